@@ -1,0 +1,194 @@
+#include "driver/cerror.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "driver/assert.h"
+#include "driver/cmdline.h"
+#include "driver/errdefs.h"
+#include "driver/hash.h"
+#include "driver/main.h"
+#include "driver/platform.h"
+
+static const char *const level_names[] = {"Fatal", "Error", "Warning", "Message"};
+
+static int error_count, warning_count, message_count;
+static hash_t *suppressed_messages_table;
+static FILE *ferrptr;
+static std::string efilename;
+
+int message_level(long n) {
+  if (n < 1000) return 0;
+  if (n < 2000) return 1;
+  if (n < 3000) return 2;
+  return 3;
+}
+
+void cerror_reset() {
+  if (ferrptr) std::fclose(ferrptr);
+  ferrptr = nullptr;
+  efilename.clear();
+  hash_free(suppressed_messages_table, nullptr);
+  suppressed_messages_table = nullptr;
+  error_count = warning_count = message_count = 0;
+}
+
+int error_init(const char *path) {
+  efilename = path;
+  ferrptr = std::fopen(path, "a");
+  return ferrptr ? 0 : 1;
+}
+
+void error_uninit() {
+  if (ferrptr) std::fclose(ferrptr);
+  ferrptr = nullptr;
+  hash_free(suppressed_messages_table, nullptr);
+  suppressed_messages_table = nullptr;
+  bool keep = error_count != 0 || (warning_count != 0 && error_level > 1) ||
+              (message_count != 0 && error_level > 2);
+  if (!keep && !efilename.empty()) platform_remove_file(efilename);
+}
+
+int get_error_count() { return error_count; }
+int get_warning_count() { return warning_count; }
+int get_message_count() { return message_count; }
+
+void suppress_message(long n) {
+  if (!suppressed_messages_table) {
+    suppressed_messages_table = hash_create(4, 4, 32);
+    VRC_ASSERT(suppressed_messages_table != nullptr);
+  }
+  int32_t key = static_cast<int32_t>(n);
+  void *slot = hash_add(suppressed_messages_table, &key);
+  VRC_ASSERT(slot != nullptr);
+}
+
+int is_message_suppressed(long n) {
+  if (!suppressed_messages_table) return 0;
+  int32_t key = static_cast<int32_t>(n);
+  return hash_find(suppressed_messages_table, &key) ? 1 : 0;
+}
+
+void _err_output(FILE *stream, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  vprint_error(stream, format, args);
+  va_end(args);
+}
+
+void vprint_error(FILE *stream, const char *format, va_list args) {
+  if (!stream) return;
+  std::vfprintf(stream, format, args);
+  std::fflush(stream);
+}
+
+void print_error(FILE *stream, const char *text) {
+  if (!stream) return;
+  std::fputs(text, stream);
+  std::fflush(stream);
+}
+
+void post_error(int n, ...) {
+  va_list args;
+  va_start(args, n);
+  vpost_error(n, args);
+  va_end(args);
+}
+
+void vpost_error(int n, va_list args) {
+  std::string path = platform_absolute_path(yyfilename);
+  if (is_message_suppressed(n)) return;
+  const message_t *m = find_message(n);
+  const char *text = m ? m->text : "unknown diagnostic";
+  int level = message_level(n);
+  if (level <= 1)
+    error_count++;
+  else if (level == 2)
+    warning_count++;
+  else if (n < 4000)
+    message_count++;
+
+  if (level <= error_level) {
+    va_list again;
+    va_copy(again, args);
+    _err_output(stdout, "%s:%ld:%s [%ld] ", path.c_str(), static_cast<long>(yylineno),
+                level_names[level], static_cast<long>(n));
+    _err_output(ferrptr, "%s", level_names[level]);
+    _err_output(ferrptr, "[%d] %s %d : ", n, path.c_str(), yylineno);
+    vprint_error(stdout, text, args);
+    vprint_error(ferrptr, text, again);
+    va_end(again);
+    print_error(stdout, "\n");
+    print_error(ferrptr, "\n");
+  }
+  if (level == 0 || error_count >= maxerror) throw compile_abort();
+}
+
+void retrieve_message(int n, char *buffer, int size) {
+  if (size <= 0) return;
+  const message_t *m = find_message(n);
+  std::strncpy(buffer, m ? m->text : "", static_cast<size_t>(size));
+  buffer[size - 1] = '\0';
+}
+
+// The parsers' free-text messages: counted, shown without a number, never unwinding.
+static void free_text(int level, int *counter, const std::string &shown_path, const char *text,
+                      va_list args) {
+  std::string path = platform_absolute_path(yyfilename);
+  (*counter)++;
+  if (ferrptr) std::fflush(ferrptr);
+  va_list again;
+  va_copy(again, args);
+  _err_output(stdout, "%s:%d:%s: ", shown_path.c_str(), yylineno, level_names[level]);
+  vprint_error(stdout, text, args);
+  print_error(stdout, "\n");
+  _err_output(ferrptr, "%s[yy] %s %d : ", level_names[level], path.c_str(), yylineno);
+  vprint_error(ferrptr, text, again);
+  print_error(ferrptr, "\n");
+  va_end(again);
+}
+
+void yyerror(const char *text, ...) {
+  if (std::strcmp(text, "syntax error") == 0) {
+    post_error(1100);
+    return;
+  }
+  va_list args;
+  va_start(args, text);
+  if (error_level > 0)
+    free_text(1, &error_count, platform_absolute_path(yyfilename), text, args);
+  else
+    error_count++;
+  va_end(args);
+}
+
+void yywarning(const char *text, ...) {
+  if (error_level <= 1) return;
+  va_list args;
+  va_start(args, text);
+  free_text(2, &warning_count, platform_absolute_path(yyfilename), text, args);
+  va_end(args);
+}
+
+void yymessage(const char *text, ...) {
+  if (error_level <= 2) return;
+  va_list args;
+  va_start(args, text);
+  free_text(3, &message_count, yyfilename, text, args);
+  va_end(args);
+}
+
+void show_message_list() {
+  for (const message_t &m : message_table)
+    if (m.number >= 500) std::printf("%d: %s\n", m.number, m.text);
+}
+
+void show_message_help(int n) {
+  if (n == 0) {
+    for (const message_t &m : message_table)
+      if (m.number >= 500) std::printf("%d: %s\n%s\n\n", m.number, m.text, m.explanation);
+    return;
+  }
+  if (const message_t *m = find_message(n)) std::printf("%d: %s\n%s\n", m->number, m->text, m->explanation);
+}

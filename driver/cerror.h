@@ -1,0 +1,35 @@
+// Numbered diagnostics, parser messages and the message listings.
+#pragma once
+#include <cstdarg>
+#include <cstdio>
+
+// Thrown on a fatal diagnostic or at the error limit; caught at the driver's abort point.
+struct compile_abort {};
+
+constexpr int maxerror = 25;
+
+int error_init(const char *path);
+void error_uninit();
+int get_error_count();
+int get_warning_count();
+int get_message_count();
+void suppress_message(long n);
+int is_message_suppressed(long n);
+void post_error(int n, ...);
+void vpost_error(int n, va_list args);
+void retrieve_message(int n, char *buffer, int size);
+void yyerror(const char *text, ...);
+void yywarning(const char *text, ...);
+void yymessage(const char *text, ...);
+void show_message_list();
+void show_message_help(int n);
+
+void _err_output(FILE *stream, const char *format, ...);
+void vprint_error(FILE *stream, const char *format, va_list args);
+void print_error(FILE *stream, const char *text);
+
+// Level of a diagnostic number: 0 fatal, 1 error, 2 warning, 3 message.
+int message_level(long n);
+
+// Back to the state before any diagnostic; for unit tests, which run many cases in one process.
+void cerror_reset();

@@ -1,0 +1,298 @@
+#include "driver/main.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/assert.h"
+#include "driver/cerror.h"
+#include "driver/cmdline.h"
+#include "driver/mode.h"
+#include "driver/platform.h"
+#include "frontend/cparse.h"
+#include "frontend/pcodehl.h"
+#include "object/emitter.h"
+#include "optimize/optvzk.h"
+#include "target/kqproc.h"
+#include "target/pragma_config.h"
+#include "translate/pcodell.h"
+#include "translate/ptrans.h"
+
+// Paths are growing strings: names from the command line and from line markers have no
+// length limit here.
+std::string yyfilename;
+int yylineno = 0;
+list_t *dependent_file_list = nullptr;
+FILE *preprocessed_input = nullptr;
+
+static std::string sfile, pfile, efile, ofile;
+static int sProc;
+static const char *DefaultIncludePath;
+
+void SetProcessor(int n) { sProc = n; }
+int GetProcessor() { return sProc; }
+const char *getObjectFileName() { return ofile.c_str(); }
+const char *getSourceFilePath() { return sfile.c_str(); }
+
+int nbits_in_type(int code) {
+  switch (code) {
+    case 2: case 3: return 16;
+    case 4: case 5: return 24;
+    case 6: case 7: case 8: return 32;
+    default: return 8;
+  }
+}
+
+static const char *last_separator(const char *path) {
+  const char *s = std::strrchr(path, '/');
+  return s ? s : std::strrchr(path, '\\');
+}
+
+size_t pathdir(char *dst, const char *path, size_t size) {
+  const char *sep = last_separator(path);
+  std::string dir = sep ? std::string(path, static_cast<size_t>(sep - path)) : std::string(".");
+  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
+  // The separator and the terminating NUL must fit, whichever branch built the part.
+  if (dir.size() + 1 > size) return dir.size() + 1;
+  std::memcpy(dst, dir.c_str(), dir.size() + 1);
+  return dir.size();
+}
+
+std::string pathdir(const std::string &path) {
+  std::vector<char> buf(pathdir(nullptr, path.c_str(), 0));
+  pathdir(buf.data(), path.c_str(), buf.size());
+  return buf.data();
+}
+
+const char *pathfile(const char *path) {
+  const char *sep = last_separator(path);
+  return sep ? sep + 1 : path;
+}
+
+void signoff() {
+  if (error_level > 0) std::printf("Errors:    %d\n", get_error_count());
+  if (error_level > 1) std::printf("Warnings:  %d\n", get_warning_count());
+  if (error_level > 2) std::printf("Messages:  %d\n", get_message_count());
+}
+
+static void free_string_element(void *element) { std::free(*static_cast<char **>(element)); }
+
+int _initialize_compiler(const char *source, const char *error_name, const char *object_name,
+                         int processor_number) {
+  VRC_ASSERT(source != nullptr && *source != '\0');
+  SetProcessor(processor_number);
+  if (getInstSet(processor_number) != INSTSET_RASTEL) {
+    std::printf("Error: unsupported processor %s\n", getDvsProcName(processor_number));
+    return -1;
+  }
+  pragma_config_initialize();
+
+  std::string dir = last_separator(source) ? pathdir(std::string(source)) : std::string();
+  std::string file = pathfile(source);
+  size_t dot = file.rfind('.');
+  bool has_extension = dot != std::string::npos;
+  std::string base = has_extension ? file.substr(0, dot) : file;
+  std::string cwd = platform_cwd();
+  if (cwd.empty() || cwd.back() != '/') cwd += '/';
+  efile = error_name ? error_name : cwd + base + ".err";
+  ofile = object_name ? object_name : cwd + base + ".o";
+
+  yyfilename = source;
+  if (has_extension) {
+    sfile = source;
+  } else {
+    sfile = dir + base + ".c";
+    yyfilename += ".c";
+  }
+  sfile = platform_absolute_path(sfile);
+  pfile = base + ".i";
+
+  if (!platform_file_exists(source) &&
+      (has_extension || !platform_file_exists(std::string(source) + ".c"))) {
+    std::fprintf(stderr, "Error: unable to locate '%s'\n", source);
+    return 1;
+  }
+  dependent_file_list = list_create(sizeof(char *));
+  VRC_ASSERT(dependent_file_list != nullptr);
+  return 0;
+}
+
+void _uninitialize_compiler() {
+  yyuninitparse();
+  error_uninit();
+  list_free(dependent_file_list, free_string_element);
+  dependent_file_list = nullptr;
+}
+
+// A compiler started through the search path must not run a cppvzk planted in the
+// current directory: it takes its own executable's directory instead.
+std::string preprocessor_path(const char *argv0) {
+  if (!last_separator(argv0)) {
+    std::string self = platform_self_dir();
+    return self.empty() ? std::string() : self + "cppvzk";
+  }
+  return pathdir(std::string(argv0)) + "cppvzk";
+}
+
+static std::string quoted(const std::string &s) { return "\"" + s + "\""; }
+
+static std::vector<std::string> preprocessor_arguments(const std::string &path) {
+  std::vector<std::string> args;
+  args.push_back(quoted(path));
+  for (int i = 0; i < num_includes; ++i) {
+    args.push_back("--include");
+    args.push_back(includes[i]);
+  }
+  for (int i = 0; i < num_defines; ++i) {
+    args.push_back("--define");
+    args.push_back(command_line_defines[i]);
+  }
+  args.push_back("-o");
+  args.push_back(quoted(pfile));
+  args.push_back("-e");
+  args.push_back(quoted(efile));
+  args.push_back(quoted(yyfilename));
+  args.push_back("--diagnostic-level=" + std::to_string(error_level));
+  args.push_back("-d__Rastel");
+  args.push_back(std::string("-d__") + getDvsProcName(GetProcessor()));
+  if (memory_model == 0) args.push_back("-d__SMALL__");
+  if (memory_model == 3) args.push_back("-d__LARGE__");
+  args.push_back(vrc_extended_mode ? "-d__EXTENDEDVZK__" : "-d__TRADITIONALVZK__");
+  if (DefaultIncludePath) {
+    args.push_back("-i");
+    args.push_back(quoted(DefaultIncludePath));
+  }
+  if (verbose) args.push_back("--verbose");
+  if (suppress_message_option) {
+    std::string all = suppress_message_option;
+    for (size_t b = 0, e; b < all.size(); b = e + 1) {
+      e = all.find(' ', b);
+      if (e == std::string::npos) e = all.size();
+      if (e > b) args.push_back(all.substr(b, e - b));
+    }
+  }
+  return args;
+}
+
+static const char *start_failure_text(int err) {
+  switch (err) {
+    case E2BIG: return "Argument list exceeds 1024 bytes\n";
+    case ENOENT: return "File or path is not found\n";
+    case ENOEXEC:
+    case EACCES: return "Specified file is not executable or has invalid executable-file format\n";
+    case ENOMEM: return "Not enough memory is available to execute new process\n";
+    case EINVAL: return "'mode' argument is invalid\n";
+    default: return nullptr;
+  }
+}
+
+// Runs the preprocessor; 0 when it ran and succeeded.
+static int run_preprocessor(const char *argv0) {
+  std::string path = preprocessor_path(argv0);
+  std::vector<std::string> args = preprocessor_arguments(path);
+  if (dump_preprocessor_cmd_line) {
+    std::printf("\n\tPreprocessor command line\n\n");
+    std::printf("\tExecutable:   %s\n\n", path.c_str());
+    std::printf("\tParameters:\n");
+    for (const std::string &a : args) std::printf("\t\t%s\n", a.c_str());
+    std::printf("\n\n");
+  }
+  std::free(suppress_message_option);
+  suppress_message_option = nullptr;
+  std::fflush(stdout);
+
+  int status = 0;
+  int err = path.empty() ? ENOENT : platform_spawn_wait(path, args, &status);
+  if (err != 0) {
+    std::printf("Error executing %s.  ", path.empty() ? "cppvzk" : path.c_str());
+    if (const char *text = start_failure_text(err))
+      std::printf("%s", text);
+    else
+      std::printf("Unknown error [errno = %d]\n", err);
+    return 1;
+  }
+  return status == 0 ? 0 : 1;
+}
+
+static void run_stages() {
+  if (get_error_count() == 0) yyparse();
+  pcodehl_t *ast = hl_get_ast();
+  stmt_t *list = nullptr;
+  if (get_error_count() == 0) list = trnTranslateAST(ast);
+  if (get_error_count() == 0) hl_free_ast(ast);
+  if (get_error_count() == 0) genTranslate(list);
+  if (get_error_count() == 0) stmtFreeList(list);
+  show_assert_lineno = 0;
+  if (get_error_count() == 0) optimize_assembly();
+  if (get_error_count() == 0) pragma_config_generate_info();
+  if (get_error_count() == 0) emit_write_object_file(ofile.c_str());
+  if (get_error_count() == 0) genFree();
+}
+
+int compiler_main(int argc, char **argv) {
+  cmd_init(argc, const_cast<const char **>(argv));
+  std::atexit(cmd_free);
+  if (argc < 2) {
+    cmd_show_help();
+    return 0;
+  }
+  int parsed = cmd_parse_args();
+  if (parsed == 0) return 1;
+  if (parsed == -1) return 0;
+
+  if (show_pragma_config_help) {
+    if (!processor_specified_on_cmdline)
+      std::fprintf(stderr, "Must specify a processor with -p to use --help-config\n");
+    else if (generic_processor_flag)
+      std::fprintf(stderr, "Must specify a non-generic processor with -p to use --help-config\n");
+    else
+      pragma_config_help();
+    return 0;
+  }
+  if (verbose || dump_version_only) cmd_print_banner();
+  if (dump_version_only) return 0;
+  if (stack_multi_bank_flag && getInstSet(processor) != INSTSET_RASTEL) {
+    std::printf("multi-bank stack supported only on Rastel core");
+    return 0;
+  }
+  lfsr_valid = (processor >= 176 && processor <= 179) ? 0 : 1;
+  if (!_source_file_name) {
+    std::printf("no file specified.\n");
+    if (verbose) signoff();
+    return get_error_count();
+  }
+
+  int status = _initialize_compiler(_source_file_name, _error_file_name, _object_file_name, processor);
+  if (status != 0) return status;
+  DefaultIncludePath = std::getenv("VRC_INCLUDE");
+  if (run_preprocessor(argv[0]) != 0) return 1;
+  if (preprocess_only) return 0;
+
+  if (error_init(efile.c_str()) != 0) {
+    std::printf("unable to open file %s", efile.c_str());
+    return 1;
+  }
+  preprocessed_input = std::fopen(pfile.c_str(), "r");
+  if (!preprocessed_input) {
+    post_error(1500, pfile.c_str());
+    return 1;
+  }
+  yyinitparse();
+  platform_remove_file(ofile);
+
+  try {
+    run_stages();
+  } catch (const compile_abort &) {
+    // A fatal diagnostic or the error limit: the remaining stages are skipped.
+  }
+
+  _uninitialize_compiler();
+  std::fclose(preprocessed_input);
+  preprocessed_input = nullptr;
+  platform_remove_file(pfile);
+  if (verbose) signoff();
+  return get_error_count();
+}

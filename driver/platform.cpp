@@ -1,0 +1,67 @@
+#include "driver/platform.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+
+extern char **environ;
+
+static std::string strip_quotes(const std::string &s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+  return s;
+}
+
+int platform_spawn_wait(const std::string &path, const std::vector<std::string> &args,
+                        int *exit_status) {
+  std::vector<std::string> plain;
+  plain.reserve(args.size());
+  for (const std::string &a : args) plain.push_back(strip_quotes(a));
+  std::vector<char *> argv;
+  for (std::string &a : plain) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid;
+  int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) return rc;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return 0;
+}
+
+std::string platform_self_dir() {
+  std::string buf(PATH_MAX, '\0');
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return std::string();
+  buf.resize(static_cast<size_t>(n));
+  size_t slash = buf.rfind('/');
+  return slash == std::string::npos ? std::string() : buf.substr(0, slash + 1);
+}
+
+std::string platform_cwd() {
+  std::string buf(PATH_MAX, '\0');
+  if (!getcwd(buf.data(), buf.size())) return ".";
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return buf;
+}
+
+std::string platform_absolute_path(const std::string &path) {
+  std::filesystem::path p(path);
+  if (p.is_relative()) p = std::filesystem::path(platform_cwd()) / p;
+  return p.lexically_normal().string();
+}
+
+bool platform_file_exists(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+void platform_remove_file(const std::string &path) { std::remove(path.c_str()); }

@@ -1,0 +1,20 @@
+// What the driver needs of the operating system: process start and file-system paths.
+#pragma once
+#include <string>
+#include <vector>
+
+// Starts the program at path (never searched for, never through a shell) with the
+// arguments and waits for it. Each argument loses one pair of surrounding double quotes,
+// as a command-line round trip would take them off. Returns 0 and the exit status, or
+// the errno of a failed start.
+int platform_spawn_wait(const std::string &path, const std::vector<std::string> &args,
+                        int *exit_status);
+
+// Directory of the running executable, with a trailing '/'; empty when unknown.
+std::string platform_self_dir();
+
+std::string platform_cwd();
+// Absolute form of a path relative to the current directory (not resolving links).
+std::string platform_absolute_path(const std::string &path);
+bool platform_file_exists(const std::string &path);
+void platform_remove_file(const std::string &path);

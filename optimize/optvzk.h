@@ -1,0 +1,4 @@
+// Assembly-level optimizer.
+#pragma once
+
+void optimize_assembly();

@@ -1,0 +1,99 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+scratch_dir::scratch_dir() {
+  std::string tmpl = (fs::temp_directory_path() / "vrcvzk-e2e-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path = tmpl;
+}
+
+scratch_dir::~scratch_dir() {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+void scratch_dir::write(const std::string &name, const std::string &text) const {
+  fs::path p = fs::path(path) / name;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string scratch_dir::read(const std::string &name) const {
+  std::ifstream in(fs::path(path) / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool scratch_dir::exists(const std::string &name) const { return fs::exists(fs::path(path) / name); }
+
+std::string program(const std::string &name) { return std::string(VRC_BIN_DIR) + "/" + name; }
+
+static std::string slurp(const std::string &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
+                  const std::vector<std::string> &env) {
+  scratch_dir capture;
+  std::string out_file = capture.file("out"), err_file = capture.file("err");
+
+  std::vector<std::string> envs;
+  for (char **e = environ; *e; ++e) envs.emplace_back(*e);
+  for (const std::string &kv : env) {
+    std::string name = kv.substr(0, kv.find('='));
+    for (auto it = envs.begin(); it != envs.end();)
+      it = (it->compare(0, name.size() + 1, name + "=") == 0) ? envs.erase(it) : it + 1;
+    if (kv.size() > name.size() + 1) envs.push_back(kv);
+  }
+  std::vector<char *> envp;
+  for (std::string &s : envs) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> args = argv;
+  std::vector<char *> argp;
+  for (std::string &s : args) argp.push_back(s.data());
+  argp.push_back(nullptr);
+
+  // The child changes directory itself; posix_spawn has no portable chdir action.
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int n = open("/dev/null", O_RDONLY);
+    if (o < 0 || e < 0 || n < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(n, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    // A bare name is searched on the PATH of the environment given to the child.
+    environ = envp.data();
+    execvp(argp[0], argp.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  run_result r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.out = slurp(out_file);
+  r.err = slurp(err_file);
+  return r;
+}

@@ -1,0 +1,33 @@
+// Runs the built programs in scratch directories and captures what they print.
+#pragma once
+#include <string>
+#include <vector>
+
+struct run_result {
+  int status = -1;       // exit status, or 128 + signal number
+  std::string out;       // standard output
+  std::string err;       // standard error
+};
+
+// A fresh empty directory, removed when the object goes away.
+struct scratch_dir {
+  std::string path;
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir &) = delete;
+  scratch_dir &operator=(const scratch_dir &) = delete;
+
+  std::string file(const std::string &name) const { return path + "/" + name; }
+  void write(const std::string &name, const std::string &text) const;
+  std::string read(const std::string &name) const;
+  bool exists(const std::string &name) const;
+};
+
+// Path of a built program in the output directory ("vrcvzk-extended", "cppvzk", ...).
+std::string program(const std::string &name);
+
+// Runs argv[0] with the arguments, in directory cwd; argv[0] is passed as given.
+// env entries "NAME=value" are added to (or replace in) the environment; "NAME=" with
+// no value after the '=' removes NAME.
+run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
+                  const std::vector<std::string> &env = {});

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver/float.h"
+#include "driver/hash.h"
+#include "driver/list.h"
+#include "driver/strutil.h"
+
+namespace {
+
+struct entry { int key; int value; };
+
+TEST(Hash, NewestElementOfAKeyIsFoundFirst) {
+  hash_t *t = hash_create(sizeof(entry), sizeof(int), 8);
+  entry k{7, 0};
+  static_cast<entry *>(hash_add(t, &k))->value = 1;
+  static_cast<entry *>(hash_add(t, &k))->value = 2;
+  EXPECT_EQ(t->count, 2);
+  EXPECT_EQ(static_cast<entry *>(hash_find(t, &k))->value, 2);
+  EXPECT_EQ(hash_delete(t, &k, nullptr), 0);
+  EXPECT_EQ(t->count, 1);
+  EXPECT_EQ(static_cast<entry *>(hash_find(t, &k))->value, 1);
+  EXPECT_EQ(hash_delete(t, &k, nullptr), 0);
+  EXPECT_EQ(hash_delete(t, &k, nullptr), -1);
+  EXPECT_EQ(hash_find(t, &k), nullptr);
+  hash_free(t, nullptr);
+}
+
+TEST(Hash, AddCopiesOnlyTheKeyBytes) {
+  hash_t *t = hash_create(sizeof(entry), sizeof(int), 4);
+  entry k{3, 99};
+  auto *e = static_cast<entry *>(hash_add(t, &k));
+  EXPECT_EQ(e->key, 3);
+  EXPECT_EQ(e->value, 0);
+  hash_free(t, nullptr);
+}
+
+struct named { const char *name; int n; };
+uint16_t by_name_hash(const void *key, int) { return hash_string_pjw(*static_cast<const char *const *>(key)); }
+int by_name_compare(const void *key, const void *element, int) {
+  return std::strcmp(*static_cast<const char *const *>(key), static_cast<const named *>(element)->name);
+}
+int released;
+void count_release(void *) { ++released; }
+
+TEST(Hash, StringKeyedTableWithKeySizeZero) {
+  hash_t *t = hash_create(sizeof(named), 0, 32);
+  hash_set_hash(t, by_name_hash);
+  hash_set_compare(t, by_name_compare);
+  const char *names[] = {"alpha", "beta", "gamma", "delta"};
+  for (const char *n : names) {
+    auto *e = static_cast<named *>(hash_add(t, &n));
+    EXPECT_EQ(e->name, nullptr);  // nothing copied: the caller fills the element
+    e->name = n;
+  }
+  const char *probe = "gamma";
+  ASSERT_NE(hash_find(t, &probe), nullptr);
+  EXPECT_STREQ(static_cast<named *>(hash_find(t, &probe))->name, "gamma");
+  released = 0;
+  hash_deleteall(t, count_release);
+  EXPECT_EQ(released, 4);
+  EXPECT_EQ(t->count, 0);
+  EXPECT_EQ(hash_find(t, &probe), nullptr);
+  hash_free(t, nullptr);
+}
+
+TEST(Hash, PjwIsAPlainShiftAndAddOverSignedBytes) {
+  const unsigned char two[] = {0x01, 0xff};
+  EXPECT_EQ(hashpjw(two, 2), 3);
+  EXPECT_EQ(hashpjw("", 0), 0);
+  EXPECT_EQ(hash_string_pjw("ab"), 'a' * 4 + 'b');
+  std::string long_key(40, 'z');  // the sum wraps at 16 bits
+  unsigned h = 0;
+  for (char c : long_key) h = h * 4 + static_cast<unsigned>(c);
+  EXPECT_EQ(hash_string_pjw(long_key.c_str()), h & 0xffff);
+}
+
+TEST(List, AppendInsertAndWalk) {
+  list_t *l = list_create(sizeof(int));
+  *static_cast<int *>(list_append(l)) = 2;
+  *static_cast<int *>(list_append(l)) = 3;
+  *static_cast<int *>(list_insert(l)) = 1;
+  int *second = static_cast<int *>(list_next(list_first(l)));
+  *static_cast<int *>(list_inject(l, second)) = 9;
+  int expect[] = {1, 2, 9, 3}, i = 0;
+  for (void *e = list_first(l); e; e = list_next(e)) EXPECT_EQ(*static_cast<int *>(e), expect[i++]);
+  EXPECT_EQ(i, 4);
+  EXPECT_EQ(l->count, 4);
+  int key = 9;
+  auto eq = [](const void *e, const void *k) { return *static_cast<const int *>(e) - *static_cast<const int *>(k); };
+  EXPECT_EQ(list_find(l, &key, eq), list_next(second));
+  list_t *other = list_create(sizeof(int));
+  EXPECT_EQ(list_inject(l, list_append(other)), nullptr);  // not in this list
+  EXPECT_EQ(l->count, 4);
+  list_free(other, nullptr);
+  list_free(l, nullptr);
+}
+
+TEST(List, PopAndDeleteKeepFirstAndLastRight) {
+  list_t *l = list_create(sizeof(int));
+  list_append(l);
+  list_pop(l);
+  EXPECT_EQ(l->count, 0);
+  EXPECT_EQ(list_first(l), nullptr);
+  EXPECT_EQ(list_last(l), nullptr);
+  *static_cast<int *>(list_append(l)) = 5;
+  EXPECT_EQ(l->count, 1);
+  EXPECT_EQ(list_first(l), list_last(l));
+
+  int *b = static_cast<int *>(list_append(l));
+  *b = 6;
+  list_delete(l, b);
+  EXPECT_EQ(*static_cast<int *>(list_last(l)), 5);
+  list_delete(l, list_first(l));
+  EXPECT_EQ(l->count, 0);
+  EXPECT_EQ(list_first(l), nullptr);
+  EXPECT_EQ(list_last(l), nullptr);
+  list_pop(l);  // nothing on an empty list
+  list_free(l, nullptr);
+}
+
+TEST(Strutil, StrcatdynGrowsAcrossBlocks) {
+  char *s = strcatdyn(nullptr, "");
+  EXPECT_STREQ(s, "");
+  std::string expect;
+  for (int i = 0; i < 60; ++i) {
+    s = strcatdyn(s, "0123456789");
+    expect += "0123456789";
+  }
+  EXPECT_EQ(std::string(s), expect);
+  std::free(s);
+}
+
+TEST(Strutil, ParseLongTakesWholeNumbersInAnyBase) {
+  struct { const char *text; bool ok; long value; } cases[] = {
+      {"1200", true, 1200}, {"0x4b0", true, 1200}, {"02260", true, 1200},
+      {"12a", false, 0},    {"", false, 0},        {"-3", true, -3},
+  };
+  for (const auto &c : cases) {
+    long v = 0;
+    EXPECT_EQ(parse_long(c.text, &v), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+  }
+  EXPECT_EQ(strip_white_space("  name\t\n"), "name");
+}
+
+TEST(Float, RepresentationIsTheValueWord) { EXPECT_EQ(get_float_representation(0x3f800000u), 0x3f800000u); }
+
+}  // namespace
