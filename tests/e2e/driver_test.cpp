@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct option_case {
   int status;
   std::string out;  // exact standard output
 };
+
+// Names the case by its command line in test listings.
+void PrintTo(const option_case &c, std::ostream *os) {
+  *os << c.prog;
+  for (const std::string &a : c.args) *os << ' ' << a;
+}
 
 class Options : public ::testing::TestWithParam<option_case> {};
 
