@@ -24,9 +24,9 @@
 // Paths are growing strings: names from the command line and from line markers have no
 // length limit here.
 std::string yyfilename;
+// The scanner's line counter; flex's own definition is renamed away in the scanner.
 int yylineno = 0;
 list_t *dependent_file_list = nullptr;
-FILE *preprocessed_input = nullptr;
 
 static std::string sfile, pfile, efile, ofile;
 static int sProc;
@@ -275,8 +275,8 @@ int compiler_main(int argc, char **argv) {
     std::printf("unable to open file %s", efile.c_str());
     return 1;
   }
-  preprocessed_input = std::fopen(pfile.c_str(), "r");
-  if (!preprocessed_input) {
+  yyin = std::fopen(pfile.c_str(), "r");
+  if (!yyin) {
     post_error(1500, pfile.c_str());
     return 1;
   }
@@ -290,8 +290,8 @@ int compiler_main(int argc, char **argv) {
   }
 
   _uninitialize_compiler();
-  std::fclose(preprocessed_input);
-  preprocessed_input = nullptr;
+  std::fclose(yyin);
+  yyin = nullptr;
   platform_remove_file(pfile);
   if (verbose) signoff();
   return get_error_count();

@@ -11,8 +11,9 @@ extern std::string yyfilename;
 extern int yylineno;
 // Files named by line markers that defined nothing; elements are char* (heap copies).
 extern list_t *dependent_file_list;
-// The preprocessed file, open for the scanner while the stages run.
-extern FILE *preprocessed_input;
+// The scanner's input (defined by the generated scanner): the preprocessed file, open while
+// the stages run.
+extern FILE *yyin;
 
 int compiler_main(int argc, char **argv);
 

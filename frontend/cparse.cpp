@@ -1,7 +1,138 @@
 #include "frontend/cparse.h"
 
-// The parser is not built yet: it reads nothing and builds no tree.
-int yyinitparse() { return 0; }
-int yyparse() { return 0; }
-pcodehl_t *hl_get_ast() { return nullptr; }
-void yyuninitparse() {}
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/assert.h"
+#include "driver/cerror.h"
+#include "driver/hash.h"
+#include "frontend/pcodehl.h"
+
+// The generated parser: 0 accepted, 1 stopped, 2 out of stack.
+int parse_translation_unit();
+
+int yyparse() { return parse_translation_unit() == 0 ? 0 : 1; }
+
+lineno_t getLineno(long line, const char *file) {
+  lineno_t where{line, nullptr};
+  if (file != nullptr) {
+    where.file = strdup(file);
+    if (where.file == nullptr) post_error(101);
+  }
+  return where;
+}
+
+// ---- Typedef scopes ---------------------------------------------------------------------------
+// Entries are whole typedef_entry_t records, copied in as the key.
+
+namespace {
+
+struct typedef_scope_t {
+  hash_t *table;
+  typedef_scope_t *next;  // the enclosing scope
+};
+
+typedef_scope_t *s_scope = nullptr;
+
+constexpr unsigned TYPEDEF_BUCKETS = 128;
+
+uint16_t entry_hash(const void *key, int) {
+  return hash_string_pjw(static_cast<const typedef_entry_t *>(key)->name) & 0xffff;
+}
+
+int entry_compare(const void *key, const void *element, int) {
+  return std::strcmp(static_cast<const typedef_entry_t *>(key)->name,
+                     static_cast<const typedef_entry_t *>(element)->name);
+}
+
+void release_entry(void *element) {
+  typedef_entry_t *entry = static_cast<typedef_entry_t *>(element);
+  std::free(entry->name);
+  typehl_free(entry->type);
+}
+
+typedef_entry_t *find_in(typedef_scope_t *scope, const char *name) {
+  typedef_entry_t key{0, const_cast<char *>(name), nullptr};
+  return static_cast<typedef_entry_t *>(hash_find(scope->table, &key));
+}
+
+typedef_entry_t *add_entry(const char *name) {
+  typedef_entry_t key{0, strdup(name), nullptr};
+  if (key.name == nullptr) post_error(101);
+  void *element = hash_add(s_scope->table, &key);
+  if (element == nullptr) post_error(101);
+  return static_cast<typedef_entry_t *>(element);
+}
+
+// Unlinks the node from its list.
+void unlink_node(typehl_t *type, typenodehl_t *node) {
+  if (node->prev != nullptr) node->prev->next = node->next;
+  else type->head = node->next;
+  if (node->next != nullptr) node->next->prev = node->prev;
+  else type->tail = node->prev;
+  node->next = node->prev = nullptr;
+}
+
+}  // namespace
+
+void enter_typedef_scope() {
+  typedef_scope_t *scope = static_cast<typedef_scope_t *>(std::calloc(1, sizeof(typedef_scope_t)));
+  if (scope == nullptr) post_error(101);
+  scope->table = hash_create(sizeof(typedef_entry_t), sizeof(typedef_entry_t), TYPEDEF_BUCKETS);
+  if (scope->table == nullptr) post_error(101);
+  hash_set_hash(scope->table, entry_hash);
+  hash_set_compare(scope->table, entry_compare);
+  scope->next = s_scope;
+  s_scope = scope;
+}
+
+void exit_typedef_scope() {
+  typedef_scope_t *scope = s_scope;
+  VRC_ASSERT(scope != nullptr);
+  s_scope = scope->next;
+  hash_free(scope->table, release_entry);
+  std::free(scope);
+}
+
+int typedef_scope_open() { return s_scope != nullptr; }
+
+typedef_entry_t *lookup_typedef(const char *name) {
+  for (typedef_scope_t *scope = s_scope; scope != nullptr; scope = scope->next)
+    if (typedef_entry_t *entry = find_in(scope, name)) return entry->hidden ? nullptr : entry;
+  return nullptr;
+}
+
+void override_typedef(const char *name) {
+  VRC_ASSERT(s_scope != nullptr);
+  typedef_entry_t *entry = find_in(s_scope, name);
+  if (entry == nullptr) entry = add_entry(name);
+  entry->hidden = 1;
+  typehl_free(entry->type);
+  entry->type = nullptr;
+}
+
+int s_is_decl_typedef(const typehl_t *type) {
+  for (const typenodehl_t *n = type->head; n != nullptr; n = n->next)
+    if (n->code == D_TYPEDEF) return 1;
+  return 0;
+}
+
+void s_declare_typedef(const char *name, typehl_t *type) {
+  VRC_ASSERT(s_scope != nullptr);
+  typenodehl_t *node = type->head;
+  while (node->code != D_TYPEDEF) node = node->next;
+  unlink_node(type, node);
+  typenodehl_free(node);
+  if (type->head == nullptr) typehl_append(type, new_typenodehl(D_INT));
+
+  // The entry names the tag; its definition is processed once, where it stands.
+  typehl_t *copy = typehl_copy(type);
+  for (typenodehl_t *n = copy->head; n != nullptr; n = n->next)
+    if (n->code == D_STRUCT || n->code == D_UNION) n->word3.type = nullptr;
+
+  typedef_entry_t *entry = find_in(s_scope, name);
+  if (entry == nullptr) entry = add_entry(name);
+  typehl_free(entry->type);
+  entry->hidden = 0;
+  entry->type = copy;
+}

@@ -142,7 +142,9 @@ TEST(Strutil, ParseLongTakesWholeNumbersInAnyBase) {
   for (const auto &c : cases) {
     long v = 0;
     EXPECT_EQ(parse_long(c.text, &v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   EXPECT_EQ(strip_white_space("  name\t\n"), "name");
 }

@@ -1,0 +1,345 @@
+#include "codegen/ocode.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "codegen/inst.h"
+#include "driver/assert.h"
+#include "driver/cerror.h"
+#include "frontend/symtbl.h"
+#include "optimize/optvzk.h"
+#include "target/kqinst.h"
+
+namespace {
+
+ocode_t *s_new(int type, long line, const char *file) {
+  ocode_t *oc = ocodeCreate();
+  oc->type = type;
+  oc->line = line;
+  oc->file = file;
+  return oc;
+}
+
+ocode_t *s_literal(int kind, long n, long line, const char *file) {
+  ocode_t *oc = s_new(kind, line, file);
+  oc->data.branch.type = LITERAL_BRANCH;
+  oc->data.branch.data.literal = n;
+  return oc;
+}
+
+ocode_t *s_symbol(int kind, sym_t *sym, long line, const char *file) {
+  ocode_t *oc = s_new(kind, line, file);
+  oc->data.branch.type = SYMBOL_BRANCH;
+  oc->data.branch.data.sym = sym;
+  return oc;
+}
+
+ocode_t *s_bit_symbol(ocode_t *oc, sym_t *sym, int off, int a, int b) {
+  oc->data.branch.data.src_type = SRC_SYMBOL;
+  oc->data.branch.data.src = sym;
+  oc->data.branch.data.src_offset = off;
+  oc->data.branch.data.access = a;
+  oc->data.branch.data.bit = b;
+  return oc;
+}
+
+ocode_t *s_bit_idx(ocode_t *oc, int k, int b) {
+  oc->data.branch.data.src_type = SRC_IDX;
+  oc->data.branch.data.src_idx = k;
+  oc->data.branch.data.bit = b;
+  return oc;
+}
+
+int s_opcode(const ocode_t *oc) {
+  return (oc != nullptr && oc->type == OC_INST && oc->data.inst.ins != nullptr)
+             ? oc->data.inst.ins->opcode
+             : static_cast<int>(INST_NONE);
+}
+
+bool s_counts_as_word(const ocode_t *oc) { return oc->type >= OC_INST && oc->type <= OC_BTFBC; }
+
+const char *s_name(const sym_t *sym) { return (sym != nullptr && sym->name != nullptr) ? sym->name : ""; }
+
+const char *s_label_name(const ocode_t *label) {
+  return (label != nullptr && label->data.label.sym != nullptr) ? s_name(label->data.label.sym) : "NULL";
+}
+
+// "OC_BRANCH 12", "OC_BZ name", "OC_BC block #3" ...
+void s_print_branch(const ocode_t *oc, const char *name, const char *end) {
+  const auto &br = oc->data.branch;
+  switch (br.type) {
+    case LITERAL_BRANCH:
+      std::printf("(%4ld): %s %ld%s", oc->line, name, br.data.literal, end);
+      break;
+    case SYMBOL_BRANCH:
+      std::printf("(%4ld): %s %s%s", oc->line, name, s_name(br.data.sym), end);
+      break;
+    case LABEL_BRANCH:
+      std::printf("(%4ld): %s %s%s", oc->line, name, s_label_name(br.data.label), end);
+      break;
+    case BLOCK_BRANCH:
+      std::printf("(%4ld): %s block #%d%s", oc->line, name, br.data.block->number, end);
+      break;
+    default:
+      std::printf("(%4ld): %s xxxx%s", oc->line, name, end);
+      break;
+  }
+}
+
+void s_print_bit_test(const ocode_t *oc, const char *name) {
+  const auto &br = oc->data.branch;
+  std::printf("(%4ld): %s ", oc->line, name);
+  if (br.data.src_type == SRC_SYMBOL)
+    std::printf("%s+%d, %d, %d ", s_name(br.data.src), br.data.src_offset, br.data.bit, br.data.access);
+  else if (br.data.src_type == SRC_IDX)
+    std::printf("[%d], %d ", br.data.src_idx, br.data.bit);
+  switch (br.type) {
+    case LITERAL_BRANCH: std::printf("--> %ld", br.data.literal); break;
+    case SYMBOL_BRANCH: std::printf("--> %s", s_name(br.data.sym)); break;
+    case LABEL_BRANCH: std::printf("--> %s", s_label_name(br.data.label)); break;
+    case BLOCK_BRANCH: std::printf("--> block #%d", br.data.block->number); break;
+    default: std::printf("(%4ld): OC_BTFBS xxxx", oc->line); break;
+  }
+}
+
+}  // namespace
+
+// ---- Creation ----------------------------------------------------------------------------------
+
+ocode_t *ocodeCreate() {
+  void *p = std::calloc(1, sizeof(ocode_t));
+  if (p == nullptr) post_error(101);
+  return static_cast<ocode_t *>(p);
+}
+
+ocode_t *ocodeNop() { return ocodeCreate(); }
+
+ocode_t *ocodeLabel(sym_t *sym, long line, const char *file) {
+  ocode_t *oc = s_new(OC_LABEL, line, file);
+  oc->data.label.sym = sym;
+  if (sym != nullptr) sym->data.label.ocode = oc;
+  return oc;
+}
+
+ocode_t *ocodeBFunct(sym_t *sym, long line, const char *file) {
+  ocode_t *oc = s_new(OC_BFUNCT, line, file);
+  oc->locked = 1;
+  oc->data.funct.sym = sym;
+  sym->data.var.bfunct = oc;
+  return oc;
+}
+
+ocode_t *ocodeEFunct(sym_t *sym, long line, const char *file) {
+  ocode_t *oc = s_new(OC_EFUNCT, line, file);
+  oc->locked = 1;
+  oc->data.funct.sym = sym;
+  return oc;
+}
+
+ocode_t *ocodeInst(inst_t *ins, long line, const char *file) {
+  ocode_t *oc = s_new(OC_INST, line, file);
+  oc->data.inst.ins = ins;
+  return oc;
+}
+
+ocode_t *ocodeFunction(void *x, long line, const char *file) {
+  ocode_t *oc = s_new(OC_FUNCTION, line, file);
+  oc->data.function = x;
+  return oc;
+}
+
+ocode_t *ocodeBranchLiteral(long n, long line, const char *file) { return s_literal(OC_BRANCH, n, line, file); }
+ocode_t *ocodeBranchSymbol(sym_t *sym, long line, const char *file) { return s_symbol(OC_BRANCH, sym, line, file); }
+
+ocode_t *ocodeBranchBlock(block_t *block, long line, const char *file) {
+  ocode_t *oc = s_new(OC_BRANCH, line, file);
+  oc->data.branch.type = BLOCK_BRANCH;
+  oc->data.branch.data.block = block;
+  return oc;
+}
+
+ocode_t *ocodeBLabel(int kind, ocode_t *label, long line, const char *file) {
+  ocode_t *oc = s_new(kind, line, file);
+  oc->data.branch.type = LABEL_BRANCH;
+  oc->data.branch.data.label = label;
+  return oc;
+}
+
+ocode_t *ocodeBZLiteral(long n, long line, const char *file) { return s_literal(OC_BZ, n, line, file); }
+ocode_t *ocodeBZSymbol(sym_t *sym, long line, const char *file) { return s_symbol(OC_BZ, sym, line, file); }
+ocode_t *ocodeBNZLiteral(long n, long line, const char *file) { return s_literal(OC_BNZ, n, line, file); }
+ocode_t *ocodeBNZSymbol(sym_t *sym, long line, const char *file) { return s_symbol(OC_BNZ, sym, line, file); }
+ocode_t *ocodeBCLiteral(long n, long line, const char *file) { return s_literal(OC_BC, n, line, file); }
+ocode_t *ocodeBCSymbol(sym_t *sym, long line, const char *file) { return s_symbol(OC_BC, sym, line, file); }
+ocode_t *ocodeBNCLiteral(long n, long line, const char *file) { return s_literal(OC_BNC, n, line, file); }
+ocode_t *ocodeBNCSymbol(sym_t *sym, long line, const char *file) { return s_symbol(OC_BNC, sym, line, file); }
+ocode_t *ocodeBNLiteral(long n, long line, const char *file) { return s_literal(OC_BN, n, line, file); }
+ocode_t *ocodeBNSymbol(sym_t *sym, long line, const char *file) { return s_symbol(OC_BN, sym, line, file); }
+ocode_t *ocodeBNNLiteral(long n, long line, const char *file) { return s_literal(OC_BNN, n, line, file); }
+ocode_t *ocodeBVLiteral(long n, long line, const char *file) { return s_literal(OC_BOV, n, line, file); }
+ocode_t *ocodeBNVLiteral(long n, long line, const char *file) { return s_literal(OC_BNOV, n, line, file); }
+
+ocode_t *ocodeBTFBSLiteral(sym_t *sym, int off, int a, int b, long n, long line, const char *file) {
+  return s_bit_symbol(s_literal(OC_BTFBS, n, line, file), sym, off, a, b);
+}
+ocode_t *ocodeBTFBSSymbol(sym_t *sym, int off, int a, int b, sym_t *target, long line,
+                          const char *file) {
+  return s_bit_symbol(s_symbol(OC_BTFBS, target, line, file), sym, off, a, b);
+}
+ocode_t *ocodeBTFBSLiteral_idx(int k, int b, long n, long line, const char *file) {
+  return s_bit_idx(s_literal(OC_BTFBS, n, line, file), k, b);
+}
+ocode_t *ocodeBTFBSSymbol_idx(int k, int b, sym_t *target, long line, const char *file) {
+  return s_bit_idx(s_symbol(OC_BTFBS, target, line, file), k, b);
+}
+ocode_t *ocodeBTFBCLiteral(sym_t *sym, int off, int a, int b, long n, long line, const char *file) {
+  return s_bit_symbol(s_literal(OC_BTFBC, n, line, file), sym, off, a, b);
+}
+ocode_t *ocodeBTFBCSymbol(sym_t *sym, int off, int a, int b, sym_t *target, long line,
+                          const char *file) {
+  return s_bit_symbol(s_symbol(OC_BTFBC, target, line, file), sym, off, a, b);
+}
+ocode_t *ocodeBTFBCLiteral_idx(int k, int b, long n, long line, const char *file) {
+  return s_bit_idx(s_literal(OC_BTFBC, n, line, file), k, b);
+}
+ocode_t *ocodeBTFBCSymbol_idx(int k, int b, sym_t *target, long line, const char *file) {
+  return s_bit_idx(s_symbol(OC_BTFBC, target, line, file), k, b);
+}
+
+ocode_t *ocodePushTemps(long line, const char *file) { return s_new(OC_PUSHTEMPS, line, file); }
+ocode_t *ocodePopTemps(long line, const char *file) { return s_new(OC_POPTEMPS, line, file); }
+
+// ---- Lists -------------------------------------------------------------------------------------
+
+void ocodeFree(ocode_t *oc) {
+  if (oc == nullptr) return;
+  if (oc->type == OC_INST) std::free(oc->data.inst.ins);
+  std::free(oc);
+}
+
+int ocode_enumerate(ocode_t *list) {
+  int n = 0;
+  for (ocode_t *oc = list; oc != nullptr; oc = oc->next) {
+    VRC_ASSERT(oc->prev == nullptr || oc->prev->next == oc);
+    VRC_ASSERT(oc->next == nullptr || oc->next->prev == oc);
+    oc->index = n++;
+  }
+  return n;
+}
+
+ocode_t *ocode_literal_target(ocode_t *from, long n) {
+  VRC_ASSERT(from != nullptr);
+  if (n == 0) return from;
+  const bool forward = n > 0;
+  const long wanted = forward ? n : -n;
+  long counted = 0;
+  for (ocode_t *oc = from;; oc = forward ? oc->next : oc->prev) {
+    // Literal targets never leave their function.
+    VRC_ASSERT(oc != nullptr);
+    VRC_ASSERT(forward ? oc->type != OC_EFUNCT : oc->type != OC_BFUNCT);
+    if (s_counts_as_word(oc) && ++counted == wanted) {
+      ocode_t *target = forward ? oc->next : oc->prev;
+      VRC_ASSERT(target != nullptr);
+      return target;
+    }
+  }
+}
+
+// ---- Record classes ----------------------------------------------------------------------------
+
+int is_skip_conditional(const ocode_t *oc) {
+  switch (s_opcode(oc)) {
+    case INST_TSTFSZ: case INST_CPFSLT: case INST_CPFSGT: case INST_CPFSEQ: case INST_BTFSC:
+    case INST_BTFSS: case INST_DECFSZ: case INST_DCFSNZ: case INST_INFSNZ: case INST_INCFSZ:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int is_return(const ocode_t *oc) {
+  switch (s_opcode(oc)) {
+    case INST_RETURN: case INST_RETFIE: case INST_RETLW: case INST_ADDULNK: case INST_SUBULNK:
+    case INST_RESET:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int is_call(const ocode_t *oc) { return s_opcode(oc) == INST_CALL; }
+int is_rcall(const ocode_t *oc) { return s_opcode(oc) == INST_RCALL; }
+int is_callw(const ocode_t *oc) { return s_opcode(oc) == INST_CALLW; }
+
+int is_unconditional_branch(const ocode_t *oc) {
+  if (oc == nullptr) return 0;
+  if (oc->type == OC_BRANCH) return 1;
+  const int op = s_opcode(oc);
+  return op == INST_BRA || op == INST_GOTO;
+}
+
+int is_conditional_branch(const ocode_t *oc) {
+  if (oc == nullptr) return 0;
+  if (oc->type >= OC_BZ && oc->type <= OC_BTFBC) return 1;
+  switch (s_opcode(oc)) {
+    case INST_BC: case INST_BN: case INST_BNC: case INST_BNN: case INST_BNOV: case INST_BNZ:
+    case INST_BOV: case INST_BZ:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int is_branch(const ocode_t *oc) {
+  if (oc == nullptr) return 0;
+  if (oc->type >= OC_BRANCH && oc->type <= OC_BTFBC) return 1;
+  return is_conditional_branch(oc) || is_unconditional_branch(oc) || is_skip_conditional(oc) ||
+         s_opcode(oc) == INST_RESET;
+}
+
+// ---- Listing -----------------------------------------------------------------------------------
+
+int printOcode(const ocode_t *oc, int newline) {
+  int result = 0;
+  switch (oc->type) {
+    case OC_NOP:
+      std::printf("(%4ld): OC_NOP", oc->line);
+      break;
+    case OC_LABEL:
+      if (oc->data.label.sym != nullptr)
+        std::printf("(%4ld): OC_LABEL: %s", oc->line, s_name(oc->data.label.sym));
+      else
+        std::printf("(%4ld): OC_LABEL", oc->line);
+      break;
+    case OC_BFUNCT:
+      std::printf("(%4ld): OC_BFUNCT: %s", oc->line, s_name(oc->data.funct.sym));
+      break;
+    case OC_EFUNCT:
+      std::printf("(%4ld): OC_EFUNCT: %s", oc->line, s_name(oc->data.funct.sym));
+      break;
+    case OC_INST:
+      std::printf("(%4ld): %-25s", oc->line, inst_print(oc->data.inst.ins));
+      result = 1;
+      break;
+    case OC_BRANCH: s_print_branch(oc, "OC_BRANCH", ""); result = 1; break;
+    case OC_BZ: s_print_branch(oc, "OC_BZ", ""); result = 1; break;
+    case OC_BNZ: s_print_branch(oc, "OC_BNZ", ""); result = 1; break;
+    case OC_BC: s_print_branch(oc, "OC_BC", ""); result = 1; break;
+    case OC_BNC: s_print_branch(oc, "OC_BNC", ""); result = 1; break;
+    case OC_BOV: s_print_branch(oc, "OC_BOV", ""); result = 1; break;
+    case OC_BNOV: s_print_branch(oc, "OC_BNOV", ""); result = 1; break;
+    // These two end their own line as well; the listing shows the extra one.
+    case OC_BN: s_print_branch(oc, "OC_BN", "\n"); result = 1; break;
+    case OC_BNN: s_print_branch(oc, "OC_BNN", "\n"); result = 1; break;
+    case OC_BTFBS: s_print_bit_test(oc, "OC_BTFBS"); result = 1; break;
+    case OC_BTFBC: s_print_bit_test(oc, "OC_BTFBC"); result = 1; break;
+    case OC_FUNCTION:
+    case OC_PUSHTEMPS:
+    case OC_POPTEMPS:
+      _assert("printable output-code kind", __FILE__, __LINE__);
+    default:
+      break;
+  }
+  if (newline) std::printf("\n");
+  return result;
+}

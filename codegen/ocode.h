@@ -1,0 +1,173 @@
+// Output-code records: the doubly linked lists that hold generated code until the object
+// writer encodes it. Rule actions build them through the obj layer (codegen/olayer.h);
+// the optimizer uses the ocode names directly.
+#pragma once
+
+struct sym_t;         // frontend/symtbl.h
+struct inst_t;        // codegen/inst.h
+struct block_t;       // optimize/optvzk.h
+struct bitset_t;      // optimizer: data-flow bit set
+struct defuse_ref_t;  // optimizer: definition or use record
+
+// ocode_t::type.
+enum : int {
+  OC_NOP = 0,
+  OC_LABEL = 1,
+  OC_BFUNCT = 2,
+  OC_EFUNCT = 3,
+  OC_INST = 4,
+  OC_BRANCH = 5,
+  OC_BZ = 6,
+  OC_BNZ = 7,
+  OC_BC = 8,
+  OC_BNC = 9,
+  OC_BOV = 10,
+  OC_BNOV = 11,
+  OC_BN = 12,
+  OC_BNN = 13,
+  OC_BTFBS = 14,
+  OC_BTFBC = 15,
+  OC_FUNCTION = 16,
+  OC_PUSHTEMPS = 17,
+  OC_POPTEMPS = 18,
+};
+
+// data.branch.type: how the target is given.
+enum : int {
+  LITERAL_BRANCH = 0,
+  SYMBOL_BRANCH = 1,
+  LABEL_BRANCH = 2,
+  BLOCK_BRANCH = 3,
+};
+
+// data.branch.data.src_type of a bit-test branch.
+enum : int {
+  SRC_IDX = 0,     // a frame slot
+  SRC_SYMBOL = 1,  // a symbol with offset and access bit
+};
+
+// data.branch.resolved.
+enum : int {
+  NOT_RESOLVED = 0,
+  RESOLVED_BRA = 1,       // short unconditional branch
+  RESOLVED_BCOND = 2,     // short conditional branch
+  RESOLVED_BRACOND = 3,   // inverted short conditional branch over a BRA
+  RESOLVED_GOTO = 4,      // GOTO
+  RESOLVED_GOTOCOND = 5,  // inverted conditional branch over a GOTO
+};
+
+// One output-code record; every field is zero when it is created.
+struct ocode_t {
+  int type;         // OC_NOP .. OC_POPTEMPS
+  int index;        // position in its list, from ocode_enumerate
+  unsigned pa_key;  // procedural abstraction: records whose instructions compare equal share it
+  int locked;       // function begin and end: never removed, moved or rewritten
+  union {
+    struct {
+      sym_t *sym;  // none for an unnamed label
+      unsigned char used_in_relocation;
+    } label;
+    struct {
+      sym_t *sym;
+    } funct;
+    struct {
+      inst_t *ins;  // owned by the record
+    } inst;
+    struct {
+      int type;  // LITERAL_BRANCH .. BLOCK_BRANCH
+      struct {
+        union {
+          long literal;    // displacement counted as ocode_literal_target does
+          sym_t *sym;      // a label or function symbol
+          ocode_t *label;  // an OC_LABEL record
+          block_t *block;
+        };
+        // Bit-test operand of OC_BTFBS and OC_BTFBC.
+        int src_type;  // SRC_IDX, SRC_SYMBOL
+        union {
+          sym_t *src;
+          int src_idx;  // frame offset
+        };
+        int src_offset;
+        int access;
+        int bit;
+      } data;
+      int resolved;  // NOT_RESOLVED .. RESOLVED_GOTOCOND
+    } branch;
+    void *function;  // OC_FUNCTION: the caller's reference
+  } data;
+  long line;
+  const char *file;  // shared, not owned
+  int rule;          // grammar rule whose action emitted the record; 0 until tagged
+  // The optimizer's data-flow and dead-code bookkeeping; never touched here.
+  bitset_t *gen;
+  bitset_t *kill;
+  bitset_t *reaching;
+  defuse_ref_t *uses;  // head of the record's use list
+  unsigned dce_marks;  // bit 0 essential, bit 1 processed
+  ocode_t *prev;
+  ocode_t *next;
+};
+
+// Creation; every constructor but ocodeCreate and ocodeNop stamps line and file.
+ocode_t *ocodeCreate();
+ocode_t *ocodeNop();
+ocode_t *ocodeLabel(sym_t *sym, long line, const char *file);
+ocode_t *ocodeBFunct(sym_t *sym, long line, const char *file);
+ocode_t *ocodeEFunct(sym_t *sym, long line, const char *file);
+ocode_t *ocodeInst(inst_t *ins, long line, const char *file);
+ocode_t *ocodeFunction(void *x, long line, const char *file);
+ocode_t *ocodeBranchLiteral(long n, long line, const char *file);
+ocode_t *ocodeBranchSymbol(sym_t *sym, long line, const char *file);
+ocode_t *ocodeBranchBlock(block_t *block, long line, const char *file);
+ocode_t *ocodeBLabel(int kind, ocode_t *label, long line, const char *file);
+ocode_t *ocodeBZLiteral(long n, long line, const char *file);
+ocode_t *ocodeBZSymbol(sym_t *sym, long line, const char *file);
+ocode_t *ocodeBNZLiteral(long n, long line, const char *file);
+ocode_t *ocodeBNZSymbol(sym_t *sym, long line, const char *file);
+ocode_t *ocodeBCLiteral(long n, long line, const char *file);
+ocode_t *ocodeBCSymbol(sym_t *sym, long line, const char *file);
+ocode_t *ocodeBNCLiteral(long n, long line, const char *file);
+ocode_t *ocodeBNCSymbol(sym_t *sym, long line, const char *file);
+ocode_t *ocodeBNLiteral(long n, long line, const char *file);
+ocode_t *ocodeBNSymbol(sym_t *sym, long line, const char *file);
+ocode_t *ocodeBNNLiteral(long n, long line, const char *file);
+ocode_t *ocodeBVLiteral(long n, long line, const char *file);
+ocode_t *ocodeBNVLiteral(long n, long line, const char *file);
+ocode_t *ocodeBTFBSLiteral(sym_t *sym, int off, int a, int b, long n, long line, const char *file);
+ocode_t *ocodeBTFBSSymbol(sym_t *sym, int off, int a, int b, sym_t *target, long line,
+                          const char *file);
+ocode_t *ocodeBTFBSLiteral_idx(int k, int b, long n, long line, const char *file);
+ocode_t *ocodeBTFBSSymbol_idx(int k, int b, sym_t *target, long line, const char *file);
+ocode_t *ocodeBTFBCLiteral(sym_t *sym, int off, int a, int b, long n, long line, const char *file);
+ocode_t *ocodeBTFBCSymbol(sym_t *sym, int off, int a, int b, sym_t *target, long line,
+                          const char *file);
+ocode_t *ocodeBTFBCLiteral_idx(int k, int b, long n, long line, const char *file);
+ocode_t *ocodeBTFBCSymbol_idx(int k, int b, sym_t *target, long line, const char *file);
+ocode_t *ocodePushTemps(long line, const char *file);
+ocode_t *ocodePopTemps(long line, const char *file);
+
+// Frees the record and, for OC_INST, its instruction.
+void ocodeFree(ocode_t *oc);
+// Numbers the records 0, 1, 2 ... checking the links; returns the count.
+int ocode_enumerate(ocode_t *list);
+
+// The record a literal displacement n designates from `from`: instruction and branch records
+// count one each (a two-word instruction is two records), `from` first; labels and markers
+// are passed over. n > 0: the record after the n-th counted one going forward; n < 0: the
+// record before the |n|-th counted one going backward; 0: `from` itself. Running off the list
+// or past the function's end (forward) or begin (backward) fails the consistency check.
+ocode_t *ocode_literal_target(ocode_t *from, long n);
+
+// Record classes.
+int is_skip_conditional(const ocode_t *oc);
+int is_return(const ocode_t *oc);
+int is_call(const ocode_t *oc);
+int is_rcall(const ocode_t *oc);
+int is_callw(const ocode_t *oc);
+int is_unconditional_branch(const ocode_t *oc);
+int is_conditional_branch(const ocode_t *oc);
+int is_branch(const ocode_t *oc);
+
+// One listing line on standard output; 1 for kinds OC_INST to OC_BTFBC, else 0.
+int printOcode(const ocode_t *oc, int newline);

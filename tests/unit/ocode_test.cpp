@@ -1,0 +1,730 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "codegen/inst.h"
+#include "codegen/ocode.h"
+#include "codegen/olayer.h"
+#include "driver/cerror.h"
+#include "driver/main.h"
+#include "frontend/asm.h"
+#include "frontend/symtbl.h"
+#include "frontend/type.h"
+#include "object/coffutil.h"
+#include "optimize/optvzk.h"
+#include "target/kqinst.h"
+#include "target/kqproc.h"
+
+namespace {
+
+const char *const kDeath = "Internal compiler error";
+const char *const kFile = "t.c";
+
+sym_t make_sym(const char *name, type_t *type = nullptr) {
+  sym_t s{};
+  s.name = const_cast<char *>(name);
+  s.data.var.type = type;
+  return s;
+}
+
+std::string printed(const ocode_t *oc, int newline, int *result = nullptr) {
+  testing::internal::CaptureStdout();
+  int r = printOcode(oc, newline);
+  if (result) *result = r;
+  return testing::internal::GetCapturedStdout();
+}
+
+// ---- Constructors ------------------------------------------------------------------------------
+
+TEST(OcodeConstructors, KindsTargetsAndBitTests) {
+  sym_t lab = make_sym("L1"), x = make_sym("x");
+  block_t block{};
+  ocode_t label{};
+  struct Row {
+    ocode_t *oc;
+    int kind;
+    int target_type;  // -1: not a branch
+    long literal;
+    const void *target;
+    int src_type;  // -1: no bit test
+    const void *src;
+    int src_idx, offset, access, bit;
+  };
+  const std::vector<Row> rows = {
+      {objBranchLiteral(-3, 4, kFile), OC_BRANCH, LITERAL_BRANCH, -3, nullptr, -1, nullptr, 0, 0, 0, 0},
+      {objBranchSymbol(&lab, 4, kFile), OC_BRANCH, SYMBOL_BRANCH, 0, &lab, -1, nullptr, 0, 0, 0, 0},
+      {ocodeBranchBlock(&block, 4, kFile), OC_BRANCH, BLOCK_BRANCH, 0, &block, -1, nullptr, 0, 0, 0, 0},
+      {ocodeBLabel(OC_BNC, &label, 4, kFile), OC_BNC, LABEL_BRANCH, 0, &label, -1, nullptr, 0, 0, 0, 0},
+      {objBZLiteral(2, 4, kFile), OC_BZ, LITERAL_BRANCH, 2, nullptr, -1, nullptr, 0, 0, 0, 0},
+      {objBZSymbol(&lab, 4, kFile), OC_BZ, SYMBOL_BRANCH, 0, &lab, -1, nullptr, 0, 0, 0, 0},
+      {objBNZLiteral(2, 4, kFile), OC_BNZ, LITERAL_BRANCH, 2, nullptr, -1, nullptr, 0, 0, 0, 0},
+      {objBNZSymbol(&lab, 4, kFile), OC_BNZ, SYMBOL_BRANCH, 0, &lab, -1, nullptr, 0, 0, 0, 0},
+      {objBCLiteral(2, 4, kFile), OC_BC, LITERAL_BRANCH, 2, nullptr, -1, nullptr, 0, 0, 0, 0},
+      {objBCSymbol(&lab, 4, kFile), OC_BC, SYMBOL_BRANCH, 0, &lab, -1, nullptr, 0, 0, 0, 0},
+      {objBNCLiteral(2, 4, kFile), OC_BNC, LITERAL_BRANCH, 2, nullptr, -1, nullptr, 0, 0, 0, 0},
+      {objBNCSymbol(&lab, 4, kFile), OC_BNC, SYMBOL_BRANCH, 0, &lab, -1, nullptr, 0, 0, 0, 0},
+      {objBNLiteral(2, 4, kFile), OC_BN, LITERAL_BRANCH, 2, nullptr, -1, nullptr, 0, 0, 0, 0},
+      {objBNSymbol(&lab, 4, kFile), OC_BN, SYMBOL_BRANCH, 0, &lab, -1, nullptr, 0, 0, 0, 0},
+      {objBNNLiteral(2, 4, kFile), OC_BNN, LITERAL_BRANCH, 2, nullptr, -1, nullptr, 0, 0, 0, 0},
+      {objBVLiteral(2, 4, kFile), OC_BOV, LITERAL_BRANCH, 2, nullptr, -1, nullptr, 0, 0, 0, 0},
+      {objBNVLiteral(2, 4, kFile), OC_BNOV, LITERAL_BRANCH, 2, nullptr, -1, nullptr, 0, 0, 0, 0},
+      {objBTFBSLiteral(&x, 1, 1, 3, 5, 4, kFile), OC_BTFBS, LITERAL_BRANCH, 5, nullptr, SRC_SYMBOL, &x, 0, 1, 1, 3},
+      {objBTFBSSymbol(&x, 2, 0, 4, &lab, 4, kFile), OC_BTFBS, SYMBOL_BRANCH, 0, &lab, SRC_SYMBOL, &x, 0, 2, 0, 4},
+      {objBTFBSLiteral_idx(7, 6, -2, 4, kFile), OC_BTFBS, LITERAL_BRANCH, -2, nullptr, SRC_IDX, nullptr, 7, 0, 0, 6},
+      {objBTFBSSymbol_idx(7, 6, &lab, 4, kFile), OC_BTFBS, SYMBOL_BRANCH, 0, &lab, SRC_IDX, nullptr, 7, 0, 0, 6},
+      {objBTFBCLiteral(&x, 1, 1, 3, 5, 4, kFile), OC_BTFBC, LITERAL_BRANCH, 5, nullptr, SRC_SYMBOL, &x, 0, 1, 1, 3},
+      {objBTFBCSymbol(&x, 2, 0, 4, &lab, 4, kFile), OC_BTFBC, SYMBOL_BRANCH, 0, &lab, SRC_SYMBOL, &x, 0, 2, 0, 4},
+      {objBTFBCLiteral_idx(7, 6, -2, 4, kFile), OC_BTFBC, LITERAL_BRANCH, -2, nullptr, SRC_IDX, nullptr, 7, 0, 0, 6},
+      {objBTFBCSymbol_idx(7, 6, &lab, 4, kFile), OC_BTFBC, SYMBOL_BRANCH, 0, &lab, SRC_IDX, nullptr, 7, 0, 0, 6},
+      {objPushTemps(4, kFile), OC_PUSHTEMPS, -1, 0, nullptr, -1, nullptr, 0, 0, 0, 0},
+      {objPopTemps(4, kFile), OC_POPTEMPS, -1, 0, nullptr, -1, nullptr, 0, 0, 0, 0},
+      {ocodeFunction(&block, 4, kFile), OC_FUNCTION, -1, 0, nullptr, -1, nullptr, 0, 0, 0, 0},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row &r = rows[i];
+    SCOPED_TRACE("row " + std::to_string(i));
+    const auto &br = r.oc->data.branch;
+    EXPECT_EQ(r.oc->type, r.kind);
+    EXPECT_EQ(r.oc->line, 4);
+    EXPECT_EQ(r.oc->file, kFile);
+    EXPECT_EQ(r.oc->locked, 0);
+    EXPECT_EQ(r.oc->rule, 0);
+    EXPECT_EQ(r.oc->prev, nullptr);
+    EXPECT_EQ(r.oc->next, nullptr);
+    if (r.kind == OC_FUNCTION) {
+      EXPECT_EQ(r.oc->data.function, &block);
+    }
+    if (r.target_type < 0) continue;
+    EXPECT_EQ(br.type, r.target_type);
+    EXPECT_EQ(br.resolved, NOT_RESOLVED);
+    switch (r.target_type) {
+      case LITERAL_BRANCH: EXPECT_EQ(br.data.literal, r.literal); break;
+      case SYMBOL_BRANCH: EXPECT_EQ(br.data.sym, r.target); break;
+      case LABEL_BRANCH: EXPECT_EQ(br.data.label, r.target); break;
+      case BLOCK_BRANCH: EXPECT_EQ(br.data.block, r.target); break;
+    }
+    if (r.src_type < 0) continue;
+    EXPECT_EQ(br.data.src_type, r.src_type);
+    if (r.src_type == SRC_SYMBOL) {
+      EXPECT_EQ(br.data.src, r.src);
+      EXPECT_EQ(br.data.src_offset, r.offset);
+      EXPECT_EQ(br.data.access, r.access);
+    } else {
+      EXPECT_EQ(br.data.src_idx, r.src_idx);
+    }
+    EXPECT_EQ(br.data.bit, r.bit);
+  }
+  for (const Row &r : rows) ocodeFree(r.oc);
+}
+
+TEST(OcodeConstructors, RecordsStartZeroAndSymbolsPointBack) {
+  ocode_t *nop = objNop();
+  EXPECT_EQ(nop->type, OC_NOP);
+  EXPECT_EQ(nop->line, 0);
+  EXPECT_EQ(nop->file, nullptr);
+  EXPECT_EQ(nop->gen, nullptr);
+  EXPECT_EQ(nop->kill, nullptr);
+  EXPECT_EQ(nop->reaching, nullptr);
+  EXPECT_EQ(nop->uses, nullptr);
+  EXPECT_EQ(nop->dce_marks, 0u);
+  EXPECT_EQ(nop->pa_key, 0u);
+  EXPECT_EQ(nop->index, 0);
+
+  sym_t lab = make_sym("L1"), f = make_sym("f");
+  ocode_t *label = objLabel(&lab, 3, kFile);
+  EXPECT_EQ(label->type, OC_LABEL);
+  EXPECT_EQ(label->data.label.sym, &lab);
+  EXPECT_EQ(label->data.label.used_in_relocation, 0);
+  EXPECT_EQ(lab.data.label.ocode, label);
+  ocode_t *unnamed = objLabel(nullptr, 3, kFile);
+  EXPECT_EQ(unnamed->data.label.sym, nullptr);
+
+  ocode_t *begin = objBeginFunct(&f, 1, kFile);
+  ocode_t *end = objEndFunct(&f, 9, kFile);
+  EXPECT_EQ(begin->type, OC_BFUNCT);
+  EXPECT_EQ(begin->locked, 1);
+  EXPECT_EQ(begin->data.funct.sym, &f);
+  EXPECT_EQ(f.data.var.bfunct, begin);
+  EXPECT_EQ(end->type, OC_EFUNCT);
+  EXPECT_EQ(end->locked, 1);
+  EXPECT_EQ(end->data.funct.sym, &f);
+  EXPECT_EQ(end->line, 9);
+
+  inst_t *ins = ivzk_MOVLW(1);
+  ocode_t *inst = objInst(ins, 5, kFile);
+  EXPECT_EQ(inst->type, OC_INST);
+  EXPECT_EQ(inst->data.inst.ins, ins);
+  objFree(objAppend(objAppend(objAppend(objAppend(objAppend(nop, label), unnamed), begin), end), inst));
+}
+
+// ---- List operations ---------------------------------------------------------------------------
+
+std::vector<ocode_t *> walk(ocode_t *head) {
+  std::vector<ocode_t *> v;
+  for (ocode_t *oc = head; oc; oc = oc->next) {
+    if (oc->next) {
+      EXPECT_EQ(oc->next->prev, oc);
+    }
+    v.push_back(oc);
+  }
+  return v;
+}
+
+TEST(ObjAppend, JoinsWholeListsAndHandlesEmptyOnes) {
+  EXPECT_EQ(objAppend(nullptr, nullptr), nullptr);
+  ocode_t *a = ocodeNop(), *b = ocodeNop(), *c = ocodeNop(), *d = ocodeNop();
+  EXPECT_EQ(objAppend(a, nullptr), a);
+  EXPECT_EQ(objAppend(nullptr, b), b);
+  EXPECT_EQ(objAppend(c, d), c);     // c d
+  EXPECT_EQ(objAppend(a, b), a);     // a b
+  EXPECT_EQ(objAppend(a, c), a);     // a b c d: the tail keeps its own links
+  EXPECT_EQ(walk(a), (std::vector<ocode_t *>{a, b, c, d}));
+  EXPECT_EQ(a->prev, nullptr);
+  EXPECT_DEATH(objAppend(a, a), kDeath);
+  EXPECT_DEATH(objAppend(a, c), kDeath);
+  EXPECT_DEATH(objAppend(b, d), kDeath);
+  objFree(a);
+}
+
+TEST(ObjInsertLabel, LinksBeforeTheRecord) {
+  ocode_t *a = objInst(ivzk_NOP(), 3, kFile), *b = objInst(ivzk_NOP(), 8, "u.c");
+  objAppend(a, b);
+  ocode_t *mid = objInsertLabel(b);
+  EXPECT_EQ(mid->type, OC_LABEL);
+  EXPECT_EQ(mid->data.label.sym, nullptr);
+  EXPECT_EQ(mid->line, 8);
+  EXPECT_STREQ(mid->file, "u.c");
+  ocode_t *first = objInsertLabel(a);  // the new first record is the caller's new head
+  EXPECT_EQ(first->prev, nullptr);
+  EXPECT_EQ(walk(first), (std::vector<ocode_t *>{first, a, mid, b}));
+
+  ocode_t *broken = ocodeNop();
+  broken->prev = a;  // a->next does not lead back
+  EXPECT_DEATH(objInsertLabel(broken), kDeath);
+  broken->prev = nullptr;
+  broken->next = b;
+  EXPECT_DEATH(objInsertLabel(broken), kDeath);
+  ocodeFree(broken);
+  objFree(first);
+}
+
+TEST(OcodeEnumerate, NumbersAndChecksLinks) {
+  EXPECT_EQ(ocode_enumerate(nullptr), 0);
+  ocode_t *head = nullptr;
+  for (int i = 0; i < 4; ++i) head = objAppend(head, ocodeNop());
+  EXPECT_EQ(ocode_enumerate(head), 4);
+  int i = 0;
+  for (ocode_t *oc = head; oc; oc = oc->next) EXPECT_EQ(oc->index, i++);
+  ocode_t *third = head->next->next;
+  ocode_t *saved = third->prev;
+  third->prev = head;
+  EXPECT_DEATH(ocode_enumerate(head), kDeath);
+  third->prev = saved;
+  objFree(head);
+}
+
+// ---- Literal branch targets --------------------------------------------------------------------
+
+// A list written as letters: F function begin, E end, I instruction, W second word, K bank
+// selection, B branch, T bit-test branch, L label, P and Q temporaries markers, N no-op;
+// '*' marks the branch the displacement counts from.
+struct Built {
+  std::vector<ocode_t *> records;
+  int origin = -1;
+  sym_t f = make_sym("f");
+  sym_t x = make_sym("x");
+  explicit Built(const std::string &shape) {
+    ocode_t *head = nullptr;
+    for (char ch : shape) {
+      if (ch == ' ') continue;
+      if (ch == '*') {
+        origin = static_cast<int>(records.size());
+        continue;
+      }
+      ocode_t *oc = nullptr;
+      switch (ch) {
+        case 'F': oc = ocodeBFunct(&f, 1, kFile); break;
+        case 'E': oc = ocodeEFunct(&f, 1, kFile); break;
+        case 'I': oc = objInst(ivzk_MOVLW(1), 1, kFile); break;
+        case 'W': oc = objInst(ivzk_GOTO2(&x, 0), 1, kFile); break;
+        case 'K': oc = objInst(ivzk_BANKSEL(&x, 0), 1, kFile); break;
+        case 'B': oc = objBranchLiteral(0, 1, kFile); break;
+        case 'T': oc = objBTFBCLiteral_idx(0, 1, 0, 1, kFile); break;
+        case 'L': oc = objLabel(nullptr, 1, kFile); break;
+        case 'P': oc = objPushTemps(1, kFile); break;
+        case 'Q': oc = objPopTemps(1, kFile); break;
+        case 'N': oc = objNop(); break;
+      }
+      records.push_back(oc);
+      head = objAppend(head, oc);
+    }
+  }
+  ~Built() { objFree(records.front()); }
+  int position(const ocode_t *oc) const {
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i] == oc) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+TEST(LiteralTarget, CountsInstructionWordsAndBranchesOnly) {
+  struct Case {
+    const char *shape;
+    long n;
+    int target;
+  };
+  const Case cases[] = {
+      {"F *B I I E", 0, 1},
+      {"F *B I I E", 1, 2},        // the record right after the branch
+      {"F *B I I E", 2, 3},
+      {"F *B I I E", 3, 4},        // the end record may be the target
+      {"F *B L I E", 1, 2},        // a label right after the branch is the target
+      {"F *B L I I E", 2, 4},      // the label in between is not counted
+      {"F *B I W I E", 3, 4},      // each word of a two-word instruction counts
+      {"F *B K I E", 2, 3},        // a bank selection is an instruction
+      {"F *B P N Q I L E", 2, 6},  // markers and no-ops are passed over
+      {"F *B B T I E", 3, 4},      // other branch records count
+      {"F *T I I E", 2, 3},
+      {"F I I *B E", -1, 2},       // the record right before the branch
+      {"F I I *B E", -2, 1},
+      {"F I I *B E", -3, 0},
+      {"F I L I L *B E", -1, 4},
+      {"F I L I L *B E", -2, 2},   // the label before the counted instruction
+      {"F I W L *B E", -2, 1},     // each word counts going backward too
+      {"F I W L *B E", -3, 0},
+      {"F I P *B E", -2, 0},
+  };
+  for (const Case &c : cases) {
+    Built list(c.shape);
+    ocode_t *target = ocode_literal_target(list.records[list.origin], c.n);
+    EXPECT_EQ(list.position(target), c.target) << c.shape << " n=" << c.n;
+  }
+}
+
+TEST(LiteralTarget, NeverLeavesTheFunctionOrTheList) {
+  struct Case {
+    const char *shape;
+    long n;
+  };
+  const Case cases[] = {
+      {"F *B I E", 3},   // runs through the end record
+      {"F *B L E I", 3},
+      {"F I *B E", -3},  // runs through the begin record
+      {"*B I", 3},       // runs off the list
+      {"*B I", 2},       // no record after the last counted one
+      {"I *B", -2},      // no record before it
+  };
+  for (const Case &c : cases) {
+    Built list(c.shape);
+    EXPECT_DEATH(ocode_literal_target(list.records[list.origin], c.n), kDeath) << c.shape;
+  }
+}
+
+// ---- Record classes ----------------------------------------------------------------------------
+
+TEST(OcodePredicates, ClassifyInstructionsAndPseudoRecords) {
+  enum { SKIP = 1, RET = 2, CALL = 4, RCALL = 8, CALLW = 16, UNCOND = 32, COND = 64, BRANCH = 128 };
+  struct Row {
+    int kind;
+    int opcode;
+    int flags;
+  };
+  const Row rows[] = {
+      {OC_INST, INST_TSTFSZ, SKIP | BRANCH},  {OC_INST, INST_CPFSLT, SKIP | BRANCH},
+      {OC_INST, INST_CPFSGT, SKIP | BRANCH},  {OC_INST, INST_CPFSEQ, SKIP | BRANCH},
+      {OC_INST, INST_BTFSC, SKIP | BRANCH},   {OC_INST, INST_BTFSS, SKIP | BRANCH},
+      {OC_INST, INST_DECFSZ, SKIP | BRANCH},  {OC_INST, INST_DCFSNZ, SKIP | BRANCH},
+      {OC_INST, INST_INFSNZ, SKIP | BRANCH},  {OC_INST, INST_INCFSZ, SKIP | BRANCH},
+      {OC_INST, INST_RETURN, RET},            {OC_INST, INST_RETFIE, RET},
+      {OC_INST, INST_RETLW, RET},             {OC_INST, INST_ADDULNK, RET},
+      {OC_INST, INST_SUBULNK, RET},           {OC_INST, INST_RESET, RET | BRANCH},
+      {OC_INST, INST_CALL, CALL},             {OC_INST, INST_RCALL, RCALL},
+      {OC_INST, INST_CALLW, CALLW},           {OC_INST, INST_BRA, UNCOND | BRANCH},
+      {OC_INST, INST_GOTO, UNCOND | BRANCH},  {OC_INST, INST_BC, COND | BRANCH},
+      {OC_INST, INST_BN, COND | BRANCH},      {OC_INST, INST_BNC, COND | BRANCH},
+      {OC_INST, INST_BNN, COND | BRANCH},     {OC_INST, INST_BNOV, COND | BRANCH},
+      {OC_INST, INST_BNZ, COND | BRANCH},     {OC_INST, INST_BOV, COND | BRANCH},
+      {OC_INST, INST_BZ, COND | BRANCH},      {OC_INST, INST_MOVLW, 0},
+      {OC_INST, INST_ADDFSR, 0},              {OC_INST, INST_WORD2, 0},
+      {OC_BRANCH, 0, UNCOND | BRANCH},        {OC_BZ, 0, COND | BRANCH},
+      {OC_BNN, 0, COND | BRANCH},             {OC_BTFBS, 0, COND | BRANCH},
+      {OC_BTFBC, 0, COND | BRANCH},           {OC_LABEL, 0, 0},
+      {OC_BFUNCT, 0, 0},                      {OC_NOP, 0, 0},
+      {OC_PUSHTEMPS, 0, 0},
+  };
+  for (const Row &r : rows) {
+    ocode_t *oc = ocodeCreate();
+    oc->type = r.kind;
+    if (r.kind == OC_INST) {
+      oc->data.inst.ins = inst_create();
+      oc->data.inst.ins->opcode = r.opcode;
+    }
+    const std::string what = "kind " + std::to_string(r.kind) + " opcode " + std::to_string(r.opcode);
+    EXPECT_EQ(is_skip_conditional(oc), !!(r.flags & SKIP)) << what;
+    EXPECT_EQ(is_return(oc), !!(r.flags & RET)) << what;
+    EXPECT_EQ(is_call(oc), !!(r.flags & CALL)) << what;
+    EXPECT_EQ(is_rcall(oc), !!(r.flags & RCALL)) << what;
+    EXPECT_EQ(is_callw(oc), !!(r.flags & CALLW)) << what;
+    EXPECT_EQ(is_unconditional_branch(oc), !!(r.flags & UNCOND)) << what;
+    EXPECT_EQ(is_conditional_branch(oc), !!(r.flags & COND)) << what;
+    EXPECT_EQ(is_branch(oc), !!(r.flags & BRANCH)) << what;
+    ocodeFree(oc);
+  }
+  EXPECT_EQ(is_unconditional_branch(nullptr), 0);
+  EXPECT_EQ(is_branch(nullptr), 0);
+}
+
+// ---- Listing -----------------------------------------------------------------------------------
+
+TEST(PrintOcode, ListingLineOfEveryKind) {
+  sym_t lab = make_sym("L1"), f = make_sym("f"), x = make_sym("x");
+  block_t block{};
+  block.number = 4;
+  ocode_t *named = objLabel(&lab, 7, kFile);
+  ocode_t *unnamed = objLabel(nullptr, 7, kFile);
+  auto with_target = [&](ocode_t *oc, int how) {
+    switch (how) {
+      case LABEL_BRANCH: oc->data.branch.data.label = named; break;
+      case LABEL_BRANCH + 10: oc->data.branch.data.label = unnamed; how = LABEL_BRANCH; break;
+      case BLOCK_BRANCH: oc->data.branch.data.block = &block; break;
+    }
+    oc->data.branch.type = how;
+    return oc;
+  };
+  ocode_t *nop = objNop();
+  nop->line = 7;
+  struct Row {
+    ocode_t *oc;
+    std::string text;
+    int result;
+  };
+  auto pad25 = [](const std::string &t) { return t + std::string(25 - t.size(), ' '); };
+  const std::vector<Row> rows = {
+      {nop, "(   7): OC_NOP", 0},
+      {named, "(   7): OC_LABEL: L1", 0},
+      {unnamed, "(   7): OC_LABEL", 0},
+      {objBeginFunct(&f, 7, kFile), "(   7): OC_BFUNCT: f", 0},
+      {objEndFunct(&f, 12345, kFile), "(12345): OC_EFUNCT: f", 0},
+      {objInst(ivzk_MOVLW(5), 7, kFile), "(   7): " + pad25("movlw 5"), 1},
+      {objInst(ivzk_opWF(INST_ADDWF, &x, 0, 1), 7, kFile), "(   7): " + pad25("addwf x, 1, 1"), 1},
+      {objBranchLiteral(3, 7, kFile), "(   7): OC_BRANCH 3", 1},
+      {objBranchSymbol(&lab, 7, kFile), "(   7): OC_BRANCH L1", 1},
+      {with_target(objBranchLiteral(0, 7, kFile), LABEL_BRANCH), "(   7): OC_BRANCH L1", 1},
+      {with_target(objBranchLiteral(0, 7, kFile), LABEL_BRANCH + 10), "(   7): OC_BRANCH NULL", 1},
+      {with_target(objBranchLiteral(0, 7, kFile), BLOCK_BRANCH), "(   7): OC_BRANCH block #4", 1},
+      {with_target(objBranchLiteral(0, 7, kFile), 9), "(   7): OC_BRANCH xxxx", 1},
+      {objBZLiteral(-2, 7, kFile), "(   7): OC_BZ -2", 1},
+      {objBNZSymbol(&lab, 7, kFile), "(   7): OC_BNZ L1", 1},
+      {objBCLiteral(1, 7, kFile), "(   7): OC_BC 1", 1},
+      {with_target(objBNCLiteral(0, 7, kFile), LABEL_BRANCH + 10), "(   7): OC_BNC NULL", 1},
+      {objBVLiteral(1, 7, kFile), "(   7): OC_BOV 1", 1},
+      {with_target(objBNVLiteral(0, 7, kFile), BLOCK_BRANCH), "(   7): OC_BNOV block #4", 1},
+      // OC_BN and OC_BNN end their own line.
+      {objBNLiteral(3, 7, kFile), "(   7): OC_BN 3\n", 1},
+      {objBNSymbol(&lab, 7, kFile), "(   7): OC_BN L1\n", 1},
+      {with_target(objBNNLiteral(0, 7, kFile), LABEL_BRANCH), "(   7): OC_BNN L1\n", 1},
+      {with_target(objBNNLiteral(0, 7, kFile), BLOCK_BRANCH), "(   7): OC_BNN block #4\n", 1},
+      {with_target(objBNNLiteral(0, 7, kFile), 9), "(   7): OC_BNN xxxx\n", 1},
+      {objBTFBSLiteral(&x, 2, 1, 3, 4, 7, kFile), "(   7): OC_BTFBS x+2, 3, 1 --> 4", 1},
+      {objBTFBCSymbol(&x, 0, 0, 7, &lab, 7, kFile), "(   7): OC_BTFBC x+0, 7, 0 --> L1", 1},
+      {objBTFBCLiteral_idx(5, 7, -1, 7, kFile), "(   7): OC_BTFBC [5], 7 --> -1", 1},
+      {with_target(objBTFBSLiteral_idx(5, 0, 0, 7, kFile), LABEL_BRANCH + 10),
+       "(   7): OC_BTFBS [5], 0 --> NULL", 1},
+      {with_target(objBTFBSLiteral_idx(5, 0, 0, 7, kFile), BLOCK_BRANCH),
+       "(   7): OC_BTFBS [5], 0 --> block #4", 1},
+      {with_target(objBTFBCLiteral_idx(5, 0, 0, 7, kFile), 9),
+       "(   7): OC_BTFBC [5], 0 (   7): OC_BTFBS xxxx", 1},
+  };
+  for (const Row &r : rows) {
+    int result = -1;
+    EXPECT_EQ(printed(r.oc, 0, &result), r.text);
+    EXPECT_EQ(result, r.result) << r.text;
+    EXPECT_EQ(printed(r.oc, 1), r.text + "\n");
+  }
+  for (const Row &r : rows) ocodeFree(r.oc);
+
+  ocode_t *odd = ocodeCreate();
+  odd->type = 19;
+  int result = -1;
+  EXPECT_EQ(printed(odd, 1, &result), "\n");
+  EXPECT_EQ(result, 0);
+  for (int kind : {OC_FUNCTION, OC_PUSHTEMPS, OC_POPTEMPS}) {
+    odd->type = kind;
+    EXPECT_DEATH(printOcode(odd, 0), kDeath);
+  }
+  ocodeFree(odd);
+}
+
+TEST(PrintOcode, LongNamesAreNotCut) {
+  std::string name(3000, 'q');
+  sym_t s = make_sym(name.c_str());
+  ocode_t *oc = objInst(ivzk_CALL(&s, 0, 0), 1, kFile);
+  EXPECT_EQ(printed(oc, 0), "(   1): call " + name + ", 0");
+  ocodeFree(oc);
+}
+
+// ---- In-line assembly --------------------------------------------------------------------------
+
+constexpr int kDevice = 233;  // the extended program's default device
+
+// Owns the items and operands of one block.
+struct AsmBlock {
+  std::deque<hinst_t> items;
+  std::deque<asm_operand_t> operands;
+  struct Operand {
+    sym_t *sym;
+    long value;
+  };
+  AsmBlock &inst(const char *mnemonic, std::vector<Operand> ops, long line) {
+    hinst_t item{};
+    item.type = INST_HINST;
+    item.name = const_cast<char *>(mnemonic);
+    item.line = line;
+    item.file = const_cast<char *>(kFile);
+    asm_operand_t *prev = nullptr;
+    for (const Operand &o : ops) {
+      operands.push_back(asm_operand_t{o.sym ? o.sym->name : nullptr, o.sym, o.value, nullptr});
+      if (prev) prev->next = &operands.back();
+      else item.operands = &operands.back();
+      prev = &operands.back();
+    }
+    return push(item);
+  }
+  AsmBlock &label(sym_t *sym, long line) {
+    hinst_t item{};
+    item.type = LABEL_HINST;
+    item.name = sym->name;
+    item.sym = sym;
+    item.line = line;
+    item.file = const_cast<char *>(kFile);
+    return push(item);
+  }
+  AsmBlock &push(const hinst_t &item) {
+    items.push_back(item);
+    if (items.size() > 1) items[items.size() - 2].next = &items.back();
+    return *this;
+  }
+  hinst_t *head() { return items.empty() ? nullptr : &items.front(); }
+};
+
+class InlineAssembly : public ::testing::Test {
+ protected:
+  type_t near_type{};
+  sym_t x = make_sym("x"), y = make_sym("y", &near_type), f = make_sym("f"), lab = make_sym("done");
+  int saved_processor = 0;
+  void SetUp() override {
+    near_type.range = NEAR_RANGE;
+    cerror_reset();
+    yyfilename = "/src/t.c";
+    yylineno = 1;
+    saved_processor = GetProcessor();
+    SetProcessor(kDevice);
+  }
+  void TearDown() override {
+    cerror_reset();
+    SetProcessor(saved_processor);
+  }
+  // Runs the block, capturing the diagnostics.
+  ocode_t *run(AsmBlock &block, std::string *messages) {
+    testing::internal::CaptureStdout();
+    ocode_t *list = objInlineAssembly(block.head());
+    *messages = testing::internal::GetCapturedStdout();
+    return list;
+  }
+  static const inst_t *ins(const ocode_t *oc) { return oc->data.inst.ins; }
+};
+
+void expect_sym(const inst_operand_t &op, const sym_t *sym, int offset, uint16_t reloc) {
+  EXPECT_EQ(op.type, SYMBOL_OP);
+  EXPECT_EQ(op.data.symbol.sym, sym);
+  EXPECT_EQ(op.offset, offset);
+  EXPECT_EQ(op.reloc_type, reloc);
+}
+void expect_lit(const inst_operand_t &op, int value) {
+  EXPECT_EQ(op.type, LITERAL_OP);
+  EXPECT_EQ(op.data.literal, value);
+}
+
+TEST_F(InlineAssembly, RecordsInItemOrderWithSecondWords) {
+  AsmBlock block;
+  block.label(&lab, 10)
+      .inst("movff", {{&x, 0}, {&y, 1}}, 11)
+      .inst("CALL", {{nullptr, 0x1234}, {nullptr, 0}}, 12)
+      .inst("goto", {{&f, 2}}, 13)
+      .inst("lfsr", {{nullptr, 1}, {nullptr, 0x2A5}}, 14)
+      .inst("lfsr", {{nullptr, 2}, {&x, 4}}, 15)
+      .inst("movsf", {{nullptr, 3}, {&y, 0}}, 16)
+      .inst("movss", {{nullptr, 3}, {nullptr, 0x104}}, 17);
+  std::string messages;
+  ocode_t *list = run(block, &messages);
+  EXPECT_EQ(messages, "");
+  EXPECT_EQ(get_error_count(), 0);
+  std::vector<ocode_t *> r = walk(list);
+  ASSERT_EQ(r.size(), 15u);
+
+  EXPECT_EQ(r[0]->type, OC_LABEL);
+  EXPECT_EQ(r[0]->data.label.sym, &lab);
+  EXPECT_EQ(lab.data.label.ocode, r[0]);
+  for (size_t i = 1; i < r.size(); ++i) {
+    ASSERT_EQ(r[i]->type, OC_INST);
+    EXPECT_EQ(ins(r[i])->inline_asm, 1);
+    EXPECT_EQ(r[i]->file, kFile);
+  }
+  EXPECT_EQ(r[1]->line, 11);
+  EXPECT_EQ(r[2]->line, 11);
+
+  // MOVFF: the destination stays symbolic without a relocation; the second word carries it.
+  EXPECT_EQ(ins(r[1])->opcode, INST_MOVFF);
+  expect_sym(ins(r[1])->operand[0], &x, 0, REL_MOVFF1);
+  expect_sym(ins(r[1])->operand[1], &y, 1, REL_NONE);
+  EXPECT_EQ(ins(r[2])->opcode, INST_WORD2);
+  expect_sym(ins(r[2])->operand[0], &y, 1, REL_MOVFF2);
+
+  // A literal CALL address is a byte address split into word-address fields.
+  EXPECT_EQ(ins(r[3])->opcode, INST_CALL);
+  expect_lit(ins(r[3])->operand[0], 0x91A);
+  expect_lit(ins(r[3])->operand[1], 0);
+  expect_lit(ins(r[4])->operand[0], 9);
+  EXPECT_STREQ(inst_print(ins(r[3])), "call 4660, 0");
+
+  EXPECT_EQ(ins(r[5])->opcode, INST_GOTO);
+  expect_sym(ins(r[5])->operand[0], &f, 2, REL_GOTO);
+  expect_sym(ins(r[6])->operand[0], &f, 2, REL_WORD2);
+
+  expect_lit(ins(r[7])->operand[0], 1);
+  expect_lit(ins(r[7])->operand[1], 2);
+  expect_lit(ins(r[8])->operand[0], 0xA5);
+
+  expect_lit(ins(r[9])->operand[0], 2);
+  expect_sym(ins(r[9])->operand[1], &x, 4, REL_LFSR1);
+  expect_sym(ins(r[10])->operand[0], &x, 4, REL_LFSR2);
+
+  EXPECT_EQ(ins(r[11])->opcode, INST_MOVSF);
+  expect_lit(ins(r[11])->operand[0], 3);
+  expect_sym(ins(r[11])->operand[1], &y, 0, REL_NONE);
+  expect_sym(ins(r[12])->operand[0], &y, 0, REL_MOVFF2);
+
+  // Other two-word literals stay whole in both words.
+  EXPECT_EQ(ins(r[13])->opcode, INST_MOVSS);
+  expect_lit(ins(r[13])->operand[1], 0x104);
+  EXPECT_EQ(ins(r[14])->opcode, INST_WORD2);
+  expect_lit(ins(r[14])->operand[0], 0x104);
+  objFree(list);
+}
+
+TEST_F(InlineAssembly, ByteInstructionsTakeTheOperandsAsWritten) {
+  AsmBlock block;
+  block.inst("addwf", {{&y, 0}, {nullptr, 1}, {nullptr, 1}}, 18);
+  std::string messages;
+  ocode_t *list = run(block, &messages);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->next, nullptr);
+  expect_sym(ins(list)->operand[0], &y, 0, REL_FILE);
+  expect_lit(ins(list)->operand[1], 1);
+  expect_lit(ins(list)->operand[2], 1);  // not derived from the near symbol
+  objFree(list);
+}
+
+TEST_F(InlineAssembly, FsrThreeBecomesTheReturnAdjustForms) {
+  struct Case {
+    const char *mnemonic;
+    int fsr;
+    int opcode;
+  };
+  const Case cases[] = {
+      {"addfsr", 3, INST_ADDULNK}, {"subfsr", 7, INST_SUBULNK}, {"addfsr", 2, INST_ADDFSR},
+      {"subfsr", 0, INST_SUBFSR},  {"ADDFSR", 0x13, INST_ADDULNK},
+  };
+  for (const Case &c : cases) {
+    AsmBlock block;
+    block.inst(c.mnemonic, {{nullptr, c.fsr}, {nullptr, 5}}, 3);
+    std::string messages;
+    ocode_t *list = run(block, &messages);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ins(list)->opcode, c.opcode) << c.mnemonic << " " << c.fsr;
+    if (c.opcode == INST_ADDULNK || c.opcode == INST_SUBULNK) {
+      expect_lit(ins(list)->operand[0], 5);
+      EXPECT_EQ(ins(list)->operand[1].type, NO_OPERAND);
+    } else {
+      expect_lit(ins(list)->operand[0], c.fsr);
+      expect_lit(ins(list)->operand[1], 5);
+    }
+    objFree(list);
+  }
+}
+
+TEST_F(InlineAssembly, ExtendedMnemonicsAreAccepted) {
+  AsmBlock block;
+  block.inst("pushl", {{nullptr, 7}}, 1).inst("subulnk", {{nullptr, 2}}, 2).inst("callw", {}, 3);
+  std::string messages;
+  ocode_t *list = run(block, &messages);
+  EXPECT_EQ(messages, "");
+  std::vector<ocode_t *> r = walk(list);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(ins(r[0])->opcode, INST_PUSHL);
+  EXPECT_EQ(ins(r[1])->opcode, INST_SUBULNK);
+  EXPECT_EQ(ins(r[2])->opcode, INST_CALLW);
+  objFree(list);
+}
+
+TEST_F(InlineAssembly, MessagesNameTheItemsLine) {
+  const std::string device = getDvsProcName(kDevice);
+  AsmBlock block;
+  block.inst("movwf", {{&x, 0}}, 21)                                   // 1251: no access bit
+      .inst("movwf", {{&x, 0}, {nullptr, 0}, {nullptr, 1}}, 22)        // 1251: one too many
+      .inst("addwf", {{&x, 0}, {nullptr, 1}, {nullptr, 0}, {nullptr, 0}}, 23)
+      .inst("frob", {}, 24)                                            // 1252
+      .inst("bcf", {{&x, 0}, {&y, 0}, {nullptr, 1}}, 25)               // 1250 two
+      .inst("addwf", {{&x, 0}, {nullptr, 1}, {&y, 0}}, 26)             // 1250 three
+      .inst("return", {{&f, 0}}, 27)                                   // 1250 one
+      .inst("movss", {{nullptr, 1}, {&y, 0}}, 28);                     // 1250 two: no relocation
+  std::string messages;
+  ocode_t *list = run(block, &messages);
+  EXPECT_EQ(messages,
+            "/src/t.c:21:Error [1251] 'movwf' operand count mismatch\n"
+            "/src/t.c:22:Error [1251] 'movwf' operand count mismatch\n"
+            "/src/t.c:23:Error [1251] 'addwf' operand count mismatch\n"
+            "/src/t.c:24:Error [1252] invalid opcode 'frob' detected for processor '" + device + "'\n"
+            "/src/t.c:25:Error [1250] 'bcf' operand two must be a literal\n"
+            "/src/t.c:26:Error [1250] 'addwf' operand three must be a literal\n"
+            "/src/t.c:27:Error [1250] 'return' operand one must be a literal\n"
+            "/src/t.c:28:Error [1250] 'movss' operand two must be a literal\n");
+  EXPECT_EQ(get_error_count(), 8);
+  EXPECT_EQ(yylineno, 28);
+  // The 1250 instructions stay, with the operand replaced by 0.
+  std::vector<ocode_t *> r = walk(list);
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(ins(r[0])->opcode, INST_BCF);
+  expect_sym(ins(r[0])->operand[0], &x, 0, REL_FILE);
+  expect_lit(ins(r[0])->operand[1], 0);
+  expect_lit(ins(r[1])->operand[2], 0);
+  EXPECT_EQ(ins(r[2])->opcode, INST_RETURN);
+  expect_lit(ins(r[2])->operand[0], 0);
+  EXPECT_EQ(ins(r[3])->opcode, INST_MOVSS);
+  expect_lit(ins(r[3])->operand[1], 0);
+  expect_lit(ins(r[4])->operand[0], 0);
+  objFree(list);
+}
+
+TEST_F(InlineAssembly, EmptyWhenEveryItemFails) {
+  AsmBlock block;
+  block.inst("movwf", {{&x, 0}}, 1).inst("bogus", {}, 2);
+  std::string messages;
+  EXPECT_EQ(run(block, &messages), nullptr);
+  EXPECT_EQ(get_error_count(), 2);
+  AsmBlock none;
+  EXPECT_EQ(run(none, &messages), nullptr);
+}
+
+TEST_F(InlineAssembly, UnknownItemKindFails) {
+  AsmBlock block;
+  block.inst("nop", {}, 1);
+  block.items.front().type = 2;
+  EXPECT_DEATH(objInlineAssembly(block.head()), kDeath);
+}
+
+TEST(ObjPragma, IsNeverReached) { EXPECT_DEATH(obj_pragma(), kDeath); }
+
+}  // namespace
