@@ -12,7 +12,7 @@
 #include "driver/mode.h"
 #include "driver/strutil.h"
 #include "target/kqproc.h"
-#include "translate/ptrans.h"
+#include "translate/genlayer.h"
 
 int processor = vrc_extended_mode ? 233 : 179;
 int generic_processor_flag = 1;

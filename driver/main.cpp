@@ -18,6 +18,7 @@
 #include "optimize/optvzk.h"
 #include "target/kqproc.h"
 #include "target/pragma_config.h"
+#include "translate/genlayer.h"
 #include "translate/pcodell.h"
 #include "translate/ptrans.h"
 

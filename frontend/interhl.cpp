@@ -62,8 +62,9 @@ pcodehl_t *declaration(pcodehl_t *name, typehl_t *type, pcodehl_t *init, long li
     s_declare_typedef(name->data.name, type);
     hl_free_ast(name);
     discard_ast(init);
+    // A typedef declares no object: H_DECL(H_NOP) without an initializer.
     name = nop(line, file);
-    init = nop(line, file);
+    init = nullptr;
   }
   pcodehl_t *decl = binary(H_DECL, name, init, line, file);
   decl->data.type = type;
@@ -332,7 +333,7 @@ pcodehl_t *sue_specifier(typehl_t *specifiers, long line, const char *file) {
   else specifiers->tail = tag->prev;
   tag->next = tag->prev = nullptr;
   typehl_free(specifiers);
-  pcodehl_t *decl = binary(H_DECL, nop(line, file), nop(line, file), line, file);
+  pcodehl_t *decl = binary(H_DECL, nop(line, file), nullptr, line, file);
   decl->data.type = typehl_of(tag);
   return decl;
 }

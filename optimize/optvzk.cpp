@@ -1,9 +1,30 @@
 #include "optimize/optvzk.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
+#include "codegen/genvzk.h"
+#include "codegen/inst.h"
+#include "codegen/ocode.h"
 #include "driver/assert.h"
+#include "driver/cerror.h"
+#include "driver/cmdline.h"
+#include "driver/list.h"
+#include "frontend/symtbl.h"
+#include "frontend/type.h"
+#include "optimize/optbank.h"
+#include "optimize/optblock.h"
+#include "optimize/optbranch.h"
+#include "optimize/optcopy.h"
+#include "optimize/optdead.h"
+#include "optimize/optdflow.h"
+#include "optimize/optpa.h"
+#include "optimize/optpeep.h"
+#include "optimize/optstraight.h"
+#include "target/kqinst.h"
+#include "target/kqproc.h"
 
 varlocate_item_t *s_var_locate_list = nullptr;
 
@@ -40,5 +61,269 @@ void opt_varlocate_reset() {
   }
 }
 
-// The optimizer is not built yet: there is no output code to work on.
-void optimize_assembly() {}
+namespace {
+
+// A function's pass sequence runs at most this often.
+constexpr int MAX_ITERATIONS = 10;
+
+void s_apply_varlocate() {
+  for (varlocate_item_t *item = s_var_locate_list; item != nullptr; item = item->next) {
+    sym_t *sym = sym_lookup_sym(item->name, 0);
+    if (sym == nullptr) {
+      yywarning("symbol '%s' unknown in varlocate", item->name);
+      continue;
+    }
+    // The list runs newest first, so the request that stands first in the source wins.
+    switch (item->kind) {
+      case VARLOCATE_SECTION: {
+        char *name = strdup(item->data.sname);
+        VRC_ASSERT(name != nullptr);
+        std::free(sym->data.var.section_name);
+        sym->data.var.section_name = name;
+        sym->data.var.locate |= SYM_LOCATE_SECTION;
+        break;
+      }
+      case VARLOCATE_BANK:
+        sym->data.var.bank = item->data.bank;
+        sym->data.var.locate |= SYM_LOCATE_BANK;
+        break;
+      default:
+        _assert("varlocate kind", __FILE__, __LINE__);
+    }
+  }
+}
+
+struct alias_row_t {
+  sym_t **reg;
+  int offset;
+  sym_t **result;
+  int result_offset;
+};
+
+// Every byte of a multi-byte register is named by its low register plus an offset afterwards.
+const alias_row_t kAliases[] = {
+    {&FSR0Hsym, 0, &FSR0Lsym, 1},    {&POSTINC0sym, 1, &INDF0sym, 0}, {&POSTDEC0sym, 1, &POSTINC0sym, 0},
+    {&POSTDEC0sym, 2, &INDF0sym, 0}, {&FSR0sym, 0, &FSR0Lsym, 0},     {&FSR0sym, 1, &FSR0Lsym, 1},
+    {&FSR1Hsym, 0, &FSR1Lsym, 1},    {&FSR1sym, 0, &FSR1Lsym, 0},     {&FSR1sym, 1, &FSR1Lsym, 1},
+    {&FSR2Hsym, 0, &FSR2Lsym, 1},    {&FSR2sym, 0, &FSR2Lsym, 0},     {&FSR2sym, 1, &FSR2Lsym, 1},
+    {&PRODHsym, 0, &PRODLsym, 1},    {&PRODsym, 0, &PRODLsym, 0},     {&PRODsym, 1, &PRODLsym, 1},
+    {&TBLPTRHsym, 0, &TBLPTRLsym, 1}, {&TBLPTRUsym, 0, &TBLPTRLsym, 2},
+};
+
+void s_normalize_operand(inst_operand_t &op) {
+  if (op.type == SYMBOL_OP) s_normalize_symref(&op.data.symbol.sym, &op.offset);
+}
+
+void s_normalize_list(ocode_t *first) {
+  for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
+    if (oc->type == OC_BTFBS || oc->type == OC_BTFBC) {
+      if (oc->data.branch.data.src_type == SRC_SYMBOL)
+        s_normalize_symref(&oc->data.branch.data.src, &oc->data.branch.data.src_offset);
+      continue;
+    }
+    if (oc->type != OC_INST) continue;
+    inst_t *ins = oc->data.inst.ins;
+    if (hasOperandOne(static_cast<uint16_t>(ins->opcode), INSTSET_RASTEL)) s_normalize_operand(ins->operand[0]);
+    switch (ins->opcode) {
+      case INST_CALL:
+      case INST_GOTO:
+        if (oc->next != nullptr) oc = oc->next;
+        break;
+      case INST_LFSR:
+        s_normalize_operand(ins->operand[1]);
+        [[fallthrough]];
+      case INST_MOVFF:
+        if (oc->next != nullptr) {
+          oc = oc->next;
+          if (oc->type == OC_INST) s_normalize_operand(oc->data.inst.ins->operand[0]);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// Calls f(entry, section) for each code section with output code, in master-list order.
+template <typename F>
+void s_for_each_code_section(F f) {
+  if (master_symbol_list == nullptr) return;
+  for (void *e = list_first(master_symbol_list); e != nullptr; e = list_next(e)) {
+    sym_t *entry = *static_cast<sym_t **>(e);
+    if (entry == nullptr || entry->type != SECTION) continue;
+    section_t *scn = entry->data.section.scn;
+    if (scn == nullptr || scn->type != CODE_SECTION || scn->code == nullptr) continue;
+    f(entry, scn);
+  }
+}
+
+bool s_is_dropped_kind(int type) {
+  return type == OC_NOP || type == OC_FUNCTION || type == OC_PUSHTEMPS || type == OC_POPTEMPS;
+}
+
+// Unlinks and frees a record that no pass wants; its instruction is not freed.
+void s_drop_record(ocode_t *oc) {
+  if (oc->prev != nullptr) oc->prev->next = oc->next;
+  if (oc->next != nullptr) oc->next->prev = oc->prev;
+  std::free(oc);
+}
+
+// The driver frees the data-flow sets after dead code removal.
+void s_free_dataflow_sets(block_t *blocks) {
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) {
+      free_bitset(*set);
+      *set = nullptr;
+    }
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc->next) {
+      free_bitset(oc->reaching);
+      oc->reaching = nullptr;
+      oc->gen = nullptr;
+      oc->kill = nullptr;
+      oc->uses = nullptr;
+      oc->dce_marks = 0;
+    }
+  }
+}
+
+bool s_remove_dead_code(sym_t *function, block_t *blocks) {
+  type_t *return_type = type_function_return_type(function->data.var.type);
+  defuse_map_t *defs = opt_bitmap_defs(blocks);
+  opt_reaching_defs(blocks, defs);
+  defuse_map_t *uses = opt_bitmap_uses(blocks);
+  opt_build_chains(defs, uses);
+  const int changed = opt_dead_code_removal(return_type, blocks, defs, uses);
+  type_free(return_type);
+  s_free_dataflow_sets(blocks);
+  free_bitset_map(defs);
+  free_bitset_map(uses);
+  return changed != 0;
+}
+
+}  // namespace
+
+void s_normalize_symref(sym_t **sym, int *offset) {
+  if (FSR0Hsym == nullptr) return;
+  for (const alias_row_t &row : kAliases) {
+    if (*sym == *row.reg && *offset == row.offset) {
+      *sym = *row.result;
+      *offset = row.result_offset;
+      return;
+    }
+  }
+}
+
+void s_normalize_all_symrefs() {
+  s_for_each_code_section([](sym_t *, section_t *scn) { s_normalize_list(scn->code); });
+}
+
+flist_t *s_build_function_list(ocode_t *first) {
+  flist_t *head = nullptr, *tail = nullptr;
+  for (ocode_t *oc = first; oc != nullptr;) {
+    if (oc->type != OC_BFUNCT) {
+      // Nothing outside a function survives optimization.
+      ocode_t *next = oc->next;
+      s_drop_record(oc);
+      oc = next;
+      continue;
+    }
+    auto *item = static_cast<flist_t *>(std::calloc(1, sizeof(flist_t)));
+    VRC_ASSERT(item != nullptr);
+    item->sym = oc->data.funct.sym;
+    item->bfunct = oc;
+    item->prev = tail;
+    if (tail != nullptr)
+      tail->next = item;
+    else
+      head = item;
+    tail = item;
+    if (oc->prev != nullptr) oc->prev->next = nullptr;
+    oc->prev = nullptr;
+    ocode_t *r = oc->next;
+    while (r != nullptr && r->type != OC_EFUNCT) {
+      ocode_t *next = r->next;
+      if (s_is_dropped_kind(r->type)) s_drop_record(r);
+      r = next;
+    }
+    VRC_ASSERT(r != nullptr);
+    oc = r->next;
+    r->next = nullptr;
+    if (oc != nullptr) oc->prev = nullptr;
+  }
+  return head;
+}
+
+void s_free_function_list(flist_t *flist) {
+  while (flist != nullptr) {
+    flist_t *next = flist->next;
+    std::free(flist);
+    flist = next;
+  }
+}
+
+void s_optimize_function(flist_t *item) {
+  ocode_t *bfunct = item->bfunct;
+  int counter = 1;
+  for (int iteration = 0; iteration < MAX_ITERATIONS; ++iteration) {
+    bool changed = false;
+    ocode_enumerate(bfunct);
+    if (do_branch_optimizations)
+      while (s_branch_optimizations(bfunct)) changed = true;
+
+    block_t *blocks = s_calculate_basic_blocks(bfunct, &counter);
+    if (dump_assembly_level_basic_blocks) {
+      std::printf("\n\n++++++++++ Dump of assembly level basic blocks\n");
+      dumpBasicBlocks(blocks);
+      std::printf("\n++++++++++ end of assembly level basic block dump\n");
+    }
+    for (block_t *block = blocks; block != nullptr; block = block->next) s_peephole_optimizations(block);
+    if (do_banking_optimizations || do_wreg_tracking) s_optimize_banking(blocks);
+    if (do_code_straightening)
+      while (s_straighten(blocks, &counter)) changed = true;
+    if (do_tail_merging)
+      while (s_tail_merging(blocks, &counter)) changed = true;
+    if (do_branch_optimizations)
+      while (s_block_branch_optimizations(blocks)) changed = true;
+    if (do_unreachable_code_removal)
+      while (s_unreachable_code_removal(blocks)) changed = true;
+    if (do_copy_propagation && opt_copy_propagation(blocks)) changed = true;
+    if (do_redundant_store_elimination && opt_redundant_store_elimination(blocks)) changed = true;
+    s_convert_block_branches(blocks);
+    s_free_basic_blocks(blocks);
+
+    blocks = s_calculate_basic_blocks(bfunct, &counter);
+    if (do_dead_code_removal && s_remove_dead_code(item->sym, blocks)) changed = true;
+    s_convert_block_branches(blocks);
+    s_free_basic_blocks(blocks);
+    if (!changed) break;
+  }
+}
+
+void optimize_assembly() {
+  s_apply_varlocate();
+  s_normalize_all_symrefs();
+  s_for_each_code_section([](sym_t *entry, section_t *scn) {
+    s_convert_literal_branches(scn->code);
+    // A label inserted before the first record becomes the head.
+    while (scn->code->prev != nullptr) scn->code = scn->code->prev;
+    if (global_optimize_flag) {
+      flist_t *flist = s_build_function_list(scn->code);
+      VRC_ASSERT(flist != nullptr);
+      for (flist_t *item = flist; item != nullptr; item = item->next)
+        if (!(item->sym->data.var.flags & SYM_HAS_ASM)) s_optimize_function(item);
+      for (flist_t *item = flist; item->next != nullptr; item = item->next) {
+        ocode_t *end = item->bfunct;
+        while (end->next != nullptr) end = end->next;
+        end->next = item->next->bfunct;
+        item->next->bfunct->prev = end;
+      }
+      scn->code = flist->bfunct;
+      if (do_procedural_abstraction)
+        for (int i = 0; i < procedural_abstraction_count; ++i)
+          if (!perform_procedural_abstraction(entry, scn->code)) break;
+      s_post_process_peephole_optimizations(scn->code);
+      s_free_function_list(flist);
+    }
+    scn->code = s_resolve_branches(scn->code);
+  });
+}

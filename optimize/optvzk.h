@@ -1,9 +1,11 @@
-// Assembly-level optimizer.
+// Assembly-level optimizer: the driver, the varlocate requests, the register-operand
+// normalisation and the records the passes share. The passes live in the companion modules
+// (optblock, optbranch, optpeep, optbank, optdflow, optdead, optcopy, optpa, optstraight).
 #pragma once
 
 struct ocode_t;   // codegen/ocode.h
 struct sym_t;     // frontend/symtbl.h
-struct bitset_t;  // data-flow bit set
+struct bitset_t;  // optimize/optdflow.h
 struct block_t;
 
 // One element of a block set; a set never holds a block twice and grows at the front.
@@ -73,4 +75,24 @@ void opt_varlocate_section(const char *name, const char *section);
 // Frees the requests; for unit tests, which read many sources in one process.
 void opt_varlocate_reset();
 
+// Optimizes every code section and leaves each list with no branch pseudo-record and no label
+// that is not used by a relocation; runs once, after instruction selection.
 void optimize_assembly();
+
+// Rewrites a multi-byte register plus an offset into the one-byte register at that address.
+void s_normalize_symref(sym_t **sym, int *offset);
+void s_normalize_all_symrefs();
+
+// One function of the code section being optimized; a list of its own from its begin record
+// to its end record while the section is optimized.
+struct flist_t {
+  sym_t *sym;
+  ocode_t *bfunct;  // OC_BFUNCT
+  flist_t *next;
+  flist_t *prev;
+};
+
+// Cuts the functions out of a section's list; records outside functions are dropped.
+flist_t *s_build_function_list(ocode_t *first);
+void s_free_function_list(flist_t *flist);
+void s_optimize_function(flist_t *item);

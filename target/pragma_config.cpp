@@ -1,10 +1,17 @@
 #include "target/pragma_config.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "driver/assert.h"
+#include "driver/cerror.h"
 #include "driver/cmdline.h"
+#include "driver/main.h"
+#include "frontend/symtbl.h"
 #include "target/kqproc.h"
+#include "translate/trnvzk.h"
 
 config_byte_t *config_bytes = nullptr;
 unsigned number_of_config_bytes = 0;
@@ -29,8 +36,41 @@ void pragma_config_help() {
   }
 }
 
-// Needs the initializer records of translation; built with that step.
-void pragma_config_generate_info() {}
+// Every byte that #pragma config touched becomes an absolute one-byte romdata section.
+void pragma_config_generate_info() {
+  sym_t *declared = sym_lookup_sym("_configuration", 0);
+  section_t *romdata = sym_get_current_romdata_scn();
+  for (unsigned i = 0; i < number_of_config_bytes; ++i) {
+    const config_byte_t &byte = config_bytes[i];
+    if (byte.set_mask == 0) continue;
+    if (declared != nullptr) {
+      // Reported where "_configuration" was declared.
+      std::string file = yyfilename;
+      int line = yylineno;
+      yyfilename = declared->file != nullptr ? declared->file : "";
+      yylineno = static_cast<int>(declared->line);
+      post_error(1226);
+      yyfilename = file;
+      yylineno = line;
+      break;
+    }
+    char address[32];
+    std::snprintf(address, sizeof address, "%lx", static_cast<unsigned long>(byte.address));
+    std::string name = std::string(".config_") + address + "_" + pathfile(getObjectFileName());
+    sym_enter_section(ROMDATA_SECTION, name.c_str(), 0, 0, 0, 1, static_cast<long>(byte.address));
+    sym_t *sym = sym_config_symbol();
+    VRC_ASSERT(sym != nullptr);
+    idata_t *item = static_cast<idata_t *>(std::calloc(1, sizeof(idata_t)));
+    VRC_ASSERT(item != nullptr);
+    item->type = VALUE_INITIALIZER;
+    item->data.value = byte.value;
+    sym->data.var.init = item;
+    sym_declare_symbol(sym, 1, 0, "");
+  }
+  VRC_ASSERT(romdata != nullptr);
+  sym_enter_section(ROMDATA_SECTION, romdata->name, romdata->attr & SHARE_ATTR,
+                    romdata->attr & OVERLAY_ATTR, romdata->attr & ACCESS_ATTR, 0, 0);
+}
 
 const config_setting_t *pragma_config_find_setting(const char *name, config_byte_t **byte) {
   for (unsigned i = 0; i < number_of_config_bytes; ++i) {

@@ -1,29 +1,85 @@
 #include "translate/ptrans.h"
 
-#include "driver/assert.h"
+#include <cstdio>
 
-// Tree translation is not built yet: it produces no statements.
+#include "driver/cerror.h"
+#include "driver/cmdline.h"
+#include "driver/main.h"
+#include "frontend/pcodehl.h"
+#include "frontend/symtbl.h"
+#include "translate/pcodell.h"
+#include "translate/trnlayer.h"
 
-static int s_default_rom_range = 101;
-static int s_default_ram_range = 100;
+// The generated parser (ptrans.y) and its token value.
+int tree_walk_parse();
+extern zz_value_t zzlval;
 
-stmt_t *trnTranslateAST(pcodehl_t *) { return nullptr; }
-void genInit() {}
-void genTranslate(stmt_t *) {}
-void genFree() {}
+stmt_t *sPcodeLL = nullptr;
+sym_t *decl_sym = nullptr;
 
-void set_default_rom_range(int range) { s_default_rom_range = range; }
-int get_default_rom_range() { return s_default_rom_range; }
+static pcodehl_t *ast = nullptr;
 
-void set_default_range(int kind, int range) {
-  VRC_ASSERT(kind == 100 || kind == 101);
-  if (kind == 100)
-    s_default_ram_range = range;
-  else
-    s_default_rom_range = range;
+// Lexer state: the node to hand out next, and whether the stream has ended or not begun.
+static pcodehl_t *s_next_node = nullptr;
+static int s_end_of_input = 0;
+static int s_first_call = 1;
+
+// Flattener state: the node linked last.
+static pcodehl_t *s_last_flat = nullptr;
+
+stmt_t *trnTranslateAST(pcodehl_t *tree) {
+  ast = tree;
+  yyfilename.clear();
+  yylineno = 1;
+
+  sym_begin_module();
+  trnInitialize();
+  genInit();
+  if (debug_trans_flag) {
+    hl_print_ast(ast);
+    std::fflush(stdout);
+  }
+
+  trnFlattenAST(ast);
+  if (ast != nullptr) {
+    zzparse();
+    if (debug_code_gen_flag && get_error_count() == 0) {
+      for (stmt_t *s = sPcodeLL; s != nullptr; s = s->next) pcodell_dbg_dump_tree(s->tree);
+      // The trace must survive a later stage that ends the program abnormally.
+      std::fflush(stdout);
+    }
+  }
+  return sPcodeLL;
 }
 
-int trnGetDefaultRange(int kind) {
-  VRC_ASSERT(kind == 100 || kind == 101);
-  return kind == 100 ? s_default_ram_range : s_default_rom_range;
+// Left subtrees recursively, the right spine iteratively: statement and definition lists are
+// left-nested, argument chains and else-parts right-nested.
+void trnFlattenAST(pcodehl_t *p) {
+  while (p != nullptr) {
+    if (s_last_flat != nullptr) s_last_flat->flat_next = p;
+    s_last_flat = p;
+    trnFlattenAST(p->left);
+    p = p->right;
+  }
 }
+
+int zzlex() {
+  if (s_first_call) {
+    s_first_call = 0;
+    s_next_node = ast;
+    s_end_of_input = ast == nullptr;
+    sym_enter_file(getSourceFilePath(), 0, "", 0);
+  }
+  if (s_end_of_input) return -1;
+
+  pcodehl_t *node = s_next_node;
+  yylineno = static_cast<int>(node->line);
+  yyfilename = node->file != nullptr ? node->file : "";
+  zzlval = zz_value_t{};
+  zzlval.w[0].node = node;
+  s_next_node = node->flat_next;
+  if (s_next_node == nullptr) s_end_of_input = 1;
+  return node->opcode;
+}
+
+int zzparse() { return tree_walk_parse() == 0 ? 0 : 1; }

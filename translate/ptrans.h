@@ -1,16 +1,36 @@
-// Tree translation entry points and the code-generation entry.
+// Tree translation: the syntax tree is flattened into a token stream in prefix order and parsed
+// again by the tree-walk grammar, whose actions build the statement list.
 #pragma once
+#include <cstdint>
+
+// The default ranges live with the code-generation entry points; their readers include this.
+#include "translate/genlayer.h"
 
 struct pcodehl_t;
 struct stmt_t;
+struct sym_t;
 
+// The tree-walk parser's value: five words.  Tokens put their syntax-tree node in word 0;
+// nonterminals use the words as their rules say.
+union zzword_t {
+  intptr_t i;
+  void *p;
+  pcodehl_t *node;
+};
+struct zz_value_t {
+  zzword_t w[5];
+};
+
+// The statement list of the unit; NULL until a unit was accepted.
+extern stmt_t *sPcodeLL;
+// The symbol the declaration being parsed declares, or NULL.
+extern sym_t *decl_sym;
+
+// Translates the whole unit and returns its statement list.
 stmt_t *trnTranslateAST(pcodehl_t *ast);
-void genInit();
-void genTranslate(stmt_t *list);
-void genFree();
-
-// Default ranges of objects declared without one: kind 100 RAM data, 101 program memory.
-void set_default_rom_range(int range);
-int get_default_rom_range();
-void set_default_range(int kind, int range);
-int trnGetDefaultRange(int kind);
+// Links the tree in prefix order through flat_next.
+void trnFlattenAST(pcodehl_t *node);
+// The next node's operator (its node in zzlval), -1 after the last.
+int zzlex();
+// 0 when the unit was accepted, 1 on a syntax error or stack exhaustion.
+int zzparse();

@@ -113,3 +113,28 @@ pcodell_t *ll_function_end(sym_t *fsym, long param_frame, long local_frame, long
                            const char *file);
 // Line and file are those of the first item.
 pcodell_t *ll_assembly(hinst_t *items);
+
+// ---- Initializer items -----------------------------------------------------------------------
+// One per byte of a static object's image (data.var.init) or of an automatic object's
+// initializer (I_INITX); built by ll_process_initializers (translate/trnvzk_init.h).
+
+// idata_t::type.
+enum : int {
+  VALUE_INITIALIZER = 0,
+  ADDRESS_INITIALIZER = 1,
+  EXPRESSION_INITIALIZER = 2,
+};
+
+struct idata_t {
+  int type;  // VALUE_INITIALIZER .. EXPRESSION_INITIALIZER
+  union {
+    unsigned char value;  // VALUE_INITIALIZER: the byte
+    struct {
+      sym_t *sym;
+      int32_t offset;     // added to the symbol's address
+      int byte;           // 0 low, 1 high, 2 upper byte of the address
+    } address;            // ADDRESS_INITIALIZER
+    pcodell_t *tree;      // EXPRESSION_INITIALIZER: executed as a statement
+  } data;
+  idata_t *next;
+};

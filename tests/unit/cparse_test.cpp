@@ -86,7 +86,7 @@ TEST(Grammar, DeclaredTypes) {
     EXPECT_EQ(render_type(r.root->data.type), c.type) << c.text;
   }
   parse_result r = parse_text("typedef char *T; T t;");
-  EXPECT_EQ(render(r.root->left), "DECL(NOP,NOP)");
+  EXPECT_EQ(render(r.root->left), "DECL(NOP)");
   EXPECT_EQ(render_type(r.root->left->data.type), "pointer char");
   EXPECT_EQ(render_type(r.root->right->data.type), "pointer char");
 }
@@ -111,7 +111,7 @@ TEST(Grammar, AggregatesAndEnumerators) {
 
   // A declaration of a tag alone keeps the tag node only.
   r = parse_text("static const struct T { int a; };");
-  EXPECT_EQ(render(r.root), "DECL(NOP,NOP)");
+  EXPECT_EQ(render(r.root), "DECL(NOP)");
   EXPECT_EQ(render_type(r.root->data.type), "struct");
 }
 
@@ -233,7 +233,7 @@ TEST(Typedefs, InitializedTypedefIsReportedAndStillDefined) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.messages.find("[1220] initializer detected in typedef declaration of 'T'"),
             std::string::npos);
-  EXPECT_EQ(render(r.root), "DEFLST(DECL(NOP,NOP),DECL(IDENT,NOP))");
+  EXPECT_EQ(render(r.root), "DEFLST(DECL(NOP),DECL(IDENT,NOP))");
 }
 
 TEST(Typedefs, ScopeEntries) {

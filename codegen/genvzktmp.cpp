@@ -1,0 +1,287 @@
+#include "codegen/genvzktmp.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "codegen/genvzk.h"
+#include "codegen/inst.h"
+#include "codegen/olayer.h"
+#include "driver/assert.h"
+#include "driver/cerror.h"
+#include "driver/main.h"
+#include "frontend/symtbl.h"
+#include "target/kqinst.h"
+#include "target/kqproc.h"
+
+namespace {
+
+sym_t *s_main_tmp_sym = nullptr;
+sym_t *s_int_tmp_sym = nullptr;
+unsigned s_main_tmp_next_off = 0;
+unsigned s_int_tmp_next_off = 0;
+unsigned s_main_tmp_scn_sz = 0;
+unsigned s_int_tmp_scn_sz = 0;
+unsigned char s_in_int = 0;
+
+// One bit per byte offset of the current area.
+constexpr unsigned LIVE_WORDS = 129;
+constexpr unsigned LIVE_OFFSETS = LIVE_WORDS * 32;
+using live_set_t = std::array<uint32_t, LIVE_WORDS>;
+
+live_set_t s_live;
+// The sets taken at restore markers whose save markers the backward scan has not reached yet.
+// It grows as deep as calls nest in argument lists.
+std::vector<live_set_t> s_popped_temps;
+
+unsigned &s_next_off() { return s_in_int ? s_int_tmp_next_off : s_main_tmp_next_off; }
+unsigned &s_scn_sz() { return s_in_int ? s_int_tmp_scn_sz : s_main_tmp_scn_sz; }
+
+unsigned s_checked_offset(int off) {
+  const unsigned u = static_cast<unsigned>(off);
+  if (u >= LIVE_OFFSETS) {
+    // Fatal whatever the error count: the statement cannot be completed.
+    try {
+      post_error(1511);
+    } catch (const compile_abort &) {
+    }
+    std::exit(1);
+  }
+  return u;
+}
+
+void s_set_live(int off) {
+  const unsigned u = s_checked_offset(off);
+  s_live[u / 32] |= 1u << (u % 32);
+}
+
+void s_clear_live(int off) {
+  const unsigned u = s_checked_offset(off);
+  s_live[u / 32] &= ~(1u << (u % 32));
+}
+
+bool s_is_live(const live_set_t &live, unsigned off) { return (live[off / 32] >> (off % 32)) & 1u; }
+
+// ---- Units: an instruction and its second word are stepped over together ----------------------
+
+bool s_is_word2(const ocode_t *oc) {
+  return oc != nullptr && oc->type == OC_INST && oc->data.inst.ins->opcode == INST_WORD2;
+}
+
+bool s_is_two_word(const ocode_t *oc) {
+  return oc != nullptr && oc->type == OC_INST &&
+         hasWord2(static_cast<uint16_t>(oc->data.inst.ins->opcode), getInstSet(GetProcessor()));
+}
+
+// A second word written in in-line assembly belongs to the record before it only when that is
+// a two-word instruction; the user may have written a stray one.
+ocode_t *s_next_unit(ocode_t *oc) {
+  ocode_t *next = oc->next;
+  if (oc->type == OC_INST && s_is_word2(next) &&
+      (!next->data.inst.ins->inline_asm || s_is_two_word(oc)))
+    return next->next;
+  return next;
+}
+
+ocode_t *s_prev_unit(ocode_t *oc) {
+  ocode_t *prev = oc->prev;
+  if (!s_is_word2(prev)) return prev;
+  if (!prev->data.inst.ins->inline_asm) {
+    VRC_ASSERT(s_is_two_word(prev->prev));
+    return prev->prev;
+  }
+  return s_is_two_word(prev->prev) ? prev->prev : prev;
+}
+
+// ---- Liveness ----------------------------------------------------------------------------------
+
+struct byte_ref_t {
+  sym_t *sym = nullptr;  // none unless the operand is symbolic
+  int off = 0;
+};
+
+byte_ref_t s_ref(const inst_operand_t &op) {
+  byte_ref_t r;
+  if (op.type == SYMBOL_OP) {
+    r.sym = op.data.symbol.sym;
+    r.off = op.offset;
+  }
+  return r;
+}
+
+// Only whole-byte writes (CLRF, SETF, MOVWF, MOVFF) end a temporary's life; every other
+// instruction naming it counts as a use.
+void s_source_and_destination(const ocode_t *oc, byte_ref_t *src, byte_ref_t *dst) {
+  VRC_ASSERT(oc->type == OC_INST);
+  const inst_t *ins = oc->data.inst.ins;
+  switch (ins->opcode) {
+    case INST_LFSR:
+      *src = s_ref(ins->operand[1]);
+      break;
+    case INST_CLRF:
+    case INST_SETF:
+    case INST_MOVWF:
+      *dst = s_ref(ins->operand[0]);
+      break;
+    case INST_MOVFF:
+      *src = s_ref(ins->operand[0]);
+      VRC_ASSERT(oc->next != nullptr && oc->next->type == OC_INST);
+      *dst = s_ref(oc->next->data.inst.ins->operand[0]);
+      break;
+    default:
+      *src = s_ref(ins->operand[0]);
+      break;
+  }
+}
+
+void s_track(const ocode_t *oc, const sym_t *tmp) {
+  byte_ref_t src, dst;
+  s_source_and_destination(oc, &src, &dst);
+  if (dst.sym != nullptr && dst.sym == tmp) s_clear_live(dst.off);
+  if (src.sym != nullptr && src.sym == tmp) s_set_live(src.off);
+}
+
+ocode_t *s_save_sequence(const live_set_t &live, sym_t *tmp, long line, const char *file) {
+  ovzk_code_t a(line, file);
+  for (unsigned k = 0; k < LIVE_OFFSETS; ++k)
+    if (s_is_live(live, k)) a.movff(tmp, static_cast<int>(k), POSTINC1sym, 0);
+  return a.head;
+}
+
+// Pops in the reverse order of the pushes.
+ocode_t *s_restore_sequence(const live_set_t &live, sym_t *tmp, long line, const char *file) {
+  ovzk_code_t a(line, file);
+  for (unsigned k = LIVE_OFFSETS; k-- > 0;) {
+    if (!s_is_live(live, k)) continue;
+    a.movf(POSTDEC1sym, 0, DEST_F);
+    a.movff(INDF1sym, 0, tmp, static_cast<int>(k));
+  }
+  return a.head;
+}
+
+// Links `seq` (possibly empty) in the marker's place and frees the marker.
+void s_replace(ocode_t **head, ocode_t *marker, ocode_t *seq) {
+  ocode_t *before = marker->prev;
+  ocode_t *after = marker->next;
+  ocode_t *first = after;
+  ocode_t *last = before;
+  if (seq != nullptr) {
+    first = seq;
+    last = seq;
+    while (last->next != nullptr) last = last->next;
+    seq->prev = before;
+    last->next = after;
+  }
+  if (before != nullptr)
+    before->next = first;
+  else
+    *head = first;
+  if (after != nullptr) after->prev = last;
+  ocodeFree(marker);
+}
+
+}  // namespace
+
+// ---- Areas -------------------------------------------------------------------------------------
+
+void tmp_enter_main() {
+  s_in_int = 0;
+  s_main_tmp_next_off = 0;
+  s_main_tmp_scn_sz = 0;
+  s_main_tmp_sym = sym_temp_symbol(0);
+}
+
+void tmp_exit_main() {
+  VRC_ASSERT(s_main_tmp_sym != nullptr);
+  if (s_main_tmp_scn_sz == 0) return;
+  s_main_tmp_sym->data.var.type->data.array.count = s_main_tmp_scn_sz;
+  sym_enter_section(UDATA_SECTION, ".tmpdata", 0, 1, 0, 0, 0);
+  sym_declare_symbol(s_main_tmp_sym, 1, 0, "");
+}
+
+sym_t *tmp_enter_int() {
+  s_in_int = 1;
+  s_int_tmp_next_off = 0;
+  s_int_tmp_scn_sz = 0;
+  s_int_tmp_sym = sym_temp_symbol(0);
+  return s_int_tmp_sym;
+}
+
+void tmp_exit_int(const char *sname) {
+  VRC_ASSERT(sname != nullptr);
+  VRC_ASSERT(s_int_tmp_sym != nullptr);
+  if (s_int_tmp_scn_sz != 0) {
+    s_int_tmp_sym->data.var.type->data.array.count = s_int_tmp_scn_sz;
+    sym_enter_section(UDATA_SECTION, sname, 0, 0, 0, 0, 0);
+    sym_declare_symbol(s_int_tmp_sym, 1, 0, "");
+  }
+  // An unused symbol is simply dropped: it was never declared.
+  s_int_tmp_sym = nullptr;
+  s_in_int = 0;
+}
+
+int tmp_in_int() { return s_in_int; }
+
+sym_t *tmp_get_sym() { return s_in_int ? s_int_tmp_sym : s_main_tmp_sym; }
+
+unsigned tmp_alloc(unsigned n) {
+  unsigned &next = s_next_off();
+  const unsigned off = next;
+  next += n;
+  return off;
+}
+
+unsigned tmp_clear() {
+  unsigned &next = s_next_off();
+  unsigned &size = s_scn_sz();
+  if (next > size) size = next;
+  next = 0;
+  return size;
+}
+
+// ---- Saving around calls -----------------------------------------------------------------------
+
+ocode_t *tmp_save_and_restore(ocode_t *list) {
+  s_live.fill(0);
+  s_popped_temps.clear();
+  if (list == nullptr) return nullptr;
+
+  sym_t *tmp = tmp_get_sym();
+  ocode_t *head = list;
+  ocode_t *oc = list;
+  for (ocode_t *next = s_next_unit(oc); next != nullptr; next = s_next_unit(oc)) oc = next;
+
+  // Backwards, so that the set at each marker is what is live after it.
+  while (oc != nullptr) {
+    ocode_t *prev = s_prev_unit(oc);
+    switch (oc->type) {
+      case OC_INST:
+        s_track(oc, tmp);
+        break;
+      case OC_POPTEMPS:
+        s_popped_temps.push_back(s_live);
+        s_replace(&head, oc, s_restore_sequence(s_live, tmp, oc->line, oc->file));
+        break;
+      case OC_PUSHTEMPS: {
+        VRC_ASSERT(!s_popped_temps.empty());
+        const live_set_t live = s_popped_temps.back();
+        s_popped_temps.pop_back();
+        s_replace(&head, oc, s_save_sequence(live, tmp, oc->line, oc->file));
+        break;
+      }
+      default:
+        break;
+    }
+    oc = prev;
+  }
+  return head;
+}
+
+void tmp_reset() {
+  s_main_tmp_sym = s_int_tmp_sym = nullptr;
+  s_main_tmp_next_off = s_int_tmp_next_off = 0;
+  s_main_tmp_scn_sz = s_int_tmp_scn_sz = 0;
+  s_in_int = 0;
+  s_popped_temps.clear();
+}

@@ -1,0 +1,32 @@
+// Temporaries: bytes of a static area that hold intermediate values within one statement.
+// Code outside interrupt functions shares one area (".tmpdata", overlay); each interrupt
+// function has its own, in the section its interrupt record names, so an interrupt never
+// overwrites the temporaries of the code it interrupts. Temporaries live across a call are
+// saved on the software stack around it, at the markers the call rules leave.
+#pragma once
+
+struct sym_t;    // frontend/symtbl.h
+struct ocode_t;  // codegen/ocode.h
+
+// The main-line area spans the whole statement list of the unit.
+void tmp_enter_main();
+void tmp_exit_main();
+// An interrupt function's own area; sname is its temporary-data section name.
+sym_t *tmp_enter_int();
+void tmp_exit_int(const char *sname);
+// 1 while an interrupt function is being selected: no save and restore markers are emitted.
+int tmp_in_int();
+
+// The current area's symbol; a temporary is this symbol plus the offset tmp_alloc returns.
+sym_t *tmp_get_sym();
+unsigned tmp_alloc(unsigned n);
+// End of a statement: the area grows to what the statement used, and offsets start again at 0.
+// Returns the area's size.
+unsigned tmp_clear();
+
+// Replaces the save and restore markers of one statement's list by the code that pushes the
+// temporaries live across each call and pops them afterwards; returns the new head.
+ocode_t *tmp_save_and_restore(ocode_t *list);
+
+// Forgets both areas, for unit tests.
+void tmp_reset();

@@ -1,0 +1,426 @@
+#include "optimize/optblock.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "codegen/inst.h"
+#include "codegen/olayer.h"
+#include "driver/assert.h"
+#include "driver/cerror.h"
+#include "frontend/symtbl.h"
+#include "target/kqinst.h"
+
+namespace {
+
+// Unlinks a record from its neighbours and frees it, leaving its instruction alone: other
+// records may still share it.
+void s_free_record(ocode_t *oc) {
+  if (oc->prev != nullptr) oc->prev->next = oc->next;
+  if (oc->next != nullptr) oc->next->prev = oc->prev;
+  // A label symbol must not keep pointing at a record that is gone.
+  if (oc->type == OC_LABEL && oc->data.label.sym != nullptr &&
+      oc->data.label.sym->data.label.ocode == oc)
+    oc->data.label.sym->data.label.ocode = nullptr;
+  std::free(oc);
+}
+
+int s_literal_operand_kind(int opcode) {
+  switch (opcode) {
+    case INST_BC: return OC_BC;
+    case INST_BN: return OC_BN;
+    case INST_BNC: return OC_BNC;
+    case INST_BNN: return OC_BNN;
+    case INST_BNOV: return OC_BNOV;
+    case INST_BNZ: return OC_BNZ;
+    case INST_BOV: return OC_BOV;
+    case INST_BZ: return OC_BZ;
+    case INST_BRA:
+    case INST_GOTO: return OC_BRANCH;
+  }
+  // RESET is the only other branch, and only in-line assembly may hold it.
+  _assert("branch instruction outside in-line assembly", __FILE__, __LINE__);
+}
+
+// A branch instruction written by the code generator becomes the pseudo-record of its kind.
+void s_convert_branch_instruction(ocode_t *oc) {
+  const inst_t *ins = oc->data.inst.ins;
+  const int kind = s_literal_operand_kind(ins->opcode);
+  if (ins->opcode == INST_GOTO) {
+    VRC_ASSERT(oc->next != nullptr && oc->next->type == OC_INST);
+    s_free_record(oc->next);
+  }
+  const inst_operand_t op = ins->operand[0];
+  std::memset(&oc->data, 0, sizeof oc->data);
+  oc->type = kind;
+  if (op.type == SYMBOL_OP) {
+    VRC_ASSERT(op.offset == 0);
+    oc->data.branch.type = SYMBOL_BRANCH;
+    oc->data.branch.data.sym = op.data.symbol.sym;
+    return;
+  }
+  VRC_ASSERT(op.type == LITERAL_OP);
+  oc->data.branch.type = LITERAL_BRANCH;
+  // The operand counts from the word after the branch, the displacement from the branch.
+  oc->data.branch.data.literal = static_cast<long>(op.data.literal) + 1;
+  s_do_convert_literal_branch(oc);
+}
+
+block_t *s_new_block(ocode_t *leader, int *counter) {
+  auto *block = static_cast<block_t *>(std::calloc(1, sizeof(block_t)));
+  if (block == nullptr) post_error(101);
+  block->number = (*counter)++;
+  block->bblock = leader;
+  block->eblock = leader;
+  return block;
+}
+
+// Splits the function's list at every block's leader; the blocks are in record order.
+void s_cut_blocks(block_t *blocks) {
+  block_t *block = blocks;
+  for (ocode_t *oc = blocks->bblock; oc != nullptr;) {
+    ocode_t *next = oc->next;
+    if (next != nullptr && block->next != nullptr && next == block->next->bblock) {
+      block->eblock = oc;
+      oc->next = nullptr;
+      next->prev = nullptr;
+      block = block->next;
+    } else if (next == nullptr) {
+      block->eblock = oc;
+    }
+    oc = next;
+  }
+  // Every leader lies in this function.
+  VRC_ASSERT(block->next == nullptr);
+  for (block = blocks; block != nullptr; block = block->next) {
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc->next) {
+      if (oc->locked) block->isImmutable = 1;
+      VRC_ASSERT(oc->type != OC_EFUNCT || block->next == nullptr);
+    }
+  }
+}
+
+void s_delete_labels(block_t *block) {
+  for (ocode_t *oc = block->bblock; oc != nullptr;) {
+    ocode_t *next = oc->next;
+    if (oc->type == OC_LABEL) {
+      VRC_ASSERT(oc != block->bblock);
+      if (oc == block->eblock) block->eblock = oc->prev;
+      s_free_record(oc);
+    }
+    oc = next;
+  }
+}
+
+void s_add_edges(block_t *blocks) {
+  block_t *exit = blocks;
+  while (exit->next != nullptr) exit = exit->next;
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    ocode_t *last = block->eblock;
+    if (is_pseudo_branch(last)) {
+      VRC_ASSERT(last->data.branch.type == BLOCK_BRANCH && last->data.branch.data.block != nullptr);
+      s_add_adjacency(block, last->data.branch.data.block);
+      if (last->type != OC_BRANCH) {
+        VRC_ASSERT(block->next != nullptr);
+        s_add_adjacency(block, block->next);
+      }
+    } else if (is_return(last)) {
+      s_add_adjacency(block, exit);
+    } else if (block->next != nullptr) {
+      s_add_adjacency(block, block->next);
+    }
+  }
+}
+
+void s_check_no_labels(block_t *blocks) {
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc->next) {
+      if (oc->type != OC_LABEL) continue;
+      char text[512];
+      if (oc->data.label.sym != nullptr)
+        std::snprintf(text, sizeof text, "%s:%ld:OC_LABEL '%s' found in basic block.\n",
+                      oc->file ? oc->file : "", oc->line, oc->data.label.sym->name);
+      else
+        std::snprintf(text, sizeof text, "%s:%ld:OC_LABEL found in basic block.\n",
+                      oc->file ? oc->file : "", oc->line);
+      post_error(100, text);
+    }
+  }
+}
+
+void s_print_blockset(const blockset_t *set) {
+  for (; set != nullptr; set = set->next) std::printf("#%d ", set->node->number);
+}
+
+}  // namespace
+
+// ---- Literal branches --------------------------------------------------------------------------
+
+ocode_t *s_find_literal_branch_target(ocode_t *branch) {
+  VRC_ASSERT(is_pseudo_branch(branch) && branch->data.branch.type == LITERAL_BRANCH);
+  return ocode_literal_target(branch, branch->data.branch.data.literal);
+}
+
+void s_do_convert_literal_branch(ocode_t *branch) {
+  ocode_t *label = objInsertLabel(s_find_literal_branch_target(branch));
+  branch->data.branch.type = LABEL_BRANCH;
+  branch->data.branch.data.label = label;
+}
+
+void s_convert_literal_branches(ocode_t *first) {
+  for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
+    if (is_pseudo_branch(oc)) {
+      if (oc->data.branch.type == LITERAL_BRANCH) s_do_convert_literal_branch(oc);
+    } else if (oc->type == OC_INST && !oc->data.inst.ins->inline_asm && is_branch(oc) &&
+               !is_skip_conditional(oc)) {
+      s_convert_branch_instruction(oc);
+    }
+  }
+}
+
+// ---- Branch targets ----------------------------------------------------------------------------
+
+ocode_t *s_get_branch_target(ocode_t *branch) {
+  ocode_t *target = nullptr;
+  if (is_pseudo_branch(branch)) {
+    const auto &br = branch->data.branch;
+    switch (br.type) {
+      case SYMBOL_BRANCH:
+        if (br.data.sym != nullptr && br.data.sym->type == LABEL) target = br.data.sym->data.label.ocode;
+        break;
+      case LABEL_BRANCH: target = br.data.label; break;
+      case BLOCK_BRANCH:
+        if (br.data.block != nullptr) target = br.data.block->bblock;
+        break;
+      default: break;
+    }
+  }
+  if (target == nullptr) {
+    printOcode(branch, 1);
+    _assert("branch target", __FILE__, __LINE__);
+  }
+  return target;
+}
+
+ocode_t *s_get_real_instruction(ocode_t *oc) {
+  for (; oc != nullptr; oc = oc->next)
+    if (oc->type == OC_EFUNCT || oc->type == OC_INST || is_pseudo_branch(oc)) return oc;
+  return nullptr;
+}
+
+// ---- Block sets --------------------------------------------------------------------------------
+
+blockset_t *add_to_blockset(blockset_t *set, block_t *block) {
+  if (s_is_adjacency(set, block)) return set;
+  auto *element = static_cast<blockset_t *>(std::calloc(1, sizeof(blockset_t)));
+  if (element == nullptr) post_error(101);
+  element->node = block;
+  element->next = set;
+  if (set != nullptr) set->prev = element;
+  return element;
+}
+
+blockset_t *remove_from_blockset(blockset_t *set, const block_t *block) {
+  for (blockset_t *e = set; e != nullptr; e = e->next) {
+    if (e->node != block) continue;
+    if (e->prev != nullptr) e->prev->next = e->next;
+    if (e->next != nullptr) e->next->prev = e->prev;
+    if (e == set) set = e->next;
+    std::free(e);
+    break;
+  }
+  return set;
+}
+
+void free_blockset(blockset_t *set) {
+  while (set != nullptr) {
+    blockset_t *next = set->next;
+    std::free(set);
+    set = next;
+  }
+}
+
+int s_is_adjacency(const blockset_t *set, const block_t *block) {
+  for (; set != nullptr; set = set->next)
+    if (set->node == block) return 1;
+  return 0;
+}
+
+void s_add_adjacency(block_t *from, block_t *to) {
+  from->succ = add_to_blockset(from->succ, to);
+  to->pred = add_to_blockset(to->pred, from);
+}
+
+void s_remove_adjacency(block_t *from, block_t *to) {
+  from->succ = remove_from_blockset(from->succ, to);
+  to->pred = remove_from_blockset(to->pred, from);
+}
+
+// ---- Blocks ------------------------------------------------------------------------------------
+
+block_t *s_add_leader(block_t **blocks, ocode_t *leader, int *counter) {
+  VRC_ASSERT(leader != nullptr);
+  block_t *block = s_new_block(leader, counter);
+  if (*blocks == nullptr) {
+    *blocks = block;
+    return block;
+  }
+  block_t *at = *blocks;
+  while (at->bblock->index < leader->index && at->next != nullptr) at = at->next;
+  if (at->bblock == leader) {
+    std::free(block);
+    return at;
+  }
+  if (at->next == nullptr && at->bblock->index < leader->index) {
+    block->prev = at;
+    at->next = block;
+  } else {
+    block->next = at;
+    block->prev = at->prev;
+    if (at->prev != nullptr)
+      at->prev->next = block;
+    else
+      *blocks = block;
+    at->prev = block;
+  }
+  return block;
+}
+
+block_t *s_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
+  VRC_ASSERT(bfunct != nullptr && bfunct->type == OC_BFUNCT);
+  ocode_enumerate(bfunct);
+  block_t *blocks = nullptr;
+  s_add_leader(&blocks, bfunct, counter);
+  s_add_leader(&blocks, s_get_real_instruction(bfunct->next), counter);
+  ocode_t *end = nullptr;
+  for (ocode_t *oc = bfunct; oc != nullptr; oc = oc->next) {
+    if (oc->type == OC_EFUNCT) {
+      end = oc;
+      break;
+    }
+    if (is_branch(oc)) {
+      // Optimized functions hold no skips and no branch instructions, only pseudo-records.
+      VRC_ASSERT(is_pseudo_branch(oc));
+      block_t *target = s_add_leader(&blocks, s_get_real_instruction(s_get_branch_target(oc)), counter);
+      s_add_leader(&blocks, s_get_real_instruction(oc->next), counter);
+      oc->data.branch.type = BLOCK_BRANCH;
+      oc->data.branch.data.block = target;
+    } else if (is_return(oc)) {
+      s_add_leader(&blocks, s_get_real_instruction(oc->next), counter);
+    }
+  }
+  VRC_ASSERT(end != nullptr && end->next == nullptr);
+  s_add_leader(&blocks, end, counter);
+
+  s_cut_blocks(blocks);
+  for (block_t *block = blocks; block != nullptr; block = block->next) s_delete_labels(block);
+  s_add_edges(blocks);
+  block_t *exit = blocks;
+  while (exit->next != nullptr) exit = exit->next;
+  blocks->isImmutable = 1;
+  exit->isImmutable = 1;
+  s_check_no_labels(blocks);
+  return blocks;
+}
+
+void s_convert_block_branches(block_t *blocks) {
+  for (block_t *block = blocks; block != nullptr && block->next != nullptr; block = block->next) {
+    block->eblock->next = block->next->bblock;
+    block->next->bblock->prev = block->eblock;
+  }
+  std::unordered_set<const ocode_t *> block_ends;
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    block_ends.insert(block->eblock);
+    ocode_t *last = block->eblock;
+    if (!is_branch(last)) continue;
+    VRC_ASSERT(is_pseudo_branch(last) && last->data.branch.type == BLOCK_BRANCH);
+    ocode_t *label = objInsertLabel(last->data.branch.data.block->bblock);
+    last->data.branch.type = LABEL_BRANCH;
+    last->data.branch.data.label = label;
+  }
+  for (ocode_t *oc = blocks->bblock; oc != nullptr; oc = oc->next) {
+    if (!is_branch(oc)) continue;
+    VRC_ASSERT(block_ends.count(oc) != 0);
+    VRC_ASSERT(!is_pseudo_branch(oc) || oc->data.branch.type != BLOCK_BRANCH);
+  }
+}
+
+void s_free_basic_blocks(block_t *blocks) {
+  while (blocks != nullptr) {
+    block_t *next = blocks->next;
+    free_blockset(blocks->succ);
+    free_blockset(blocks->pred);
+    std::free(blocks);
+    blocks = next;
+  }
+}
+
+// ---- Deleting records and blocks ---------------------------------------------------------------
+
+void remove_instruction(ocode_t *oc) {
+  if (oc->locked) return;
+  s_free_record(oc);
+}
+
+void remove_instruction_from_block(block_t *block, ocode_t *oc) {
+  if (oc->locked) return;
+  if (oc == block->bblock) block->bblock = oc->next;
+  if (oc == block->eblock) block->eblock = oc->prev;
+  s_free_record(oc);
+  if (block->bblock != nullptr) return;
+
+  // The block is empty: whatever entered it now falls through to the next block.
+  VRC_ASSERT(!block->isImmutable);
+  block->eblock = nullptr;
+  block_t *next = block->next;
+  VRC_ASSERT(next != nullptr);
+  for (blockset_t *s = block->succ; s != nullptr; s = s->next)
+    s->node->pred = remove_from_blockset(s->node->pred, block);
+  for (blockset_t *p = block->pred; p != nullptr; p = p->next) {
+    block_t *pred = p->node;
+    if (pred == block) continue;
+    pred->succ = remove_from_blockset(pred->succ, block);
+    pred->succ = add_to_blockset(pred->succ, next);
+    next->pred = add_to_blockset(next->pred, pred);
+    ocode_t *last = pred->eblock;
+    if (is_pseudo_branch(last) && last->data.branch.type == BLOCK_BRANCH &&
+        last->data.branch.data.block == block)
+      last->data.branch.data.block = next;
+  }
+  s_remove_block(block);
+}
+
+void s_remove_block(block_t *block) {
+  VRC_ASSERT(block->bblock == nullptr || block->bblock->type != OC_BFUNCT);
+  for (ocode_t *oc = block->bblock; oc != nullptr;) {
+    ocode_t *next = oc == block->eblock ? nullptr : oc->next;
+    if (oc->type != OC_BFUNCT && oc->type != OC_EFUNCT) remove_instruction(oc);
+    oc = next;
+  }
+  if (block->prev != nullptr) block->prev->next = block->next;
+  if (block->next != nullptr) block->next->prev = block->prev;
+  free_blockset(block->succ);
+  free_blockset(block->pred);
+  std::free(block);
+}
+
+// ---- Dump --------------------------------------------------------------------------------------
+
+void dumpBasicBlocks(block_t *blocks) {
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    std::printf("\nBLOCK #%d:\n", block->number);
+    std::printf("    predecessors: ");
+    if (block->pred == nullptr)
+      std::printf("none\n");
+    else
+      s_print_blockset(block->pred);
+    std::printf("\n    successors: ");
+    if (block->succ == nullptr)
+      std::printf("none");
+    else
+      s_print_blockset(block->succ);
+    std::printf("\n");
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc->next) printOcode(oc, 1);
+  }
+}

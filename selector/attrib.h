@@ -1,0 +1,58 @@
+// The reducer's attribute stack: one record per derivation step. During every action of a
+// rule the node's own record lies just below s_attrib_stack_tos and kid i's record i places
+// above it, so a consumer hands destinations and jump labels down by writing its kids'
+// records before they are reduced, and reads what they computed afterwards.
+#pragma once
+#include <cstdint>
+
+struct sym_t;    // frontend/symtbl.h
+struct ocode_t;  // codegen/ocode.h
+
+// GCNST.type.
+enum : int {
+  INT_CONST = 0,
+  FLOAT_CONST = 1,
+  RELOC_CONST = 2,  // address of a symbol plus an offset
+};
+
+struct attrib_t {
+  sym_t *sym;          // storage holding or receiving the value; null for a frame slot
+  int32_t offset;      // added to sym; a frame slot's offset from the frame pointer
+  int32_t size;        // bytes of an aggregate value or destination
+  int32_t bit_pos;     // bit-field or one-bit mask
+  int32_t bit_width;
+  unsigned bit_signed : 1;
+  int32_t ivalue;      // integer constant, extended as its type is signed or not
+  struct {
+    int32_t type;      // INT_CONST .. RELOC_CONST
+    union {
+      int32_t value;   // an integer, or the bits of a float
+      sym_t *sym;      // the symbol of an address
+    };
+    int32_t offset;    // added to the symbol of an address
+  } GCNST;
+  ocode_t *ilist;      // the code of the subtree; null when it emitted none
+  struct {
+    sym_t *true_lbl;
+    sym_t *false_lbl;
+  } LOGIC;
+  // Set: branch to false_lbl when the condition fails, fall through when it holds.
+  // Clear: branch to true_lbl when it holds, fall through when it fails.
+  unsigned sense : 1;
+};
+
+constexpr int sATTRIBSTACKSIZE = 1024;
+// Pre-order and in-order actions write the records of kids not pushed yet, up to three above
+// their own; the spare records take those writes when the own record is near the top, where
+// the push of that kid then fails the capacity check.
+constexpr int sATTRIBSTACKSPARE = 2;
+
+extern attrib_t s_attrib_stack[sATTRIBSTACKSIZE + sATTRIBSTACKSPARE];
+extern attrib_t *s_attrib_stack_tos;
+
+// The record of the node whose action runs, and the record of its kid i.
+inline attrib_t &own_attrib() { return s_attrib_stack_tos[-1]; }
+inline attrib_t &kid_attrib(int i) { return s_attrib_stack_tos[i]; }
+
+// Points the record at n fresh bytes of the current temporary area.
+void sAllocTempStorage(attrib_t *a, int n);

@@ -1,0 +1,165 @@
+#include "selector/reducer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "codegen/genvzk.h"
+#include "codegen/genvzktmp.h"
+#include "codegen/inst.h"
+#include "codegen/olayer.h"
+#include "driver/assert.h"
+#include "driver/cerror.h"
+#include "driver/cmdline.h"
+#include "frontend/symtbl.h"
+#include "selector/attrib.h"
+#include "translate/pcodell.h"
+#include "translate/trnlayer.h"
+
+attrib_t s_attrib_stack[sATTRIBSTACKSIZE + sATTRIBSTACKSPARE];
+attrib_t *s_attrib_stack_tos = s_attrib_stack;
+
+namespace {
+
+int level = 1;  // reduction depth, for the trace's indentation
+
+// Tables that tests put in place of the grammar's.
+const brg_action_t *s_pre_override, *s_in_override, *s_post_override;
+
+void s_dispatch(const brg_action_t *table, int rule, pcodell_t *p) {
+  if (brg_action_t action = table[rule]) action(p);
+}
+
+}  // namespace
+
+void _action_0(int rule, pcodell_t *p) { s_dispatch(s_pre_override ? s_pre_override : _action_0_tbl, rule, p); }
+void _action_1(int rule, pcodell_t *p) { s_dispatch(s_in_override ? s_in_override : _action_1_tbl, rule, p); }
+void _action_2(int rule, pcodell_t *p) { s_dispatch(s_post_override ? s_post_override : _action_2_tbl, rule, p); }
+
+void gen_use_actions(const brg_action_t *pre, const brg_action_t *in, const brg_action_t *post) {
+  s_pre_override = pre;
+  s_in_override = in;
+  s_post_override = post;
+  s_attrib_stack_tos = s_attrib_stack;
+  level = 1;
+}
+
+const char *dbg_brg_rule_string(int rule) { return _string[rule]; }
+
+void brg_post_not_built(pcodell_t *) { _assert("post-order action built", __FILE__, __LINE__); }
+
+void sAllocTempStorage(attrib_t *a, int n) {
+  a->sym = tmp_get_sym();
+  a->offset = static_cast<int32_t>(tmp_alloc(static_cast<unsigned>(n)));
+}
+
+void sReduce(pcodell_t *p, int goal) {
+  int rule = _rule(p->state, goal);
+  if (rule == 0) {
+    pcodell_dbg_dump_tree(p);
+    post_error(100, "unable to reduce tree:");
+  }
+  const short *nts = _nts[rule];
+  if (debug_code_gen_flag) {
+    std::printf("%4ld: <%5d>", static_cast<long>(p->line), rule);
+    for (int i = 0; i < level; ++i) std::fputs("    ", stdout);
+    std::printf("%s\n", _string[rule]);
+    std::fflush(stdout);  // the trace matters most when the selector then stops
+  }
+
+  attrib_t *own = s_attrib_stack_tos++;
+  ++level;
+  VRC_ASSERT(s_attrib_stack_tos - s_attrib_stack < sATTRIBSTACKSIZE);
+
+  pcodell_t *kids[BRG_MAX_KIDS];
+  _kids(p, rule, kids);
+  _action_0(rule, p);
+  int nkids = 0;
+  while (nts[nkids] != 0) ++nkids;
+  if (nkids > 0) {
+    sReduce(kids[0], nts[0]);
+    attrib_t *tos = s_attrib_stack_tos;
+    s_attrib_stack_tos = own + 1;
+    _action_1(rule, p);
+    s_attrib_stack_tos = tos;
+    for (int i = 1; i < nkids; ++i) sReduce(kids[i], nts[i]);
+  }
+  s_attrib_stack_tos -= nkids;
+  VRC_ASSERT(s_attrib_stack_tos > s_attrib_stack);
+  _action_2(rule, p);
+
+  if (goal == BRG_GOAL && own == s_attrib_stack) {
+    // Calls leave markers where the temporaries live across them are saved and restored; a
+    // statement of in-line assembly is taken as written.
+    ocode_t *head = own->ilist;
+    if (head == nullptr || head->type != OC_INST || !head->data.inst.ins->inline_asm)
+      own->ilist = tmp_save_and_restore(head);
+  }
+  for (ocode_t *o = own->ilist; o != nullptr; o = o->next)
+    if (o->rule == 0) o->rule = rule;
+  --level;
+
+  if (own == s_attrib_stack) {
+    if (goal == BRG_GOAL) tmp_clear();
+    s_attrib_stack_tos = own;
+  }
+}
+
+// ---- Per-statement driver ---------------------------------------------------------------------
+
+namespace {
+
+ocode_t *s_select(pcodell_t *tree) {
+  _label(tree);
+  sReduce(tree, BRG_GOAL);
+  return s_attrib_stack[0].ilist;
+}
+
+void s_append(section_t *scn, ocode_t *list) { scn->code = objAppend(scn->code, list); }
+
+}  // namespace
+
+void gen_init() { genInitSymbols(); }
+
+void generate_code(stmt_t *list) {
+  s_attrib_stack_tos = s_attrib_stack;
+  level = 1;
+  section_t *scn = sym_get_default_code_section();
+  tmp_enter_main();
+  for (stmt_t *stmt = list; stmt != nullptr; stmt = stmt->next) {
+    pcodell_t *tree = stmt->tree;
+    if (tree->opcode == I_SECTION) {
+      if (tree->data.section.scn->type == CODE_SECTION) scn = tree->data.section.scn;
+      continue;
+    }
+    if (tree->opcode != I_BFUNCT) {
+      s_select(tree);
+      VRC_ASSERT(s_attrib_stack[0].ilist == NULL);
+      continue;
+    }
+
+    // A function: its begin, its body wrapped with prologue and epilogue, its end.
+    sym_t *fsym = tree->data.funct.sym;
+    fsym->data.var.locate |= SYM_LOCATE_SECTION;
+    std::free(fsym->data.var.section_name);
+    fsym->data.var.section_name = strdup(scn->name);
+    if (fsym->data.var.section_name == nullptr) post_error(101);
+    interrupt_info_t *interrupt = fsym->data.var.interrupt;
+    if (interrupt != nullptr) tmp_enter_int();
+    s_append(scn, s_select(tree));
+    long line = tree->line;
+    const char *file = tree->file;
+
+    ocode_t *body = nullptr;
+    for (stmt = stmt->next; stmt != nullptr && stmt->tree->opcode != I_EFUNCT; stmt = stmt->next)
+      body = objAppend(body, s_select(stmt->tree));
+    VRC_ASSERT(stmt != nullptr && stmt->tree->opcode == I_EFUNCT);
+    pcodell_t *end = stmt->tree;
+    s_append(scn, ovzkProcessFunction(body, static_cast<int>(end->data.funct.locals),
+                                      static_cast<int>(end->data.funct.params), end->data.funct.sym, line,
+                                      file, end->line, end->file));
+    s_append(scn, s_select(end));
+    if (interrupt != nullptr) tmp_exit_int(interrupt->tmp_section);
+  }
+  tmp_exit_main();
+}

@@ -1,0 +1,46 @@
+# The instruction selector: the hand-written engine, shared by both programs, and the matchers
+# generated from the tree grammars by tools/brg.cpp.
+
+set(VRC_SELECTOR_SOURCES
+  selector/reducer.cpp
+  selector/fatal.cpp
+  selector/preorder.cpp
+  selector/stmt_actions.cpp
+)
+
+# vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)
+# generates the matcher of one grammar into ${VRC_GEN_DIR}/<dir> and sets <var> to its sources.
+function(vrc_grammar var dir)
+  cmake_parse_arguments(G "PARTIAL" "RULES;BINDINGS" "FILES" ${ARGN})
+  set(gen ${VRC_GEN_DIR}/${dir})
+  file(MAKE_DIRECTORY ${gen})
+  set(split 6)
+  set(outputs ${gen}/grammar.h ${gen}/tables.cpp ${gen}/closure.cpp ${gen}/actions.cpp)
+  math(EXPR last "${split} - 1")
+  foreach(k RANGE ${last})
+    list(APPEND outputs ${gen}/label${k}.cpp)
+  endforeach()
+  set(partial)
+  if(G_PARTIAL)
+    set(partial --partial)
+  endif()
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND vrc_brg --ops ${CMAKE_SOURCE_DIR}/translate/pcodell.h --out ${gen} --rules ${G_RULES}
+            ${partial} --split ${split} --include selector/brgcost.h --bindings ${G_BINDINGS} ${G_FILES}
+    DEPENDS vrc_brg ${CMAKE_SOURCE_DIR}/translate/pcodell.h ${G_FILES}
+    COMMENT "Generating the matcher of ${dir}"
+    VERBATIM)
+  set(${var} ${outputs} PARENT_SCOPE)
+endfunction()
+
+set(VRC_EXT_GRAMMAR)
+foreach(f main assign convert arithmetic8 arithmetic16 arithmetic24 arithmetic32 branch
+          conditional8 conditional16 conditional24 conditional32 pointers arith-assign8
+          arith-assign16 arith-assign32 shift8 shift16 shift24 shift32 members call bitfields
+          switch bitmasks mlib8 mlib16 mlib24 mlib32 float)
+  list(APPEND VRC_EXT_GRAMMAR ${CMAKE_SOURCE_DIR}/selector/genvzk-${f}.brg)
+endforeach()
+# PARTIAL while the grammar files do not hold every rule yet.
+vrc_grammar(VRC_EXT_MATCHER selector RULES 4368 BINDINGS selector/bindings.h PARTIAL
+            FILES ${VRC_EXT_GRAMMAR})

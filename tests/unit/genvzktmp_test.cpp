@@ -1,0 +1,253 @@
+// Temporaries: areas and their sections, and the saving of live temporaries around calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "codegen/genvzk.h"
+#include "codegen/genvzktmp.h"
+#include "codegen/inst.h"
+#include "codegen/olayer.h"
+#include "driver/list.h"
+#include "gen_util.h"
+#include "target/kqinst.h"
+#include "translate/trnvzk.h"
+
+namespace {
+
+using namespace gen_test;
+
+class Temporaries : public CodegenTest {
+ protected:
+  // Sections and declared variables of the object writer's list, in order.
+  std::string declared() {
+    std::string out;
+    for (void *e = list_first(master_symbol_list); e; e = list_next(e)) {
+      const sym_t *s = *static_cast<sym_t **>(e);
+      if (s->type == SECTION) {
+        const section_t *scn = s->data.section.scn;
+        out += std::string("section ") + s->name + " type " + std::to_string(scn->type) + " attr " +
+               std::to_string(scn->attr) + "\n";
+      } else if (s->type == VARIABLE) {
+        out += std::string(s->name) + "[" + std::to_string(ll_sizeof_type(s->data.var.type)) + "]\n";
+      }
+    }
+    return out;
+  }
+  std::string default_sections() {
+    return "section .udata_prog.o type 3 attr 0\nsection .idata_prog.o type 2 attr 0\n"
+           "section .romdata_prog.o type 4 attr 0\nsection .code_prog.o type 1 attr 0\n";
+  }
+};
+
+TEST_F(Temporaries, MainAreaIsTheLargestNeedOfAnyStatement) {
+  tmp_enter_main();
+  EXPECT_EQ(tmp_in_int(), 0);
+  sym_t *tmp = tmp_get_sym();
+  ASSERT_NE(tmp, nullptr);
+  EXPECT_EQ(tmp_alloc(2), 0u);
+  EXPECT_EQ(tmp_alloc(1), 2u);
+  EXPECT_EQ(tmp_clear(), 3u);
+  EXPECT_EQ(tmp_alloc(5), 0u);  // each statement starts again at 0
+  EXPECT_EQ(tmp_clear(), 5u);
+  EXPECT_EQ(tmp_alloc(4), 0u);
+  EXPECT_EQ(tmp_clear(), 5u);
+  EXPECT_EQ(tmp_get_sym(), tmp);
+  tmp_exit_main();
+  EXPECT_EQ(declared(), default_sections() + "section .tmpdata type 3 attr " + std::to_string(OVERLAY_ATTR) +
+                            "\n__tmp_0[5]\n");
+}
+
+TEST_F(Temporaries, NoTemporariesNoSection) {
+  tmp_enter_main();
+  EXPECT_EQ(tmp_clear(), 0u);
+  tmp_enter_int();
+  tmp_clear();
+  tmp_exit_int("isr_tmp");
+  tmp_exit_main();
+  EXPECT_EQ(declared(), default_sections());
+}
+
+TEST_F(Temporaries, EachInterruptFunctionHasItsOwnArea) {
+  tmp_enter_main();
+  sym_t *main_tmp = tmp_get_sym();
+  tmp_alloc(3);
+  tmp_clear();
+  sym_t *int_tmp = tmp_enter_int();
+  EXPECT_EQ(tmp_in_int(), 1);
+  EXPECT_EQ(tmp_get_sym(), int_tmp);
+  EXPECT_NE(int_tmp, main_tmp);
+  EXPECT_EQ(tmp_alloc(2), 0u);
+  EXPECT_EQ(tmp_clear(), 2u);
+  tmp_exit_int("isr_tmp");
+  EXPECT_EQ(tmp_in_int(), 0);
+  EXPECT_EQ(tmp_get_sym(), main_tmp);
+  EXPECT_EQ(tmp_alloc(1), 0u);  // the main area kept its own offsets
+  tmp_clear();
+  tmp_exit_main();
+  EXPECT_EQ(declared(), default_sections() + "section isr_tmp type 3 attr 0\n__tmp_1[2]\n" +
+                            "section .tmpdata type 3 attr " + std::to_string(OVERLAY_ATTR) + "\n__tmp_0[3]\n");
+}
+
+// ---- Saving around calls -----------------------------------------------------------------------
+
+class SaveAndRestore : public Temporaries {
+ protected:
+  sym_t *tmp = nullptr;
+  sym_t *x = nullptr;
+
+  void SetUp() override {
+    Temporaries::SetUp();
+    tmp_enter_main();
+    tmp = tmp_get_sym();
+    x = variable("x");
+  }
+
+  // A statement's list: instruction records, and markers where an element is null.
+  ocode_t *statement(const std::vector<std::pair<char, inst_t *>> &items) {
+    ocode_t *head = nullptr;
+    int line = 1;
+    for (const auto &it : items) {
+      ocode_t *oc = it.first == '[' ? objPushTemps(line, kFile)
+                    : it.first == ']' ? objPopTemps(line, kFile)
+                                      : objInst(it.second, line, kFile);
+      head = objAppend(head, oc);
+      ++line;
+    }
+    return head;
+  }
+  std::pair<char, inst_t *> I(inst_t *ins) { return {'i', ins}; }
+  std::pair<char, inst_t *> push() { return {'[', nullptr}; }
+  std::pair<char, inst_t *> pop() { return {']', nullptr}; }
+  std::vector<std::pair<char, inst_t *>> call(sym_t *f) {
+    return {push(), I(ivzk_CALL(f, 0, 0)), I(ivzk_CALL2(f, 0)), pop()};
+  }
+  static std::vector<std::pair<char, inst_t *>> join(std::vector<std::vector<std::pair<char, inst_t *>>> parts) {
+    std::vector<std::pair<char, inst_t *>> all;
+    for (auto &p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  }
+};
+
+TEST_F(SaveAndRestore, ResultOfTheFirstCallIsKeptAcrossTheSecond) {
+  // x = f() + g(): f's result waits in tmp+0 while g runs.
+  sym_t *f = variable("f"), *g = variable("g");
+  ocode_t *list = statement(join({call(f), {I(ivzk_MOVWF(tmp, 0))}, call(g),
+                                  {I(ivzk_opWF(INST_ADDWF, tmp, 0, DEST_W)), I(ivzk_MOVWF(x, 0))}}));
+  ocode_t *head = tmp_save_and_restore(list);
+  EXPECT_EQ(listing(head),
+            "call f, 0\nword2 f\nmovwf __tmp_0, 1\n"
+            "movff __tmp_0\nword2 POSTINC1\n"
+            "call g, 0\nword2 g\n"
+            "movf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0\n"
+            "addwf __tmp_0, 0, 1\nmovwf x, 1\n");
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->prev, nullptr);
+  // The sequences take the markers' lines; the links hold both ways.
+  EXPECT_EQ(head->next->next->next->line, 6);
+  EXPECT_EQ(ocode_enumerate(head), 12);
+  free_list(head);
+}
+
+TEST_F(SaveAndRestore, WhatCountsAsLiveAfterTheCall) {
+  struct Row {
+    const char *what;
+    std::vector<std::pair<char, inst_t *>> before, after;
+    std::vector<int> saved;
+  };
+  auto nop_then_stray_word2 = [&] {
+    inst_t *w = ivzk_CALL2(tmp, 5);
+    w->inline_asm = 1;
+    return std::vector<std::pair<char, inst_t *>>{I(ivzk_NOP()), I(w)};
+  };
+  std::vector<Row> rows;
+  rows.push_back({"written before, read after", {I(ivzk_MOVWF(tmp, 0))}, {I(ivzk_opWF(INST_MOVF, tmp, 0, DEST_W))}, {0}});
+  rows.push_back({"only written after", {}, {I(ivzk_MOVWF(tmp, 0)), I(ivzk_opWF(INST_MOVF, tmp, 0, DEST_W))}, {}});
+  rows.push_back({"ascending saves", {}, {I(ivzk_opWF(INST_MOVF, tmp, 2, DEST_W)), I(ivzk_opWF(INST_MOVF, tmp, 0, DEST_W))}, {0, 2}});
+  rows.push_back({"MOVFF reads its source", {}, {I(ivzk_MOVFF(tmp, 3)), I(ivzk_MOVFF2(tmp, 3, x, 0))}, {3}});
+  rows.push_back({"MOVFF writes its destination",
+                  {},
+                  {I(ivzk_MOVFF(x, 0)), I(ivzk_MOVFF2(x, 0, tmp, 3)), I(ivzk_opWF(INST_MOVF, tmp, 3, DEST_W))},
+                  {}});
+  rows.push_back({"LFSR takes the address", {}, {I(ivzk_LFSR(tmp, 1, 0)), I(ivzk_LFSR2(tmp, 1))}, {1}});
+  rows.push_back({"read-modify-write is a use", {}, {I(ivzk_opWF(INST_INCF, tmp, 2, DEST_F))}, {2}});
+  rows.push_back({"CLRF and SETF write", {}, {I(ivzk_CLRF(tmp, 2)), I(ivzk_SETF(tmp, 4)), I(ivzk_opWF(INST_INCF, tmp, 2, DEST_F))}, {}});
+  rows.push_back({"a stray in-line second word is its own unit", {}, nop_then_stray_word2(), {5}});
+  rows.push_back({"other symbols do not count", {}, {I(ivzk_opWF(INST_MOVF, x, 0, DEST_W))}, {}});
+
+  sym_t *f = variable("f");
+  for (Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    ocode_t *list = statement(join({r.before, call(f), r.after}));
+    ocode_t *head = tmp_save_and_restore(list);
+    std::string save, restore;
+    for (int k : r.saved) save += "movff __tmp_0 + " + std::to_string(k) + "\nword2 POSTINC1\n";
+    for (auto k = r.saved.rbegin(); k != r.saved.rend(); ++k)
+      restore += "movf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0 + " + std::to_string(*k) + "\n";
+    for (std::string *s : {&save, &restore}) {  // offset 0 prints without " + 0"
+      size_t at;
+      while ((at = s->find("__tmp_0 + 0\n")) != std::string::npos) s->replace(at, 12, "__tmp_0\n");
+    }
+    const std::string text = listing(head);
+    const std::string around = save + "call f, 0\nword2 f\n" + restore;
+    EXPECT_NE(text.find(around), std::string::npos) << text;
+    free_list(head);
+  }
+}
+
+TEST_F(SaveAndRestore, NestedCallsPairTheirMarkers) {
+  // f(a, g(b)) with a in tmp+0 and b in tmp+1, nested 40 deep around g.
+  sym_t *f = variable("f"), *g = variable("g");
+  std::vector<std::pair<char, inst_t *>> items = {I(ivzk_MOVWF(tmp, 0)), push(), I(ivzk_MOVWF(tmp, 1))};
+  const int depth = 40;
+  for (int i = 0; i < depth; ++i) items.push_back(push());
+  items.push_back(I(ivzk_CALL(g, 0, 0)));
+  items.push_back(I(ivzk_CALL2(g, 0)));
+  for (int i = 0; i < depth; ++i) items.push_back(pop());
+  items.push_back(I(ivzk_opWF(INST_MOVF, tmp, 1, DEST_W)));
+  items.push_back(I(ivzk_CALL(f, 0, 0)));
+  items.push_back(I(ivzk_CALL2(f, 0)));
+  items.push_back(pop());
+  items.push_back(I(ivzk_opWF(INST_MOVF, tmp, 0, DEST_W)));
+  ocode_t *head = tmp_save_and_restore(statement(items));
+  std::string inner_save, inner_restore;
+  for (int i = 0; i < depth; ++i) {
+    inner_save += "movff __tmp_0\nword2 POSTINC1\nmovff __tmp_0 + 1\nword2 POSTINC1\n";
+    inner_restore += "movf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0 + 1\nmovf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0\n";
+  }
+  EXPECT_EQ(listing(head), "movwf __tmp_0, 1\nmovff __tmp_0\nword2 POSTINC1\nmovwf __tmp_0 + 1, 1\n" + inner_save +
+                               "call g, 0\nword2 g\n" + inner_restore +
+                               "movf __tmp_0 + 1, 0, 1\ncall f, 0\nword2 f\n"
+                               "movf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0\nmovf __tmp_0, 0, 1\n");
+  free_list(head);
+}
+
+TEST_F(SaveAndRestore, ListsWithoutMarkersStayAsTheyAre) {
+  EXPECT_EQ(tmp_save_and_restore(nullptr), nullptr);
+  // An interrupt function's calls carry no markers; its temporaries are its own.
+  sym_t *own = tmp_enter_int();
+  ocode_t *list = statement({I(ivzk_MOVWF(own, 0)), I(ivzk_CALLW()), I(ivzk_opWF(INST_MOVF, own, 0, DEST_W))});
+  EXPECT_EQ(tmp_save_and_restore(list), list);
+  EXPECT_EQ(listing(list), "movwf __tmp_1, 1\ncallw\nmovf __tmp_1, 0, 1\n");
+  free_list(list);
+  tmp_exit_int("isr_tmp");
+}
+
+TEST_F(SaveAndRestore, OffsetsBeyondTheLiveSetEndTheRun) {
+  ocode_t *list = statement({I(ivzk_opWF(INST_MOVF, tmp, 4127, DEST_W))});
+  free_list(tmp_save_and_restore(list));  // the last offset tracked
+  EXPECT_EXIT(tmp_save_and_restore(statement({I(ivzk_opWF(INST_MOVF, tmp, 4128, DEST_W))})),
+              testing::ExitedWithCode(1), "");
+}
+
+TEST_F(SaveAndRestore, ConsistencyFailures) {
+  EXPECT_DEATH(tmp_save_and_restore(statement({push(), I(ivzk_CALLW())})), kDeath);
+  EXPECT_DEATH(tmp_save_and_restore(statement({I(ivzk_MOVFF(tmp, 0))})), kDeath);
+  EXPECT_DEATH(tmp_save_and_restore(statement({I(ivzk_CALL2(x, 0)), I(ivzk_NOP())})), kDeath);
+  EXPECT_DEATH(tmp_exit_int(nullptr), kDeath);
+  EXPECT_DEATH(tmp_exit_int("isr_tmp"), kDeath);  // no interrupt area open
+  tmp_reset();
+  EXPECT_DEATH(tmp_exit_main(), kDeath);
+}
+
+}  // namespace

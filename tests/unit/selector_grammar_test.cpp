@@ -1,0 +1,233 @@
+// The extended tree grammar as the generator tables give it: numbering, kid lists, chain rules
+// and rule counts. The non-extended program will select with a grammar of its own, so these
+// tests skip themselves in its build.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/mode.h"
+#include "selector/brg.h"
+#include "selector/grammar.h"
+#include "translate/pcodell.h"
+
+namespace {
+
+#define SKIP_UNLESS_EXTENDED() \
+  if (VRC_NONEXTENDED) GTEST_SKIP() << "the extended grammar"
+
+std::vector<int> present_rules() {
+  std::vector<int> out;
+  for (int r = 1; r <= brg_rule_count; ++r)
+    if (_string[r] != nullptr) out.push_back(r);
+  return out;
+}
+
+std::string lhs_of(int r) {
+  std::string t = _string[r];
+  return t.substr(0, t.find(':'));
+}
+std::string pattern_of(int r) {
+  std::string t = _string[r];
+  return t.substr(t.find(": ") + 2);
+}
+// The root operator's name, or "" for a chain rule.
+std::string root_of(int r) {
+  std::string p = pattern_of(r);
+  return p.compare(0, 2, "I_") == 0 ? p.substr(0, p.find('(')) : "";
+}
+std::vector<int> kid_list(int r) {
+  std::vector<int> out;
+  for (const short *k = _nts[r]; *k != 0; ++k) out.push_back(*k);
+  return out;
+}
+
+int nt_number(const std::string &name) {
+  for (int n = 1; n <= brg_nt_count; ++n)
+    if (name == _ntname[n]) return n;
+  return 0;
+}
+
+TEST(SelectorGrammar, NonterminalsAreNumberedWithTheGoalFirst) {
+  SKIP_UNLESS_EXTENDED();
+  EXPECT_EQ(brg_nt_count, 133);
+  EXPECT_EQ(brg_rule_count, 4368);
+  EXPECT_EQ(_ntname[0], nullptr);
+  EXPECT_EQ(_ntname[134], nullptr);
+  const std::map<std::string, int> anchors = {
+      {"stmt", 1},    {"pstk_i", 2},      {"wreg", 9},     {"v8ram8", 13},         {"rv8fsr0", 38},
+      {"icnst", 50},  {"gcnst", 51},      {"wreg_Z", 68},  {"rv16stk_i", 76},      {"dontcare8", 78},
+      {"logic", 84},  {"args", 110},      {"bitfrom16", 126}, {"nbitmaskstk_i", 133}};
+  for (auto &[name, n] : anchors) EXPECT_EQ(nt_number(name), n) << name;
+  EXPECT_EQ(NT_stmt, BRG_GOAL);
+}
+
+TEST(SelectorGrammar, RulesOfTheTranscribedOperatorsAndEveryChainRule) {
+  SKIP_UNLESS_EXTENDED();
+  const std::set<std::string> statements = {
+      "I_BFUNCT", "I_EFUNCT", "I_ASM",    "I_PRAGMA", "I_NOP",    "I_LABEL",  "I_JMP",    "I_IF",
+      "I_COND",   "I_COND8",  "I_COND16", "I_COND24", "I_COND32", "I_CONDX",  "I_CONDSEP", "I_RIGHT",
+      "I_LEFT",   "I_CALL",   "I_CALL8",  "I_CALL16", "I_CALL24", "I_CALL32", "I_CALLX",  "I_ARGNOP",
+      "I_ARG8",   "I_ARG16",  "I_ARG24",  "I_ARG32",  "I_ARGX",   "I_RET",    "I_RET8",   "I_RET16",
+      "I_RET24",  "I_RET32",  "I_RETX",   "I_IDSTK",  "I_IDRAM8", "I_IDRAM16", "I_IDROM16", "I_IDROM24"};
+  const std::set<std::string> constants_tests = {"I_CNST8", "I_CNST16", "I_CNST24", "I_CNST32", "I_CNSTF",
+                                                 "I_INITX", "I_TST8",   "I_TST16",  "I_TST24",  "I_TST32",
+                                                 "I_TSTF",  "I_LNOT",   "I_LOR",    "I_LAND"};
+  std::map<std::string, int> count;
+  for (int r : present_rules()) {
+    std::string root = root_of(r);
+    if (root.empty())
+      ++count["chain"];
+    else if (statements.count(root))
+      ++count["statements"];
+    else if (constants_tests.count(root))
+      ++count["constants and tests"];
+    else if (root.compare(0, 5, "I_IND") == 0 || root.compare(0, 8, "I_MEMBER") == 0)
+      ++count["indirection and members"];
+  }
+  EXPECT_EQ(count["statements"], 205);
+  EXPECT_EQ(count["constants and tests"], 95);
+  EXPECT_EQ(count["indirection and members"], 168);
+  EXPECT_EQ(count["chain"], 308);
+  EXPECT_STREQ(_string[4113], "marg8: wreg");
+  EXPECT_STREQ(_string[1539], "lor_wreg: I_LOR(lor_wreg,I_TST8(I_IND8RAM16(I_IDRAM16)))");
+  EXPECT_EQ(_string[0], nullptr);
+}
+
+TEST(SelectorGrammar, ChainRulesHaveTheNodeItselfAsTheirOnlyKid) {
+  SKIP_UNLESS_EXTENDED();
+  pcodell_t node{}, *kids[BRG_MAX_KIDS] = {};
+  std::set<int> right_sides;
+  for (int r : present_rules()) {
+    if (!root_of(r).empty()) continue;
+    ASSERT_EQ(kid_list(r), std::vector<int>{nt_number(pattern_of(r))}) << r;
+    right_sides.insert(kid_list(r)[0]);
+    _kids(&node, r, kids);
+    EXPECT_EQ(kids[0], &node) << r;
+  }
+  EXPECT_EQ(right_sides.size(), 96u);
+}
+
+// Kid positions of a rule, found by asking _kids for the kids of a complete tree.
+std::string shape(int r) {
+  static std::vector<pcodell_t> nodes(31);
+  static std::map<const pcodell_t *, std::string> path;
+  if (path.empty()) {
+    for (int i = 0; i < 15; ++i) {
+      nodes[i].left = &nodes[2 * i + 1];
+      nodes[i].right = &nodes[2 * i + 2];
+    }
+    std::vector<std::string> name(31);
+    for (int i = 1; i < 31; ++i) name[i] = name[(i - 1) / 2] + (i % 2 ? "L" : "R");
+    for (int i = 0; i < 31; ++i) path[&nodes[i]] = name[i].empty() ? "self" : name[i];
+  }
+  pcodell_t *kids[BRG_MAX_KIDS] = {};
+  _kids(&nodes[0], r, kids);
+  std::string out;
+  for (size_t k = 0; k < kid_list(r).size(); ++k) out += (k ? "," : "") + path[kids[k]];
+  return out.empty() ? "none" : out;
+}
+
+std::vector<int> range(int from, int to) {
+  std::vector<int> out;
+  for (int r = from; r <= to; ++r) out.push_back(r);
+  return out;
+}
+
+TEST(SelectorGrammar, KidShapes) {
+  SKIP_UNLESS_EXTENDED();
+  std::map<std::string, std::vector<int>> listed = {
+      {"none", {1, 2, 3, 4, 5, 13, 102, 103, 104, 105, 106, 108, 109, 110, 1475, 2369, 2373, 2377, 2380, 2384,
+                3822, 3900, 3902, 3904}},
+      {"LR", range(1958, 1967)},
+      {"LL,LR", range(3805, 3809)},
+      {"LLL", {275}},
+      {"L,RL", {3839}},
+  };
+  std::vector<int> three = range(7, 11);
+  for (auto [a, b] : {std::pair{1455, 1474}, {1647, 1653}, {1969, 1978}, {2155, 2164}})
+    for (int r : range(a, b)) three.push_back(r);
+  listed["L,RL,RR"] = three;
+
+  std::map<std::string, std::vector<int>> found;
+  for (int r : present_rules()) found[shape(r)].push_back(r);
+  for (auto &[s, rules] : listed) EXPECT_EQ(found[s], rules) << s;
+  // The shapes of every other present rule, counted.
+  EXPECT_EQ(found["self"].size(), 308u);
+  EXPECT_EQ(found["L"].size(), 146u);
+  EXPECT_EQ(found["L,R"].size(), 117u);
+  EXPECT_EQ(found["LL"].size(), 112u);
+  EXPECT_EQ(found.size(), 10u);
+}
+
+TEST(SelectorGrammar, EqualKidListsAreShared) {
+  SKIP_UNLESS_EXTENDED();
+  std::map<std::vector<int>, const short *> lists;
+  for (int r : present_rules()) {
+    auto [it, added] = lists.emplace(kid_list(r), _nts[r]);
+    EXPECT_EQ(it->second, _nts[r]) << r;
+  }
+  EXPECT_EQ(lists.size(), 250u);
+  EXPECT_EQ(_nts[0], nullptr);
+  EXPECT_EQ(_nts[1], _nts[3822]);  // both empty
+}
+
+// Nonterminals all of whose rules are transcribed already.
+TEST(SelectorGrammar, RuleCountsOfCompleteNonterminals) {
+  SKIP_UNLESS_EXTENDED();
+  const std::map<std::string, int> expected = {
+      {"condstmt", 1},     {"label", 1},          {"args", 35},         {"logic", 8},
+      {"lor_wreg", 3},     {"cond32ram16", 1},    {"cond32ram8", 1},    {"condXram16", 1},
+      {"condXram8", 1},    {"cond8", 1},          {"rcond8", 1},        {"cond16ram16", 1},
+      {"cond16ram8", 1},   {"cond24ram16", 1},    {"cond24ram8", 1},    {"tmp8", 1},
+      {"tmp16", 1},        {"tmp24", 1},          {"rvXfsr0", 4},       {"rvXtblptr", 5},
+      {"rvXram8", 5},      {"rvXram16", 13},      {"rvstructfsr0", 6},  {"rvstructtblptr", 6},
+      {"v8rom16", 3},      {"v16rom16", 3},       {"v24rom16", 3},      {"v32rom16", 3},
+      {"vXrom16", 3},      {"v8rom24", 3},        {"v16rom24", 3},      {"v24rom24", 3},
+      {"v32rom24", 3},     {"vXrom24", 3},        {"vstructram8", 5},   {"vstructram16", 5},
+      {"vstructstk_i", 5}, {"vstructrom16", 5},   {"vstructrom24", 5},  {"vcallram8", 4},
+      {"retprod", 5},      {"retval24", 10},      {"retval32", 10},     {"nbitmaskram8", 3},
+      {"nbitmaskram16", 3}, {"nbitmaskstk_i", 2}, {"bitfrom24", 1},     {"dontcare8", 0},
+      {"retprodl", 0},     {"bitfrom16", 0}};
+  std::map<std::string, int> count;
+  for (int r : present_rules()) ++count[lhs_of(r)];
+  for (auto &[name, n] : expected) EXPECT_EQ(count[name], n) << name;
+}
+
+// A nonterminal's decode table lists its rules in ascending number; entry 0 is no rule, and
+// a state's rule field holds a position in that table.
+TEST(SelectorGrammar, DecodeTables) {
+  SKIP_UNLESS_EXTENDED();
+  const std::map<std::string, const short *> tables = {
+      {"label", _decode_label}, {"args", _decode_args}, {"logic", _decode_logic}, {"lor_wreg", _decode_lor_wreg}};
+  for (auto &[name, table] : tables) {
+    std::vector<int> rules = {0}, decoded;
+    for (int r : present_rules())
+      if (lhs_of(r) == name) rules.push_back(r);
+    for (size_t k = 0; k < rules.size(); ++k) decoded.push_back(table[k]);
+    EXPECT_EQ(decoded, rules) << name;
+  }
+  brg_state_t s{};
+  for (int n = 1; n <= brg_nt_count; ++n) EXPECT_EQ(_rule(&s, n), 0) << n;
+  s.rule.args = 3;
+  EXPECT_EQ(_rule(&s, NT_args), 3824);
+  EXPECT_EQ(_decode_dontcare8[0], 0);
+}
+
+// Rules that name a never-derived class as a kid are present with their numbers.
+TEST(SelectorGrammar, NeverDerivedClasses) {
+  SKIP_UNLESS_EXTENDED();
+  const std::set<int> never = {NT_dontcare8, NT_retprodl, NT_bitfrom16, NT_bitfrom24, NT_s32ram8};
+  std::vector<int> naming;
+  for (int r : present_rules())
+    for (int k : kid_list(r))
+      if (never.count(k)) {
+        naming.push_back(r);
+        break;
+      }
+  EXPECT_EQ(naming, (std::vector<int>{17, 68, 155, 3800, 3862, 3922, 3939, 3940}));
+}
+
+}  // namespace
