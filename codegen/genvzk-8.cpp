@@ -19,16 +19,18 @@ ovzk_f_t slot(int k) { return ovzk_slot(k); }
 
 void s_check_cop(int cop) { VRC_ASSERT(cop >= B_ADD && cop <= B_XOR); }
 
-// MOVLW of byte `byte` of a number, or of an address.
+// MOVLW of byte `byte` of a number, or of an address. An address has three bytes: its fourth,
+// asked for when it is stored into four, is 0.
 ocode_t *s_load_literal(int byte, int type, ovzk_cvalue_t v, int off, long line, const char *file) {
   ovzk_asm_t a(line, file);
   if (type == INT_CONST) {
     a.movlw(static_cast<int>(static_cast<uint32_t>(v.value) >> (8 * byte)));
   } else {
-    VRC_ASSERT(type == RELOC_CONST && byte <= 2);
+    VRC_ASSERT(type == RELOC_CONST && byte <= 3);
     if (byte == 0) a.movlw_low(v.sym, off);
     if (byte == 1) a.movlw_high(v.sym, off);
     if (byte == 2) a.movlw_upper(v.sym, off);
+    if (byte == 3) a.movlw(0);
   }
   return a.head;
 }
@@ -288,7 +290,6 @@ ocode_t *ovzkLoadLiteralUpperW(int type, ovzk_cvalue_t value, int off, long line
 }
 
 ocode_t *ovzkLoadLiteralVeryUpperW(int type, ovzk_cvalue_t value, int, long line, const char *file) {
-  VRC_ASSERT(type == INT_CONST);
   return s_load_literal(3, type, value, 0, line, file);
 }
 
@@ -331,6 +332,11 @@ ocode_t *ovzkStoreLiteralF(sym_t *sym, int off, int, int type, ovzk_cvalue_t val
       a.movlw(byte);
       if (!into_w) a.movwf(x);
     }
+    return a.head;
+  }
+  VRC_ASSERT(type == RELOC_CONST && i >= 0 && i <= 3);
+  if (i == 3) {
+    a.clrf(x);  // the byte above an address
     return a.head;
   }
   a.add(s_load_literal(i, type, value, goff, line, file));

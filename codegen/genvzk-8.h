@@ -172,7 +172,7 @@ ocode_t *ovzkcopLW(int cop, int k, long line, const char *file);
 ocode_t *ovzkLoadLiteralW(int type, ovzk_cvalue_t value, int off, long line, const char *file);
 ocode_t *ovzkLoadLiteralHighW(int type, ovzk_cvalue_t value, int off, long line, const char *file);
 ocode_t *ovzkLoadLiteralUpperW(int type, ovzk_cvalue_t value, int off, long line, const char *file);
-// Byte 3 of a number; the third word has no effect.
+// Byte 3 of a number, or 0 for an address (which has three bytes); the third word has no effect.
 ocode_t *ovzkLoadLiteralVeryUpperW(int type, ovzk_cvalue_t value, int unused, long line, const char *file);
 // W op the low byte of a number, or of low(address); SUBLW computes the literal minus W.
 ocode_t *ovzkAddLiteralW(int type, ovzk_cvalue_t value, int off, long line, const char *file);
@@ -181,8 +181,8 @@ ocode_t *ovzkORLiteralW(int type, ovzk_cvalue_t value, int off, long line, const
 ocode_t *ovzkXORLiteralW(int type, ovzk_cvalue_t value, int off, long line, const char *file);
 ocode_t *ovzkSubLiteralW(int type, ovzk_cvalue_t value, int off, long line, const char *file);
 
-// Byte i of a constant into sym+off (a float as its bit pattern; an address only for i 0 to 2).
-// Into WREGsym no MOVWF follows, so the byte ends in W.
+// Byte i of a constant into sym+off (a float as its bit pattern; byte 3 of an address is 0 and is
+// cleared). Into WREGsym no MOVWF follows, so the byte ends in W.
 ocode_t *ovzkStoreLiteralF(sym_t *sym, int off, int banked, int type, ovzk_cvalue_t value, int goff, int i,
                            long line, const char *file);
 

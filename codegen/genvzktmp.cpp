@@ -160,6 +160,24 @@ ocode_t *s_restore_sequence(const live_set_t &live, sym_t *tmp, long line, const
   return a.head;
 }
 
+// The set to restore at a restore marker: what is live after it, less the temporaries that the
+// code between the transfer and the marker writes (a call's aggregate result, copied out while
+// the call block is still reserved), which restoring would overwrite.
+live_set_t s_restored_set(ocode_t *marker, const sym_t *tmp) {
+  live_set_t kept = s_live;
+  for (ocode_t *oc = s_prev_unit(marker); oc != nullptr && oc->type == OC_INST; oc = s_prev_unit(oc)) {
+    const int op = oc->data.inst.ins->opcode;
+    if (op == INST_CALL || op == INST_CALLW) return kept;
+    byte_ref_t src, dst;
+    s_source_and_destination(oc, &src, &dst);
+    if (dst.sym != nullptr && dst.sym == tmp) {
+      const unsigned u = s_checked_offset(dst.off);
+      kept[u / 32] &= ~(1u << (u % 32));
+    }
+  }
+  return s_live;
+}
+
 // Links `seq` (possibly empty) in the marker's place and frees the marker.
 void s_replace(ocode_t **head, ocode_t *marker, ocode_t *seq) {
   ocode_t *before = marker->prev;
@@ -259,10 +277,12 @@ ocode_t *tmp_save_and_restore(ocode_t *list) {
       case OC_INST:
         s_track(oc, tmp);
         break;
-      case OC_POPTEMPS:
-        s_popped_temps.push_back(s_live);
-        s_replace(&head, oc, s_restore_sequence(s_live, tmp, oc->line, oc->file));
+      case OC_POPTEMPS: {
+        const live_set_t restored = s_restored_set(oc, tmp);
+        s_popped_temps.push_back(restored);
+        s_replace(&head, oc, s_restore_sequence(restored, tmp, oc->line, oc->file));
         break;
+      }
       case OC_PUSHTEMPS: {
         VRC_ASSERT(!s_popped_temps.empty());
         const live_set_t live = s_popped_temps.back();

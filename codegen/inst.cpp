@@ -89,6 +89,25 @@ inst_t *s_one_sym(int opcode, sym_t *sym, int off, uint16_t reloc) {
 // The linker resolves section sizes and ends by the section's name.
 void s_check_section(const sym_t *sym) { VRC_ASSERT(sym->name != nullptr && sym->name[0] == '.'); }
 
+inst_t *s_section_sym(int opcode, sym_t *sym, int off, uint16_t reloc) {
+  s_check_section(sym);
+  return s_one_sym(opcode, sym, off, reloc);
+}
+
+// The FSR number n, then the address.
+inst_t *s_lfsr(int n, sym_t *sym, int off, uint16_t reloc) {
+  inst_t *ins = s_one_lit(INST_LFSR, n);
+  s_sym(ins, 1, sym, off, reloc);
+  return ins;
+}
+
+// The FSR number n and the literal k, both a byte.
+inst_t *s_fsr_lit(int opcode, int n, int k) {
+  inst_t *ins = s_one_lit(opcode, n & 255);
+  s_lit(ins, 1, k & 255);
+  return ins;
+}
+
 void s_append_number(std::string &out, const char *format, long value) {
   char text[32];
   std::snprintf(text, sizeof text, format, value);
@@ -173,13 +192,7 @@ inst_t *ivzk_BTG(sym_t *sym, int off, int b) { return s_file_bit(INST_BTG, sym, 
 
 // ---- Frame-slot forms --------------------------------------------------------------------------
 
-inst_t *ivzk_opWF_idx(int t, int k, int d) {
-  inst_t *ins = s_new(t);
-  s_lit(ins, 0, k & 255);
-  s_lit(ins, 1, d & 255);
-  s_lit(ins, 2, 0);
-  return ins;
-}
+inst_t *ivzk_opWF_idx(int t, int k, int d) { return s_idx_bit(t, k, d & 255); }
 inst_t *ivzk_CLRF_idx(int k) { return s_idx(INST_CLRF, k); }
 inst_t *ivzk_SETF_idx(int k) { return s_idx(INST_SETF, k); }
 inst_t *ivzk_NEGF_idx(int k) { return s_idx(INST_NEGF, k); }
@@ -223,30 +236,12 @@ inst_t *ivzk_ADDLWADDRU(sym_t *sym, int off) { return s_one_sym(INST_ADDLW, sym,
 // The bank number is the high byte of the address.
 inst_t *ivzk_BANKSEL(sym_t *sym, int off) { return s_one_sym(INST_MOVLB, sym, off, REL_HIGH); }
 
-inst_t *ivzk_LSCNSIZEL(sym_t *sym, int off) {
-  s_check_section(sym);
-  return s_one_sym(INST_MOVLW, sym, off, REL_SCNSIZE_LOW);
-}
-inst_t *ivzk_LSCNSIZEH(sym_t *sym, int off) {
-  s_check_section(sym);
-  return s_one_sym(INST_MOVLW, sym, off, REL_SCNSIZE_HIGH);
-}
-inst_t *ivzk_LSCNSIZEU(sym_t *sym, int off) {
-  s_check_section(sym);
-  return s_one_sym(INST_MOVLW, sym, off, REL_SCNSIZE_UPPER);
-}
-inst_t *ivzk_LSCNENDL(sym_t *sym, int off) {
-  s_check_section(sym);
-  return s_one_sym(INST_MOVLW, sym, off, REL_SCNEND_LOW);
-}
-inst_t *ivzk_LSCNENDH(sym_t *sym, int off) {
-  s_check_section(sym);
-  return s_one_sym(INST_MOVLW, sym, off, REL_SCNEND_HIGH);
-}
-inst_t *ivzk_LSCNENDU(sym_t *sym, int off) {
-  s_check_section(sym);
-  return s_one_sym(INST_MOVLW, sym, off, REL_SCNEND_UPPER);
-}
+inst_t *ivzk_LSCNSIZEL(sym_t *sym, int off) { return s_section_sym(INST_MOVLW, sym, off, REL_SCNSIZE_LOW); }
+inst_t *ivzk_LSCNSIZEH(sym_t *sym, int off) { return s_section_sym(INST_MOVLW, sym, off, REL_SCNSIZE_HIGH); }
+inst_t *ivzk_LSCNSIZEU(sym_t *sym, int off) { return s_section_sym(INST_MOVLW, sym, off, REL_SCNSIZE_UPPER); }
+inst_t *ivzk_LSCNENDL(sym_t *sym, int off) { return s_section_sym(INST_MOVLW, sym, off, REL_SCNEND_LOW); }
+inst_t *ivzk_LSCNENDH(sym_t *sym, int off) { return s_section_sym(INST_MOVLW, sym, off, REL_SCNEND_HIGH); }
+inst_t *ivzk_LSCNENDU(sym_t *sym, int off) { return s_section_sym(INST_MOVLW, sym, off, REL_SCNEND_UPPER); }
 
 // ---- Two-word instructions ---------------------------------------------------------------------
 
@@ -259,21 +254,14 @@ inst_t *ivzk_CALL2(sym_t *sym, int off) { return s_one_sym(INST_WORD2, sym, off,
 inst_t *ivzk_GOTO(sym_t *sym, int off) { return s_one_sym(INST_GOTO, sym, off, REL_GOTO); }
 inst_t *ivzk_GOTO2(sym_t *sym, int off) { return s_one_sym(INST_WORD2, sym, off, REL_WORD2); }
 
-inst_t *ivzk_LFSR(sym_t *sym, int off, int n) {
-  inst_t *ins = s_one_lit(INST_LFSR, n);
-  s_sym(ins, 1, sym, off, REL_LFSR1);
-  return ins;
-}
+inst_t *ivzk_LFSR(sym_t *sym, int off, int n) { return s_lfsr(n, sym, off, REL_LFSR1); }
 inst_t *ivzk_LFSR2(sym_t *sym, int off) { return s_one_sym(INST_WORD2, sym, off, REL_LFSR2); }
 inst_t *ivzk_LFSRSCNEND(sym_t *sym, int off, int n) {
   s_check_section(sym);
-  inst_t *ins = s_one_lit(INST_LFSR, n);
-  s_sym(ins, 1, sym, off, REL_SCNEND_LFSR1);
-  return ins;
+  return s_lfsr(n, sym, off, REL_SCNEND_LFSR1);
 }
 inst_t *ivzk_LFSRSCNEND2(sym_t *sym, int off) {
-  s_check_section(sym);
-  return s_one_sym(INST_WORD2, sym, off, REL_SCNEND_LFSR2);
+  return s_section_sym(INST_WORD2, sym, off, REL_SCNEND_LFSR2);
 }
 
 inst_t *ivzk_MOVFF(sym_t *src, int src_off) { return s_one_sym(INST_MOVFF, src, src_off, REL_MOVFF1); }
@@ -302,16 +290,8 @@ inst_t *ivzk_RCALLliteral(int n) { return s_one_lit(INST_RCALL, n); }
 inst_t *ivzk_CALLW() { return s_new(INST_CALLW); }
 inst_t *ivzk_NOP() { return s_new(INST_NOP); }
 
-inst_t *ivzk_ADDFSR(int n, int k) {
-  inst_t *ins = s_one_lit(INST_ADDFSR, n & 255);
-  s_lit(ins, 1, k & 255);
-  return ins;
-}
-inst_t *ivzk_SUBFSR(int n, int k) {
-  inst_t *ins = s_one_lit(INST_SUBFSR, n & 255);
-  s_lit(ins, 1, k & 255);
-  return ins;
-}
+inst_t *ivzk_ADDFSR(int n, int k) { return s_fsr_lit(INST_ADDFSR, n, k); }
+inst_t *ivzk_SUBFSR(int n, int k) { return s_fsr_lit(INST_SUBFSR, n, k); }
 inst_t *ivzk_ADDULNK(int k) { return s_one_lit(INST_ADDULNK, k & 255); }
 inst_t *ivzk_SUBULNK(int k) { return s_one_lit(INST_SUBULNK, k & 255); }
 inst_t *ivzk_PUSHL(int k) { return s_one_lit(INST_PUSHL, k & 255); }

@@ -85,6 +85,9 @@ constexpr unsigned NX = vrc_extended_mode ? H : 0;
 #define HSETV(name, help, target, v) {name, 0, POPT_ARG_VAL | D | H, &target, v, help, nullptr}
 #define CALL(name, flags, help, v) {name, 0, POPT_ARG_NONE | D | (flags), nullptr, v, help, nullptr}
 #define CALL2(name, flags, help, v) {name, 0, POPT_ARG_NONE | (flags), nullptr, v, help, nullptr}
+// -X+ (the default) and -X- set the flag to 1 and 0.
+#define ON_OFF(name, what, target) \
+  SETV(name "+", "Enable " what " (default)", target, 1), SETV(name "-", "Disable " what, target, 0)
 
 #define EXTENDED_ROW CALL2("extended", 0, "generate extended mode code", OPT_EXTENDED)
 #define NO_EXTENDED_ROW CALL2("no-extended", NX, "generate non-extended mode code", OPT_NO_EXTENDED)
@@ -102,39 +105,27 @@ static struct poptOption options_table[] = {
   FLAG("ls", "Large stack (can span multiple banks)", stack_multi_bank_flag),
   CALL("ms", 0, "Set compiler memory model to small model (default)", OPT_SMALL),
   CALL("ml", 0, "Set compiler memory model to large model", OPT_LARGE),
-  SETV("O+", "Enable all optimizations (default)", global_optimize_flag, 1),
-  SETV("O-", "Disable all optimizations", global_optimize_flag, 0),
+  ON_OFF("O", "all optimizations", global_optimize_flag),
   SETV("Oi+", "Enable integer promotion", suppress_integer_promotion_flag, 0),
   SETV("Oi-", "Disable integer promotion (default)", suppress_integer_promotion_flag, 1),
-  SETV("Om+", "Enable duplicate string merging (default)", merge_duplicate_strings_flag, 1),
-  SETV("Om-", "Disable duplicate string merging", merge_duplicate_strings_flag, 0),
-  SETV("On+", "Enable banking optimizer (default)", do_banking_optimizations, 1),
-  SETV("On-", "Disable banking optimizer", do_banking_optimizations, 0),
-  SETV("Ou+", "Enable unreachable code removal (default)", do_unreachable_code_removal, 1),
-  SETV("Ou-", "Disable unreachable code removal", do_unreachable_code_removal, 0),
-  SETV("Os+", "Enable code straightening (default)", do_code_straightening, 1),
-  SETV("Os-", "Disable code straightening", do_code_straightening, 0),
-  SETV("Ot+", "Enable tail merging (default)", do_tail_merging, 1),
-  SETV("Ot-", "Disable tail merging", do_tail_merging, 0),
-  SETV("Ob+", "Enable branch optimizations (default)", do_branch_optimizations, 1),
-  SETV("Ob-", "Disable branch optimizations", do_branch_optimizations, 0),
+  ON_OFF("Om", "duplicate string merging", merge_duplicate_strings_flag),
+  ON_OFF("On", "banking optimizer", do_banking_optimizations),
+  ON_OFF("Ou", "unreachable code removal", do_unreachable_code_removal),
+  ON_OFF("Os", "code straightening", do_code_straightening),
+  ON_OFF("Ot", "tail merging", do_tail_merging),
+  ON_OFF("Ob", "branch optimizations", do_branch_optimizations),
   CALL("sca", NX, "Enable default auto locals (default)", OPT_SCA),
   CALL("scs", NX, "Enable default static locals", OPT_SCS),
   CALL("sco", NX, "Enable default overlay locals (statically allocate activation records)", OPT_SCO),
-  SETV("Od+", "Enable dead code removal (default)", do_dead_code_removal, 1),
-  SETV("Od-", "Disable dead code removal", do_dead_code_removal, 0),
-  SETV("Opa+", "Enable procedural abstraction (default)", do_procedural_abstraction, 1),
-  SETV("Opa-", "Disable procedural abstraction", do_procedural_abstraction, 0),
+  ON_OFF("Od", "dead code removal", do_dead_code_removal),
+  ON_OFF("Opa", "procedural abstraction", do_procedural_abstraction),
   {"pa", 0, POPT_ARG_INT | D, &procedural_abstraction_count, 0,
    "Set procedural abstraction repeat count (default = 4)", "<repeat count>"},
-  SETV("Op+", "Enable copy propagation (default)", do_copy_propagation, 1),
-  SETV("Op-", "Disable copy propagation", do_copy_propagation, 0),
-  SETV("Or+", "Enable redundant store elimination (default)", do_redundant_store_elimination, 1),
-  SETV("Or-", "Disable redundant store elimination", do_redundant_store_elimination, 0),
+  ON_OFF("Op", "copy propagation", do_copy_propagation),
+  ON_OFF("Or", "redundant store elimination", do_redundant_store_elimination),
   CALL("Oa+", NX, "Enable default data in access memory", OPT_OA),
   CALL("Oa-", NX, "Disable default data in access memory (default)", vrc_extended_mode ? OPT_OA : OPT_OA_OFF),
-  SETV("Ow+", "Enable WREG tracking (default)", do_wreg_tracking, 1),
-  SETV("Ow-", "Disable WREG tracking", do_wreg_tracking, 0),
+  ON_OFF("Ow", "WREG tracking", do_wreg_tracking),
   {nullptr, 'p', POPT_ARG_STRING, nullptr, OPT_PROCESSOR, "Set processor (default is generic)", "<processor>"},
 #if VRC_NONEXTENDED
   EXTENDED_ROW,
@@ -270,23 +261,18 @@ static void storage_class_option(int value) {
 }
 
 static void extended_mode_warning(int value) {
-  switch (value) {
-    case OPT_SCO:
-      std::printf("Warning [2025] default overlay locals is unsupported in extended mode, -sco ignored\n");
-      break;
-    case OPT_SCS:
-      std::printf("Warning [2026] default static locals is unsupported in extended mode, -scs ignored\n");
-      break;
-    case OPT_SCA:
-      std::printf("Warning [2027] default auto locals is redundant in extended mode, -sca ignored\n");
-      break;
-    case OPT_OL:
-      std::printf("Warning [2028] default static locals is unsupported in extended mode, -Ol ignored\n");
-      break;
-    case OPT_OA:
-      std::printf("Warning [2029] default access RAM is unsupported in extended mode, -Oa ignored\n");
-      break;
-  }
+  static const struct {
+    int option;
+    const char *text;
+  } warnings[] = {
+      {OPT_SCO, "Warning [2025] default overlay locals is unsupported in extended mode, -sco ignored"},
+      {OPT_SCS, "Warning [2026] default static locals is unsupported in extended mode, -scs ignored"},
+      {OPT_SCA, "Warning [2027] default auto locals is redundant in extended mode, -sca ignored"},
+      {OPT_OL, "Warning [2028] default static locals is unsupported in extended mode, -Ol ignored"},
+      {OPT_OA, "Warning [2029] default access RAM is unsupported in extended mode, -Oa ignored"},
+  };
+  for (const auto &w : warnings)
+    if (w.option == value) std::printf("%s\n", w.text);
 }
 
 int cmd_parse_args() {

@@ -64,4 +64,5 @@ bool platform_file_exists(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-void platform_remove_file(const std::string &path) { std::remove(path.c_str()); }
+// Files only: a directory of the same name is the user's, never ours to delete.
+void platform_remove_file(const std::string &path) { unlink(path.c_str()); }

@@ -4,9 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "codegen/genvzk-8.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
 #include "translate/pcodell.h"
+#include "translate/trnlayer_stmt.h"
 
 namespace brg_cost {
 
@@ -36,6 +38,57 @@ inline int32_t frame(const pcodell_t *n) { return n->data.expr.var.sym->data.var
 inline bool isvolatile(const pcodell_t *n) {
   const type_t *t = n->data.expr.var.sym->data.var.type;
   return t != nullptr && t->is_volatile;
+}
+
+// n when v is 2 to the n, else -1.
+inline int log2c(uint32_t v) {
+  if (v == 0 || (v & (v - 1)) != 0) return -1;
+  int n = 0;
+  while ((v >>= 1) != 0) ++n;
+  return n;
+}
+inline int bits_set(uint32_t v) {
+  int n = 0;
+  for (; v != 0; v &= v - 1) ++n;
+  return n;
+}
+// Bytes of a constant of width bits that are not zero.
+inline int nonzero_bytes(uint32_t v, int width) {
+  int n = 0;
+  for (int b = 0; b < width / 8; ++b) n += ((v >> (8 * b)) & 0xFF) != 0;
+  return n;
+}
+
+// n when v, read at width bits, is minus 2 to the n (0xFF is -1, 0x80 is -128), else -1.
+inline int neglog2c(uint32_t v, int width) {
+  uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+  return log2c((0u - v) & mask);
+}
+
+// A cost that differs by sub-operator and is never a penalty.
+inline long by_cop(const pcodell_t *n, long add, long and_, long or_, long xor_) {
+  switch (cop(n)) {
+    case B_ADD: return add;
+    case B_AND: return and_;
+    case B_OR: return or_;
+    default: return xor_;
+  }
+}
+
+// Bytes of a constant of width bits that are 0x00 or 0xFF (one CLRF or SETF each).
+inline int clrset_bytes(uint32_t v, int width) {
+  int n = 0;
+  for (int b = 0; b < width / 8; ++b) {
+    uint32_t byte = (v >> (8 * b)) & 0xFF;
+    n += byte == 0x00 || byte == 0xFF;
+  }
+  return n;
+}
+
+// A switch with exactly one case label (the default label is no entry).
+inline bool one_case(const pcodell_t *n) {
+  const switch_t *sw = n->data.swtch.rec;
+  return sw != nullptr && sw->cases != nullptr && sw->cases->next == nullptr;
 }
 
 }  // namespace brg_cost

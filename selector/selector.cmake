@@ -6,6 +6,13 @@ set(VRC_SELECTOR_SOURCES
   selector/fatal.cpp
   selector/preorder.cpp
   selector/stmt_actions.cpp
+  selector/main_actions.cpp
+  selector/branch_actions.cpp
+  selector/address_actions.cpp
+  selector/call_actions.cpp
+  selector/assign_actions.cpp
+  selector/marg_actions.cpp
+  selector/convert_actions.cpp
 )
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)
@@ -41,6 +48,5 @@ foreach(f main assign convert arithmetic8 arithmetic16 arithmetic24 arithmetic32
           switch bitmasks mlib8 mlib16 mlib24 mlib32 float)
   list(APPEND VRC_EXT_GRAMMAR ${CMAKE_SOURCE_DIR}/selector/genvzk-${f}.brg)
 endforeach()
-# PARTIAL while the grammar files do not hold every rule yet.
-vrc_grammar(VRC_EXT_MATCHER selector RULES 4368 BINDINGS selector/bindings.h PARTIAL
+vrc_grammar(VRC_EXT_MATCHER selector RULES 4368 BINDINGS selector/bindings.h
             FILES ${VRC_EXT_GRAMMAR})

@@ -16,7 +16,11 @@
 config_byte_t *config_bytes = nullptr;
 unsigned number_of_config_bytes = 0;
 
-void pragma_config_initialize() { config_bytes = get_config_bytes(processor, &number_of_config_bytes); }
+void pragma_config_initialize() {
+  // A device without a table leaves the count alone; it must not keep the previous device's.
+  number_of_config_bytes = 0;
+  config_bytes = get_config_bytes(processor, &number_of_config_bytes);
+}
 
 void pragma_config_help() {
   // The driver answers --help-config before the compiler is initialized.

@@ -115,6 +115,18 @@ static pcodell_t *s_clear_mark(pcodell_t *p) {
 // A node whose value is no longer needed (a folded-away operand, the operand of sizeof).
 static void s_drop(pcodell_t *p) { pcodellFreeTree(p); }
 
+// An identity folded away: the other operand stands for the result.
+static pcodell_t *s_keep(pcodell_t *kept, pcodell_t *dropped) {
+  s_drop(dropped);
+  return kept;
+}
+
+// Posts the message when an operand check fails; the caller then gives back its operand.
+static bool s_check(bool ok, int message) {
+  if (!ok) post_error(message);
+  return ok;
+}
+
 // ll_cast to a type made for the purpose, which the conversion copies.
 static pcodell_t *s_cast_to_own(pcodell_t *x, type_t *t, long line, const char *file) {
   pcodell_t *r = ll_cast(x, t, line, file);
@@ -202,17 +214,24 @@ void trnUsualArithmeticConversions(pcodell_t **left, pcodell_t **right, long lin
   *right = r;
 }
 
+// The address of x.  When the builder takes the address out of an indirection, the indirection
+// node itself is freed and its operand kept.
+static pcodell_t *s_address_of(pcodell_t *x, int location, int range) {
+  pcodell_t *r = ll_reference(x, location, range);
+  if (r != x) {
+    x->left = nullptr;
+    s_drop(x);
+  }
+  return r;
+}
+
 // An array becomes the address of its first element.
 static pcodell_t *sConvertArrayToRvalue(pcodell_t *x) {
   const type_t *element = x->type->next;
   type_t *pointer = type_reference(type_copy(element));
   pointer->location = element->location;
   pointer->range = element->range;
-  pcodell_t *r = ll_reference(x, x->type->location, x->type->range);
-  if (r != x) {
-    x->left = nullptr;
-    s_drop(x);
-  }
+  pcodell_t *r = s_address_of(x, x->type->location, x->type->range);
   r->type = pointer;
   return r;
 }
@@ -220,11 +239,7 @@ static pcodell_t *sConvertArrayToRvalue(pcodell_t *x) {
 // A function designator becomes the function's address.
 static pcodell_t *sConvertFunctionToRvalue(pcodell_t *x) {
   type_t *pointer = type_reference(type_copy(x->type));
-  pcodell_t *r = ll_reference(x, x->type->location, x->type->range);
-  if (r != x) {
-    x->left = nullptr;
-    s_drop(x);
-  }
+  pcodell_t *r = s_address_of(x, x->type->location, x->type->range);
   r->type = pointer;
   return r;
 }
@@ -303,14 +318,8 @@ pcodell_t *trnAdd(pcodell_t *left, pcodell_t *right, int scale, long line, const
     post_error(s_is_pointer(lt) || s_is_pointer(rt) ? 1141 : 1142);
     return left;
   }
-  if (s_is_zero(right)) {
-    s_drop(right);
-    return s_clear_mark(left);
-  }
-  if (s_is_zero(left)) {
-    s_drop(left);
-    return s_clear_mark(right);
-  }
+  if (s_is_zero(right)) return s_clear_mark(s_keep(left, right));
+  if (s_is_zero(left)) return s_clear_mark(s_keep(right, left));
   const type_t *result = s_is_pointer(right->type) ? right->type : left->type;
   type_t *copy = type_copy(result);
   pcodell_t *p = ll_add(left, right, line, file);
@@ -342,10 +351,7 @@ pcodell_t *trnSub(pcodell_t *left, pcodell_t *right, long line, const char *file
     post_error(s_is_pointer(lt) ? 1144 : 1145);
     return left;
   }
-  if (s_is_zero(right)) {
-    s_drop(right);
-    return left;
-  }
+  if (s_is_zero(right)) return s_keep(left, right);
   if (s_is_zero(left)) {
     s_drop(left);
     return trnMul(right, ll_new_signed_const(-1, line, file), line, file);
@@ -356,23 +362,25 @@ pcodell_t *trnSub(pcodell_t *left, pcodell_t *right, long line, const char *file
   return p;
 }
 
+// Both types integer (integer_only) or arithmetic, else the message.
+static bool s_operand_class(const type_t *lt, const type_t *rt, bool integer_only, int message) {
+  return s_check(integer_only ? s_is_integer(lt) && s_is_integer(rt)
+                              : s_is_arithmetic(lt) && s_is_arithmetic(rt),
+                 message);
+}
+
 // Both operands of the class, else the message; then the usual arithmetic conversions.
 static bool s_arithmetic_operands(pcodell_t **left, pcodell_t **right, bool integer_only,
                                   int message, long line, const char *file) {
   const type_t *lt = (*left)->type, *rt = (*right)->type;
-  bool ok = integer_only ? s_is_integer(lt) && s_is_integer(rt)
-                         : s_is_arithmetic(lt) && s_is_arithmetic(rt);
-  if (!ok) {
-    post_error(message);
-    return false;
-  }
+  if (!s_operand_class(lt, rt, integer_only, message)) return false;
   trnUsualArithmeticConversions(left, right, line, file);
   return true;
 }
 
 using builder_t = pcodell_t *(*)(pcodell_t *, pcodell_t *, long, const char *);
 
-// The node typed with a copy of the left operand's type.
+// The node typed with a copy of the left operand's type (a compound assignment: the target's).
 static pcodell_t *s_binary(builder_t build, pcodell_t *left, pcodell_t *right, long line,
                            const char *file) {
   type_t *copy = type_copy(left->type);
@@ -383,31 +391,16 @@ static pcodell_t *s_binary(builder_t build, pcodell_t *left, pcodell_t *right, l
 
 pcodell_t *trnMul(pcodell_t *left, pcodell_t *right, long line, const char *file) {
   if (!s_arithmetic_operands(&left, &right, false, 1134, line, file)) return left;
-  if (s_is_one(right)) {
-    s_drop(right);
-    return left;
-  }
-  if (s_is_one(left)) {
-    s_drop(left);
-    return right;
-  }
-  if (s_is_plain_variable(left) && s_is_zero(right)) {
-    s_drop(left);
-    return right;
-  }
-  if (s_is_plain_variable(right) && s_is_zero(left)) {
-    s_drop(right);
-    return left;
-  }
+  if (s_is_one(right)) return s_keep(left, right);
+  if (s_is_one(left)) return s_keep(right, left);
+  if (s_is_plain_variable(left) && s_is_zero(right)) return s_keep(right, left);
+  if (s_is_plain_variable(right) && s_is_zero(left)) return s_keep(left, right);
   return s_binary(ll_mul, left, right, line, file);
 }
 
 pcodell_t *trnDiv(pcodell_t *left, pcodell_t *right, long line, const char *file) {
   if (!s_arithmetic_operands(&left, &right, false, 1158, line, file)) return left;
-  if (s_is_one(right)) {
-    s_drop(right);
-    return left;
-  }
+  if (s_is_one(right)) return s_keep(left, right);
   return s_binary(ll_div, left, right, line, file);
 }
 
@@ -416,21 +409,24 @@ pcodell_t *trnMod(pcodell_t *left, pcodell_t *right, long line, const char *file
   return s_binary(ll_mod, left, right, line, file);
 }
 
+// The count of a shift or shift-assignment is an unsigned char; a constant zero count warns and
+// leaves the operand, unless reading it matters.
+static pcodell_t *s_shift_node(builder_t build, pcodell_t *x, pcodell_t *count, long line,
+                               const char *file) {
+  count = trnCast(count, unsigned_char_type, line, file);
+  if (s_is_zero(count) && !s_is_volatile(x)) {
+    post_error(2060);
+    return s_clear_mark(s_keep(x, count));
+  }
+  return s_binary(build, x, count, line, file);
+}
+
 static pcodell_t *s_shift(builder_t build, pcodell_t *left, pcodell_t *right, long line,
                           const char *file) {
-  if (!s_is_integer(left->type) || !s_is_integer(right->type)) {
-    post_error(1136);
-    return left;
-  }
+  if (!s_operand_class(left->type, right->type, true, 1136)) return left;
   left = trn_integer_promotion(left, line, file);
   right = trn_integer_promotion(right, line, file);
-  right = trnCast(right, unsigned_char_type, line, file);
-  if (s_is_zero(right) && !s_is_volatile(left)) {
-    post_error(2060);
-    s_drop(right);
-    return s_clear_mark(left);
-  }
-  return s_binary(build, left, right, line, file);
+  return s_shift_node(build, left, right, line, file);
 }
 
 pcodell_t *trnShiftLeft(pcodell_t *left, pcodell_t *right, long line, const char *file) {
@@ -443,14 +439,8 @@ pcodell_t *trnShiftRight(pcodell_t *left, pcodell_t *right, long line, const cha
 
 pcodell_t *trnBitwiseAnd(pcodell_t *left, pcodell_t *right, long line, const char *file) {
   if (!s_arithmetic_operands(&left, &right, true, 1137, line, file)) return left;
-  if (s_is_all_ones(left)) {
-    s_drop(left);
-    return right;
-  }
-  if (s_is_all_ones(right)) {
-    s_drop(right);
-    return left;
-  }
+  if (s_is_all_ones(left)) return s_keep(right, left);
+  if (s_is_all_ones(right)) return s_keep(left, right);
   return s_binary(ll_bitwise_and, left, right, line, file);
 }
 
@@ -465,10 +455,7 @@ pcodell_t *trnBitwiseXor(pcodell_t *left, pcodell_t *right, long line, const cha
 }
 
 pcodell_t *trnBitwiseNot(pcodell_t *x, long line, const char *file) {
-  if (!s_is_integer(x->type)) {
-    post_error(1140);
-    return x;
-  }
+  if (!s_check(s_is_integer(x->type), 1140)) return x;
   x = trn_integer_promotion(x, line, file);
   type_t *copy = type_copy(x->type);
   pcodell_t *p = ll_bitwise_not(x, line, file);
@@ -477,18 +464,12 @@ pcodell_t *trnBitwiseNot(pcodell_t *x, long line, const char *file) {
 }
 
 pcodell_t *trnUnaryPlus(pcodell_t *x, long line, const char *file) {
-  if (!s_is_arithmetic(x->type)) {
-    post_error(1149);
-    return x;
-  }
+  if (!s_check(s_is_arithmetic(x->type), 1149)) return x;
   return s_clear_mark(trn_integer_promotion(x, line, file));
 }
 
 pcodell_t *trnUnaryMinus(pcodell_t *x, long line, const char *file) {
-  if (!s_is_arithmetic(x->type)) {
-    post_error(1150);
-    return x;
-  }
+  if (!s_check(s_is_arithmetic(x->type), 1150)) return x;
   if (is_pcodell_constant(x) && s_is_floating(x->type)) {
     float value = get_float_constant_value(x->data.expr.cnst);
     s_drop(x);
@@ -538,12 +519,12 @@ static void s_compare_arithmetic(pcodell_t **left, pcodell_t **right, long line,
 static pcodell_t *s_ordered(builder_t build, pcodell_t *left, pcodell_t *right, long line,
                             const char *file) {
   const type_t *lt = left->type, *rt = right->type;
-  if (s_is_arithmetic(lt) && s_is_arithmetic(rt)) {
+  bool pointers =
+      s_is_pointer(lt) && s_is_pointer(rt) && are_types_compatible(lt->next, rt->next, 0);
+  if (s_is_arithmetic(lt) && s_is_arithmetic(rt))
     s_compare_arithmetic(&left, &right, line, file);
-  } else if (!(s_is_pointer(lt) && s_is_pointer(rt) && are_types_compatible(lt->next, rt->next, 0))) {
-    post_error(1128);
+  else if (!s_check(pointers, 1128))
     return left;
-  }
   return s_truth_typed(build(left, right, line, file));
 }
 
@@ -581,10 +562,7 @@ pcodell_t *trnEqual(pcodell_t *left, pcodell_t *right, long line, const char *fi
       (pointers && (s_is_void(lt->next) || s_is_void(rt->next)) &&
        lt->next->location == rt->next->location && lt->next->range == rt->next->range) ||
       (s_is_pointer(lt) && s_is_zero(right)) || (s_is_zero(left) && s_is_pointer(rt));
-  if (!accepted) {
-    post_error(1128);
-    return left;
-  }
+  if (!s_check(accepted, 1128)) return left;
   if (arithmetic) {
     if (s_is_floating(lt) || s_is_floating(rt)) post_error(3000);
     s_compare_arithmetic(&left, &right, line, file);
@@ -594,22 +572,10 @@ pcodell_t *trnEqual(pcodell_t *left, pcodell_t *right, long line, const char *fi
     VRC_ASSERT(s_is_pointer(rt));
     left = s_cast_to_own(left, sGetPtrdiff_t(ll_sizeof_type(rt)), line, file);
   }
-  if (s_is_zero(left)) {
-    s_drop(left);
-    return trnLogicalNot(trnTest(right, line, file), line, file);
-  }
-  if (s_is_zero(right)) {
-    s_drop(right);
-    return trnLogicalNot(trnTest(left, line, file), line, file);
-  }
-  if (s_is_one(left) && s_is_one_bit_field_tree(right)) {
-    s_drop(left);
-    return s_truth_typed(right);
-  }
-  if (s_is_one(right) && s_has_one_bit_field_type(left)) {
-    s_drop(right);
-    return s_truth_typed(left);
-  }
+  if (s_is_zero(left)) return trnLogicalNot(trnTest(s_keep(right, left), line, file), line, file);
+  if (s_is_zero(right)) return trnLogicalNot(trnTest(s_keep(left, right), line, file), line, file);
+  if (s_is_one(left) && s_is_one_bit_field_tree(right)) return s_truth_typed(s_keep(right, left));
+  if (s_is_one(right) && s_has_one_bit_field_type(left)) return s_truth_typed(s_keep(left, right));
   return s_truth_typed(ll_equal(left, right, line, file));
 }
 
@@ -617,29 +583,22 @@ pcodell_t *trnNotEqual(pcodell_t *left, pcodell_t *right, long line, const char 
   return trnLogicalNot(trnEqual(left, right, line, file), line, file);
 }
 
+// A constant operand of a test (negate: of !) folds to its truth value.
+static pcodell_t *s_constant_truth(pcodell_t *x, bool negate, long line, const char *file) {
+  bool zero = s_constant_is_zero(x);
+  s_drop(x);
+  return s_truth_constant(zero == negate, line, file);
+}
+
 pcodell_t *trnTest(pcodell_t *x, long line, const char *file) {
-  if (!s_is_scalar(x->type)) {
-    post_error(1128);
-    return x;
-  }
-  if (is_pcodell_constant(x)) {
-    bool zero = s_constant_is_zero(x);
-    s_drop(x);
-    return s_truth_constant(!zero, line, file);
-  }
+  if (!s_check(s_is_scalar(x->type), 1128)) return x;
+  if (is_pcodell_constant(x)) return s_constant_truth(x, false, line, file);
   return s_truth_typed(ll_test(x, line, file));
 }
 
 pcodell_t *trnLogicalNot(pcodell_t *x, long line, const char *file) {
-  if (!s_is_scalar(x->type)) {
-    post_error(1122);
-    return x;
-  }
-  if (is_pcodell_constant(x)) {
-    bool zero = s_constant_is_zero(x);
-    s_drop(x);
-    return s_truth_constant(zero, line, file);
-  }
+  if (!s_check(s_is_scalar(x->type), 1122)) return x;
+  if (is_pcodell_constant(x)) return s_constant_truth(x, true, line, file);
   return s_truth_typed(ll_logical_not(trnTest(x, line, file), line, file));
 }
 
@@ -648,10 +607,7 @@ using logic_builder_t = pcodell_t *(*)(pcodell_t *, pcodell_t *, sym_t *, long, 
 // || (is_or) and &&: a constant operand decides or drops out; a constant second operand that
 // decides still lets the first be evaluated.
 static pcodell_t *s_logical(bool is_or, pcodell_t *a, pcodell_t *b, long line, const char *file) {
-  if (!s_is_scalar(a->type) || !s_is_scalar(b->type)) {
-    post_error(is_or ? 1123 : 1124);
-    return a;
-  }
+  if (!s_check(s_is_scalar(a->type) && s_is_scalar(b->type), is_or ? 1123 : 1124)) return a;
   if (is_pcodell_constant(a)) {
     bool decides = s_constant_is_zero(a) != is_or;  // || on non-zero, && on zero
     s_drop(a);
@@ -683,10 +639,7 @@ pcodell_t *trnLogicalAnd(pcodell_t *a, pcodell_t *b, long line, const char *file
 }
 
 pcodell_t *trnConditional(pcodell_t *c, pcodell_t *a, pcodell_t *b, long line, const char *file) {
-  if (!s_is_scalar(c->type)) {
-    post_error(1121);
-    return a;
-  }
+  if (!s_check(s_is_scalar(c->type), 1121)) return a;
   const type_t *at = a->type, *bt = b->type;
   bool pointers = s_is_pointer(at) && s_is_pointer(bt);
   bool arithmetic = s_is_arithmetic(at) && s_is_arithmetic(bt);
@@ -754,68 +707,43 @@ pcodell_t *trnAssign(pcodell_t *target, pcodell_t *value, int check, long line, 
   return p;
 }
 
-// The compound-assignment node typed with a copy of the target's type.
-static pcodell_t *s_assign_node(builder_t build, pcodell_t *target, pcodell_t *value, long line,
-                                const char *file) {
-  type_t *copy = type_copy(target->type);
-  pcodell_t *p = build(target, value, line, file);
-  p->type = copy;
-  return p;
-}
-
 static void s_check_const_target(const pcodell_t *target) {
   if (target->type != nullptr && target->type->is_const) post_error(1102);
 }
 
-pcodell_t *trnAddAssign(pcodell_t *target, pcodell_t *value, long line, const char *file) {
+// += and -=: an arithmetic value in the target's type, or a pointer offset.  A zero += keeps a
+// volatile target's access; a zero -= is dropped whatever the target.
+static pcodell_t *s_additive_assign(bool subtract, pcodell_t *target, pcodell_t *value, long line,
+                                    const char *file) {
   s_check_const_target(target);
   const type_t *T = target->type, *V = value->type;
   if (s_is_arithmetic(T) && s_is_arithmetic(V)) {
     value = ll_cast(value, T, line, file);
   } else if (s_is_pointer(T) && s_is_integer(V)) {
-    value = s_pointer_offset(value, T, true, false, true, line, file);
+    value = s_pointer_offset(value, T, true, subtract, true, line, file);
   } else {
-    post_error(1131);
+    post_error(!subtract ? 1131 : s_is_pointer(T) ? 1132 : 1133);
     return target;
   }
-  if (s_is_zero(value) && !s_is_volatile(target)) {
-    s_drop(value);
-    return target;
-  }
-  return s_assign_node(ll_add_assign, target, value, line, file);
+  if (s_is_zero(value) && (subtract || !s_is_volatile(target))) return s_keep(target, value);
+  return s_binary(subtract ? ll_sub_assign : ll_add_assign, target, value, line, file);
+}
+
+pcodell_t *trnAddAssign(pcodell_t *target, pcodell_t *value, long line, const char *file) {
+  return s_additive_assign(false, target, value, line, file);
 }
 
 pcodell_t *trnSubAssign(pcodell_t *target, pcodell_t *value, long line, const char *file) {
-  s_check_const_target(target);
-  const type_t *T = target->type, *V = value->type;
-  if (s_is_arithmetic(T) && s_is_arithmetic(V)) {
-    value = ll_cast(value, T, line, file);
-  } else if (s_is_pointer(T) && s_is_integer(V)) {
-    value = s_pointer_offset(value, T, true, true, true, line, file);
-  } else {
-    post_error(s_is_pointer(T) ? 1132 : 1133);
-    return target;
-  }
-  if (s_is_zero(value)) {
-    s_drop(value);
-    return target;
-  }
-  return s_assign_node(ll_sub_assign, target, value, line, file);
+  return s_additive_assign(true, target, value, line, file);
 }
 
 pcodell_t *trnMulAssign(pcodell_t *target, pcodell_t *value, long line, const char *file) {
   s_check_const_target(target);
-  if (!s_is_arithmetic(target->type) || !s_is_arithmetic(value->type)) {
-    post_error(1134);
-    return target;
-  }
+  if (!s_operand_class(target->type, value->type, false, 1134)) return target;
   value = ll_cast(value, target->type, line, file);
-  if (s_is_one(value)) {
-    s_drop(value);
-    return s_clear_mark(target);
-  }
+  if (s_is_one(value)) return s_clear_mark(s_keep(target, value));
   if (s_is_plain_variable(target) && s_is_zero(value)) return trnAssign(target, value, 0, line, file);
-  return s_assign_node(ll_mul_assign, target, value, line, file);
+  return s_binary(ll_mul_assign, target, value, line, file);
 }
 
 // /= and %=: a signed target divided by an unsigned value at least as wide divides unsigned; the
@@ -825,12 +753,7 @@ static pcodell_t *s_divide_assign(builder_t build, pcodell_t *target, pcodell_t 
   s_check_const_target(target);
   type_t *T = target->type;
   const type_t *V = value->type;
-  bool ok = integer_only ? s_is_integer(T) && s_is_integer(V)
-                         : s_is_arithmetic(T) && s_is_arithmetic(V);
-  if (!ok) {
-    post_error(message);
-    return target;
-  }
+  if (!s_operand_class(T, V, integer_only, message)) return target;
   bool unsigned_division = s_is_signed_integer(T) && s_is_unsigned_integer(V) &&
                            ll_sizeof_type(V) >= ll_sizeof_type(T);
   if (unsigned_division) T->is_signed = 0;
@@ -857,17 +780,8 @@ pcodell_t *trnModAssign(pcodell_t *target, pcodell_t *value, long line, const ch
 static pcodell_t *s_shift_assign(builder_t build, pcodell_t *target, pcodell_t *value, long line,
                                  const char *file) {
   s_check_const_target(target);
-  if (!s_is_integer(target->type) || !s_is_integer(value->type)) {
-    post_error(1136);
-    return target;
-  }
-  value = trnCast(value, unsigned_char_type, line, file);
-  if (s_is_zero(value) && !s_is_volatile(target)) {
-    post_error(2060);
-    s_drop(value);
-    return s_clear_mark(target);
-  }
-  return s_assign_node(build, target, value, line, file);
+  if (!s_operand_class(target->type, value->type, true, 1136)) return target;
+  return s_shift_node(build, target, value, line, file);
 }
 
 pcodell_t *trnShiftLeft_assign(pcodell_t *target, pcodell_t *value, long line, const char *file) {
@@ -882,16 +796,11 @@ pcodell_t *trnShiftRight_assign(pcodell_t *target, pcodell_t *value, long line,
 static pcodell_t *s_bitwise_assign(builder_t build, pcodell_t *target, pcodell_t *value,
                                    int message, bool zero_identity, long line, const char *file) {
   s_check_const_target(target);
-  if (!s_is_integer(target->type) || !s_is_integer(value->type)) {
-    post_error(message);
-    return target;
-  }
+  if (!s_operand_class(target->type, value->type, true, message)) return target;
   value = ll_cast(value, target->type, line, file);
-  if (zero_identity && s_is_zero(value) && !s_is_volatile(target)) {
-    s_drop(value);
-    return s_clear_mark(target);
-  }
-  return s_assign_node(build, target, value, line, file);
+  if (zero_identity && s_is_zero(value) && !s_is_volatile(target))
+    return s_clear_mark(s_keep(target, value));
+  return s_binary(build, target, value, line, file);
 }
 
 pcodell_t *trnAndAssign(pcodell_t *target, pcodell_t *value, long line, const char *file) {
@@ -911,10 +820,7 @@ using step_builder_t = pcodell_t *(*)(pcodell_t *, long, long, const char *);
 static pcodell_t *s_step(step_builder_t build, bool decrement, pcodell_t *target, long line,
                          const char *file) {
   const type_t *T = target->type;
-  if (!s_is_scalar(T)) {
-    post_error(decrement ? 1148 : 1147);
-    return target;
-  }
+  if (!s_check(s_is_scalar(T), decrement ? 1148 : 1147)) return target;
   if (T->is_const) post_error(1102);
   long step = 1;
   if (s_is_pointer(T)) {
@@ -952,14 +858,7 @@ pcodell_t *trnPostDecrement(pcodell_t *target, long line, const char *file) {
 // ---- Addresses, members, identifiers ---------------------------------------------------------
 
 pcodell_t *trnIndir(pcodell_t *p, long line, const char *file) {
-  if (!s_is_pointer(p->type)) {
-    post_error(1130);
-    return p;
-  }
-  if (s_is_void(p->type->next)) {
-    post_error(1201);
-    return p;
-  }
+  if (!s_check(s_is_pointer(p->type), 1130) || !s_check(!s_is_void(p->type->next), 1201)) return p;
   const type_t *T = p->type->next;
   type_t *copy = type_copy(T);
   pcodell_t *r = ll_indir(p, s_sizeof(T), T->location, T->range);
@@ -968,16 +867,9 @@ pcodell_t *trnIndir(pcodell_t *p, long line, const char *file) {
 }
 
 pcodell_t *trnReference(pcodell_t *x, long line, const char *file) {
-  if (s_is_bitfield(x->type)) {
-    post_error(1200);
-    return x;
-  }
+  if (!s_check(!s_is_bitfield(x->type), 1200)) return x;
   type_t *T = type_copy(x->type);
-  pcodell_t *r = ll_reference(x, T->location, T->range);
-  if (r != x) {
-    x->left = nullptr;
-    s_drop(x);
-  }
+  pcodell_t *r = s_address_of(x, T->location, T->range);
   type_t *pointer = type_reference(T);
   pointer->location = T->location;
   if (T->location == RAM_LOC) {
@@ -997,10 +889,7 @@ pcodell_t *trnIndex(pcodell_t *left, pcodell_t *right, long line, const char *fi
   if (is_type_array(right->type)) right = sConvertArrayToRvalue(right);
   bool ok = (s_is_pointer(left->type) && s_is_integer(right->type)) ||
             (s_is_integer(left->type) && s_is_pointer(right->type));
-  if (!ok) {
-    post_error(1129);
-    return left;
-  }
+  if (!s_check(ok, 1129)) return left;
   return trnIndir(trnAdd(left, right, 1, line, file), line, file);
 }
 
@@ -1015,10 +904,7 @@ static void s_place_member_type(type_t *t, int location, int range) {
 pcodell_t *trnMemberAccess(pcodell_t *x, const char *name, int dot, long line, const char *file) {
   const type_t *xt = x->type;
   bool pointer = s_is_pointer(xt) && s_is_su(xt->next);
-  if (!s_is_su(xt) && !pointer) {
-    post_error(1151);
-    return x;
-  }
+  if (!s_check(s_is_su(xt) || pointer, 1151)) return x;
   tag_t *tag = pointer ? xt->next->data.sue.tag : xt->data.sue.tag;
   if (tag->type == nullptr || tag->type->members == nullptr) {
     post_error(1207, s_tag_name(tag));
@@ -1113,10 +999,7 @@ static const type_t *s_called_function_type(const type_t *t) {
 
 pcodell_t *trn_call(pcodell_t *f, pcodell_t *args, long line, const char *file) {
   const type_t *ftype = s_called_function_type(f->type);
-  if (ftype == nullptr) {
-    post_error(1202);
-    return f;
-  }
+  if (!s_check(ftype != nullptr, 1202)) return f;
   if (!ftype->is_prototyped) post_error(2058);
   type_t *result = type_function_return_type(ftype);
   pcodell_t *p = ll_call(f, args, line, file);
@@ -1175,10 +1058,7 @@ pcodell_t *trnArg(pcodell_t *v, param_t *entry, pcodell_t *callee, int n, int ex
 pcodell_t *trnCast(pcodell_t *x, type_t *T, long line, const char *file) {
   if (const type_t *value_type = s_enum_value_type(T)) T = const_cast<type_t *>(value_type);
   if (s_is_void(T)) return s_typed(x, T);
-  if (!s_is_scalar(x->type) || !s_is_scalar(T)) {
-    post_error(1152);
-    return x;
-  }
+  if (!s_check(s_is_scalar(x->type) && s_is_scalar(T), 1152)) return x;
   type_t *before = x->type;
   pcodell_t *r = ll_cast(x, T, line, file);
   // The conversion has already typed a node it made or changed with a copy of T.

@@ -138,4 +138,11 @@ inline void free_list(ocode_t *list) {
   }
 }
 
+// The listing of a list nothing reads afterwards, which it frees.
+inline std::string listed(ocode_t *list) {
+  std::string text = listing(list);
+  free_list(list);
+  return text;
+}
+
 }  // namespace gen_test

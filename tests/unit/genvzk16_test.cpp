@@ -87,20 +87,23 @@ TEST_F(Gen16, CombineTwoSources) {
 }
 
 TEST_F(Gen16, Product) {
+  auto mul = [&](sym_t *d, int doff, int dbanked, sym_t *s1, int o1, sym_t *s2, int o2) {
+    return [=] { return ovzkMul16(d, doff, dbanked, s1, o1, s2, o2, kLine, kFile); };
+  };
   check_cases({
-      {"into a third location", [&] { return ovzkMul16(x, 0, 1, y, 0, a, 0, kLine, kFile); },
+      {"into a third location", mul(x, 0, 1, y, 0, a, 0),
        "movff a\nword2 WREG\nmulwf y, 1\nmovff PRODL\nword2 x\nmovff PRODL + 1\nword2 x + 1\nmulwf y + 1, 1\n"
        "movf PRODL, 0, 0\nmovlb high( x + 1 )\naddwf x + 1, 1, 1\nmovff a + 1\nword2 WREG\nmovlb high( y )\n"
        "mulwf y, 1\nmovf PRODL, 0, 0\nmovlb high( x + 1 )\naddwf x + 1, 1, 1\n"},
-      {"into the second source", [&] { return ovzkMul16(a, 0, 0, y, 0, a, 0, kLine, kFile); },
+      {"into the second source", mul(a, 0, 0, y, 0, a, 0),
        "movff a + 1\nword2 WREG\nmulwf y, 1\nmovff PRODL\nword2 a + 1\nmovff a\nword2 WREG\nmulwf y + 1, 1\n"
        "movf PRODL, 0, 0\naddwf a + 1, 1, 0\nmovff a\nword2 WREG\nmulwf y, 1\nmovff PRODL\nword2 a\n"
        "movf PRODL + 1, 0, 0\naddwf a + 1, 1, 0\n"},
-      {"into the first source", [&] { return ovzkMul16(x, 0, 1, x, 0, a, 0, kLine, kFile); },
+      {"into the first source", mul(x, 0, 1, x, 0, a, 0),
        "movff a\nword2 WREG\nmulwf x + 1, 1\nmovff PRODL\nword2 x + 1\nmovff a + 1\nword2 WREG\nmulwf x, 1\n"
        "movf PRODL, 0, 0\naddwf x + 1, 1, 1\nmovff a\nword2 WREG\nmulwf x, 1\nmovff PRODL\nword2 x\n"
        "movf PRODL + 1, 0, 0\naddwf x + 1, 1, 1\n"},
-      {"into PROD", [&] { return ovzkMul16(PRODLsym, 0, 0, y, 0, a, 0, kLine, kFile); },
+      {"into PROD", mul(PRODLsym, 0, 0, y, 0, a, 0),
        "movff a\nword2 WREG\nmulwf y, 1\nmovff PRODL\nword2 POSTINC1\nmovff PRODL + 1\nword2 INDF1\n"
        "mulwf y + 1, 1\nmovf PRODL, 0, 0\naddwf INDF1, 1, 0\nmovff a + 1\nword2 WREG\nmulwf y, 1\n"
        "movf PRODL, 0, 0\naddwf INDF1, 1, 0\nmovff POSTDEC1\nword2 PRODL + 1\nmovff INDF1\nword2 PRODL\n"},
@@ -108,19 +111,25 @@ TEST_F(Gen16, Product) {
 }
 
 TEST_F(Gen16, CompoundAssignmentFromALocation) {
+  auto cop16 = [&](int cop, sym_t *d, int doff, int dbanked, sym_t *s, int soff, int sbanked) {
+    return [=] { return ovzkcop16A(cop, d, doff, dbanked, s, soff, sbanked, kLine, kFile); };
+  };
+  auto sub16 = [&](sym_t *d, int doff, int dbanked, sym_t *s, int soff, int sbanked) {
+    return [=] { return ovzkSUB16A(d, doff, dbanked, s, soff, sbanked, kLine, kFile); };
+  };
   check_cases({
-      {"into FSR0", [&] { return ovzkcop16A(B_ADD, INDF0sym, 0, 0, y, 0, 1, kLine, kFile); },
+      {"into FSR0", cop16(B_ADD, INDF0sym, 0, 0, y, 0, 1),
        "movlb high( y )\nmovf y, 0, 1\naddwf POSTINC0, 1, 0\nmovf y + 1, 0, 1\naddwfc POSTDEC0, 1, 0\n"},
-      {"into program memory", [&] { return ovzkcop16A(B_OR, rom, 0, 0, a, 0, 0, kLine, kFile); },
+      {"into program memory", cop16(B_OR, rom, 0, 0, a, 0, 0),
        "movf a, 0, 0\ntblrd\niorwf TABLAT, 1, 0\ntblwtpostinc\nmovf a + 1, 0, 0\ntblrd\niorwf TABLAT, 1, 0\n"
        "tblwtpostdec\n"},
-      {"banked into banked", [&] { return ovzkcop16A(B_XOR, x, 0, 1, y, 0, 1, kLine, kFile); },
+      {"banked into banked", cop16(B_XOR, x, 0, 1, y, 0, 1),
        "movlb high( y )\nmovf y, 0, 1\nmovlb high( x )\nxorwf x, 1, 1\nmovlb high( y )\nmovf y + 1, 0, 1\n"
        "movlb high( x )\nxorwf x + 1, 1, 1\n"},
-      {"subtract FSR0", [&] { return ovzkSUB16A(x, 0, 1, INDF0sym, 0, 0, kLine, kFile); },
+      {"subtract FSR0", sub16(x, 0, 1, INDF0sym, 0, 0),
        "movf POSTINC0, 0, 0\nmovlb high( x )\nsubwf x, 1, 1\nmovf POSTINC0, 0, 0\nmovlb high( x )\n"
        "subwfb x + 1, 1, 1\n"},
-      {"subtract program memory", [&] { return ovzkSUB16A(a, 0, 0, rom, 0, 0, kLine, kFile); },
+      {"subtract program memory", sub16(a, 0, 0, rom, 0, 0),
        "tblrdpostinc\nmovf TABLAT, 0, 0\nsubwf a, 1, 0\ntblrdpostinc\nmovf TABLAT, 0, 0\nsubwfb a + 1, 1, 0\n"},
   });
 }
@@ -212,23 +221,26 @@ TEST_F(Gen16, ProductWithAConstant) {
 }
 
 TEST_F(Gen16, LeftShifts) {
+  auto shl_by = [&](sym_t *d, int doff, int dbanked, sym_t *c, int coff, int cbanked, int nonzero) {
+    return [=] { return ovzkSHL16A(d, doff, dbanked, c, coff, cbanked, nonzero, kLine, kFile); };
+  };
   check_loops({
-      {"banked, count may be 0", [&] { return ovzkSHL16A(x, 0, 1, y, 0, 1, 0, kLine, kFile); },
+      {"banked, count may be 0", shl_by(x, 0, 1, y, 0, 1, 0),
        "movlb high( y )\nmovf y, 0, 1\nmovf WREG, 0, 0\nOC_BZ 7\nmovlb high( x )\nbcf STATUS, 0, 0\nrlcf x, 1, 1\n"
        "rlcf x + 1, 1, 1\ndecf WREG, 1, 0\nOC_BNZ -4\n",
        {{3, 10}, {9, 5}}},
-      {"access, count in W", [&] { return ovzkSHL16A(a, 0, 0, WREGsym, 0, 0, 0, kLine, kFile); },
+      {"access, count in W", shl_by(a, 0, 0, WREGsym, 0, 0, 0),
        "movf WREG, 0, 0\nOC_BZ 6\nbcf STATUS, 0, 0\nrlcf a, 1, 0\nrlcf a + 1, 1, 0\ndecf WREG, 1, 0\nOC_BNZ -4\n",
        {{1, 7}, {6, 2}}},
-      {"FSR0, count in a slot", [&] { return ovzkSHL16A(INDF0sym, 0, 0, INDF2sym, 3, 0, 0, kLine, kFile); },
+      {"FSR0, count in a slot", shl_by(INDF0sym, 0, 0, INDF2sym, 3, 0, 0),
        "movlw 3\nmovf PLUSW2, 0, 0\nmovf WREG, 0, 0\nOC_BZ 6\nbcf STATUS, 0, 0\nrlcf POSTINC0, 1, 0\n"
        "rlcf POSTDEC0, 1, 0\ndecf WREG, 1, 0\nOC_BNZ -4\n",
        {{3, 9}, {8, 4}}},
-      {"program memory, count not 0", [&] { return ovzkSHL16A(rom, 0, 0, WREGsym, 0, 0, 1, kLine, kFile); },
+      {"program memory, count not 0", shl_by(rom, 0, 0, WREGsym, 0, 0, 1),
        "bcf STATUS, 0, 0\ntblrd\nrlcf TABLAT, 1, 0\ntblwtpostinc\ntblrd\nrlcf TABLAT, 1, 0\ntblwtpostdec\n"
        "decf WREG, 1, 0\nOC_BNZ -8\n",
        {{8, 0}}},
-      {"program memory", [&] { return ovzkSHL16A(rom, 0, 0, WREGsym, 0, 0, 0, kLine, kFile); },
+      {"program memory", shl_by(rom, 0, 0, WREGsym, 0, 0, 0),
        "movf WREG, 0, 0\nOC_BZ 10\nbcf STATUS, 0, 0\ntblrd\nrlcf TABLAT, 1, 0\ntblwtpostinc\ntblrd\n"
        "rlcf TABLAT, 1, 0\ntblwtpostdec\ndecf WREG, 1, 0\nOC_BNZ -8\n",
        {{1, 11}, {10, 2}}},
@@ -331,17 +343,20 @@ TEST_F(Gen16, EqualityWithAConstant) {
     std::function<ocode_t *()> emit;
     std::string expected;  // L stands for the routine's own label
   };
+  auto equal = [&](sym_t *d, int doff, int dbanked, int type, ovzk_cvalue_t v, int goff) {
+    return [=] { return ovzkEqual16_Gconst(d, doff, dbanked, type, v, goff, kLine, kFile); };
+  };
   const Row rows[] = {
-      {"against 0", [&] { return ovzkEqual16_Gconst(x, 0, 0, INT_CONST, 0, 0, kLine, kFile); },
+      {"against 0", equal(x, 0, 0, INT_CONST, 0, 0),
        "movf x, 0, 1\nOC_BNZ L\nmovf x + 1, 0, 1\nOC_LABEL: L\n"},
-      {"banked", [&] { return ovzkEqual16_Gconst(x, 0, 1, INT_CONST, 0x12FF, 0, kLine, kFile); },
+      {"banked", equal(x, 0, 1, INT_CONST, 0x12FF, 0),
        "setf WREG, 0\nmovlb high( x )\nxorwf x, 0, 1\nOC_BNZ L\nmovlw 18\nxorwf x + 1, 0, 1\nOC_LABEL: L\n"},
-      {"through FSR0", [&] { return ovzkEqual16_Gconst(INDF0sym, 0, 0, INT_CONST, 0x300, 0, kLine, kFile); },
+      {"through FSR0", equal(INDF0sym, 0, 0, INT_CONST, 0x300, 0),
        "movf POSTINC0, 0, 0\nOC_BNZ L\nmovlw 3\nxorwf POSTINC0, 0, 0\nOC_LABEL: L\n"},
-      {"address in program memory", [&] { return ovzkEqual16_Gconst(rom, 0, 0, RELOC_CONST, y, 0, kLine, kFile); },
+      {"address in program memory", equal(rom, 0, 0, RELOC_CONST, y, 0),
        "movlw y\ntblrdpostinc\nxorwf TABLAT, 0, 0\nOC_BNZ L\nmovlw high( y )\ntblrdpostinc\nxorwf TABLAT, 0, 0\n"
        "OC_LABEL: L\n"},
-      {"float bytes always compared", [&] { return ovzkEqual16_Gconst(a, 0, 0, FLOAT_CONST, 0x3F800000, 0, kLine, kFile); },
+      {"float bytes always compared", equal(a, 0, 0, FLOAT_CONST, 0x3F800000, 0),
        "clrf WREG, 0\nxorwf a, 0, 0\nOC_BNZ L\nclrf WREG, 0\nxorwf a + 1, 0, 0\nOC_LABEL: L\n"},
   };
   for (const Row &r : rows) {

@@ -78,6 +78,9 @@ TEST_F(Gen8, LiteralStores) {
       {"float, low byte", store(a, 0, FLOAT_CONST, one, 0, 0), "clrf a, 0\n"},
       {"upper address", store(a, 0, RELOC_CONST, x, 1, 2), "movlw upper( x + 1 )\nmovwf a, 0\n"},
       {"low address into W", store(WREGsym, 0, RELOC_CONST, x, 1, 0), "movlw x + 1\n"},
+      {"an address has no fourth byte", store(a, 0, RELOC_CONST, x, 1, 3), "clrf a, 0\n"},
+      {"nor in W", store(WREGsym, 0, RELOC_CONST, x, 1, 3), "clrf WREG, 0\n"},
+      {"nor as a literal", [&] { return ovzkLoadLiteralVeryUpperW(RELOC_CONST, x, 0, kLine, kFile); }, "movlw 0\n"},
   });
 }
 
@@ -322,8 +325,8 @@ TEST_F(Gen8, ConsistencyFailures) {
   EXPECT_DEATH(ovzkcopBitfieldOneLiteral(5, x, 0, 0, 1, 0, kLine, kFile), kDeath);
   EXPECT_DEATH(ovzkLoadLiteralW(FLOAT_CONST, 0, 0, kLine, kFile), kDeath);
   EXPECT_DEATH(ovzkAddLiteralW(FLOAT_CONST, 0, 0, kLine, kFile), kDeath);
-  EXPECT_DEATH(ovzkLoadLiteralVeryUpperW(RELOC_CONST, x, 0, kLine, kFile), kDeath);
-  EXPECT_DEATH(ovzkStoreLiteralF(x, 0, 0, RELOC_CONST, x, 0, 3, kLine, kFile), kDeath);
+  EXPECT_DEATH(ovzkLoadLiteralVeryUpperW(FLOAT_CONST, 0, 0, kLine, kFile), kDeath);
+  EXPECT_DEATH(ovzkStoreLiteralF(x, 0, 0, RELOC_CONST, x, 0, 4, kLine, kFile), kDeath);
   EXPECT_DEATH(ovzkStoreLiteralF(x, 0, 0, 3, 0, 0, 0, kLine, kFile), kDeath);
 }
 

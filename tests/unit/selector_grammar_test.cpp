@@ -3,6 +3,7 @@
 // tests skip themselves in its build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -141,11 +142,13 @@ TEST(SelectorGrammar, KidShapes) {
   std::map<std::string, std::vector<int>> listed = {
       {"none", {1, 2, 3, 4, 5, 13, 102, 103, 104, 105, 106, 108, 109, 110, 1475, 2369, 2373, 2377, 2380, 2384,
                 3822, 3900, 3902, 3904}},
-      {"LR", range(1958, 1967)},
-      {"LL,LR", range(3805, 3809)},
       {"LLL", {275}},
-      {"L,RL", {3839}},
   };
+  std::vector<int> lr = {829}, ll_lr = range(807, 827);
+  for (int r : range(1958, 1967)) lr.push_back(r);
+  for (int r : range(3805, 3809)) ll_lr.push_back(r);
+  listed["LR"] = lr;
+  listed["LL,LR"] = ll_lr;
   std::vector<int> three = range(7, 11);
   for (auto [a, b] : {std::pair{1455, 1474}, {1647, 1653}, {1969, 1978}, {2155, 2164}})
     for (int r : range(a, b)) three.push_back(r);
@@ -154,12 +157,13 @@ TEST(SelectorGrammar, KidShapes) {
   std::map<std::string, std::vector<int>> found;
   for (int r : present_rules()) found[shape(r)].push_back(r);
   for (auto &[s, rules] : listed) EXPECT_EQ(found[s], rules) << s;
-  // The shapes of every other present rule, counted.
-  EXPECT_EQ(found["self"].size(), 308u);
-  EXPECT_EQ(found["L"].size(), 146u);
-  EXPECT_EQ(found["L,R"].size(), 117u);
-  EXPECT_EQ(found["LL"].size(), 112u);
-  EXPECT_EQ(found.size(), 10u);
+  // The shapes of every other rule, counted.
+  const std::map<std::string, size_t> counted = {
+      {"self", 308}, {"L", 1215}, {"R", 118},       {"L,R", 1667},   {"LL", 385},  {"LL,R", 461},
+      {"L,RL", 80},  {"LL,RL", 14}, {"LLL,R", 2},   {"LLLL", 2},     {"LLLL,R", 2}};
+  for (auto &[s, n] : counted) EXPECT_EQ(found[s].size(), n) << s;
+  EXPECT_EQ(found["L,RL"][0], 881);
+  EXPECT_EQ(found.size(), 16u);
 }
 
 TEST(SelectorGrammar, EqualKidListsAreShared) {
@@ -169,31 +173,48 @@ TEST(SelectorGrammar, EqualKidListsAreShared) {
     auto [it, added] = lists.emplace(kid_list(r), _nts[r]);
     EXPECT_EQ(it->second, _nts[r]) << r;
   }
-  EXPECT_EQ(lists.size(), 250u);
+  EXPECT_EQ(lists.size(), 745u);
   EXPECT_EQ(_nts[0], nullptr);
   EXPECT_EQ(_nts[1], _nts[3822]);  // both empty
 }
 
-// Nonterminals all of whose rules are transcribed already.
-TEST(SelectorGrammar, RuleCountsOfCompleteNonterminals) {
+// The rules that have each nonterminal on the left, counted, in nonterminal number order.
+TEST(SelectorGrammar, RuleCountsOfEveryNonterminal) {
   SKIP_UNLESS_EXTENDED();
-  const std::map<std::string, int> expected = {
-      {"condstmt", 1},     {"label", 1},          {"args", 35},         {"logic", 8},
-      {"lor_wreg", 3},     {"cond32ram16", 1},    {"cond32ram8", 1},    {"condXram16", 1},
-      {"condXram8", 1},    {"cond8", 1},          {"rcond8", 1},        {"cond16ram16", 1},
-      {"cond16ram8", 1},   {"cond24ram16", 1},    {"cond24ram8", 1},    {"tmp8", 1},
-      {"tmp16", 1},        {"tmp24", 1},          {"rvXfsr0", 4},       {"rvXtblptr", 5},
-      {"rvXram8", 5},      {"rvXram16", 13},      {"rvstructfsr0", 6},  {"rvstructtblptr", 6},
-      {"v8rom16", 3},      {"v16rom16", 3},       {"v24rom16", 3},      {"v32rom16", 3},
-      {"vXrom16", 3},      {"v8rom24", 3},        {"v16rom24", 3},      {"v24rom24", 3},
-      {"v32rom24", 3},     {"vXrom24", 3},        {"vstructram8", 5},   {"vstructram16", 5},
-      {"vstructstk_i", 5}, {"vstructrom16", 5},   {"vstructrom24", 5},  {"vcallram8", 4},
-      {"retprod", 5},      {"retval24", 10},      {"retval32", 10},     {"nbitmaskram8", 3},
-      {"nbitmaskram16", 3}, {"nbitmaskstk_i", 2}, {"bitfrom24", 1},     {"dontcare8", 0},
-      {"retprodl", 0},     {"bitfrom16", 0}};
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"stmt", 238}, {"pstk_i", 9}, {"bcarry", 23}, {"condstmt", 1}, {"label", 1}, {"bncarry", 587},
+      {"bzero", 161}, {"bnzero", 67}, {"wreg", 128}, {"s8ram8", 21}, {"s16ram8", 6}, {"s32ram8", 4},
+      {"v8ram8", 65}, {"v16ram8", 40}, {"v24ram8", 36}, {"v32ram8", 45}, {"vXram8", 11},
+      {"v8ram16", 71}, {"v16ram16", 46}, {"v24ram16", 38}, {"v32ram16", 51}, {"vXram16", 15},
+      {"v8rom16", 3}, {"v16rom16", 3}, {"v24rom16", 3}, {"v32rom16", 3}, {"vXrom16", 3}, {"v8rom24", 3},
+      {"v16rom24", 3}, {"v24rom24", 3}, {"v32rom24", 3}, {"vXrom24", 3}, {"v8stk_i", 66},
+      {"v16stk_i", 83}, {"v24stk_i", 18}, {"v32stk_i", 24}, {"vXstk_i", 11}, {"rv8fsr0", 76},
+      {"rv16fsr0", 31}, {"rv24fsr0", 19}, {"rv32fsr0", 23}, {"rvXfsr0", 4}, {"rv8tblptr", 33},
+      {"rv16tblptr", 32}, {"rv24tblptr", 20}, {"rv32tblptr", 25}, {"rvXtblptr", 5}, {"rvstructfsr0", 6},
+      {"rvstructtblptr", 6}, {"icnst", 80}, {"gcnst", 33}, {"pram8", 9}, {"pram16", 15}, {"prom16", 9},
+      {"prom24", 10}, {"wregC", 9}, {"wregZE", 24}, {"rv32ram8", 80}, {"rv32ram16", 122},
+      {"rv8ram8", 5}, {"rv8ram16", 10}, {"rv16ram8", 235}, {"rv16ram16", 259}, {"rv24ram8", 66},
+      {"rv24ram16", 100}, {"rvXram8", 5}, {"rvXram16", 13}, {"wreg_Z", 194}, {"tmp8", 1}, {"tmp16", 1},
+      {"tmp24", 1}, {"tmp32", 6}, {"prodl", 38}, {"tablat", 52}, {"prod", 7}, {"rv16stk_i", 495},
+      {"stmt_Z", 16}, {"dontcare8", 0}, {"marg16", 15}, {"cond32ram16", 1}, {"cond32ram8", 1},
+      {"condXram16", 1}, {"condXram8", 1}, {"logic", 8}, {"lor_wreg", 3}, {"marg8", 13}, {"cond8", 1},
+      {"rcond8", 1}, {"cond16ram16", 1}, {"cond16ram8", 1}, {"marg24", 14}, {"cond24ram16", 1},
+      {"cond24ram8", 1}, {"marg32", 27}, {"rvbitffsr0", 7}, {"rvbitftblptr", 9}, {"bitfonestk_i", 1},
+      {"bitfoneram16", 3}, {"bitfoneram8", 2}, {"vstructram8", 5}, {"vstructram16", 5},
+      {"vstructstk_i", 5}, {"vstructrom16", 5}, {"vstructrom24", 5}, {"vcallram8", 4}, {"retprodl", 0},
+      {"retprod", 5}, {"retval24", 10}, {"retval32", 10}, {"args", 35}, {"vbitfoneram16", 10},
+      {"vnbitfoneram16", 7}, {"vbitfram16", 7}, {"rvbitfonefsr0", 6}, {"rvnbitfonefsr0", 4},
+      {"rvbitfonetblptr", 8}, {"rvnbitfonetblptr", 4}, {"vbitfoneram8", 9}, {"vnbitfoneram8", 6},
+      {"bitfram16", 3}, {"bitfram8", 2}, {"vbitfram8", 6}, {"bitfonerom24", 2}, {"bitfonerom16", 1},
+      {"bitfrom24", 1}, {"bitfrom16", 0}, {"bitfstk_i", 1}, {"bitmaskram8", 4}, {"nbitmaskram8", 3},
+      {"bitmaskram16", 4}, {"nbitmaskram16", 3}, {"bitmaskstk_i", 3}, {"nbitmaskstk_i", 2}};
+  ASSERT_EQ(expected.size(), 133u);
   std::map<std::string, int> count;
   for (int r : present_rules()) ++count[lhs_of(r)];
-  for (auto &[name, n] : expected) EXPECT_EQ(count[name], n) << name;
+  for (size_t n = 0; n < expected.size(); ++n) {
+    EXPECT_STREQ(_ntname[n + 1], expected[n].first.c_str());
+    EXPECT_EQ(count[expected[n].first], expected[n].second) << expected[n].first;
+  }
 }
 
 // A nonterminal's decode table lists its rules in ascending number; entry 0 is no rule, and
@@ -227,7 +248,15 @@ TEST(SelectorGrammar, NeverDerivedClasses) {
         naming.push_back(r);
         break;
       }
-  EXPECT_EQ(naming, (std::vector<int>{17, 68, 155, 3800, 3862, 3922, 3939, 3940}));
+  std::vector<int> expected = {17,   68,   155,  326,  332,  341,  342,  399,  414,  475,  476,  489,  490,
+                               2198, 2203, 2236, 2240, 2260, 2265, 2297, 2301, 2339, 2344, 2810, 2819, 2844,
+                               2851, 3800, 3862, 3922, 3939, 3940, 4076};
+  for (auto [a, b] : {std::pair{1356, 1363}, {1393, 1400}, {2169, 2172}, {2212, 2215}, {2248, 2251},
+                      {2291, 2294}, {2326, 2329}})
+    for (int r : range(a, b)) expected.push_back(r);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected.size(), 69u);
+  EXPECT_EQ(naming, expected);
 }
 
 }  // namespace

@@ -348,7 +348,15 @@ TEST_F(Selector, MaskedWordTests) {
     pcodell_t *x = N(I_IND16RAM8, N(I_IDRAM8)), *k = K(I_CNST16, c.mask);
     pcodell_t *op = c.constant_left ? N(I_cop16, k, x) : N(I_cop16, x, k);
     op->data.expr.cop = c.cop;
-    expect_state(labelled(N(I_TST16, op)), {{NT_bnzero, c.cost, c.rule}});
+    pcodell_t *t = labelled(N(I_TST16, op));
+    if (c.cost < 10000) {
+      expect_state(t, {{NT_bnzero, c.cost, c.rule}});
+    } else {
+      // A mask the one-byte test cannot take leaves the word to the general test of a computed
+      // value.
+      EXPECT_EQ(rule(t, NT_bnzero), 1946) << std::hex << c.mask;
+      EXPECT_LT(cost(t, NT_bnzero), 10000);
+    }
   }
 }
 
@@ -568,7 +576,7 @@ TEST_F(Selector, ActionCounts) {
   EXPECT_EQ(pre_count, 243);
   EXPECT_EQ(in_count, 68);
   EXPECT_EQ(_action_0_tbl[0], nullptr);
-  EXPECT_DEATH(_action_2_tbl[62](nullptr), kDeath);  // not written yet
+  EXPECT_DEATH(brg_post_not_built(nullptr), kDeath);  // what a rule without its action runs
 }
 
 TEST_F(Selector, StatementActions) {

@@ -24,14 +24,11 @@
 #include "translate/trnlayer_expr.h"
 #include "translate/trnlayer_stmt.h"
 #include "translate/trnvzk.h"
-
-// Types and the trees that folding or retyping drops are never freed while a run lasts (the
-// builders leave them, and trees may share types), so the leak checker, when present, is told
-// to ignore what a test allocates between its set-up and its tear-down.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
+#include "trn_unit_util.h"
 
 namespace {
+
+using trn_test::numbers;
 
 constexpr long L = 7;
 constexpr const char *F = "t.c";
@@ -93,15 +90,6 @@ std::string shape(const pcodell_t *p) {
   return s + ")";
 }
 
-std::vector<int> numbers(const std::string &out) {
-  std::vector<int> found;
-  static const std::regex number(R"(\[(\d+)\])");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), number); it != std::sregex_iterator();
-       ++it)
-    found.push_back(std::stoi((*it)[1]));
-  return found;
-}
-
 struct Case {
   const char *what;
   std::function<pcodell_t *()> build;
@@ -113,25 +101,10 @@ struct Case {
 
 // ---- The fixture: a unit with the shared types and a set of declared objects ----------------
 
-class Expr : public ::testing::Test {
+class Expr : public trn_test::TrnUnit {
  protected:
-  std::filesystem::path old_cwd, dir;
-  int saved_promotion = 0, saved_level = 0;
-
   void SetUp() override {
-    old_cwd = std::filesystem::current_path();
-    char tmpl[] = "/tmp/vrc-expr-XXXXXX";
-    dir = mkdtemp(tmpl);
-    std::ofstream(dir / "t.c") << "";
-    std::filesystem::current_path(dir);
-    cerror_reset();
-    ASSERT_EQ(_initialize_compiler("t.c", nullptr, "t.o", vrc_extended_mode ? 233 : 179), 0);
-    saved_promotion = suppress_integer_promotion_flag;
-    saved_level = error_level;
-    error_level = 3;
-    if (__lsan_disable) __lsan_disable();
-    sym_begin_module();
-    trnInitialize();
+    ASSERT_NO_FATAL_FAILURE(open_unit("/tmp/vrc-expr-XXXXXX"));
     declare_objects();
   }
 
@@ -140,12 +113,7 @@ class Expr : public ::testing::Test {
     sym_reset();
     trn_stmt_reset();
     trn_layer_reset();
-    suppress_integer_promotion_flag = saved_promotion;
-    error_level = saved_level;
-    _uninitialize_compiler();
-    cerror_reset();
-    std::filesystem::current_path(old_cwd);
-    std::filesystem::remove_all(dir);
+    close_unit();
   }
 
   // ---- types

@@ -24,14 +24,11 @@
 #include "translate/trnlayer_expr.h"
 #include "translate/trnlayer_stmt.h"
 #include "translate/trnvzk.h"
-
-// Translation never frees types while a run lasts: the builders retype constants and casts with
-// fresh copies and leave the old ones.  The tests mark their allocations as intended with the
-// leak checker when it is present.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
+#include "trn_unit_util.h"
 
 namespace {
+
+using trn_test::numbers;
 
 constexpr long L = 5;
 constexpr const char *F = "t.c";
@@ -72,34 +69,12 @@ std::string render(stmt_t *list) {
   return out;
 }
 
-std::vector<int> numbers(const std::string &out) {
-  std::vector<int> found;
-  static const std::regex number(R"(\[(\d+)\])");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), number); it != std::sregex_iterator(); ++it)
-    found.push_back(std::stoi((*it)[1]));
-  return found;
-}
-
-class Stmt : public ::testing::Test {
+class Stmt : public trn_test::TrnUnit {
  protected:
-  std::filesystem::path old_cwd, dir;
-  int saved_promotion = 0, saved_level = 0;
   std::string out;  // what the last captured step printed
 
   void SetUp() override {
-    old_cwd = std::filesystem::current_path();
-    char tmpl[] = "/tmp/vrc-stmt-XXXXXX";
-    dir = mkdtemp(tmpl);
-    std::ofstream(dir / "t.c") << "";
-    std::filesystem::current_path(dir);
-    cerror_reset();
-    ASSERT_EQ(_initialize_compiler("t.c", nullptr, "t.o", vrc_extended_mode ? 233 : 179), 0);
-    saved_promotion = suppress_integer_promotion_flag;
-    saved_level = error_level;
-    error_level = 3;
-    if (__lsan_disable) __lsan_disable();
-    sym_begin_module();
-    trnInitialize();
+    ASSERT_NO_FATAL_FAILURE(open_unit("/tmp/vrc-stmt-XXXXXX"));
     trn_stmt_reset();
   }
 
@@ -109,12 +84,7 @@ class Stmt : public ::testing::Test {
     sym_reset();
     trn_decl_reset();
     trn_layer_reset();
-    suppress_integer_promotion_flag = saved_promotion;
-    error_level = saved_level;
-    _uninitialize_compiler();
-    cerror_reset();
-    std::filesystem::current_path(old_cwd);
-    std::filesystem::remove_all(dir);
+    close_unit();
   }
 
   // Runs the step with the console captured; the numbers of the messages it raised.
@@ -155,6 +125,19 @@ class Stmt : public ::testing::Test {
     p->type = POINTER_TYPE;
     p->next = to;
     return p;
+  }
+  // A defined struct of two bytes, declared as the global `name`.
+  static tag_type_t *global_struct(const char *name) {
+    tag_t *tag = sym_declare_tag("S", STRUCT_TAG);
+    tag_type_t *definition = static_cast<tag_type_t *>(std::calloc(1, sizeof(tag_type_t)));
+    definition->type = STRUCT_TAG;
+    definition->size = 2;
+    tag->type = definition;
+    type_t *s = placed(type_create());
+    s->type = SUE_TYPE;
+    s->data.sue.tag = tag;
+    global(name, s);
+    return definition;
   }
   static sym_t *global(const char *name, type_t *type) {
     sym_t *sym = sym_create_symbol(name, type, EXTERNAL_LINKAGE, 0);
@@ -313,15 +296,7 @@ TEST_F(Stmt, ForRunsInitialiserOnceAndIncrementBeforeTheJumpBack) {
 }
 
 TEST_F(Stmt, NonScalarConditionsKeepOnlyTheBody) {
-  tag_t *tag = sym_declare_tag("S", STRUCT_TAG);
-  tag_type_t *definition = static_cast<tag_type_t *>(std::calloc(1, sizeof(tag_type_t)));
-  definition->type = STRUCT_TAG;
-  definition->size = 2;
-  tag->type = definition;
-  type_t *s = placed(type_create());
-  s->type = SUE_TYPE;
-  s->data.sue.tag = tag;
-  global("s", s);
+  tag_type_t *definition = global_struct("s");
   sym_t *cont, *brk;
   std::string result;
   EXPECT_EQ(messages([&] { result = render(trnIfStatement(value("s"), body(), L, F)); }), std::vector<int>{1117});
@@ -604,15 +579,7 @@ TEST_F(Stmt, ReturnValueChecks) {
 }
 
 TEST_F(Stmt, StructReturnedWhereIntExpected) {
-  tag_t *tag = sym_declare_tag("S", STRUCT_TAG);
-  tag_type_t *definition = static_cast<tag_type_t *>(std::calloc(1, sizeof(tag_type_t)));
-  definition->type = STRUCT_TAG;
-  definition->size = 2;
-  tag->type = definition;
-  type_t *s = placed(type_create());
-  s->type = SUE_TYPE;
-  s->data.sue.tag = tag;
-  global("s", s);
+  tag_type_t *definition = global_struct("s");
   sym_t *f = begin_function("f", sized(2));
   trn_begin_function_body();
   std::string result;

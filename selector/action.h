@@ -1,0 +1,87 @@
+// What every post-order action is written with: the records it sees and a builder that joins
+// operand lists and appends the rule's own instructions, each charged to the node's line and
+// file. A family function reads like the instruction sequence it emits:
+//
+//   act_t a(p);
+//   a.join(a.x());                        // operand lists, in the order the class demands
+//   a.inst(ivzk_MOVWF(r.sym, r.offset));   // one instruction
+//   a.emit(ovzkBanksel(...));             // or a list from an emit routine (give it a.line, a.file)
+//   a.done();                             // the result record's ilist
+#pragma once
+#include "codegen/genvzk-8.h"
+#include "codegen/inst.h"
+#include "codegen/ocode.h"
+#include "codegen/olayer.h"
+#include "driver/assert.h"
+#include "selector/attrib.h"
+#include "target/kqinst.h"
+#include "translate/pcodell.h"
+
+// A byte location: sym+off, or with no symbol the frame slot [off].
+using loc_t = ovzk_f_t;
+inline loc_t mem(const attrib_t &a) { return {a.sym, a.offset}; }
+inline loc_t slot(const attrib_t &a) { return {nullptr, a.offset}; }
+inline loc_t reg(sym_t *sym) { return {sym, 0}; }
+
+struct act_t {
+  pcodell_t *p;
+  long line;
+  const char *file;
+  ocode_t *list = nullptr;
+
+  explicit act_t(pcodell_t *node) : p(node), line(node->line), file(node->file) {}
+
+  // The result record and operand records 1 to 3 (left to right in the rule text).
+  attrib_t &r() const { return own_attrib(); }
+  attrib_t &x() const { return kid_attrib(0); }
+  attrib_t &y() const { return kid_attrib(1); }
+  attrib_t &z() const { return kid_attrib(2); }
+
+  act_t &join(const attrib_t &operand) { return emit(operand.ilist); }
+  act_t &emit(ocode_t *tail) {
+    if (tail != nullptr) list = objAppend(list, tail);
+    return *this;
+  }
+  act_t &inst(inst_t *i) { return emit(objInst(i, line, file)); }
+
+  // Stores the list built into the result record; the other words are the family's business.
+  void done() { own_attrib().ilist = list; }
+
+  // ---- Instructions, written as in the assembly they produce ----------------------------------
+  // A location is a loc_t: mem(record) for the symbol and offset a record names, slot(record)
+  // for its frame slot, reg(sym) for a register; loc + i is the i-th byte after it. Byte
+  // instructions on a slot take the indexed-literal form relative to FSR2.
+  act_t &op(int t, loc_t f, int d) {
+    return inst(f.sym != nullptr ? ivzk_opWF(t, f.sym, f.off, d) : ivzk_opWF_idx(t, f.off, d));
+  }
+  act_t &movf(loc_t f, int d) { return op(INST_MOVF, f, d); }
+  act_t &rlcf(loc_t f, int d) { return op(INST_RLCF, f, d); }
+  act_t &movwf(loc_t f) { return inst(f.sym != nullptr ? ivzk_MOVWF(f.sym, f.off) : ivzk_MOVWF_idx(f.off)); }
+  act_t &clrf(loc_t f) { return inst(f.sym != nullptr ? ivzk_CLRF(f.sym, f.off) : ivzk_CLRF_idx(f.off)); }
+  act_t &setf(loc_t f) { return inst(f.sym != nullptr ? ivzk_SETF(f.sym, f.off) : ivzk_SETF_idx(f.off)); }
+  act_t &movlw(int k) { return inst(ivzk_MOVLW(k)); }
+  act_t &andlw(int k) { return inst(ivzk_ANDLW(k)); }
+  act_t &addlw(int k) { return inst(ivzk_ADDLW(k)); }
+  act_t &addwfc(loc_t f, int d) { return op(INST_ADDWFC, f, d); }
+  act_t &banksel(loc_t f) { return emit(ovzkBanksel(f.sym, f.off, line, file)); }
+  // Two-word moves: data to data, frame slot to data, frame slot to frame slot.
+  act_t &movff(loc_t src, loc_t dst) { return emit(ovzkMovFFX(1, src.sym, src.off, dst.sym, dst.off, line, file)); }
+  act_t &movsf(loc_t src, loc_t dst) { return emit(ovzkMovSF(src.off, dst.sym, dst.off, line, file)); }
+  act_t &movss(loc_t src, loc_t dst) { return emit(ovzkMovSS(src.off, dst.off, line, file)); }
+  act_t &tblrd() { return inst(ivzk_TBLRD()); }
+  act_t &tblrd_postinc() { return inst(ivzk_TBLRDPOSTINC()); }
+  act_t &tblrd_postdec() { return inst(ivzk_TBLRDPOSTDEC()); }
+  // Branches to a label symbol, resolved by distance later.
+  act_t &bra(sym_t *to) { return emit(objBranchSymbol(to, line, file)); }
+  act_t &bc(sym_t *to) { return emit(objBCSymbol(to, line, file)); }
+  act_t &bnc(sym_t *to) { return emit(objBNCSymbol(to, line, file)); }
+  act_t &bz(sym_t *to) { return emit(objBZSymbol(to, line, file)); }
+  act_t &bnz(sym_t *to) { return emit(objBNZSymbol(to, line, file)); }
+  // Literal branches to the n-th instruction word counted from the branch itself (n = 2 skips one).
+  act_t &bz_ahead(long n) { return emit(objBZLiteral(n, line, file)); }
+  // Taken when bit b of f is clear; `banked` is the access flag of a symbol's operand.
+  act_t &btfbc_ahead(loc_t f, int b, bool banked, long n) {
+    return emit(f.sym != nullptr ? objBTFBCLiteral(f.sym, f.off, banked ? 1 : 0, b, n, line, file)
+                                 : objBTFBCLiteral_idx(f.off, b, n, line, file));
+  }
+};

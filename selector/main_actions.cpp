@@ -1,0 +1,221 @@
+#include "selector/main_actions.h"
+
+#include "codegen/genvzk-8.h"
+#include "codegen/genvzk.h"
+#include "driver/assert.h"
+#include "driver/float.h"
+#include "frontend/const.h"
+#include "frontend/type.h"
+#include "selector/action.h"
+#include "selector/branch_actions.h"
+#include "translate/pcodell.h"
+
+// Failed checks carry the expression as the selector's own sources wrote it.
+#define ACT_ASSERT(e, text) ((e) ? (void)0 : _assert(text, __FILE__, __LINE__))
+
+namespace {
+
+constexpr int W = DEST_W;
+constexpr int F = DEST_F;
+
+// Where a transfer puts its value: the destination the parent wrote, or a fixed register.
+loc_t s_dest(int dst) {
+  switch (dst) {
+    case ACC_RAM8:
+    case ACC_RAM16: return mem(own_attrib());
+    case ACC_STK: return slot(own_attrib());
+    case ACC_PRODL: return reg(PRODLsym);
+    case ACC_TABLAT: return reg(TABLATsym);
+  }
+  VRC_ASSERT(0);
+}
+
+// Byte i of a general constant into a frame slot; there is no literal store to a slot, so
+// anything but 0 and 0xFF goes through W.
+void s_store_slot_byte(act_t &a, loc_t to, const attrib_t &k, int i) {
+  if (k.GCNST.type == INT_CONST) {
+    const int byte = (static_cast<uint32_t>(k.GCNST.value) >> (8 * i)) & 0xFF;
+    if (byte == 0xFF) {
+      a.setf(to);
+      return;
+    }
+    if (byte == 0) {
+      a.clrf(to);
+      return;
+    }
+  } else if (i > 2) {
+    a.clrf(to);  // an address has three bytes
+    return;
+  }
+  using loader_t = ocode_t *(*)(int, ovzk_cvalue_t, int, long, const char *);
+  static constexpr loader_t kLoad[] = {ovzkLoadLiteralW, ovzkLoadLiteralHighW, ovzkLoadLiteralUpperW,
+                                       ovzkLoadLiteralVeryUpperW};
+  a.emit(kLoad[i](k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file));
+  a.movwf(to);
+}
+
+}  // namespace
+
+// ---- Conditionals without a value --------------------------------------------------------------
+
+void act_cond_statement(pcodell_t *p, int test) {
+  act_t a(p);
+  sym_t *second = p->data.expr.cond.else_lbl;
+  a.join(a.x());
+  switch (test) {
+    case COND_CARRY: a.bnc(second); break;
+    case COND_NCARRY: a.bc(second); break;
+    case COND_ZERO: a.bnz(second); break;
+    case COND_NZERO: a.bz(second); break;
+    default: VRC_ASSERT(0);
+  }
+  a.join(a.y()).join(a.z()).done();
+}
+
+void post_cond_alternatives(pcodell_t *p) {
+  act_t a(p);
+  a.join(a.x()).bra(p->data.expr.cond.end_lbl).join(a.y()).join(a.z()).done();
+}
+
+// ---- Sequencing and chain rules without code ---------------------------------------------------
+
+void act_sequence(pcodell_t *p, unsigned words) {
+  act_t a(p);
+  const attrib_t &value = a.y();
+  a.join(a.x()).join(value).done();
+  attrib_t &r = a.r();
+  if (words & WORD_SYM) r.sym = value.sym;
+  if (words & WORD_OFFSET) r.offset = value.offset;
+  if (words & WORD_SIZE) r.size = value.size;
+  if (words & WORD_IVALUE) r.ivalue = value.ivalue;
+  if (words & WORD_GCNST) r.GCNST = value.GCNST;
+}
+
+void act_register_location(pcodell_t *p, sym_t *reg) {
+  attrib_t &r = own_attrib();
+  r.ilist = kid_attrib(0).ilist;
+  r.sym = reg;
+  r.offset = 0;
+}
+
+// ---- Constants ---------------------------------------------------------------------------------
+
+void act_int_constant(pcodell_t *p, bool by_type) {
+  const const_t &c = p->data.expr.cnst;
+  attrib_t &r = own_attrib();
+  if (!by_type)
+    r.ivalue = static_cast<int32_t>(c.value.word);
+  else if (is_type_basic(p->type) && p->type->is_signed)
+    r.ivalue = get_signed_constant_value(c.code, c.value.word);
+  else
+    r.ivalue = static_cast<int32_t>(get_unsigned_constant_value(c.code, c.value.word));
+  r.ilist = nullptr;
+}
+
+void post_float_constant(pcodell_t *p) {
+  attrib_t &r = own_attrib();
+  r.GCNST.type = FLOAT_CONST;
+  r.GCNST.value = static_cast<int32_t>(p->data.expr.cnst.value.word);
+  r.ilist = nullptr;
+}
+
+void post_int_gconst(pcodell_t *p) {
+  attrib_t &r = own_attrib();
+  const attrib_t &k = kid_attrib(0);
+  r.ilist = k.ilist;
+  r.GCNST.type = INT_CONST;
+  r.GCNST.value = k.ivalue;
+}
+
+void act_store_float(pcodell_t *p, int dst) {
+  act_t a(p);
+  const loc_t r = s_dest(dst);
+  const int32_t bits = static_cast<int32_t>(get_float_representation(p->data.expr.cnst.value.word));
+  const int banked = dst == ACC_RAM16;
+  if (banked) a.banksel(r);
+  for (int i = 0; i < 4; ++i)
+    a.emit(ovzkStoreLiteralF(r.sym, r.off + i, banked, INT_CONST, bits, 0, i, a.line, a.file));
+  a.done();
+}
+
+void post_zero_extended_constant_in_w(pcodell_t *p) {
+  const int16_t k = p->data.expr.cnst.value.int16;
+  ACT_ASSERT((k & 0xff00) == 0, "(p->data.expr.cnst.value.value.int16 & 0xff00) == 0");
+  act_t(p).movlw(k).done();
+}
+
+// ---- Transfers ---------------------------------------------------------------------------------
+
+void act_load_w(pcodell_t *p, int src) {
+  act_t a(p);
+  const attrib_t &x = a.x();
+  a.join(x);
+  switch (src) {
+    case ACC_RAM8: a.movf(mem(x), W); break;
+    case ACC_RAM16: a.banksel(mem(x)).movf(mem(x), W); break;
+    case ACC_STK: a.movf(slot(x), W); break;
+    case ACC_FSR0: a.movf(reg(INDF0sym), W); break;  // FSR0 stays
+    case ACC_TBLPTR: a.tblrd().movf(reg(TABLATsym), W); break;  // TBLPTR stays
+    default: VRC_ASSERT(0);
+  }
+  a.done();
+}
+
+void post_gconst_in_w(pcodell_t *p) {
+  act_t a(p);
+  const attrib_t &k = a.x();
+  a.join(k).emit(ovzkLoadLiteralW(k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file));
+  a.done();
+}
+
+void act_move(pcodell_t *p, int n, int src, int dst, bool name_dst) {
+  VRC_ASSERT(src == ACC_RAM8 || src == ACC_RAM16 || src == ACC_STK);
+  act_t a(p);
+  const attrib_t &x = a.x();
+  a.join(x);
+  if (n == 0) n = a.r().size;  // an aggregate: as large as its destination
+  const loc_t r = s_dest(dst);
+  if (src == ACC_STK) {
+    for (int i = 0; i < n; ++i) dst == ACC_STK ? a.movss(slot(x) + i, r + i) : a.movsf(slot(x) + i, r + i);
+  } else if (dst == ACC_STK) {
+    // No move from a file register to a frame slot: through W.
+    if (src == ACC_RAM16) a.banksel(mem(x));
+    for (int i = 0; i < n; ++i) a.movf(mem(x) + i, W).movwf(r + i);
+  } else {
+    for (int i = 0; i < n; ++i) a.movff(mem(x) + i, r + i);
+  }
+  a.done();
+  if (name_dst) {
+    a.r().sym = r.sym;
+    a.r().offset = 0;
+  }
+}
+
+void act_store_w(pcodell_t *p, int high, int dst) {
+  act_t a(p);
+  a.join(a.x());
+  const loc_t r = s_dest(dst);
+  if (dst == ACC_RAM16) a.banksel(r);
+  a.movwf(r);
+  if (high != W_BYTE) a.clrf(r + 1);
+  if (high == W_CARRY) a.rlcf(r + 1, F);  // MOVWF and CLRF leave the carry as it was
+  a.done();
+}
+
+void act_store_gconst(pcodell_t *p, int n, int dst) {
+  act_t a(p);
+  const attrib_t &k = a.x();
+  a.join(k);
+  const loc_t r = s_dest(dst);
+  if (dst == ACC_STK) {
+    ACT_ASSERT(k.GCNST.type != FLOAT_CONST, "L_GCNST.type != FLOAT_CONST");
+    for (int i = 0; i < n; ++i) s_store_slot_byte(a, r + i, k, i);
+  } else {
+    const int banked = dst == ACC_RAM16;
+    if (banked) a.banksel(r);
+    for (int i = 0; i < n; ++i)
+      a.emit(ovzkStoreLiteralF(r.sym, r.off + i, banked, k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset,
+                               i, a.line, a.file));
+  }
+  a.done();
+}

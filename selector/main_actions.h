@@ -1,0 +1,92 @@
+// Post-order action families of the main grammar file: conditionals without a value,
+// sequencing, chain rules, constants and the transfers of a value from one class into another.
+// Each family is bound to its rules by one row in selector/bindings.h; template arguments carry
+// the width, the access kinds of operand and destination, and the flags of the row, and hand
+// them to the family's worker (main_actions.cpp).
+#pragma once
+#include "codegen/genvzk.h"  // the register symbols that rows name
+
+struct pcodell_t;
+
+// Where an operand lies, or where the destination of a transfer is.
+enum : int {
+  ACC_RAM8,    // access RAM at sym+offset, special registers included: no bank selection
+  ACC_RAM16,   // banked RAM at sym+offset: a BANKSEL before a byte instruction on it
+  ACC_STK,     // the frame slot [offset]
+  ACC_FSR0,    // at the address held in FSR0
+  ACC_TBLPTR,  // in program memory at the address held in TBLPTR
+  ACC_PRODL,   // the multiplier result PRODL, PRODH
+  ACC_TABLAT,  // the table latch
+};
+
+// The high byte of a 16-bit value whose low byte is in W.
+enum : int {
+  W_BYTE,   // an 8-bit value: no high byte
+  W_CARRY,  // the high byte is the carry flag
+  W_ZERO,   // the high byte is zero
+};
+
+// The location words a sequence passes on from its value operand.
+enum : unsigned {
+  WORD_SYM = 1,
+  WORD_OFFSET = 2,
+  WORD_SIZE = 4,
+  WORD_IVALUE = 8,
+  WORD_GCNST = 16,
+  WORD_LOCATION = WORD_SYM | WORD_OFFSET,
+};
+
+// ---- Conditionals without a value --------------------------------------------------------------
+// kids: the test (its class COND_CARRY .. COND_NZERO, selector/branch_actions.h), the
+// alternatives, the end label. Branches to the second alternative when the test fails.
+void act_cond_statement(pcodell_t *p, int test);
+template <int Test>
+void post_cond_statement(pcodell_t *p) { act_cond_statement(p, Test); }
+// kids: the first alternative, the label of the second, the second.
+void post_cond_alternatives(pcodell_t *p);
+
+// ---- Sequencing and chain rules without code ---------------------------------------------------
+// (A whole record passed on is post_copy_kid0, only the code post_pass_code.)
+// kids: a statement, then the value; the statement's code runs first.
+void act_sequence(pcodell_t *p, unsigned words);
+template <unsigned Words>
+void post_sequence(pcodell_t *p) { act_sequence(p, Words); }
+// The value already lies in the register *Reg, named as an access-RAM location.
+void act_register_location(pcodell_t *p, sym_t *reg);
+template <sym_t **Reg>
+void post_register_location(pcodell_t *p) { act_register_location(p, *Reg); }
+
+// ---- Constants ---------------------------------------------------------------------------------
+// ByType: extended as the node's type is signed or not; otherwise the value word unchanged.
+void act_int_constant(pcodell_t *p, bool by_type);
+template <bool ByType>
+void post_int_constant(pcodell_t *p) { act_int_constant(p, ByType); }
+void post_float_constant(pcodell_t *p);
+void post_int_gconst(pcodell_t *p);
+// The float constant of the node stored into the 4-byte destination.
+void act_store_float(pcodell_t *p, int dst);
+template <int Dst>
+void post_store_float(pcodell_t *p) { act_store_float(p, Dst); }
+// A 16-bit constant below 256 as a zero-extended value in W.
+void post_zero_extended_constant_in_w(pcodell_t *p);
+
+// ---- Transfers ---------------------------------------------------------------------------------
+// One byte into W, Z telling whether it is zero.
+void act_load_w(pcodell_t *p, int src);
+template <int Src>
+void post_load_w(pcodell_t *p) { act_load_w(p, Src); }
+// The low byte of a general constant into W.
+void post_gconst_in_w(pcodell_t *p);
+// N bytes (0: the destination record's size) from the operand to the destination, low byte
+// first. NameDst: a register destination is written into the result record as its location.
+void act_move(pcodell_t *p, int n, int src, int dst, bool name_dst);
+template <int N, int Src, int Dst, bool NameDst = false>
+void post_move(pcodell_t *p) { act_move(p, N, Src, Dst, NameDst); }
+// W (and for 16 bits the high byte that High says) into the destination.
+void act_store_w(pcodell_t *p, int high, int dst);
+template <int High, int Dst>
+void post_store_w(pcodell_t *p) { act_store_w(p, High, Dst); }
+// The N low bytes of a general constant into the destination.
+void act_store_gconst(pcodell_t *p, int n, int dst);
+template <int N, int Dst>
+void post_store_gconst(pcodell_t *p) { act_store_gconst(p, N, Dst); }
