@@ -239,4 +239,19 @@ inline void check_rules(const std::vector<RuleCase> &cases) {
   }
 }
 
+// A banked and an access-RAM variable of 8 bytes and a node to charge code to.
+class VariablesTest : public ActionTest {
+ protected:
+  sym_t *v = nullptr, *a = nullptr;
+  pcodell_t *node = nullptr;
+
+  void SetUp() override {
+    ActionTest::SetUp();
+    if (skipped) return;
+    v = variable("v", 8);
+    a = near_variable("a", 8);
+    node = tree(N(I_NOP));
+  }
+};
+
 }  // namespace action_test

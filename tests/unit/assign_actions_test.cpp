@@ -16,19 +16,8 @@ namespace {
 
 using namespace action_test;
 
-class AssignActions : public ActionTest {
+class AssignActions : public VariablesTest {
  protected:
-  sym_t *v = nullptr, *a = nullptr;  // banked and access-RAM variables of 8 bytes
-  pcodell_t *node = nullptr;
-
-  void SetUp() override {
-    ActionTest::SetUp();
-    if (skipped) return;
-    v = variable("v", 8);
-    a = near_variable("a", 8);
-    node = tree(N(I_NOP));
-  }
-
   // A record whose every word shows that no action wrote it.
   static attrib_t stale() {
     attrib_t r;

@@ -10,19 +10,8 @@ namespace {
 
 using namespace action_test;
 
-class MainActions : public ActionTest {
+class MainActions : public VariablesTest {
  protected:
-  sym_t *v = nullptr, *a = nullptr;  // banked and access-RAM variables of 8 bytes
-  pcodell_t *node = nullptr;
-
-  void SetUp() override {
-    ActionTest::SetUp();
-    if (skipped) return;
-    v = variable("v", 8);
-    a = near_variable("a", 8);
-    node = tree(N(I_NOP));
-  }
-
   // The case: rule run on `own` and one operand whose code is the marker "x".
   RuleCase one(const char *what, int rule, attrib_t own, attrib_t x, const std::string &expected) {
     return {what, rule,
