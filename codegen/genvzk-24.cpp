@@ -2,8 +2,8 @@
 
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
-#include "driver/assert.h"
 #include "frontend/symtbl.h"
+#include "support/assert.h"
 #include "target/kqinst.h"
 #include "translate/pcodell.h"
 

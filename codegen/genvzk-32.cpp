@@ -1,7 +1,7 @@
 #include "codegen/genvzk-32.h"
 
 #include "codegen/genvzk-float.h"
-#include "driver/assert.h"
+#include "support/assert.h"
 
 ocode_t *ovzkCom32(sym_t *dsym, int doff, int dbanked, sym_t *ssym, int soff, int sbanked, long line,
                    const char *file) {

@@ -4,8 +4,8 @@
 
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
-#include "driver/assert.h"
-#include "driver/float.h"
+#include "support/assert.h"
+#include "support/float.h"
 #include "target/kqinst.h"
 #include "translate/pcodell.h"
 

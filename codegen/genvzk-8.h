@@ -11,10 +11,16 @@
 #include <type_traits>
 
 #include "codegen/genvzk.h"
-#include "selector/attrib.h"  // INT_CONST, FLOAT_CONST, RELOC_CONST
 
 struct sym_t;
 struct ocode_t;
+
+// The kind of a general constant (the selector's GCNST.type).
+enum : int {
+  INT_CONST = 0,
+  FLOAT_CONST = 1,
+  RELOC_CONST = 2,  // address of a symbol plus an offset
+};
 
 // ---- Assembly-order builder --------------------------------------------------------------------
 

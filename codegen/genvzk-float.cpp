@@ -1,6 +1,6 @@
 #include "codegen/genvzk-float.h"
 
-#include "driver/float.h"
+#include "support/float.h"
 
 ocode_t *ovzkMovLiteralFloat(sym_t *dsym, int doff, int, uint32_t bits, long line, const char *file) {
   ovzk_asm_t a(line, file);

@@ -5,10 +5,10 @@
 
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
-#include "driver/assert.h"
-#include "driver/cmdline.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/assert.h"
+#include "support/state.h"
 #include "target/kqinst.h"
 #include "translate/ptrans.h"
 #include "translate/trnlayer.h"

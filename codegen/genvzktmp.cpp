@@ -8,10 +8,10 @@
 #include "codegen/genvzk.h"
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
-#include "driver/assert.h"
-#include "driver/cerror.h"
-#include "driver/main.h"
 #include "frontend/symtbl.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/state.h"
 #include "target/kqinst.h"
 #include "target/kqproc.h"
 

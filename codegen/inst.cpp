@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
 #include "frontend/symtbl.h"
 #include "object/coffutil.h"
+#include "support/assert.h"
+#include "support/cerror.h"
 #include "target/kqinst.h"
 
 namespace {

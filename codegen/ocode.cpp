@@ -4,10 +4,9 @@
 #include <cstdlib>
 
 #include "codegen/inst.h"
-#include "driver/assert.h"
-#include "driver/cerror.h"
 #include "frontend/symtbl.h"
-#include "optimize/optvzk.h"
+#include "support/assert.h"
+#include "support/cerror.h"
 #include "target/kqinst.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 struct sym_t;         // frontend/symtbl.h
 struct inst_t;        // codegen/inst.h
-struct block_t;       // optimize/optvzk.h
+struct block_t;       // below
 struct bitset_t;      // optimizer: data-flow bit set
 struct defuse_ref_t;  // optimizer: definition or use record
 
@@ -107,6 +107,50 @@ struct ocode_t {
   unsigned dce_marks;  // bit 0 essential, bit 1 processed
   ocode_t *prev;
   ocode_t *next;
+};
+
+// The optimizer's basic blocks, which branch records may target.
+
+// One element of a block set; a set never holds a block twice and grows at the front.
+struct blockset_t {
+  block_t *node;
+  blockset_t *prev;
+  blockset_t *next;
+};
+
+// What is known about the bank that BSR selects; no flag set knows nothing.
+struct bank_state {
+  unsigned flags;            // bit 0 symbol known, bit 1 section known, bit 2 bank number known
+  sym_t *symbol;             // a RAM variable in the selected bank
+  const char *section_name;  // a section whose variables lie in the selected bank
+  int bank;
+};
+
+// What is known about WREG; the value is not reduced to 8 bits after an addition.
+struct wreg_state {
+  unsigned known;  // bit 0
+  int value;
+};
+
+// One basic block of one function; its records form a list of their own while blocks exist.
+struct block_t {
+  int number;              // from the function's block counter; shown in dumps and listings
+  ocode_t *bblock;         // first record
+  ocode_t *eblock;         // last record
+  int isImmutable;         // never removed or emptied
+  blockset_t *succ;
+  blockset_t *pred;
+  bank_state entry_bank;
+  bank_state exit_bank;
+  int visited;             // exit states up to date with the current entry states
+  wreg_state entry_wreg;
+  wreg_state exit_wreg;
+  bitset_t *gen;
+  bitset_t *kill;
+  bitset_t *in;
+  bitset_t *out;
+  block_t *next;
+  block_t *prev;
 };
 
 // Creation; every constructor but ocodeCreate and ocodeNop stamps line and file.

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
-#include "driver/main.h"
 #include "frontend/asm.h"
 #include "object/coffutil.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/state.h"
 #include "target/kqinst.h"
 #include "target/kqproc.h"
 

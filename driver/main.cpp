@@ -3,40 +3,27 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
 #include "driver/cmdline.h"
-#include "driver/mode.h"
-#include "driver/platform.h"
 #include "frontend/cparse.h"
 #include "frontend/pcodehl.h"
 #include "object/emitter.h"
 #include "optimize/optvzk.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/mode.h"
+#include "support/platform.h"
+#include "support/state.h"
 #include "target/kqproc.h"
 #include "target/pragma_config.h"
 #include "translate/genlayer.h"
 #include "translate/pcodell.h"
 #include "translate/ptrans.h"
 
-// Paths are growing strings: names from the command line and from line markers have no
-// length limit here.
-std::string yyfilename;
-// The scanner's line counter; flex's own definition is renamed away in the scanner.
-int yylineno = 0;
-list_t *dependent_file_list = nullptr;
-
-static std::string sfile, pfile, efile, ofile;
-static int sProc;
+static std::string pfile, efile;
 static const char *DefaultIncludePath;
-
-void SetProcessor(int n) { sProc = n; }
-int GetProcessor() { return sProc; }
-const char *getObjectFileName() { return ofile.c_str(); }
-const char *getSourceFilePath() { return sfile.c_str(); }
 
 int nbits_in_type(int code) {
   switch (code) {
@@ -45,32 +32,6 @@ int nbits_in_type(int code) {
     case 6: case 7: case 8: return 32;
     default: return 8;
   }
-}
-
-static const char *last_separator(const char *path) {
-  const char *s = std::strrchr(path, '/');
-  return s ? s : std::strrchr(path, '\\');
-}
-
-size_t pathdir(char *dst, const char *path, size_t size) {
-  const char *sep = last_separator(path);
-  std::string dir = sep ? std::string(path, static_cast<size_t>(sep - path)) : std::string(".");
-  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
-  // The separator and the terminating NUL must fit, whichever branch built the part.
-  if (dir.size() + 1 > size) return dir.size() + 1;
-  std::memcpy(dst, dir.c_str(), dir.size() + 1);
-  return dir.size();
-}
-
-std::string pathdir(const std::string &path) {
-  std::vector<char> buf(pathdir(nullptr, path.c_str(), 0));
-  pathdir(buf.data(), path.c_str(), buf.size());
-  return buf.data();
-}
-
-const char *pathfile(const char *path) {
-  const char *sep = last_separator(path);
-  return sep ? sep + 1 : path;
 }
 
 void signoff() {
@@ -91,7 +52,7 @@ int _initialize_compiler(const char *source, const char *error_name, const char 
   }
   pragma_config_initialize();
 
-  std::string dir = last_separator(source) ? pathdir(std::string(source)) : std::string();
+  std::string dir = pathfile(source) != source ? pathdir(std::string(source)) : std::string();
   std::string file = pathfile(source);
   size_t dot = file.rfind('.');
   bool has_extension = dot != std::string::npos;
@@ -99,16 +60,17 @@ int _initialize_compiler(const char *source, const char *error_name, const char 
   std::string cwd = platform_cwd();
   if (cwd.empty() || cwd.back() != '/') cwd += '/';
   efile = error_name ? error_name : cwd + base + ".err";
-  ofile = object_name ? object_name : cwd + base + ".o";
+  setObjectFileName(object_name ? object_name : cwd + base + ".o");
 
   yyfilename = source;
+  std::string sfile;
   if (has_extension) {
     sfile = source;
   } else {
     sfile = dir + base + ".c";
     yyfilename += ".c";
   }
-  sfile = platform_absolute_path(sfile);
+  setSourceFilePath(platform_absolute_path(sfile));
   pfile = base + ".i";
 
   if (!platform_file_exists(source) &&
@@ -131,7 +93,7 @@ void _uninitialize_compiler() {
 // A compiler started through the search path must not run a cppvzk planted in the
 // current directory: it takes its own executable's directory instead.
 std::string preprocessor_path(const char *argv0) {
-  if (!last_separator(argv0)) {
+  if (pathfile(argv0) == argv0) {
     std::string self = platform_self_dir();
     return self.empty() ? std::string() : self + "cppvzk";
   }
@@ -229,7 +191,7 @@ static void run_stages() {
   show_assert_lineno = 0;
   if (get_error_count() == 0) optimize_assembly();
   if (get_error_count() == 0) pragma_config_generate_info();
-  if (get_error_count() == 0) emit_write_object_file(ofile.c_str());
+  if (get_error_count() == 0) emit_write_object_file(getObjectFileName());
   if (get_error_count() == 0) genFree();
 }
 
@@ -282,7 +244,7 @@ int compiler_main(int argc, char **argv) {
     return 1;
   }
   yyinitparse();
-  platform_remove_file(ofile);
+  platform_remove_file(getObjectFileName());
 
   try {
     run_stages();

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/cerror.h"
-#include "driver/main.h"
 #include "frontend/interhl.h"
 #include "frontend/pcodehl.h"
+#include "support/cerror.h"
+#include "support/state.h"
 
 static void *zalloc(size_t bytes) {
   void *p = std::calloc(1, bytes);

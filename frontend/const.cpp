@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/assert.h"
+#include "support/assert.h"
 
 uint32_t float_to_constant_word(float f) {
   uint32_t word;

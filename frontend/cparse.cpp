@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
-#include "driver/hash.h"
 #include "frontend/pcodehl.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/hash.h"
 
 // The generated parser: 0 accepted, 1 stopped, 2 out of stack.
 int parse_translation_unit();

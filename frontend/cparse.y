@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/cerror.h"
-#include "driver/main.h"
 #include "frontend/asm.h"
 #include "frontend/cparse.h"
 #include "frontend/interhl.h"
 #include "frontend/pcodehl.h"
+#include "support/cerror.h"
+#include "support/state.h"
 
 // The value stack starts at 200 entries and doubles up to 4096.
 #define YYINITSTACKSIZE 200

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
 #include "frontend/asm.h"
 #include "frontend/cparse.h"
 #include "frontend/cparse.tab.h"
 #include "frontend/symtbl.h"
+#include "support/assert.h"
+#include "support/cerror.h"
 
 namespace {
 

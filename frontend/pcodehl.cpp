@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
+#include "support/assert.h"
+#include "support/cerror.h"
 
 const opcodename_t opcodenames[] = {
     {H_NOP, "H_NOP"},

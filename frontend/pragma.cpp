@@ -4,17 +4,16 @@
 #include <cstring>
 #include <string>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
-#include "driver/hash.h"
-#include "driver/main.h"
-#include "driver/platform.h"
 #include "frontend/cparse.h"
 #include "frontend/cparse.tab.h"
 #include "frontend/scan.h"
 #include "frontend/symtbl.h"
 #include "optimize/optvzk.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/hash.h"
+#include "support/platform.h"
+#include "support/state.h"
 #include "target/pragma_config.h"
 
 int yylookahead = -1;

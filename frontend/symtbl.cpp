@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
-#include "driver/hash.h"
-#include "driver/main.h"
-#include "driver/platform.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/hash.h"
+#include "support/platform.h"
+#include "support/state.h"
 #include "translate/ptrans.h"
 #include "translate/trnlayer.h"
 

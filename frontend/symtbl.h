@@ -1,9 +1,9 @@
 // Symbol table: scoped symbols, tags and labels; sections; the ordered master list that the
 // later stages walk; and the compiler's own made-up symbols.
 #pragma once
-#include "driver/list.h"
 #include "frontend/const.h"
 #include "frontend/type.h"
+#include "support/list.h"
 
 struct ocode_t;            // codegen: output-code record
 struct idata_t;            // translate: initializer item

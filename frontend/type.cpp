@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
 #include "frontend/symtbl.h"
+#include "support/assert.h"
+#include "support/cerror.h"
 #include "translate/trnlayer.h"
 
 type_t *type_create() {

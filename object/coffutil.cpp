@@ -9,7 +9,7 @@
 #include <ctime>
 #include <new>
 
-#include "driver/assert.h"
+#include "support/assert.h"
 
 // ---- Image --------------------------------------------------------------------------------------
 

@@ -7,9 +7,9 @@
 
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
-#include "driver/assert.h"
-#include "driver/cerror.h"
 #include "frontend/symtbl.h"
+#include "support/assert.h"
+#include "support/cerror.h"
 #include "target/kqinst.h"
 
 namespace {

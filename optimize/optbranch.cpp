@@ -5,10 +5,10 @@
 
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
-#include "driver/assert.h"
 #include "frontend/symtbl.h"
 #include "object/coffutil.h"
 #include "optimize/optblock.h"
+#include "support/assert.h"
 #include "target/kqinst.h"
 
 namespace {

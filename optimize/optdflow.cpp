@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "driver/assert.h"
+#include "support/assert.h"
 
 bitset_t *alloc_bitset() {
   auto *set = static_cast<bitset_t *>(std::calloc(1, sizeof(bitset_t)));

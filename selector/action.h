@@ -12,8 +12,8 @@
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
 #include "codegen/olayer.h"
-#include "driver/assert.h"
 #include "selector/attrib.h"
+#include "support/assert.h"
 #include "target/kqinst.h"
 #include "translate/pcodell.h"
 

@@ -1,8 +1,8 @@
 #include "selector/address_actions.h"
 
-#include "driver/assert.h"
 #include "frontend/symtbl.h"
 #include "selector/action.h"
+#include "support/assert.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "selector/assign_actions.h"
 
 #include "codegen/genvzk.h"
-#include "driver/assert.h"
 #include "selector/action.h"
+#include "support/assert.h"
 #include "translate/pcodell.h"
 
 namespace {

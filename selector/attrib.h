@@ -5,15 +5,10 @@
 #pragma once
 #include <cstdint>
 
+#include "codegen/genvzk-8.h"  // INT_CONST, FLOAT_CONST, RELOC_CONST
+
 struct sym_t;    // frontend/symtbl.h
 struct ocode_t;  // codegen/ocode.h
-
-// GCNST.type.
-enum : int {
-  INT_CONST = 0,
-  FLOAT_CONST = 1,
-  RELOC_CONST = 2,  // address of a symbol plus an offset
-};
 
 struct attrib_t {
   sym_t *sym;          // storage holding or receiving the value; null for a frame slot

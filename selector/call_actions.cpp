@@ -6,8 +6,8 @@
 #include "codegen/genvzk-call.h"
 #include "codegen/genvzk.h"
 #include "codegen/genvzktmp.h"
-#include "driver/assert.h"
 #include "selector/action.h"
+#include "support/assert.h"
 #include "target/kqinst.h"
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include "codegen/genvzk-8.h"
 #include "codegen/genvzk.h"
-#include "driver/assert.h"
-#include "driver/float.h"
 #include "frontend/const.h"
 #include "frontend/type.h"
 #include "selector/action.h"
 #include "selector/branch_actions.h"
+#include "support/assert.h"
+#include "support/float.h"
 #include "translate/pcodell.h"
 
 // Failed checks carry the expression as the selector's own sources wrote it.

@@ -4,10 +4,10 @@
 
 #include "codegen/genvzk.h"
 #include "codegen/inst.h"
-#include "driver/assert.h"
-#include "driver/cmdline.h"
-#include "driver/float.h"
 #include "selector/action.h"
+#include "support/assert.h"
+#include "support/float.h"
+#include "support/state.h"
 #include "translate/pcodell.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "codegen/genvzk.h"
 #include "codegen/genvzktmp.h"
 #include "codegen/olayer.h"
-#include "driver/assert.h"
 #include "frontend/symtbl.h"
 #include "selector/attrib.h"
+#include "support/assert.h"
 #include "translate/pcodell.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <bitset>
 #include <cstdio>
 
-#include "driver/assert.h"
 #include "object/coffutil.h"
+#include "support/assert.h"
 #include "target/kqinst_families.h"
 #include "target/kqproc.h"
 

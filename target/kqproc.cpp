@@ -2,7 +2,7 @@
 // pure accessors over them.  The rows themselves live in kqproc_rows.inc.
 #include "target/kqproc.h"
 
-#include "driver/assert.h"
+#include "support/assert.h"
 
 namespace {
 

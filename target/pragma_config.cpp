@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
-#include "driver/main.h"
 #include "frontend/symtbl.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/platform.h"
+#include "support/state.h"
 #include "target/kqproc.h"
 #include "translate/trnvzk.h"
 

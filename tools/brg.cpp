@@ -556,7 +556,7 @@ void emit_closures(const std::vector<bool> &closures) {
 
 void emit_tables(int max_rule) {
   std::ostringstream o;
-  o << kBanner << "#include <cstdlib>\n\n#include \"grammar.h\"\n#include \"driver/cerror.h\"\n"
+  o << kBanner << "#include <cstdlib>\n\n#include \"grammar.h\"\n#include \"support/cerror.h\"\n"
     << "#include \"translate/pcodell.h\"\n\n";
   // Names.
   o << "const char *const _ntname[] = {\n  nullptr,\n";

@@ -1,9 +1,9 @@
 #include "translate/genlayer.h"
 
-#include "driver/assert.h"
-#include "driver/main.h"
 #include "frontend/type.h"
 #include "selector/reducer.h"
+#include "support/assert.h"
+#include "support/state.h"
 #include "target/kqproc.h"
 
 static int s_default_rom_range = NEAR_RANGE;

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/assert.h"
+#include "support/cerror.h"
 
 // ---- Nodes ---------------------------------------------------------------------------------
 

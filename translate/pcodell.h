@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/mode.h"
 #include "frontend/const.h"
+#include "support/mode.h"
 
 struct type_t;       // frontend/type.h
 struct sym_t;        // frontend/symtbl.h

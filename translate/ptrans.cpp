@@ -2,11 +2,10 @@
 
 #include <cstdio>
 
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
-#include "driver/main.h"
 #include "frontend/pcodehl.h"
 #include "frontend/symtbl.h"
+#include "support/cerror.h"
+#include "support/state.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
 

@@ -10,11 +10,11 @@
 #undef yyerror
 #define YYERROR_DECL() yyerror(const char *text, ...)
 
-#include "driver/cerror.h"
 #include "frontend/pcodehl.h"
 #include "frontend/pragma.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/cerror.h"
 #include "translate/pcodell.h"
 #include "translate/ptrans.h"
 #include "translate/trnlayer.h"

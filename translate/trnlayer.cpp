@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
 #include "frontend/symtbl.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/state.h"
 #include "translate/genlayer.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer_stmt.h"

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
 #include "frontend/const.h"
 #include "frontend/interhl.h"
 #include "frontend/pcodehl.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/state.h"
 #include "translate/genlayer.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/state.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
 #include "translate/trnlayer_decl.h"

@@ -6,11 +6,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
 #include "frontend/asm.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/assert.h"
+#include "support/cerror.h"
 #include "translate/trnlayer.h"
 #include "translate/trnlayer_decl.h"
 #include "translate/trnlayer_expr.h"

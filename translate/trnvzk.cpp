@@ -4,12 +4,12 @@
 #include <initializer_list>
 #include <limits>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
 #include "frontend/asm.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/state.h"
 #include "translate/trnlayer.h"
 
 // ---- Type classes --------------------------------------------------------------------------

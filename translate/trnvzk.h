@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "driver/mode.h"
 #include "frontend/const.h"
+#include "support/mode.h"
 #include "translate/pcodell.h"
 
 struct type_t;

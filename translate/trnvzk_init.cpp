@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/assert.h"
-#include "driver/cerror.h"
-#include "driver/float.h"
 #include "frontend/const.h"
 #include "frontend/pragma.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/float.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
 #include "translate/trnlayer_expr.h"

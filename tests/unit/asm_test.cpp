@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
 #include "frontend/asm.h"
 #include "frontend/pcodehl.h"
+#include "support/cerror.h"
+#include "support/state.h"
 
 namespace {
 

@@ -6,9 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
-#include "driver/main.h"
+#include "support/cerror.h"
+#include "support/state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/cmdline.h"
+#include "support/state.h"
 #include "target/kqproc.h"
 #include "target/pragma_config.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "driver/float.h"
-#include "driver/hash.h"
-#include "driver/list.h"
-#include "driver/strutil.h"
+#include "support/float.h"
+#include "support/hash.h"
+#include "support/list.h"
+#include "support/strutil.h"
 
 namespace {
 

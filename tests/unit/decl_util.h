@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
+#include "support/cerror.h"
 #include "driver/main.h"
+#include "support/state.h"
 #include "frontend/pcodehl.h"
 #include "frontend/pragma.h"
 #include "frontend/symtbl.h"

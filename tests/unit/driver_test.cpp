@@ -6,10 +6,11 @@
 #include <fstream>
 #include <string>
 
-#include "driver/assert.h"
 #include "driver/main.h"
-#include "driver/mode.h"
-#include "driver/platform.h"
+#include "support/assert.h"
+#include "support/mode.h"
+#include "support/platform.h"
+#include "support/state.h"
 #include "target/kqproc.h"
 
 namespace {

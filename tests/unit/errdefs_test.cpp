@@ -1,4 +1,4 @@
-#include "driver/errdefs.h"
+#include "support/errdefs.h"
 
 #include <gtest/gtest.h>
 

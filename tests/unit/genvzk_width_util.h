@@ -8,8 +8,8 @@
 
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
-#include "driver/mode.h"
 #include "gen_util.h"
+#include "support/mode.h"
 
 // Routines whose non-extended forms differ are checked in the extended build only.
 #ifndef SKIP_UNLESS_EXTENDED

@@ -8,8 +8,8 @@
 #include "codegen/genvzktmp.h"
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
-#include "driver/list.h"
 #include "gen_util.h"
+#include "support/list.h"
 #include "target/kqinst.h"
 #include "translate/trnvzk.h"
 

@@ -11,9 +11,9 @@
 #include "codegen/genvzktmp.h"
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
-#include "driver/cmdline.h"
 #include "selector/attrib.h"
 #include "selector/brg.h"
+#include "support/state.h"
 #include "translate/pcodell.h"
 
 namespace {

@@ -16,14 +16,14 @@
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
 #include "codegen/olayer.h"
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
-#include "driver/list.h"
 #include "driver/main.h"
-#include "driver/mode.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
 #include "optimize/optvzk.h"
+#include "support/cerror.h"
+#include "support/list.h"
+#include "support/mode.h"
+#include "support/state.h"
 #include "target/kqinst.h"
 
 namespace opt_test {

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
-#include "driver/main.h"
 #include "frontend/cparse.h"
 #include "frontend/pcodehl.h"
 #include "frontend/scan.h"
+#include "support/cerror.h"
+#include "support/state.h"
 
 struct parse_result {
   int status;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/cmdline.h"
-#include "driver/platform.h"
 #include "scan_util.h"
+#include "support/platform.h"
+#include "support/state.h"
 #include "target/pragma_config.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "driver/main.h"
 #include "frontend/pcodehl.h"
 #include "frontend/type.h"
+#include "support/state.h"
 #include "target/kqproc.h"
 #include "translate/genlayer.h"
 #include "translate/ptrans.h"

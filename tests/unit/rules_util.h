@@ -29,9 +29,9 @@
 #include <utility>
 #include <vector>
 
-#include "driver/mode.h"
 #include "selector/brg.h"
 #include "selector/grammar.h"
+#include "support/mode.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer_stmt.h"
 

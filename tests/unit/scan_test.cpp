@@ -5,9 +5,9 @@
 #include <iterator>
 #include <string>
 
-#include "driver/mode.h"
 #include "frontend/pcodehl.h"
 #include "scan_util.h"
+#include "support/mode.h"
 
 namespace {
 

@@ -6,16 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
-#include "driver/list.h"
-#include "driver/main.h"
 #include "frontend/const.h"
 #include "frontend/cparse.h"
 #include "frontend/cparse.tab.h"
 #include "frontend/pragma.h"
 #include "frontend/scan.h"
 #include "optimize/optvzk.h"
+#include "support/cerror.h"
+#include "support/list.h"
+#include "support/state.h"
 
 struct scanned_token {
   int token;

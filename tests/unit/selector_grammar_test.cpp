@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/mode.h"
 #include "selector/brg.h"
 #include "selector/grammar.h"
+#include "support/mode.h"
 #include "translate/pcodell.h"
 
 namespace {

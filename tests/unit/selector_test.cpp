@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "codegen/olayer.h"
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
 #include "gen_util.h"
 #include "selector/attrib.h"
 #include "selector/brg.h"
 #include "selector/grammar.h"
 #include "selector/reducer.h"
+#include "support/cerror.h"
+#include "support/state.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
 #include "translate/trnvzk.h"

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/cerror.h"
-#include "driver/list.h"
 #include "driver/main.h"
-#include "driver/mode.h"
-#include "driver/platform.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/cerror.h"
+#include "support/list.h"
+#include "support/mode.h"
+#include "support/platform.h"
+#include "support/state.h"
 #include "translate/ptrans.h"
 #include "translate/trnlayer.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
 #include "driver/main.h"
-#include "driver/mode.h"
 #include "frontend/symtbl.h"
+#include "support/cerror.h"
+#include "support/mode.h"
+#include "support/state.h"
 #include "translate/trnlayer.h"
 
 // Translation never frees types or the trees that folding drops while a run lasts (the builders

@@ -12,13 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
-#include "driver/main.h"
-#include "driver/mode.h"
 #include "frontend/pcodehl.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/cerror.h"
+#include "support/mode.h"
+#include "support/state.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
 #include "translate/trnlayer_expr.h"

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
-#include "driver/main.h"
-#include "driver/mode.h"
 #include "frontend/asm.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/cerror.h"
+#include "support/mode.h"
+#include "support/state.h"
 #include "translate/genlayer.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"

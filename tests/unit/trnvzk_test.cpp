@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/cerror.h"
-#include "driver/cmdline.h"
 #include "frontend/asm.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/cerror.h"
+#include "support/state.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
 #include "translate/trnvzk.h"

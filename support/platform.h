@@ -1,5 +1,6 @@
-// What the driver needs of the operating system: process start and file-system paths.
+// What the compiler needs of the operating system: process start and file-system paths.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,3 +19,8 @@ std::string platform_cwd();
 std::string platform_absolute_path(const std::string &path);
 bool platform_file_exists(const std::string &path);
 void platform_remove_file(const std::string &path);
+
+// Directory part of path with a trailing separator; "./" when path has none.
+size_t pathdir(char *dst, const char *path, size_t size);
+std::string pathdir(const std::string &path);
+const char *pathfile(const char *path);

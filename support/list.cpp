@@ -1,4 +1,4 @@
-#include "driver/list.h"
+#include "support/list.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "driver/hash.h"
+#include "support/hash.h"
 
 #include <cstddef>
 #include <cstdlib>

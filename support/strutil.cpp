@@ -1,11 +1,11 @@
-#include "driver/strutil.h"
+#include "support/strutil.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/assert.h"
+#include "support/assert.h"
 
 static constexpr size_t block = 512;
 

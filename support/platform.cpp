@@ -1,4 +1,4 @@
-#include "driver/platform.h"
+#include "support/platform.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 extern char **environ;
 
@@ -66,3 +69,29 @@ bool platform_file_exists(const std::string &path) {
 
 // Files only: a directory of the same name is the user's, never ours to delete.
 void platform_remove_file(const std::string &path) { unlink(path.c_str()); }
+
+static const char *last_separator(const char *path) {
+  const char *s = std::strrchr(path, '/');
+  return s ? s : std::strrchr(path, '\\');
+}
+
+size_t pathdir(char *dst, const char *path, size_t size) {
+  const char *sep = last_separator(path);
+  std::string dir = sep ? std::string(path, static_cast<size_t>(sep - path)) : std::string(".");
+  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
+  // The separator and the terminating NUL must fit, whichever branch built the part.
+  if (dir.size() + 1 > size) return dir.size() + 1;
+  std::memcpy(dst, dir.c_str(), dir.size() + 1);
+  return dir.size();
+}
+
+std::string pathdir(const std::string &path) {
+  std::vector<char> buf(pathdir(nullptr, path.c_str(), 0));
+  pathdir(buf.data(), path.c_str(), buf.size());
+  return buf.data();
+}
+
+const char *pathfile(const char *path) {
+  const char *sep = last_separator(path);
+  return sep ? sep + 1 : path;
+}

@@ -1,9 +1,9 @@
-#include "driver/assert.h"
+#include "support/assert.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/main.h"
+#include "support/state.h"
 
 int show_assert_lineno = 1;
 

@@ -1,15 +1,14 @@
-#include "driver/cerror.h"
+#include "support/cerror.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "driver/assert.h"
-#include "driver/cmdline.h"
-#include "driver/errdefs.h"
-#include "driver/hash.h"
-#include "driver/main.h"
-#include "driver/platform.h"
+#include "support/assert.h"
+#include "support/errdefs.h"
+#include "support/hash.h"
+#include "support/platform.h"
+#include "support/state.h"
 
 static const char *const level_names[] = {"Fatal", "Error", "Warning", "Message"};
 

@@ -1,6 +1,6 @@
 // The message table. Rows keep their historical order (1159 sits next to the
 // other case/default label checks), so lookups scan rather than bisect.
-#include "driver/errdefs.h"
+#include "support/errdefs.h"
 
 const message_t message_table[MESSAGE_TABLE_SZ] = {
     // Fatal: internal errors and mode refusals.
