@@ -109,9 +109,20 @@ void sReduce(pcodell_t *p, int goal) {
 
 namespace {
 
+// A state holds a cost and a rule for every nonterminal and serves only its tree's reduction:
+// freed at once, the states of a file never add up.
+void s_free_states(pcodell_t *p) {
+  for (; p != nullptr; p = p->right) {
+    std::free(p->state);
+    p->state = nullptr;
+    s_free_states(p->left);
+  }
+}
+
 ocode_t *s_select(pcodell_t *tree) {
   _label(tree);
   sReduce(tree, BRG_GOAL);
+  s_free_states(tree);
   return s_attrib_stack[0].ilist;
 }
 
