@@ -119,10 +119,18 @@ void objFree(ocode_t *list) {
 ocode_t *objInlineAssembly(hinst_t *items) {
   const int set = getInstSet(GetProcessor());
   ocode_t *list = nullptr;
+  ocode_t *last = nullptr;  // of list: each record joins there, however long the block
+  auto add = [&](ocode_t *record) {
+    if (list == nullptr)
+      list = record;
+    else
+      objAppend(last, record);
+    last = record;
+  };
   for (hinst_t *item = items; item != nullptr; item = item->next) {
     yylineno = static_cast<int>(item->line);
     if (item->type == LABEL_HINST) {
-      list = objAppend(list, objLabel(item->sym, item->line, item->file));
+      add(objLabel(item->sym, item->line, item->file));
       continue;
     }
     VRC_ASSERT(item->type == INST_HINST);
@@ -139,9 +147,9 @@ ocode_t *objInlineAssembly(hinst_t *items) {
       std::free(ins);
       continue;
     }
-    list = objAppend(list, objInst(ins, item->line, item->file));
+    add(objInst(ins, item->line, item->file));
     if (hasWord2(static_cast<uint16_t>(type), set))
-      list = objAppend(list, objInst(s_second_word(ins, set), item->line, item->file));
+      add(objInst(s_second_word(ins, set), item->line, item->file));
 
     // FSR number 3 stands for the return-and-adjust forms.
     if (type == INST_ADDFSR || type == INST_SUBFSR) {

@@ -34,7 +34,8 @@ struct typedef_scope_t {
 
 typedef_scope_t *s_scope = nullptr;
 
-constexpr unsigned TYPEDEF_BUCKETS = 128;
+// Most scopes hold a few names; a table grows with what it holds.
+constexpr unsigned TYPEDEF_BUCKETS = 16;
 
 uint16_t entry_hash(const void *key, int) {
   return hash_string_pjw(static_cast<const typedef_entry_t *>(key)->name) & 0xffff;

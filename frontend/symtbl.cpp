@@ -20,7 +20,8 @@ list_t *section_set = nullptr;
 
 namespace {
 
-constexpr unsigned SCOPE_BUCKETS = 128;
+// Most scopes hold a few names; a table grows with what it holds (the file scope).
+constexpr unsigned SCOPE_BUCKETS = 16;
 
 struct scope_t {
   hash_t *tbl;

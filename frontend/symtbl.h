@@ -129,6 +129,7 @@ struct section_t {
   long address;          // with ABSOLUTE_ATTR
   sym_t *symbol;         // the first SECTION entry made for the section
   ocode_t *code;         // output-code list of a code section
+  ocode_t *code_tail;    // its last record, while code generation appends
 };
 
 // sym_t* of every entry in the order added; walked by the object writer and the optimizer.

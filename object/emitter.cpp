@@ -57,6 +57,7 @@ struct tag_index_t {
 struct reference_t {
   const sym_t *sym;
   list_t *relocs;  // uint8_t*: the entries to patch
+  const sym_t **slot;  // its element of cReferenceList
 };
 struct entered_file_t {
   char *path;
@@ -88,7 +89,7 @@ section_rec_t *cCurrentRomdataSection;
 section_rec_t *cCurrentFcnOverlaySection;
 obj_tables_t cObjSymbolTable;
 hash_t *cReferenceHash;  // reference_t
-list_t *cReferenceList;  // const sym_t*, in the order of first reference
+list_t *cReferenceList;  // const sym_t*, in the order of first reference; NULL once patched
 
 hash_t *entered_file_hash;  // entered_file_t, on the path string
 int32_t cSourceFileIndex;
@@ -140,6 +141,12 @@ uint8_t *s_new_entry() { return static_cast<uint8_t *>(s_list_append(cCoffSymbol
 
 uint16_t s_path_hash(const void *key, int) {
   return hash_string_pjw(*static_cast<const char *const *>(key));
+}
+// The tables keyed by record addresses: heap records are 16-byte aligned, and the plain byte
+// hash of an address would put nearly all of them in one chain.
+uint16_t s_address_hash(const void *key, int) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(*static_cast<const void *const *>(key)) >> 4;
+  return static_cast<uint16_t>(a ^ (a >> 16) ^ (a >> 32) ^ (a >> 48));
 }
 int s_path_compare(const void *key, const void *element, int) {
   return std::strcmp(*static_cast<const char *const *>(key),
@@ -234,9 +241,11 @@ int s_has_reference(const sym_t *sym) { return hash_find(cReferenceHash, &sym) !
 
 void s_add_reference(const sym_t *sym) {
   if (s_has_reference(sym)) return;
-  *static_cast<const sym_t **>(s_list_append(cReferenceList)) = sym;
+  const sym_t **slot = static_cast<const sym_t **>(s_list_append(cReferenceList));
+  *slot = sym;
   reference_t *r = static_cast<reference_t *>(s_hash_add(cReferenceHash, &sym));
   r->relocs = s_list_create(sizeof(uint8_t *));
+  r->slot = slot;
 }
 
 void s_add_reference_reloc(const sym_t *sym, uint8_t *entry) {
@@ -245,18 +254,14 @@ void s_add_reference_reloc(const sym_t *sym, uint8_t *entry) {
   *static_cast<uint8_t **>(s_list_append(r->relocs)) = entry;
 }
 
-int symcmp(const void *element, const void *key) {
-  const sym_t *a = *static_cast<const sym_t *const *>(element);
-  const sym_t *b = *static_cast<const sym_t *const *>(key);
-  return (a != nullptr && b != nullptr && a == b) ? 0 : 1;
-}
-
 void s_release_reference(void *element) {
   list_free(static_cast<reference_t *>(element)->relocs, nullptr);
 }
 
+// The list element is cleared rather than unlinked: finding it would walk the whole list.
 void s_remove_reference(const sym_t *sym) {
-  if (void *element = list_find(cReferenceList, &sym, symcmp)) list_delete(cReferenceList, element);
+  reference_t *r = static_cast<reference_t *>(hash_find(cReferenceHash, &sym));
+  if (r != nullptr) *r->slot = nullptr;
   hash_delete(cReferenceHash, &sym, s_release_reference);
 }
 
@@ -848,6 +853,7 @@ void s_populate_external_references() {
   for (void *e = list_first(cReferenceList); e != nullptr; e = next) {
     next = list_next(e);
     const sym_t *sym = *static_cast<const sym_t **>(e);
+    if (sym == nullptr) continue;
     if (sym->type == VARIABLE &&
         (sym->data.var.sclass == STATIC || sym->data.var.sclass == OVERLAY ||
          (sym->data.var.flags & (SYM_TENTATIVE | SYM_INITIALIZED)) != 0))
@@ -1009,6 +1015,9 @@ int s_init(const char *path, int instruction_set, int processor, int generic) {
   cObjSymbolTable.sym_entry = s_hash_create(sizeof(sym_entry_t), sizeof(const sym_t *), 1024);
   cObjSymbolTable.sym_index = s_hash_create(sizeof(sym_index_t), sizeof(const sym_t *), 1024);
   cObjSymbolTable.tag_index = s_hash_create(sizeof(tag_index_t), sizeof(const tag_t *), 1024);
+  for (hash_t *t : {cReferenceHash, cObjSymbolTable.sym_entry, cObjSymbolTable.sym_index,
+                    cObjSymbolTable.tag_index})
+    hash_set_hash(t, s_address_hash);
   entered_file_hash = s_hash_create(sizeof(entered_file_t), sizeof(char *), 32);
   hash_set_hash(entered_file_hash, s_path_hash);
   hash_set_compare(entered_file_hash, s_path_compare);

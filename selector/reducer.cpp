@@ -109,13 +109,34 @@ void sReduce(pcodell_t *p, int goal) {
 
 namespace {
 
+// A state holds a cost and a rule for every nonterminal and serves only its tree's reduction:
+// freed at once, the states of a file never add up.
+void s_free_states(pcodell_t *p) {
+  for (; p != nullptr; p = p->right) {
+    std::free(p->state);
+    p->state = nullptr;
+    s_free_states(p->left);
+  }
+}
+
 ocode_t *s_select(pcodell_t *tree) {
   _label(tree);
   sReduce(tree, BRG_GOAL);
+  s_free_states(tree);
   return s_attrib_stack[0].ilist;
 }
 
-void s_append(section_t *scn, ocode_t *list) { scn->code = objAppend(scn->code, list); }
+// Appends at the section's last record, which only this driver adds to, so that a section's code
+// costs time in proportion to its length.
+void s_append(section_t *scn, ocode_t *list) {
+  if (list == nullptr) return;
+  if (scn->code == nullptr)
+    scn->code = list;
+  else
+    objAppend(scn->code_tail, list);
+  scn->code_tail = list;
+  while (scn->code_tail->next != nullptr) scn->code_tail = scn->code_tail->next;
+}
 
 }  // namespace
 
@@ -151,8 +172,16 @@ void generate_code(stmt_t *list) {
     const char *file = tree->file;
 
     ocode_t *body = nullptr;
-    for (stmt = stmt->next; stmt != nullptr && stmt->tree->opcode != I_EFUNCT; stmt = stmt->next)
-      body = objAppend(body, s_select(stmt->tree));
+    ocode_t *last = nullptr;  // of body: each statement's code joins there
+    for (stmt = stmt->next; stmt != nullptr && stmt->tree->opcode != I_EFUNCT; stmt = stmt->next) {
+      ocode_t *code = s_select(stmt->tree);
+      if (code == nullptr) continue;
+      if (body == nullptr)
+        body = code;
+      else
+        objAppend(last, code);
+      for (last = code; last->next != nullptr;) last = last->next;
+    }
     VRC_ASSERT(stmt != nullptr && stmt->tree->opcode == I_EFUNCT);
     pcodell_t *end = stmt->tree;
     s_append(scn, ovzkProcessFunction(body, static_cast<int>(end->data.funct.locals),

@@ -8,6 +8,7 @@
 struct hash_node_t {
   hash_node_t *next;
   hash_node_t **back;
+  uint16_t hash;  // of the key given to hash_add, for regrowing without the key
   alignas(std::max_align_t) unsigned char storage[1];
 };
 
@@ -35,15 +36,50 @@ uint16_t hash_string_pjw(const char *string) {
 
 hash_t *hash_create(int element_size, int key_size, unsigned bucket_count) {
   if (bucket_count == 0) bucket_count = 1;
-  size_t bytes = offsetof(hash_t, buckets) + sizeof(hash_node_t *) * bucket_count;
-  hash_t *table = static_cast<hash_t *>(std::calloc(1, bytes));
+  hash_t *table = static_cast<hash_t *>(std::calloc(1, sizeof(hash_t)));
   if (!table) return nullptr;
+  table->buckets = static_cast<hash_node_t **>(std::calloc(bucket_count, sizeof(hash_node_t *)));
+  if (!table->buckets) {
+    std::free(table);
+    return nullptr;
+  }
   table->element_size = element_size;
   table->key_size = key_size;
   table->bucket_count = bucket_count;
   table->compare = default_compare;
   table->hash = default_hash;
   return table;
+}
+
+// Doubles the buckets once the chains average two nodes, so that a lookup stays short however
+// much the table holds; past 65536 buckets a 16-bit hash cannot spread the nodes further.
+// Each chain is relinked in its own order, so the newest node of a key is still found first.
+// The hash kept in each node places it: an element of a table with key size 0 holds no key.
+static void s_grow(hash_t *table) {
+  if (table->count <= 2 * static_cast<int>(table->bucket_count) || table->bucket_count >= 0x10000u)
+    return;
+  const unsigned count = table->bucket_count * 2;
+  hash_node_t **buckets = static_cast<hash_node_t **>(std::calloc(count, sizeof(hash_node_t *)));
+  if (!buckets) return;  // the table still works, only slower
+  for (unsigned b = 0; b < table->bucket_count; ++b) {
+    hash_node_t *reversed = nullptr;
+    for (hash_node_t *n = table->buckets[b], *next; n; n = next) {
+      next = n->next;
+      n->next = reversed;
+      reversed = n;
+    }
+    for (hash_node_t *n = reversed, *next; n; n = next) {
+      next = n->next;
+      unsigned nb = n->hash % count;
+      n->next = buckets[nb];
+      if (n->next) n->next->back = &n->next;
+      n->back = &buckets[nb];
+      buckets[nb] = n;
+    }
+  }
+  std::free(table->buckets);
+  table->buckets = buckets;
+  table->bucket_count = count;
 }
 
 void hash_set_compare(hash_t *table, hash_compare_fn compare) { table->compare = compare; }
@@ -54,12 +90,14 @@ void *hash_add(hash_t *table, const void *key) {
   hash_node_t *node = static_cast<hash_node_t *>(std::calloc(1, bytes));
   if (!node) return nullptr;
   if (table->key_size > 0) std::memcpy(node->storage, key, table->key_size);
-  unsigned b = (table->hash(key, table->key_size) & 0xffffu) % table->bucket_count;
+  node->hash = table->hash(key, table->key_size);
+  unsigned b = node->hash % table->bucket_count;
   node->next = table->buckets[b];
   if (node->next) node->next->back = &node->next;
   node->back = &table->buckets[b];
   table->buckets[b] = node;
   table->count++;
+  s_grow(table);
   return node->storage;
 }
 
@@ -103,5 +141,6 @@ void hash_deleteall(hash_t *table, hash_release_fn release) {
 void hash_free(hash_t *table, hash_release_fn release) {
   if (!table) return;
   hash_deleteall(table, release);
+  std::free(table->buckets);
   std::free(table);
 }

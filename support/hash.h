@@ -15,7 +15,7 @@ struct hash_t {
   unsigned bucket_count;
   hash_compare_fn compare;
   hash_fn hash;
-  hash_node_t *buckets[1];  // bucket_count slots, allocated with the header
+  hash_node_t **buckets;  // bucket_count slots; doubled as the table fills
 };
 
 hash_t *hash_create(int element_size, int key_size, unsigned bucket_count);

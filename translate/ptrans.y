@@ -74,6 +74,53 @@ static pragma_t pragma_of(const pcodehl_t *node) {
   return pragma;
 }
 
+// The list rules below are left-deep over a whole file or block.  A list they build carries its
+// head again in word 3, marking word 4 as its last statement, so that each append starts there
+// instead of walking the list.  Elsewhere only the call rules write word 3, and no pointer.
+static stmt_t *last_statement(const zz_value_t &v) {
+  stmt_t *last = v.w[3].p == v.w[0].p && v.w[4].p != nullptr ? static_cast<stmt_t *>(v.w[4].p)
+                                                                : LIST(v);
+  while (last->next != nullptr) last = last->next;
+  return last;
+}
+
+static void join_lists(zz_value_t &out, const zz_value_t &list, const zz_value_t &item) {
+  stmt_t *head = LIST(list);
+  stmt_t *last = head != nullptr ? last_statement(list) : nullptr;
+  stmtAppend(last, LIST(item));  // checks that there is a list
+  out.w[0].p = head;
+  out.w[3].p = head;
+  out.w[4].p = LIST(item) != nullptr ? last_statement(item) : last;
+}
+
+// Initializer lists are left-deep too, over every element of an aggregate, and carry their last
+// item the same way.
+static init_item_t *last_item(const zz_value_t &v) {
+  init_item_t *last = v.w[3].p == v.w[0].p && v.w[4].p != nullptr
+                          ? static_cast<init_item_t *>(v.w[4].p)
+                          : static_cast<init_item_t *>(v.w[0].p);
+  while (last->next != nullptr) last = last->next;
+  return last;
+}
+
+static void join_items(zz_value_t &out, const zz_value_t &a, const zz_value_t &b, int brace) {
+  init_item_t *list = static_cast<init_item_t *>(a.w[0].p);
+  init_item_t *more = static_cast<init_item_t *>(b.w[0].p);
+  init_item_t *last = list != nullptr ? last_item(a) : nullptr;
+  if (list == nullptr)
+    list = more;
+  else
+    trnInitializerList(last, more, 0);  // links more after last
+  if (more != nullptr) last = last_item(b);
+  if (brace) {
+    list = trnInitializerList(nullptr, list, 1);  // walks the list once to close it
+    for (last = list; last->next != nullptr;) last = last->next;
+  }
+  out.w[0].p = list;
+  out.w[3].p = list;
+  out.w[4].p = last;
+}
+
 // A lone statement holding a no-op at the node's position.
 static stmt_t *nop_statement(const pcodehl_t *node) {
   return stmtCreate(trnNop(node->line, file_name(node->file)));
@@ -197,7 +244,7 @@ unit
   ;
 
 deflist
-  : H_DEFLST unit unit  { $$.w[0].p = stmtAppend(LIST($2), LIST($3)); }
+  : H_DEFLST unit unit  { join_lists($$, $2, $3); }
   ;
 
 funct_begin
@@ -230,7 +277,7 @@ params
   ;
 
 decls
-  : H_DECLLST decls decls  { $$.w[0].p = stmtAppend(LIST($2), LIST($3)); }
+  : H_DECLLST decls decls  { join_lists($$, $2, $3); }
   | decl
   ;
 
@@ -275,9 +322,7 @@ init
   | expr   { $$.w[0].p = trnInitializerValue(TREE($1)); }
   | H_ILIST init init
       {
-        $$.w[0].p = trnInitializerList(static_cast<init_item_t *>($2.w[0].p),
-                                       static_cast<init_item_t *>($3.w[0].p),
-                                       static_cast<int>(NODE($1)->data.braced & 1));
+        join_items($$, $2, $3, static_cast<int>(NODE($1)->data.braced & 1));
       }
   ;
 
@@ -459,7 +504,7 @@ block_begin
   ;
 
 stmts
-  : H_STMTLST stmts statement  { $$.w[0].p = stmtAppend(LIST($2), LIST($3)); }
+  : H_STMTLST stmts statement  { join_lists($$, $2, $3); }
   | statement
   ;
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "frontend/symtbl.h"
 #include "support/assert.h"
@@ -46,6 +47,8 @@ struct string_entry_t {
   string_entry_t *next;
 };
 string_entry_t *sStringLiteralTable = nullptr;
+// The newest entry of each content, so that merging finds it without walking the table.
+std::unordered_map<std::string, string_entry_t *> sStringLiteralIndex;
 
 struct interrupt_entry_t {
   interrupt_info_t *info;
@@ -205,13 +208,10 @@ init_item_t *trnInitializerList(init_item_t *a, init_item_t *b, int brace) {
 pcodell_t *trnStringLiteral(const char *bytes, long len, long line, const char *file) {
   VRC_ASSERT(bytes != nullptr);
   sym_t *sym = nullptr;
+  const std::string content(bytes, static_cast<size_t>(len));
   if (merge_duplicate_strings_flag) {
-    for (string_entry_t *e = sStringLiteralTable; e != nullptr; e = e->next) {
-      if (e->len == len && std::memcmp(e->bytes, bytes, static_cast<size_t>(len)) == 0) {
-        sym = e->sym;
-        break;
-      }
-    }
+    auto found = sStringLiteralIndex.find(content);
+    if (found != sStringLiteralIndex.end()) sym = found->second->sym;
   }
   if (sym == nullptr) {
     sym = sym_string_symbol(static_cast<int>(len));
@@ -232,6 +232,7 @@ pcodell_t *trnStringLiteral(const char *bytes, long len, long line, const char *
     e->sym = sym;
     e->next = sStringLiteralTable;
     sStringLiteralTable = e;
+    sStringLiteralIndex[content] = e;
   }
   ++sym->data.var.refcount;
   pcodell_t *id = ll_ident(sym, line, file);
@@ -393,6 +394,7 @@ void trn_layer_reset() {
     *t = nullptr;
   }
   VoidSym = nullptr;
+  sStringLiteralIndex.clear();
   while (string_entry_t *e = sStringLiteralTable) {
     sStringLiteralTable = e->next;
     std::free(e->bytes);

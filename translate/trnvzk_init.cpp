@@ -445,10 +445,11 @@ stmt_t *ll_process_initializers(sym_t *sym, init_item_t *items) {
     sym->data.var.init = list;
     return result;
   }
+  stmt_t *last = result;  // a single statement so far; each element's joins at the end
   while (idata_t *item = list) {
     VRC_ASSERT(item->type == EXPRESSION_INITIALIZER);
     list = item->next;
-    stmtAppend(result, stmtCreate(item->data.tree));
+    last = stmtAppend(last, stmtCreate(item->data.tree))->next;
     std::free(item);
   }
   return result;

@@ -67,6 +67,39 @@ TEST(Hash, StringKeyedTableWithKeySizeZero) {
   hash_free(t, nullptr);
 }
 
+TEST(Hash, GrowsWithWhatItHoldsAndKeepsTheNewestOfAKeyFirst) {
+  hash_t *t = hash_create(sizeof(entry), sizeof(int), 2);
+  for (int i = 0; i < 1000; ++i) {
+    int k = i % 100;
+    static_cast<entry *>(hash_add(t, &k))->value = i;
+  }
+  EXPECT_GE(t->bucket_count, 256u);
+  for (int k = 0; k < 100; ++k) EXPECT_EQ(static_cast<entry *>(hash_find(t, &k))->value, 900 + k);
+  int k = 7;
+  EXPECT_EQ(hash_delete(t, &k, nullptr), 0);
+  EXPECT_EQ(static_cast<entry *>(hash_find(t, &k))->value, 807);
+  EXPECT_EQ(hash_delete(t, &k, nullptr), 0);  // unlinks through the new buckets
+  EXPECT_EQ(static_cast<entry *>(hash_find(t, &k))->value, 707);
+  EXPECT_EQ(t->count, 998);
+  hash_free(t, nullptr);
+
+  // With key size 0 an element is filled only after hash_add returns, growth or not.
+  hash_t *n = hash_create(sizeof(named), 0, 1);
+  hash_set_hash(n, by_name_hash);
+  hash_set_compare(n, by_name_compare);
+  std::string names[40];
+  for (int i = 0; i < 40; ++i) {
+    names[i] = "name" + std::to_string(i);
+    const char *name = names[i].c_str();
+    static_cast<named *>(hash_add(n, &name))->name = name;
+  }
+  for (const std::string &name : names) {
+    const char *probe = name.c_str();
+    ASSERT_NE(hash_find(n, &probe), nullptr) << name;
+  }
+  hash_free(n, nullptr);
+}
+
 TEST(Hash, PjwIsAPlainShiftAndAddOverSignedBytes) {
   const unsigned char two[] = {0x01, 0xff};
   EXPECT_EQ(hashpjw(two, 2), 3);
