@@ -85,16 +85,20 @@ def attempt(compiler, fixture, options, text):
             how = "status %d" % p.returncode if p.returncode > 0 else "signal %d" % -p.returncode
             return ["compile failed (%s):" % how, p.stdout.rstrip()]
         obj = Coff.read(obj)
-        bad, steps = check(obj, [e for e in expected if not e[3]])
-        if bad or not re.search(r"/\*\s*irq:\s*high every step\s*\*/", text):
+        plain = [e for e in expected if not e[3]]
+        bad, steps = check(obj, plain)
+        if bad:
             return bad
+        print("%d values right after %d steps" % (len(plain), steps))
+        if not re.search(r"/\*\s*irq:\s*high every step\s*\*/", text):
+            return []
         # An interrupt before each step of the plain run (the simulator takes it once n steps
         # are done): a context save that misses anything shows at some step.
         for n in range(steps):
             bad, _ = check(obj, expected, irq={n: "high"})
             if bad:
                 return ["with the interrupt after %d of %d steps:" % (n, steps)] + bad
-        print("interrupt taken at each of %d steps" % steps)
+        print("%d values right with the interrupt before each of the %d steps" % (len(expected), steps))
         return []
 
 
