@@ -47,6 +47,29 @@ std::vector<std::string> compiler_argv(const cppvzk_case &c) {
   return argv;
 }
 
+// About forty macros with names of many lengths in a header, and a line that uses them all:
+// the library compares names over the longer one's length.
+std::string macro_name(int i) {
+  return (i % 2 ? "M" + std::string(i % 13, 'x') : "LONG_MACRO_NAME_" + std::string(i % 7, 'Q')) +
+         std::to_string(i);
+}
+
+std::vector<source_file> many_macros() {
+  std::string header, use = "#include \"h.h\"\n";
+  for (int i = 0; i < 40; ++i) {
+    header += "#define " + macro_name(i) + " " + std::to_string(i) + "\n";
+    use += macro_name(i) + " ";
+  }
+  return {{"src/m.c", use + "\n"}, {"src/h.h", header}};
+}
+
+// The library sets each expansion off with blanks.
+std::string numbers_below(int n) {
+  std::string text = "\n0";
+  for (int i = 1; i < n; ++i) text += "   " + std::to_string(i);
+  return text;
+}
+
 const cppvzk_case cases[] = {
     {"macros_from_define_and_d",
      {{"src/m.c",
@@ -111,6 +134,8 @@ const cppvzk_case cases[] = {
      {"$D/src/m.c:2:Warning: "},
      {"Warning[yy] $D/src/m.c 2 : "}},
     {"no_warning_at_level_1", {{"src/m.c", "#define X 1\n#define X 2\n"}}, {}, {}, {}, 1, true},
+    {"many_macros_of_many_name_lengths",
+     many_macros(), {}, {}, {}, 2, true, {numbers_below(40)}},
     {"locale_changes_nothing",
      {{"src/m.c", "char *s = \"caf\xe9\";\nchar c = '\xe9';\n"}},
      {}, {}, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "LC_CTYPE=de_DE.UTF-8"}, 2, true,

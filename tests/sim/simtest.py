@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Compiles a C fixture, runs the object on the simulator and checks its result variables.
+
+    simtest.py COMPILER FIXTURE.c [COMPILER OPTION...]
+
+Run from the project root, so that ../shared/sim resolves. A fixture states what it expects
+in its own text:
+
+  - a global declared alone on its line, followed by a comment giving its value at the halt:
+        unsigned int r2;    /* = 0x1234 */
+        signed char r3;     /* = -5 */          (signed values wrap to the variable's size)
+        char buf[3];        /* = [01 02 ff] */  (bytes, lowest address first; the count is the size)
+    The size is the one the object gives the symbol, 3 for a `short long`.
+  - `/* waiting: REASON */` on the first line: the fixture is known to fail until REASON is
+    done. A failure is then reported as skipped; a pass fails, to have the mark removed.
+  - `/* irq: high every step */`: besides the plain run, the program is run once with the
+    high-priority interrupt taken before each step of the plain run; every run must leave
+    the expected values. What the interrupt function writes is marked `/* irq = 0x5A */`
+    instead, and is checked only in the interrupted runs.
+
+Exit status: 0 pass, 1 fail, 77 skipped.
+"""
+import os, re, subprocess, sys, tempfile
+
+SKIP = 77
+sys.path.insert(0, "../shared/sim")
+from coff import Coff, CoffError  # noqa: E402
+from link import LinkError  # noqa: E402
+from run import run  # noqa: E402
+from sim import SimError  # noqa: E402
+
+EXPECT = re.compile(r"^[^/;\n]*?(\w+)[ \t]*(?:\[[^\]\n]*\][ \t]*)*(?:=[^;\n]*)?;[ \t]*/\*[ \t]*(irq )?[ \t]*=[ \t]*(.*?)[ \t]*\*/", re.M)
+
+
+def expectations(text):
+    """(name, size or None, bytes or int, set by the interrupt) for each result variable."""
+    out = []
+    if len(EXPECT.findall(text)) != len(re.findall(r"/\*[ \t]*(?:irq )?[ \t]*=", text)):
+        raise ValueError("an expected value that is not on its variable's declaration line")
+    for m in EXPECT.finditer(text):
+        name, by_irq, value = m.group(1), bool(m.group(2)), m.group(3)
+        size = 3 if re.search(r"\bshort\s+long\b", m.group(0)) else None
+        if value.startswith("["):
+            out.append((name, None, bytes.fromhex(value.strip("[]")), by_irq))
+        else:
+            out.append((name, size, int(value, 0), by_irq))
+    return out
+
+
+def dump_spec(name, size, want, by_irq):
+    if isinstance(want, bytes):
+        size = len(want)
+    return "%s:%d" % (name, size) if size else name
+
+
+def check(obj, expected, irq=None):
+    """The mismatches of one run, as text lines, and its step count."""
+    r = run([obj], dump=[dump_spec(*e) for e in expected], irq=irq)
+    bad = []
+    for name, _, want, _ in expected:
+        got = r["$bytes"][name]
+        if isinstance(want, int):
+            want = (want % (1 << 8 * len(got))).to_bytes(len(got), "little")
+        if got != want:
+            bad.append("%s: expected %s, got %s" % (name, fmt(want), fmt(got)))
+    return bad + ["note: " + n for n in r["$notes"]], r["$steps"]
+
+
+def fmt(b):
+    return "0x%X [%s]" % (int.from_bytes(b, "little"), b.hex(" "))
+
+
+def attempt(compiler, fixture, options, text):
+    """What went wrong, or an empty list."""
+    expected = expectations(text)
+    if not expected:
+        return ["the fixture names no result variable"]
+    with tempfile.TemporaryDirectory() as tmp:
+        obj = os.path.join(tmp, "t.o")
+        # In the scratch directory, where the compiler leaves its preprocessed file.
+        p = subprocess.run([os.path.abspath(compiler), *options, "-fo", obj, os.path.abspath(fixture)],
+                           cwd=tmp, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                           env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+        if p.returncode != 0:
+            how = "status %d" % p.returncode if p.returncode > 0 else "signal %d" % -p.returncode
+            return ["compile failed (%s):" % how, p.stdout.rstrip()]
+        obj = Coff.read(obj)
+        plain = [e for e in expected if not e[3]]
+        bad, steps = check(obj, plain)
+        if bad:
+            return bad
+        print("%d values right after %d steps" % (len(plain), steps))
+        if not re.search(r"/\*\s*irq:\s*high every step\s*\*/", text):
+            return []
+        # An interrupt before each step of the plain run (the simulator takes it once n steps
+        # are done): a context save that misses anything shows at some step.
+        for n in range(steps):
+            bad, _ = check(obj, expected, irq={n: "high"})
+            if bad:
+                return ["with the interrupt after %d of %d steps:" % (n, steps)] + bad
+        print("%d values right with the interrupt before each of the %d steps" % (len(expected), steps))
+        return []
+
+
+def main():
+    compiler, fixture, options = sys.argv[1], sys.argv[2], sys.argv[3:]
+    with open(fixture) as f:
+        text = f.read()
+    waiting = re.match(r"/\*\s*waiting:\s*(.*?)\s*\*/", text)
+    try:
+        bad = attempt(compiler, fixture, options, text)
+    except (CoffError, LinkError, SimError, ValueError) as e:
+        bad = ["%s: %s" % (type(e).__name__, e)]
+    if waiting:
+        if bad:
+            print("skipped, waiting for %s:\n%s" % (waiting.group(1), "\n".join(bad)))
+            return SKIP
+        print("%s passes now: remove its waiting mark" % fixture)
+        return 1
+    if bad:
+        print("%s %s:\n%s" % (fixture, " ".join(options) or "(default optimizations)", "\n".join(bad)))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
