@@ -25,9 +25,13 @@ int level = 1;  // reduction depth, for the trace's indentation
 
 // Tables that tests put in place of the grammar's.
 const brg_action_t *s_pre_override, *s_in_override, *s_post_override;
+int s_rule;  // the rule whose action was last started
 
 void s_dispatch(const brg_action_t *table, int rule, pcodell_t *p) {
-  if (brg_action_t action = table[rule]) action(p);
+  if (brg_action_t action = table[rule]) {
+    s_rule = rule;
+    action(p);
+  }
 }
 
 }  // namespace
@@ -45,6 +49,8 @@ void gen_use_actions(const brg_action_t *pre, const brg_action_t *in, const brg_
 }
 
 const char *dbg_brg_rule_string(int rule) { return _string[rule]; }
+
+int sActionRule() { return s_rule; }
 
 void brg_post_not_built(pcodell_t *) { _assert("post-order action built", __FILE__, __LINE__); }
 

@@ -18,6 +18,10 @@ void _action_0(int rule, pcodell_t *p);
 void _action_1(int rule, pcodell_t *p);
 void _action_2(int rule, pcodell_t *p);
 
+// The rule of the action being run, read on the action's entry (an action that reduces a subtree
+// starts others); one function can then stand in for every rule's action in a test table.
+int sActionRule();
+
 // The text of a rule.
 const char *dbg_brg_rule_string(int rule);
 

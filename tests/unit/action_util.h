@@ -66,16 +66,13 @@ inline void post(int rule, pcodell_t *p) {
   _action_2_tbl[rule](p);
 }
 
-template <int R>
-void post_at(pcodell_t *p) {
-  post(R, p);
-}
-template <size_t... I>
-std::array<brg_action_t, sizeof...(I)> post_table(std::index_sequence<I...>) {
-  return {{&post_at<static_cast<int>(I)>...}};
-}
+inline void post_here(pcodell_t *p) { post(sActionRule(), p); }
 inline const brg_action_t *harness_post_table() {
-  static const auto t = post_table(std::make_index_sequence<BRG_RULE_COUNT + 1>());
+  static const auto t = [] {
+    std::array<brg_action_t, BRG_RULE_COUNT + 1> t;
+    t.fill(&post_here);
+    return t;
+  }();
   return t.data();
 }
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "action_util.h"
@@ -18,19 +17,20 @@ namespace {
 using namespace action_test;
 
 // ---- Pointer loads stood in for -----------------------------------------------------------------
-// Above a pointer node stand chain rules of other constructs; every rule outside these Parts'
-// leaves its operands' code and, at a marked node, one marker and the destination it was given.
+// Above a pointer node stand chain rules of other constructs; every rule but the address and
+// indirection rules leaves its operands' code and, at a marked node, one marker and the
+// destination it was given.
 
 std::map<const pcodell_t *, sym_t *> g_marks;  // node -> the marker its code shows
 std::map<const pcodell_t *, sym_t *> g_dest;   // node -> the destination its outermost rule saw
 
 bool s_ours(int rule) { return (rule >= 2369 && rule <= 2389) || (rule >= 2411 && rule <= 2455); }
 
-template <int R>
 void stub(pcodell_t *p) {
+  const short *nts = _nts[sActionRule()];
   attrib_t &own = own_attrib();
   ocode_t *list = nullptr;
-  for (int k = 0; _nts[R] != nullptr && _nts[R][k] != 0; ++k) list = objAppend(list, kid_attrib(k).ilist);
+  for (int k = 0; nts != nullptr && nts[k] != 0; ++k) list = objAppend(list, kid_attrib(k).ilist);
   auto m = g_marks.find(p);
   if (m != g_marks.end()) {
     if (g_dest.count(p) == 0) list = objAppend(list, objLabel(m->second, p->line, p->file));
@@ -40,10 +40,9 @@ void stub(pcodell_t *p) {
 }
 
 using Table = std::array<brg_action_t, BRG_RULE_COUNT + 1>;
-template <size_t... I>
-Table stub_table(std::index_sequence<I...>) {
+Table stub_table() {
   Table t{};
-  ((t[I] = (I == 0 || s_ours(I)) ? _action_2_tbl[I] : stub<static_cast<int>(I)>), ...);
+  for (int r = 0; r <= BRG_RULE_COUNT; ++r) t[r] = (r == 0 || s_ours(r)) ? _action_2_tbl[r] : stub;
   return t;
 }
 
@@ -268,7 +267,7 @@ TEST_F(AddressActions, AddressPlusConstantTrees) {
 // A pointer held in a variable is computed straight into the register that reaches the object,
 // and that load is all the code the indirection has.
 TEST_F(AddressActions, PointersGoIntoTheirRegisters) {
-  static const Table table = stub_table(std::make_index_sequence<BRG_RULE_COUNT + 1>());
+  static const Table table = stub_table();
   sym_t *ptr = variable("ptr", 3);
   struct {
     const char *what;

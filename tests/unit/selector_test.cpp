@@ -57,8 +57,9 @@ constexpr int kRules[] = {1,    2,    3,    5,    12,   13,   62,   63,   99,   
 
 bool s_list_started(int rule) { return rule == 1534 || rule == 1535 || (rule >= 3805 && rule <= 3893); }
 
-template <char K, int R>
+template <char K>
 void record(pcodell_t *p) {
+  const int R = sActionRule();
   g_calls.push_back({K, R, p, static_cast<long>(s_attrib_stack_tos - s_attrib_stack) - 1});
   if (K != '2' && g_scribble)
     for (int i = K == '0' ? 0 : 1; i < BRG_MAX_KIDS; ++i) kid_attrib(i).offset = 0x5a5a;
@@ -81,17 +82,13 @@ void record_unknown(pcodell_t *p) {
 
 using Table = std::array<brg_action_t, 4369>;
 
-template <char K, size_t... I>
-Table recording_table(std::index_sequence<I...>) {
+template <char K>
+Table recording_table() {
   Table t;
   t.fill(record_unknown<K>);
   t[0] = nullptr;
-  ((t[kRules[I]] = record<K, kRules[I]>), ...);
+  for (int r : kRules) t[r] = record<K>;
   return t;
-}
-template <char K>
-Table recording_table() {
-  return recording_table<K>(std::make_index_sequence<std::size(kRules)>());
 }
 
 // ---- Fixture -------------------------------------------------------------------------------------
