@@ -17,6 +17,9 @@
 #include "target/kqinst.h"
 #include "translate/pcodell.h"
 
+// Failed checks carry the expression as the selector's own sources wrote it.
+#define ACT_ASSERT(e, text) ((e) ? (void)0 : _assert(text, __FILE__, __LINE__))
+
 // A byte location: sym+off, or with no symbol the frame slot [off].
 using loc_t = ovzk_f_t;
 inline loc_t mem(const attrib_t &a) { return {a.sym, a.offset}; }
@@ -71,6 +74,9 @@ struct act_t {
   act_t &tblrd() { return inst(ivzk_TBLRD()); }
   act_t &tblrd_postinc() { return inst(ivzk_TBLRDPOSTINC()); }
   act_t &tblrd_postdec() { return inst(ivzk_TBLRDPOSTDEC()); }
+  act_t &tblwt() { return inst(ivzk_TBLWT()); }
+  act_t &tblwt_postinc() { return inst(ivzk_TBLWTPOSTINC()); }
+  act_t &tblwt_postdec() { return inst(ivzk_TBLWTPOSTDEC()); }
   // Branches to a label symbol, resolved by distance later.
   act_t &bra(sym_t *to) { return emit(objBranchSymbol(to, line, file)); }
   act_t &bc(sym_t *to) { return emit(objBCSymbol(to, line, file)); }

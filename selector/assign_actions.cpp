@@ -26,6 +26,59 @@ void s_table_read(act_t &a, int i, int n) {
     a.tblrd();
 }
 
+// The table write after byte i of an n-byte store: a word up and back, so that TBLPTR ends
+// where it began; a wider value leaves it past its last byte.
+void s_table_write(act_t &a, int i, int n) {
+  if (n == 1)
+    a.tblwt();
+  else if (n == 2 && i == 1)
+    a.tblwt_postdec();
+  else
+    a.tblwt_postinc();
+}
+
+// Where byte i of an n-byte store goes. Through FSR0 a word goes up and back; a wider value
+// leaves FSR0 past its last byte. Program memory is written through TABLAT.
+loc_t s_store_byte(int dst, loc_t r, int i, int n) {
+  switch (dst) {
+    case ACC_FSR0:
+      if (n == 1) return reg(INDF0sym);
+      return reg(n == 2 && i == 1 ? POSTDEC0sym : POSTINC0sym);
+    case ACC_TBLPTR: return reg(TABLATsym);
+  }
+  return r + i;
+}
+
+// The literal rules are offered for their own value only.
+void s_check_literal(const pcodell_t *p, int n, int value) {
+  const const_value_t &k = p->right->data.expr.cnst.value;
+  if (n == 1) {
+    const int v = static_cast<uint8_t>(k.int8);
+    if (value == 0)
+      ACT_ASSERT(v == 0, "RIGHT_CHILD(p)->data.expr.cnst.value.value.int8 == 0");
+    else
+      ACT_ASSERT(v == 0xff, "RIGHT_CHILD(p)->data.expr.cnst.value.value.int8 == 0xff");
+    return;
+  }
+  const int v = static_cast<uint16_t>(k.int16);
+  switch (value) {
+    case 0: ACT_ASSERT(v == 0, "RIGHT_CHILD(p)->data.expr.cnst.value.value.int16 == 0"); break;
+    case 0x00ff:
+      ACT_ASSERT(v == 0x00ff,
+                 "(RIGHT_CHILD(p)->data.expr.cnst.value.value.int16 & (unsigned short)0xffff) == 0x00ff");
+      break;
+    case 0xff00:
+      ACT_ASSERT(v == 0xff00,
+                 "(RIGHT_CHILD(p)->data.expr.cnst.value.value.int16 & (unsigned short)0xffff) == 0xff00");
+      break;
+    case 0xffff:
+      ACT_ASSERT(v == 0xffff,
+                 "(RIGHT_CHILD(p)->data.expr.cnst.value.value.int16 & (unsigned short)0xffff) == 0xffff");
+      break;
+    default: VRC_ASSERT(0);
+  }
+}
+
 }  // namespace
 
 void act_assign(pcodell_t *p, int n, int width, int src, int dst, int at) {
@@ -89,4 +142,60 @@ void act_assign(pcodell_t *p, int n, int width, int src, int dst, int at) {
   attrib_t &res = a.r();
   if (where.sym != nullptr) res.sym = where.sym;  // a frame slot is named by its offset alone
   res.offset = where.off;
+}
+
+void act_store_const(pcodell_t *p, int n, int kind, int dst, int value) {
+  const bool literal = kind >= CST_LITERAL;
+  const int word = literal ? static_cast<uint16_t>(p->right->data.expr.cnst.value.int16) : 0;
+  if (kind == CST_LITERAL) s_check_literal(p, n, value);
+  if (kind == CST_LITERAL_ZE)
+    ACT_ASSERT((word & 0xff00) == 0,
+               "(RIGHT_CHILD(p)->data.expr.cnst.value.value.int16 & (unsigned short)0xff00) == 0");
+  VRC_ASSERT(kind != CST_W || n == 1);
+  act_t a(p);
+  const attrib_t &x = a.x();
+  if (!literal) a.join(a.y());
+  a.join(x);
+  const loc_t r = dst == ACC_STK ? slot(x) : mem(x);
+  const int banked = dst == ACC_RAM16;
+  if (banked && kind != CST_W) a.banksel(r);  // serves every byte
+  for (int i = 0; i < n; ++i) {
+    const loc_t b = s_store_byte(dst, r, i, n);
+    const int byte = (kind == CST_LITERAL ? value : word) >> (8 * i) & 0xFF;
+    switch (kind) {
+      case CST_W:
+        a.emit(load_gconst_byte(a.y(), 0, a));
+        if (banked) a.banksel(r);
+        a.movwf(b);
+        break;
+      case CST_BYTES: {
+        const attrib_t &k = a.y();
+        if (dst == ACC_STK)
+          store_gconst_slot_byte(a, b, k, i);
+        else
+          a.emit(ovzkStoreLiteralF(b.sym, b.off, banked, k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, i,
+                                   a.line, a.file));
+        break;
+      }
+      case CST_BYTES_VIA_W: a.emit(load_gconst_byte(a.y(), i, a)).movwf(b); break;
+      case CST_LITERAL: byte == 0 ? a.clrf(b) : a.setf(b); break;
+      case CST_LITERAL_ZE: i == 0 ? a.movlw(byte).movwf(b) : a.clrf(b); break;
+      case CST_LITERAL_ANY:
+        if (byte == 0)
+          a.clrf(b);
+        else if (byte == 0xFF)
+          a.setf(b);
+        else
+          a.movlw(byte).movwf(b);
+        break;
+      default: VRC_ASSERT(0);
+    }
+    if (dst == ACC_TBLPTR) s_table_write(a, i, n);
+  }
+  a.done();
+
+  attrib_t &res = a.r();
+  if (kind == CST_LITERAL) res.ivalue = value;
+  if (kind == CST_LITERAL_ANY) res.offset = r.off;
+  if (kind == CST_BYTES || kind == CST_BYTES_VIA_W) res.GCNST = a.y().GCNST;
 }

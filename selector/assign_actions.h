@@ -31,3 +31,20 @@ enum : int {
 void act_assign(pcodell_t *p, int n, int width, int src, int dst, int at);
 template <int N, int Src, int Dst, int At, int Width = N>
 void post_assign(pcodell_t *p) { act_assign(p, N, Width, Src, Dst, At); }
+
+// How a constant is stored (kid 0 the target, kid 1 the general constant, or the target alone
+// when the value is the rule's literal leaf).
+enum : int {
+  CST_W,            // byte 0 through W, which keeps it
+  CST_BYTES,        // every byte, 0 and 0xFF without W
+  CST_BYTES_VIA_W,  // every byte through W
+  CST_LITERAL,      // the literal Value: CLRF or SETF per byte
+  CST_LITERAL_ZE,   // a 16-bit literal below 256: its low byte through W, which keeps it
+  CST_LITERAL_ANY,  // any 16-bit literal, 0 and 0xFF without W
+};
+
+// An N-byte constant into the target (ACC_RAM8, ACC_RAM16, ACC_STK, ACC_FSR0 or ACC_TBLPTR).
+// The result record names the constant stored (or the slot, for CST_LITERAL_ANY).
+void act_store_const(pcodell_t *p, int n, int kind, int dst, int value);
+template <int N, int Kind, int Dst, int Value = 0>
+void post_store_const(pcodell_t *p) { act_store_const(p, N, Kind, Dst, Value); }

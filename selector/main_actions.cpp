@@ -10,9 +10,6 @@
 #include "support/float.h"
 #include "translate/pcodell.h"
 
-// Failed checks carry the expression as the selector's own sources wrote it.
-#define ACT_ASSERT(e, text) ((e) ? (void)0 : _assert(text, __FILE__, __LINE__))
-
 namespace {
 
 constexpr int W = DEST_W;
@@ -30,31 +27,39 @@ loc_t s_dest(int dst) {
   VRC_ASSERT(0);
 }
 
+}  // namespace
+
 // Byte i of a general constant into a frame slot; there is no literal store to a slot, so
-// anything but 0 and 0xFF goes through W.
-void s_store_slot_byte(act_t &a, loc_t to, const attrib_t &k, int i) {
-  if (k.GCNST.type == INT_CONST) {
-    const int byte = (static_cast<uint32_t>(k.GCNST.value) >> (8 * i)) & 0xFF;
+// anything but 0 and 0xFF goes through W. A float is stored by its bit pattern.
+void store_gconst_slot_byte(act_t &a, loc_t to, const attrib_t &k, int i) {
+  if (k.GCNST.type != RELOC_CONST) {
+    const uint32_t bits = k.GCNST.type == FLOAT_CONST
+                              ? get_float_representation(static_cast<uint32_t>(k.GCNST.value))
+                              : static_cast<uint32_t>(k.GCNST.value);
+    const int byte = (bits >> (8 * i)) & 0xFF;
     if (byte == 0xFF) {
       a.setf(to);
-      return;
-    }
-    if (byte == 0) {
+    } else if (byte == 0) {
       a.clrf(to);
-      return;
+    } else {
+      a.movlw(byte).movwf(to);
     }
-  } else if (i > 2) {
+    return;
+  }
+  if (i > 2) {
     a.clrf(to);  // an address has three bytes
     return;
   }
+  a.emit(load_gconst_byte(k, i, a)).movwf(to);
+}
+
+// Byte i (0 to 3) of a general constant into W.
+ocode_t *load_gconst_byte(const attrib_t &k, int i, const act_t &a) {
   using loader_t = ocode_t *(*)(int, ovzk_cvalue_t, int, long, const char *);
   static constexpr loader_t kLoad[] = {ovzkLoadLiteralW, ovzkLoadLiteralHighW, ovzkLoadLiteralUpperW,
                                        ovzkLoadLiteralVeryUpperW};
-  a.emit(kLoad[i](k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file));
-  a.movwf(to);
+  return kLoad[i](k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file);
 }
-
-}  // namespace
 
 // ---- Conditionals without a value --------------------------------------------------------------
 
@@ -209,7 +214,7 @@ void act_store_gconst(pcodell_t *p, int n, int dst) {
   const loc_t r = s_dest(dst);
   if (dst == ACC_STK) {
     ACT_ASSERT(k.GCNST.type != FLOAT_CONST, "L_GCNST.type != FLOAT_CONST");
-    for (int i = 0; i < n; ++i) s_store_slot_byte(a, r + i, k, i);
+    for (int i = 0; i < n; ++i) store_gconst_slot_byte(a, r + i, k, i);
   } else {
     const int banked = dst == ACC_RAM16;
     if (banked) a.banksel(r);

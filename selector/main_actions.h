@@ -7,6 +7,10 @@
 #include "codegen/genvzk.h"  // the register symbols that rows name
 
 struct pcodell_t;
+struct act_t;
+struct ovzk_f_t;
+struct attrib_t;
+struct ocode_t;
 
 // Where an operand lies, or where the destination of a transfer is.
 enum : int {
@@ -90,3 +94,7 @@ void post_store_w(pcodell_t *p) { act_store_w(p, High, Dst); }
 void act_store_gconst(pcodell_t *p, int n, int dst);
 template <int N, int Dst>
 void post_store_gconst(pcodell_t *p) { act_store_gconst(p, N, Dst); }
+// Byte i of the general constant k: into the frame slot `to` (0 and 0xFF without W, a float
+// by its bit pattern), or as a list that loads it into W.
+void store_gconst_slot_byte(act_t &a, ovzk_f_t to, const attrib_t &k, int i);
+ocode_t *load_gconst_byte(const attrib_t &k, int i, const act_t &a);
