@@ -38,6 +38,33 @@ class AssignActions : public VariablesTest {
             "OC_LABEL: x\nOC_LABEL: y\n" + expected};
   }
 
+  // A general-constant rule: the constant's code (marker "k") comes before the target's ("x").
+  RuleCase constant(const char *what, int rule, attrib_t target, attrib_t k, const std::string &expected) {
+    return {what, rule,
+            [=] {
+              attrib_t t = target, c = k;
+              t.ilist = marker("x");
+              c.ilist = marker("k");
+              return run_rule(rule, node, stale(), {t, c});
+            },
+            "OC_LABEL: k\nOC_LABEL: x\n" + expected};
+  }
+  // A literal-leaf rule, the leaf holding `word` at 8 or 16 bits.
+  pcodell_t *literal_node(int bits, uint32_t word) {
+    return tree(N(bits == 8 ? I_MOV8 : I_MOV16, N(I_NOP),
+                  K(bits == 8 ? I_CNST8 : I_CNST16, bits == 8 ? CONST_U8 : CONST_U16, word)));
+  }
+  RuleCase literal(const char *what, int rule, int bits, uint32_t word, attrib_t target,
+                   const std::string &expected) {
+    return {what, rule,
+            [=] {
+              attrib_t t = target;
+              t.ilist = marker("x");
+              return run_rule(rule, literal_node(bits, word), stale(), {t});
+            },
+            "OC_LABEL: x\n" + expected};
+  }
+
   sym_t *local(const char *name, int frame_offset) {
     sym_t *s = variable(name);
     s->data.var.offset = frame_offset;
@@ -235,6 +262,151 @@ TEST_F(AssignActions, WordIntoFrameSlot) {
   ASSERT_EQ(chosen(p, NT_v16stk_i), 263);
   EXPECT_EQ(listing(r.ilist), "movlb high( v )\nmovf v, 0, 1\nmovwf 5, 0\nmovf v + 1, 0, 1\nmovwf 6, 0\n");
   EXPECT_EQ(r.offset, 5);
+  free_list(r.ilist);
+}
+
+// ---- Stores of constants -----------------------------------------------------------------------
+
+TEST_F(AssignActions, ConstantsIntoVariables) {
+  check_rules({
+      constant("byte through W, even 0", 186, at(a, 1), gconst(INT_CONST, 0), "movlw 0\nmovwf a + 1, 0\n"),
+      constant("byte through W, banked: BANKSEL right before the store", 199, at(v, 1), gconst(INT_CONST, 0x12),
+               "movlw 18\nmovlb high( v + 1 )\nmovwf v + 1, 1\n"),
+      constant("byte 0xFF", 187, at(a, 0), gconst(INT_CONST, 0xFF), "setf a, 0\n"),
+      constant("byte 0, banked", 200, at(v, 1), gconst(INT_CONST, 0), "movlb high( v + 1 )\nclrf v + 1, 1\n"),
+      constant("word 0x8000", 239, at(a, 0), gconst(INT_CONST, 0x8000), "clrf a, 0\nmovlw 128\nmovwf a + 1, 0\n"),
+      constant("three bytes, banked: one BANKSEL", 310, at(v, 0), gconst(INT_CONST, 0x12FF00),
+               "movlb high( v )\nclrf v, 1\nsetf v + 1, 1\nmovlw 18\nmovwf v + 2, 1\n"),
+      constant("address into a long: top byte zero", 331, at(a, 0), address(v, 1),
+               "movlw v + 1\nmovwf a, 0\nmovlw high( v + 1 )\nmovwf a + 1, 0\nmovlw upper( v + 1 )\n"
+               "movwf a + 2, 0\nclrf a + 3, 0\n"),
+      constant("float 1.0, banked", 340, at(v, 0), gconst(FLOAT_CONST, 0x3F800000),
+               "movlb high( v )\nclrf v, 1\nclrf v + 1, 1\nmovlw 128\nmovwf v + 2, 1\nmovlw 63\nmovwf v + 3, 1\n"),
+  });
+}
+
+// Frame slots: CLRF and SETF for 0 and 0xFF bytes, except the two-byte form (277), which
+// loads W for every byte.
+TEST_F(AssignActions, ConstantsIntoFrameSlots) {
+  check_rules({
+      constant("byte 0xFF", 207, in_slot(4), gconst(INT_CONST, 0xFF), "setf 4, 0\n"),
+      constant("byte", 207, in_slot(4), gconst(INT_CONST, 0x80), "movlw 128\nmovwf 4, 0\n"),
+      constant("word 0xFF00 through W", 277, in_slot(4), gconst(INT_CONST, 0xFF00),
+               "movlw 0\nmovwf 4, 0\nmovlw 255\nmovwf 5, 0\n"),
+      constant("word address", 277, in_slot(4), address(v, 1),
+               "movlw v + 1\nmovwf 4, 0\nmovlw high( v + 1 )\nmovwf 5, 0\n"),
+      constant("three bytes", 317, in_slot(4), gconst(INT_CONST, 0x12FF00),
+               "clrf 4, 0\nsetf 5, 0\nmovlw 18\nmovwf 6, 0\n"),
+      constant("float 1.0 by its bits", 349, in_slot(4), gconst(FLOAT_CONST, 0x3F800000),
+               "clrf 4, 0\nclrf 5, 0\nmovlw 128\nmovwf 6, 0\nmovlw 63\nmovwf 7, 0\n"),
+      constant("long 0xFFFF00FF", 349, in_slot(0), gconst(INT_CONST, static_cast<int32_t>(0xFFFF00FF)),
+               "setf 0, 0\nclrf 1, 0\nsetf 2, 0\nsetf 3, 0\n"),
+      constant("address: top byte cleared", 349, in_slot(4), address(v, 1),
+               "movlw v + 1\nmovwf 4, 0\nmovlw high( v + 1 )\nmovwf 5, 0\nmovlw upper( v + 1 )\nmovwf 6, 0\n"
+               "clrf 7, 0\n"),
+      literal("any word: 0x00FF", 261, 16, 0x00FF, in_slot(4), "setf 4, 0\nclrf 5, 0\n"),
+      literal("any word: W loaded again for an equal byte", 261, 16, 0x1212, in_slot(4),
+              "movlw 18\nmovwf 4, 0\nmovlw 18\nmovwf 5, 0\n"),
+  });
+}
+
+// Through FSR0 a word goes up and back; wider values leave FSR0 past them. Program memory is
+// written byte by byte through TABLAT.
+TEST_F(AssignActions, ConstantsThroughPointers) {
+  check_rules({
+      constant("byte through W", 216, code(nullptr), gconst(INT_CONST, 0x12), "movlw 18\nmovwf INDF0, 0\n"),
+      constant("byte", 217, code(nullptr), gconst(INT_CONST, 0), "clrf INDF0, 0\n"),
+      constant("word 0x00FF", 284, code(nullptr), gconst(INT_CONST, 0x00FF), "setf POSTINC0, 0\nclrf POSTDEC0, 0\n"),
+      constant("three bytes", 321, code(nullptr), gconst(INT_CONST, 0x12FF00),
+               "clrf POSTINC0, 0\nsetf POSTINC0, 0\nmovlw 18\nmovwf POSTINC0, 0\n"),
+      constant("address into a long", 353, code(nullptr), address(v, 0),
+               "movlw v\nmovwf POSTINC0, 0\nmovlw high( v )\nmovwf POSTINC0, 0\nmovlw upper( v )\n"
+               "movwf POSTINC0, 0\nclrf POSTINC0, 0\n"),
+      constant("program byte through W", 227, code(nullptr), address(v, 1), "movlw v + 1\nmovwf TABLAT, 0\ntblwt\n"),
+      constant("program byte", 228, code(nullptr), gconst(INT_CONST, 0xFF), "setf TABLAT, 0\ntblwt\n"),
+      constant("program word, up and back", 295, code(nullptr), gconst(INT_CONST, 0x1200),
+               "clrf TABLAT, 0\ntblwtpostinc\nmovlw 18\nmovwf TABLAT, 0\ntblwtpostdec\n"),
+      constant("program three bytes", 325, code(nullptr), gconst(INT_CONST, 0xFF0000),
+               "clrf TABLAT, 0\ntblwtpostinc\nclrf TABLAT, 0\ntblwtpostinc\nsetf TABLAT, 0\ntblwtpostinc\n"),
+      constant("program address into a long", 357, code(nullptr), address(v, 0),
+               "movlw v\nmovwf TABLAT, 0\ntblwtpostinc\nmovlw high( v )\nmovwf TABLAT, 0\ntblwtpostinc\n"
+               "movlw upper( v )\nmovwf TABLAT, 0\ntblwtpostinc\nclrf TABLAT, 0\ntblwtpostinc\n"),
+  });
+}
+
+// Literal leaves of one value: CLRF and SETF only; below 256: the low byte through W, also 0.
+TEST_F(AssignActions, LiteralStores) {
+  check_rules({
+      literal("0", 188, 8, 0, at(a, 1), "clrf a + 1, 0\n"),
+      literal("0xFF, banked", 202, 8, 0xFF, at(v, 1), "movlb high( v + 1 )\nsetf v + 1, 1\n"),
+      literal("0xFF into a slot", 209, 8, 0xFF, in_slot(4), "setf 4, 0\n"),
+      literal("0xFF through FSR0", 219, 8, 0xFF, code(nullptr), "setf INDF0, 0\n"),
+      literal("0 into program memory", 229, 8, 0, code(nullptr), "clrf TABLAT, 0\ntblwt\n"),
+      literal("0xFF00", 243, 16, 0xFF00, at(a, 0), "clrf a, 0\nsetf a + 1, 0\n"),
+      literal("0, banked: one BANKSEL", 256, 16, 0, at(v, 2), "movlb high( v + 2 )\nclrf v + 2, 1\nclrf v + 3, 1\n"),
+      literal("0x00FF through FSR0, up and back", 287, 16, 0x00FF, code(nullptr),
+              "setf POSTINC0, 0\nclrf POSTDEC0, 0\n"),
+      literal("0xFFFF into program memory", 300, 16, 0xFFFF, code(nullptr),
+              "setf TABLAT, 0\ntblwtpostinc\nsetf TABLAT, 0\ntblwtpostdec\n"),
+      literal("below 256: 0 still through W", 240, 16, 0, at(a, 0), "movlw 0\nmovwf a, 0\nclrf a + 1, 0\n"),
+      literal("below 256, banked", 255, 16, 0xFF, at(v, 0), "movlb high( v )\nmovlw 255\nmovwf v, 1\nclrf v + 1, 1\n"),
+      literal("below 256 through FSR0", 285, 16, 0x42, code(nullptr),
+              "movlw 66\nmovwf POSTINC0, 0\nclrf POSTDEC0, 0\n"),
+      literal("below 256 into program memory", 296, 16, 0x42, code(nullptr),
+              "movlw 66\nmovwf TABLAT, 0\ntblwtpostinc\nclrf TABLAT, 0\ntblwtpostdec\n"),
+  });
+}
+
+TEST_F(AssignActions, ConstantStoreResults) {
+  const attrib_t old = stale();
+  const attrib_t g = run_rule(340, node, old, {at(v, 0), address(a, 3)});
+  EXPECT_EQ(g.GCNST.type, RELOC_CONST);
+  EXPECT_EQ(g.GCNST.sym, a);
+  EXPECT_EQ(g.GCNST.offset, 3);
+  EXPECT_EQ(g.sym, old.sym);
+  free_list(g.ilist);
+  const attrib_t f = run_rule(277, node, old, {in_slot(2), gconst(INT_CONST, 0x1234)});
+  EXPECT_EQ(f.GCNST.type, INT_CONST);
+  EXPECT_EQ(f.GCNST.value, 0x1234);
+  free_list(f.ilist);
+  struct {
+    int rule, bits;
+    uint32_t word;
+    int32_t ivalue;
+  } literals[] = {{189, 8, 0xFF, 0xFF}, {242, 16, 0x00FF, 0xFF}, {258, 16, 0xFF00, 0xFF00}, {300, 16, 0xFFFF, 0xFFFF}};
+  for (auto &c : literals) {
+    SCOPED_TRACE(c.rule);
+    const attrib_t r = run_rule(c.rule, literal_node(c.bits, c.word), old, {code(nullptr)});
+    EXPECT_EQ(r.ivalue, c.ivalue);
+    EXPECT_EQ(r.GCNST.sym, old.GCNST.sym);
+    free_list(r.ilist);
+  }
+  const attrib_t s = run_rule(261, literal_node(16, 0x1234), old, {in_slot(6)});
+  EXPECT_EQ(s.offset, 6);
+  free_list(s.ilist);
+  for (int rule : {186, 240}) {  // the value stays in W
+    const attrib_t w = run_rule(rule, literal_node(16, 0x12), old, {at(a, 0), gconst(INT_CONST, 0x12)});
+    EXPECT_EQ(w.sym, old.sym);
+    EXPECT_EQ(w.offset, old.offset);
+    EXPECT_EQ(w.ivalue, old.ivalue);
+    free_list(w.ilist);
+  }
+}
+
+TEST_F(AssignActions, LiteralOfAnotherValueIsRefused) {
+  EXPECT_DEATH(run_rule(189, literal_node(8, 0xFE), {}, {at(a, 0)}), kDeath);
+  EXPECT_DEATH(run_rule(258, literal_node(16, 0xFF01), {}, {at(v, 0)}), kDeath);
+  EXPECT_DEATH(run_rule(240, literal_node(16, 0x100), {}, {at(a, 0)}), kDeath);
+}
+
+// The matcher offers a single-value rule for its value; any other word goes to the general
+// constant rules.
+TEST_F(AssignActions, LiteralRuleChosenForItsValue) {
+  pcodell_t *p = N(I_MOV16, N(I_IND16RAM16, id(I_IDRAM16, v)), K(I_CNST16, CONST_U16, 0xFF00));
+  const attrib_t r = reduce(p, NT_icnst);
+  ASSERT_EQ(chosen(p, NT_icnst), 258);
+  EXPECT_EQ(listing(r.ilist), "movlb high( v )\nclrf v, 1\nsetf v + 1, 1\n");
+  EXPECT_EQ(r.ivalue, 0xFF00);
   free_list(r.ilist);
 }
 
