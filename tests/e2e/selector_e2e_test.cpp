@@ -209,7 +209,7 @@ TEST(SelectorE2E, CallResults) {
 
 // The aggregate is copied out of the call block before the block is dropped.
 // Waits for the post-order action of rule 365 (the aggregate store).
-TEST(SelectorE2E, DISABLED_AggregateCallResult) {
+TEST(SelectorE2E, AggregateCallResult) {
   check({"an aggregate into a variable",
          "struct S { char c[6]; } s;\nstruct S fs(void);\nvoid f(void)\n{\n  s = fs();\n}\n",
          "   5: <   73>    stmt: vXram16\n"
