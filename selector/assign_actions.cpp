@@ -244,3 +244,36 @@ void act_assign_aggregate(pcodell_t *p, int src, int dst, int at) {
     res.offset = v.off;
   }
 }
+
+void act_store_rom(pcodell_t *p, int n, int src, int at) {
+  act_t a(p);
+  const attrib_t &x = a.x();
+  const attrib_t &y = a.y();
+  if (src == ACC_TABLAT_NEAR || src == ACC_TABLAT_FAR) {
+    VRC_ASSERT(n == 1 && at == AT_NONE);
+    // Through W, which leaves the byte in TABLAT alone.
+    a.join(x).join(y);
+    a.inst(ivzk_LADDRL(x.sym, x.offset)).movwf(reg(TBLPTRLsym));
+    a.inst(ivzk_LADDRH(x.sym, x.offset)).movwf(reg(TBLPTRLsym) + 1);
+    if (src == ACC_TABLAT_FAR) a.inst(ivzk_LADDRU(x.sym, x.offset)).movwf(reg(TBLPTRLsym) + 2);
+    a.tblwt().done();
+    return;
+  }
+  a.join(y).join(x);  // the target's code loads TBLPTR
+  const bool from_slot = src == ACC_STK;
+  const loc_t v = from_slot ? slot(y) : mem(y);
+  const loc_t t = reg(TABLATsym);
+  for (int i = 0; i < n; ++i) {
+    from_slot ? a.movsf(v + i, t) : a.movff(v + i, t);
+    // From a slot, a wider value's last byte leaves TBLPTR on it.
+    if (from_slot && n > 2 && i == n - 1)
+      a.tblwt();
+    else
+      s_table_write(a, i, n);
+  }
+  a.done();
+  if (at == AT_NONE) return;
+  attrib_t &res = a.r();
+  if (v.sym != nullptr) res.sym = v.sym;  // a frame slot is named by its offset alone
+  res.offset = v.off;
+}

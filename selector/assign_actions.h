@@ -57,3 +57,12 @@ enum : int { AGG_AT_VALUE, AGG_AT_TARGET };
 void act_assign_aggregate(pcodell_t *p, int src, int dst, int at);
 template <int Src, int Dst, int At = AGG_AT_VALUE>
 void post_assign_aggregate(pcodell_t *p) { act_assign_aggregate(p, Src, Dst, At); }
+
+// N bytes of a computed value into program memory: from a data location (ACC_RAM8, ACC_RAM16) or
+// a frame slot (ACC_STK) behind TBLPTR, or the byte in TABLAT (ACC_TABLAT) into a named object
+// whose near or far address the action loads. The result record names the value's location
+// for AT_VALUE, nothing more for AT_NONE.
+enum : int { ACC_TABLAT_NEAR = 32, ACC_TABLAT_FAR };
+void act_store_rom(pcodell_t *p, int n, int src, int at);
+template <int N, int Src, int At>
+void post_store_rom(pcodell_t *p) { act_store_rom(p, N, Src, At); }

@@ -232,6 +232,18 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {343, post_assign<4, ACC_RAM16, ACC_STK, AT_TARGET>}, {344, post_assign<4, ACC_RAM8, ACC_STK, AT_VALUE>},
     {345, post_assign<4, ACC_RAM16, ACC_STK, AT_VALUE>}, {346, post_assign<4, ACC_STK, ACC_STK, AT_VALUE>},
     {347, post_assign<4, ACC_FSR0, ACC_STK, AT_TARGET>}, {348, post_assign<4, ACC_TBLPTR, ACC_STK, AT_TARGET>},
+    // Computed values into program memory.
+    {220, post_store_rom<1, ACC_RAM16, AT_NONE>}, {221, post_store_rom<1, ACC_RAM8, AT_VALUE>},
+    {222, post_store_rom<1, ACC_RAM16, AT_VALUE>}, {223, post_store_rom<1, ACC_STK, AT_NONE>},
+    {224, post_store_rom<1, ACC_STK, AT_VALUE>}, {225, post_store_rom<1, ACC_TABLAT_NEAR, AT_NONE>},
+    {226, post_store_rom<1, ACC_TABLAT_FAR, AT_NONE>},
+    {290, post_store_rom<2, ACC_RAM16, AT_NONE>}, {291, post_store_rom<2, ACC_RAM8, AT_VALUE>},
+    {292, post_store_rom<2, ACC_RAM16, AT_VALUE>}, {293, post_store_rom<2, ACC_STK, AT_NONE>},
+    {294, post_store_rom<2, ACC_STK, AT_VALUE>},
+    {322, post_store_rom<3, ACC_RAM8, AT_VALUE>}, {323, post_store_rom<3, ACC_RAM16, AT_VALUE>},
+    {324, post_store_rom<3, ACC_STK, AT_VALUE>},
+    {354, post_store_rom<4, ACC_RAM8, AT_VALUE>}, {355, post_store_rom<4, ACC_RAM16, AT_VALUE>},
+    {356, post_store_rom<4, ACC_STK, AT_VALUE>},
     // Copies of aggregates.
     {358, post_assign_aggregate<ACC_RAM8, ACC_RAM8>}, {359, post_assign_aggregate<ACC_RAM16, ACC_RAM8>},
     {360, post_assign_aggregate<ACC_STK, ACC_RAM8>}, {361, post_assign_aggregate<ACC_IN_PLACE, ACC_RAM8>},
