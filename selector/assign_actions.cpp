@@ -210,25 +210,26 @@ void act_assign_aggregate(pcodell_t *p, int src, int dst, int at) {
     a.join(y).join(x);
   else
     a.join(x).join(y);
-  const loc_t r = dst == ACC_STK ? slot(x) : through ? reg(dst == ACC_FSR0 ? POSTINC0sym : TABLATsym) : mem(x);
-  const loc_t v = src == ACC_STK ? slot(y) : mem(y);
   const bool to_slot = dst == ACC_STK;
+  // Through a pointer every byte goes to the same register.
+  const loc_t r = to_slot ? slot(x) : through ? reg(dst == ACC_FSR0 ? POSTINC0sym : TABLATsym) : mem(x);
+  const loc_t v = src == ACC_STK ? slot(y) : mem(y);
   if (to_slot && src == ACC_RAM16) a.banksel(v);  // before the loop, whatever n is
-  if (!(src == ACC_STK && to_slot && v.off == r.off)) {  // a local copied onto itself: already there
-    for (int i = 0; i < n && src != ACC_IN_PLACE; ++i) {
-      const loc_t d = through ? r : r + i;
-      switch (src) {
-        case ACC_RAM8:
-        case ACC_RAM16:
-          to_slot ? a.movf(v + i, W).movwf(d) : a.movff(v + i, d);
-          break;
-        case ACC_STK: to_slot ? a.movss(v + i, d) : a.movsf(v + i, d); break;
-        case ACC_FSR0: a.movf(reg(POSTINC0sym), W).movwf(d); break;
-        case ACC_TBLPTR: a.tblrd_postinc().movf(reg(TABLATsym), W).movwf(d); break;
-        default: VRC_ASSERT(0);
-      }
-      if (dst == ACC_TBLPTR) a.tblwt_postinc();
+  // In place, or a local copied onto itself: already there.
+  const bool there = src == ACC_IN_PLACE || (src == ACC_STK && to_slot && v.off == r.off);
+  for (int i = 0; i < n && !there; ++i) {
+    const loc_t d = through ? r : r + i;
+    switch (src) {
+      case ACC_RAM8:
+      case ACC_RAM16:
+        to_slot ? a.movf(v + i, W).movwf(d) : a.movff(v + i, d);
+        break;
+      case ACC_STK: to_slot ? a.movss(v + i, d) : a.movsf(v + i, d); break;
+      case ACC_FSR0: a.movf(reg(POSTINC0sym), W).movwf(d); break;
+      case ACC_TBLPTR: a.tblrd_postinc().movf(reg(TABLATsym), W).movwf(d); break;
+      default: VRC_ASSERT(0);
     }
+    if (dst == ACC_TBLPTR) a.tblwt_postinc();
   }
   a.done();
 
@@ -237,7 +238,7 @@ void act_assign_aggregate(pcodell_t *p, int src, int dst, int at) {
   if (src == ACC_IN_PLACE) {
     res.sym = x.sym;
     res.offset = x.offset;
-  } else if (at == AGG_AT_TARGET) {
+  } else if (at == AT_TARGET) {
     res.offset = r.off;
   } else {
     if (v.sym != nullptr) res.sym = v.sym;  // a frame slot is named by its offset alone

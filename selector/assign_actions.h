@@ -52,10 +52,9 @@ void post_store_const(pcodell_t *p) { act_store_const(p, N, Kind, Dst, Value); }
 // Copies of an aggregate of n bytes, n taken from the value's record (or, in place, from the
 // target's size). Src and Dst are ACC_RAM8, ACC_RAM16, ACC_STK, ACC_FSR0, ACC_TBLPTR or
 // ACC_IN_PLACE; every byte goes in rising order and a pointer ends n bytes further. The result
-// record names the slot for AGG_AT_TARGET, else the value's location, and carries n.
-enum : int { AGG_AT_VALUE, AGG_AT_TARGET };
+// record names the target slot for AT_TARGET, else the value's location, and carries n.
 void act_assign_aggregate(pcodell_t *p, int src, int dst, int at);
-template <int Src, int Dst, int At = AGG_AT_VALUE>
+template <int Src, int Dst, int At = AT_VALUE>
 void post_assign_aggregate(pcodell_t *p) { act_assign_aggregate(p, Src, Dst, At); }
 
 // N bytes of a computed value into program memory: from a data location (ACC_RAM8, ACC_RAM16) or
