@@ -186,4 +186,20 @@ TEST_F(Fsr0StoreActions, MemberStoreReduced) {
   free_list(r.ilist);
 }
 
+// `*p = y` for a word, the pointer and y in banked variables: y's moves follow the pointer's
+// load, and the store reaches `stmt` through the structure class's chain rules.
+TEST_F(Fsr0StoreActions, StoreThroughPointerReduced) {
+  sym_t *ptr = variable("p", 2);
+  pcodell_t *p =
+      N(I_MOV16, N(I_IND16RAM16, N(I_IND16RAM16, id(I_IDRAM16, ptr))), N(I_IND16RAM16, id(I_IDRAM16, v)));
+  const attrib_t r = reduce(p, NT_stmt);
+  EXPECT_EQ(chosen(p, NT_stmt), 100);
+  EXPECT_EQ(chosen(p, NT_rvstructfsr0), 3721);
+  EXPECT_EQ(chosen(p, NT_rv16fsr0), 278);
+  EXPECT_EQ(listing(r.ilist),
+            "movff p\nword2 FSR0L\nmovff p + 1\nword2 FSR0L + 1\n"
+            "movff v\nword2 POSTINC0\nmovff v + 1\nword2 POSTDEC0\n");
+  free_list(r.ilist);
+}
+
 }  // namespace
