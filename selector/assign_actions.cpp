@@ -253,7 +253,7 @@ void act_member_fsr0(pcodell_t *p, int kind, bool from_slot) {
     a.emit(ovzkMovFFX(2, x.sym, x.offset, FSR0Lsym, 0, a.line, a.file));
   }
   // PLUSW0 adds W as a signed byte: a member reaching past offset 127 is stepped to by
-  // moving FSR0 itself, which nothing after this statement reads again.
+  // moving FSR0 itself, which no later code expects unchanged.
   long off = m;
   if (m + n - 1 > 127) {
     a.movlw(m & 0xFF).op(INST_ADDWF, reg(FSR0Lsym), DEST_F);
