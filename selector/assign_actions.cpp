@@ -278,3 +278,81 @@ void act_store_rom(pcodell_t *p, int n, int src, int at) {
   if (v.sym != nullptr) res.sym = v.sym;  // a frame slot is named by its offset alone
   res.offset = v.off;
 }
+
+void act_store_fsr0(pcodell_t *p, int n, int src, int at) {
+  act_t a(p);
+  const attrib_t &y = a.y();
+  a.join(y).join(a.x());
+  const bool from_slot = src == ACC_STK;
+  const loc_t v = from_slot ? slot(y) : mem(y);
+  for (int i = 0; i < n; ++i) {
+    // From a slot the last byte goes through INDF0, so FSR0 ends on it.
+    if (from_slot)
+      a.movsf(v + i, s_fsr0_byte(i, n));
+    else
+      a.movff(v + i, s_store_byte(ACC_FSR0, v, i, n));
+  }
+  a.done();
+  if (at == AT_NONE) return;
+  attrib_t &res = a.r();
+  if (!from_slot) res.sym = y.sym;
+  res.offset = y.offset;
+}
+
+void act_store_w_fsr0(pcodell_t *p, int src, bool held) {
+  act_t a(p);
+  const attrib_t &x = a.x();
+  if (held) {
+    a.join(x).join(a.y());
+    a.emit(ovzkMovFFX(2, x.sym, x.offset, FSR0Lsym, 0, a.line, a.file));
+  } else {
+    // The pointer's code may use W: the value waits on the software stack.
+    a.join(a.y()).movwf(reg(POSTINC1sym)).join(x);
+    a.movf(reg(POSTDEC1sym), DEST_F).movf(reg(INDF1sym), W);
+  }
+  if (src == ACC_W_ZE)
+    a.movwf(reg(POSTINC0sym)).clrf(reg(POSTDEC0sym));
+  else
+    a.movwf(reg(INDF0sym));
+  a.done();
+}
+
+void act_member_fsr0(pcodell_t *p, int kind, bool from_slot) {
+  if (kind == MBR_ZERO) s_check_literal(p, 2, 0);
+  const pcodell_t *member = kind == MBR_LOAD_W ? p->left : p->left->left;
+  const long m = member->data.expr.member.offset & 0xFFFF;
+  const int n = kind == MBR_ZERO || kind == MBR_WORD ? 2 : 1;
+  act_t a(p);
+  const attrib_t &x = a.x();
+  a.join(x);
+  if (kind == MBR_WORD || kind == MBR_BYTE) a.join(a.y());
+  if (from_slot) {
+    a.movsf(slot(x), reg(FSR0Lsym)).movsf(slot(x) + 1, reg(FSR0Hsym));
+  } else {
+    a.emit(ovzkMovFFX(2, x.sym, x.offset, FSR0Lsym, 0, a.line, a.file));
+  }
+  // PLUSW0 adds W as a signed byte: a member reaching past offset 127 is stepped to by
+  // moving FSR0 itself, which no later code expects unchanged.
+  long off = m;
+  if (m + n - 1 > 127) {
+    a.movlw(m & 0xFF).op(INST_ADDWF, reg(FSR0Lsym), DEST_F);
+    a.movlw(m >> 8 & 0xFF).addwfc(reg(FSR0Hsym), DEST_F);
+    off = 0;
+  }
+  const loc_t v = kind == MBR_WORD || kind == MBR_BYTE ? mem(a.y()) : loc_t{};
+  for (int i = 0; i < n; ++i) {
+    loc_t b = s_store_byte(ACC_FSR0, v, i, n);
+    if (off != 0) {
+      a.movlw(off + i);
+      b = reg(PLUSW0sym);
+    }
+    switch (kind) {
+      case MBR_ZERO: a.clrf(b); break;
+      case MBR_WORD:
+      case MBR_BYTE: a.movff(v + i, b); break;
+      case MBR_LOAD_W: a.movf(b, W); break;
+      default: VRC_ASSERT(0);
+    }
+  }
+  a.done();
+}

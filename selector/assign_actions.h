@@ -65,3 +65,31 @@ enum : int { ACC_TABLAT_NEAR = 32, ACC_TABLAT_FAR };
 void act_store_rom(pcodell_t *p, int n, int src, int at);
 template <int N, int Src, int At>
 void post_store_rom(pcodell_t *p) { act_store_rom(p, N, Src, At); }
+
+// Stores through FSR0.
+//
+// N bytes of a location (ACC_RAM8, ACC_RAM16 or ACC_STK) into the place whose address kid 0's
+// code leaves in FSR0: the value's code first, then the pointer's. The result record names the
+// value's location with At = AT_VALUE.
+void act_store_fsr0(pcodell_t *p, int n, int src, int at);
+template <int N, int Src, int At>
+void post_store_fsr0(pcodell_t *p) { act_store_fsr0(p, N, Src, At); }
+
+// W (ACC_W, or ACC_W_ZE for a word whose high byte is zero) through FSR0. With Held the pointer
+// is a variable (kid 0) copied into FSR0 after both lists; otherwise kid 0's code loads FSR0
+// and may use W, so W waits on the software stack meanwhile.
+void act_store_w_fsr0(pcodell_t *p, int src, bool held);
+template <int Src, bool Held>
+void post_store_w_fsr0(pcodell_t *p) { act_store_w_fsr0(p, Src, Held); }
+
+// A structure member through a pointer held in a variable (or, with Slot, in a frame slot):
+// what the member receives or gives.
+enum : int {
+  MBR_ZERO,     // a two-byte member cleared; the rule's literal must be 0
+  MBR_WORD,     // a two-byte variable (kid 1) stored
+  MBR_BYTE,     // a one-byte variable (kid 1) stored
+  MBR_LOAD_W,   // a one-byte member read into W
+};
+void act_member_fsr0(pcodell_t *p, int kind, bool slot);
+template <int Kind, bool Slot = false>
+void post_member_fsr0(pcodell_t *p) { act_member_fsr0(p, Kind, Slot); }
