@@ -1,5 +1,5 @@
 // Whole functions through the instruction selector: the reduction trace of -x, and the code that
-// -s lists with the optimizer off, for statements without values, calls and returns.
+// -s lists with the optimizer off, for statements without values, calls, returns and stores.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -343,6 +343,171 @@ TEST(SelectorE2E, ReturnsOfByteVariables) {
          "   4: <   13>        label: I_LABEL\n",
          "movff FSR2L\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\nsubfsr 2, 2\nmovf 0, 0, 0\nbra 0\n"
          "subfsr 1, 1\nmovff INDF1\nword2 FSR2L\nreturn 0\n"});
+}
+
+// ---- Stores -------------------------------------------------------------------------------------
+
+// Constants: 0 and 0xff bytes need no W; a banked word gets one BANKSEL; a local long stores each
+// byte by itself.
+TEST(SelectorE2E, StoresOfConstants) {
+  check({"into access RAM, banked RAM and a local",
+         "#pragma udata access acc\nnear unsigned int a;\n#pragma udata\nunsigned int b;\nvoid f(void)\n{\n"
+         "  unsigned long l;\n  a = 0xffff;\n  b = 0xff00;\n  l = 0x12ff0080;\n}\n",
+         "   8: <   99>    stmt: gcnst\n"
+         "   8: <  107>        gcnst: icnst\n"
+         "   8: <  244>            icnst: I_MOV16(I_IND16RAM8(pram8),I_CNST16)\n"
+         "   8: < 2369>                pram8: I_IDRAM8\n"
+         "   9: <   99>    stmt: gcnst\n"
+         "   9: <  107>        gcnst: icnst\n"
+         "   9: <  258>            icnst: I_MOV16(I_IND16RAM16(pram16),I_CNST16)\n"
+         "   9: < 2373>                pram16: I_IDRAM16\n"
+         "  10: <   99>    stmt: gcnst\n"
+         "  10: <  349>        gcnst: I_MOV32(I_IND32RAM16(pstk_i),gcnst)\n"
+         "  10: < 2377>            pstk_i: I_IDSTK\n"
+         "  10: <  107>            gcnst: icnst\n"
+         "  10: <  105>                icnst: I_CNST32\n"
+         "  11: <   12>    stmt: label\n"
+         "  11: <   13>        label: I_LABEL\n",
+         "movff FSR2L\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\nsubfsr 2, 1\naddfsr 1, 4\n"
+         "setf a, 0\nsetf a + 1, 0\nmovlb high( b )\nclrf b, 1\nsetf b + 1, 1\n"
+         "movlw 128\nmovwf 1, 0\nclrf 2, 0\nsetf 3, 0\nmovlw 18\nmovwf 4, 0\n"
+         "subfsr 1, 5\nmovff INDF1\nword2 FSR2L\nreturn 0\n"});
+}
+
+// The pointer's own code loads FSR0; a byte goes through INDF0, a long through POSTINC0.
+TEST(SelectorE2E, StoresThroughPointers) {
+  check({"a byte and a long through global pointers",
+         "unsigned char *pb;\nunsigned long *pl;\nunsigned char v;\nunsigned long w;\nvoid f(void)\n{\n"
+         "  *pb = v;\n  *pl = w;\n}\n",
+         "   7: <  100>    stmt: rvstructfsr0\n"
+         "   7: < 3720>        rvstructfsr0: rv8fsr0\n"
+         "   7: <  210>            rv8fsr0: I_MOV8(rv8fsr0,v8ram16)\n"
+         "   7: < 2413>                rv8fsr0: I_IND8RAM16(rv16ram8)\n"
+         "   7: <  117>                    rv16ram8: rv16ram16\n"
+         "   7: <  157>                        rv16ram16: v16ram16\n"
+         "   7: < 2419>                            v16ram16: I_IND16RAM16(pram16)\n"
+         "   7: < 2373>                                pram16: I_IDRAM16\n"
+         "   7: < 2414>                v8ram16: I_IND8RAM16(pram16)\n"
+         "   7: < 2373>                    pram16: I_IDRAM16\n"
+         "   8: <   72>    stmt: v32ram16\n"
+         "   8: <  351>        v32ram16: I_MOV32(rv32fsr0,v32ram16)\n"
+         "   8: < 2428>            rv32fsr0: I_IND32RAM16(rv16ram8)\n"
+         "   8: <  117>                rv16ram8: rv16ram16\n"
+         "   8: <  157>                    rv16ram16: v16ram16\n"
+         "   8: < 2419>                        v16ram16: I_IND16RAM16(pram16)\n"
+         "   8: < 2373>                            pram16: I_IDRAM16\n"
+         "   8: < 2429>            v32ram16: I_IND32RAM16(pram16)\n"
+         "   8: < 2373>                pram16: I_IDRAM16\n"
+         "   9: <   12>    stmt: label\n"
+         "   9: <   13>        label: I_LABEL\n",
+         "movff pb\nword2 FSR0L\nmovff pb + 1\nword2 FSR0L + 1\nmovff v\nword2 INDF0\n"
+         "movff pl\nword2 FSR0L\nmovff pl + 1\nword2 FSR0L + 1\n"
+         "movff w\nword2 POSTINC0\nmovff w + 1\nword2 POSTINC0\nmovff w + 2\nword2 POSTINC0\n"
+         "movff w + 3\nword2 POSTINC0\nreturn 0\n"});
+  check({"a byte and a long through pointers in the frame",
+         "unsigned char v;\nunsigned long w;\nvoid f(unsigned char *q, unsigned long *r)\n{\n"
+         "  *q = v;\n  *r = w;\n}\n",
+         "   5: <  100>    stmt: rvstructfsr0\n"
+         "   5: < 3720>        rvstructfsr0: rv8fsr0\n"
+         "   5: <  210>            rv8fsr0: I_MOV8(rv8fsr0,v8ram16)\n"
+         "   5: < 2413>                rv8fsr0: I_IND8RAM16(rv16ram8)\n"
+         "   5: <  117>                    rv16ram8: rv16ram16\n"
+         "   5: <  164>                        rv16ram16: v16stk_i\n"
+         "   5: < 2420>                            v16stk_i: I_IND16RAM16(pstk_i)\n"
+         "   5: < 2377>                                pstk_i: I_IDSTK\n"
+         "   5: < 2414>                v8ram16: I_IND8RAM16(pram16)\n"
+         "   5: < 2373>                    pram16: I_IDRAM16\n"
+         "   6: <   72>    stmt: v32ram16\n"
+         "   6: <  351>        v32ram16: I_MOV32(rv32fsr0,v32ram16)\n"
+         "   6: < 2428>            rv32fsr0: I_IND32RAM16(rv16ram8)\n"
+         "   6: <  117>                rv16ram8: rv16ram16\n"
+         "   6: <  164>                    rv16ram16: v16stk_i\n"
+         "   6: < 2420>                        v16stk_i: I_IND16RAM16(pstk_i)\n"
+         "   6: < 2377>                            pstk_i: I_IDSTK\n"
+         "   6: < 2429>            v32ram16: I_IND32RAM16(pram16)\n"
+         "   6: < 2373>                pram16: I_IDRAM16\n"
+         "   7: <   12>    stmt: label\n"
+         "   7: <   13>        label: I_LABEL\n",
+         "movff FSR2L\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\nsubfsr 2, 5\n"
+         "movsf 2\nword2 FSR0L\nmovsf 3\nword2 FSR0L + 1\nmovff v\nword2 INDF0\n"
+         "movsf 0\nword2 FSR0L\nmovsf 1\nword2 FSR0L + 1\n"
+         "movff w\nword2 POSTINC0\nmovff w + 1\nword2 POSTINC0\nmovff w + 2\nword2 POSTINC0\n"
+         "movff w + 3\nword2 POSTINC0\nsubfsr 1, 1\nmovff INDF1\nword2 FSR2L\nreturn 0\n"});
+}
+
+// A near member is reached through PLUSW0; one past offset 127, which PLUSW0 would take as
+// negative, by moving FSR0 onto it.
+TEST(SelectorE2E, StoresIntoMembersThroughAPointer) {
+  check({"at offsets 1 and 200",
+         "struct T { unsigned char a, b, pad[198], m200; } *p;\nunsigned char v;\nvoid f(void)\n{\n"
+         "  p->b = v;\n  p->m200 = v;\n}\n",
+         "   5: <  274>    stmt: I_MOV8(I_IND8RAM16(I_MEMBERRAM16(I_INDXRAM16(v16ram16))),v8ram16)\n"
+         "   5: < 2419>        v16ram16: I_IND16RAM16(pram16)\n"
+         "   5: < 2373>            pram16: I_IDRAM16\n"
+         "   5: < 2414>        v8ram16: I_IND8RAM16(pram16)\n"
+         "   5: < 2373>            pram16: I_IDRAM16\n"
+         "   6: <  274>    stmt: I_MOV8(I_IND8RAM16(I_MEMBERRAM16(I_INDXRAM16(v16ram16))),v8ram16)\n"
+         "   6: < 2419>        v16ram16: I_IND16RAM16(pram16)\n"
+         "   6: < 2373>            pram16: I_IDRAM16\n"
+         "   6: < 2414>        v8ram16: I_IND8RAM16(pram16)\n"
+         "   6: < 2373>            pram16: I_IDRAM16\n"
+         "   7: <   12>    stmt: label\n"
+         "   7: <   13>        label: I_LABEL\n",
+         "movff p\nword2 FSR0L\nmovff p + 1\nword2 FSR0L + 1\nmovlw 1\nmovff v\nword2 PLUSW0\n"
+         "movff p\nword2 FSR0L\nmovff p + 1\nword2 FSR0L + 1\n"
+         "movlw 200\naddwf FSR0L, 1, 0\nmovlw 0\naddwfc FSR0L + 1, 1, 0\nmovff v\nword2 INDF0\nreturn 0\n"});
+}
+
+// Between globals every byte is one MOVFF; into a local through W after one BANKSEL.
+TEST(SelectorE2E, StructureCopies) {
+  check({"5 bytes into a global and into a local",
+         "struct S { unsigned char c[5]; } s, t;\nvoid f(void)\n{\n  struct S l;\n  s = t;\n  l = t;\n}\n",
+         "   5: <   73>    stmt: vXram16\n"
+         "   5: <  363>        vXram16: I_MOVX(I_INDXRAM16(pram16),vXram16)\n"
+         "   5: < 2373>            pram16: I_IDRAM16\n"
+         "   5: < 2434>            vXram16: I_INDXRAM16(pram16)\n"
+         "   5: < 2373>                pram16: I_IDRAM16\n"
+         "   6: <   78>    stmt: vXstk_i\n"
+         "   6: <  366>        vXstk_i: I_MOVX(I_INDXRAM16(pstk_i),vXram16)\n"
+         "   6: < 2377>            pstk_i: I_IDSTK\n"
+         "   6: < 2434>            vXram16: I_INDXRAM16(pram16)\n"
+         "   6: < 2373>                pram16: I_IDRAM16\n"
+         "   7: <   12>    stmt: label\n"
+         "   7: <   13>        label: I_LABEL\n",
+         "movff FSR2L\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\nsubfsr 2, 1\naddfsr 1, 5\n"
+         "movff t\nword2 s\nmovff t + 1\nword2 s + 1\nmovff t + 2\nword2 s + 2\nmovff t + 3\nword2 s + 3\n"
+         "movff t + 4\nword2 s + 4\n"
+         "movlb high( t )\nmovf t, 0, 1\nmovwf 1, 0\nmovf t + 1, 0, 1\nmovwf 2, 0\nmovf t + 2, 0, 1\n"
+         "movwf 3, 0\nmovf t + 3, 0, 1\nmovwf 4, 0\nmovf t + 4, 0, 1\nmovwf 5, 0\n"
+         "subfsr 1, 6\nmovff INDF1\nword2 FSR2L\nreturn 0\n"});
+}
+
+// The pointer's own code loads TBLPTR; the byte goes through TABLAT and one table write.
+TEST(SelectorE2E, StoresIntoProgramMemory) {
+  check({"a variable and 0xff through a rom pointer",
+         "rom unsigned char *rp;\nunsigned char v;\nvoid f(void)\n{\n  *rp = v;\n  *rp = 0xff;\n}\n",
+         "   5: <   66>    stmt: s8ram8\n"
+         "   5: <  142>        s8ram8: tablat\n"
+         "   5: <  220>            tablat: I_MOV8(rv8tblptr,v8ram16)\n"
+         "   5: < 2436>                rv8tblptr: I_IND8ROM16(rv16ram8)\n"
+         "   5: <  117>                    rv16ram8: rv16ram16\n"
+         "   5: <  157>                        rv16ram16: v16ram16\n"
+         "   5: < 2419>                            v16ram16: I_IND16RAM16(pram16)\n"
+         "   5: < 2373>                                pram16: I_IDRAM16\n"
+         "   5: < 2414>                v8ram16: I_IND8RAM16(pram16)\n"
+         "   5: < 2373>                    pram16: I_IDRAM16\n"
+         "   6: <   99>    stmt: gcnst\n"
+         "   6: <  107>        gcnst: icnst\n"
+         "   6: <  230>            icnst: I_MOV8(rv8tblptr,I_CNST8)\n"
+         "   6: < 2436>                rv8tblptr: I_IND8ROM16(rv16ram8)\n"
+         "   6: <  117>                    rv16ram8: rv16ram16\n"
+         "   6: <  157>                        rv16ram16: v16ram16\n"
+         "   6: < 2419>                            v16ram16: I_IND16RAM16(pram16)\n"
+         "   6: < 2373>                                pram16: I_IDRAM16\n"
+         "   7: <   12>    stmt: label\n"
+         "   7: <   13>        label: I_LABEL\n",
+         "movff rp\nword2 TBLPTRL\nmovff rp + 1\nword2 TBLPTRL + 1\nmovff v\nword2 TABLAT\ntblwt\n"
+         "movff rp\nword2 TBLPTRL\nmovff rp + 1\nword2 TBLPTRL + 1\nsetf TABLAT, 0\ntblwt\nreturn 0\n"});
 }
 
 }  // namespace
