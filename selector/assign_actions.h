@@ -93,3 +93,10 @@ enum : int {
 void act_member_fsr0(pcodell_t *p, int kind, bool slot);
 template <int Kind, bool Slot = false>
 void post_member_fsr0(pcodell_t *p) { act_member_fsr0(p, Kind, Slot); }
+
+// A value behind TBLPTR into the destination the parent named in the own record: N bytes
+// (0: the record's size), TBLPTR left on the last byte read. A destination of TBLPTRL itself
+// keeps the pointer until the last read; Banked selects its bank for the final MOVWF.
+void act_load_tblptr(pcodell_t *p, int n, bool banked);
+template <int N, bool Banked>
+void post_load_tblptr(pcodell_t *p) { act_load_tblptr(p, N, Banked); }

@@ -458,4 +458,8 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {4252, post_marg_push<MARG_FSR0, 4>}, {4253, post_marg_push<MARG_TBLPTR, 4>},
     {4254, post_marg_gcnst<4>}, {4255, post_marg_widen<3>}, {4256, post_marg_widen<2>},
     {4257, post_marg_widen<1>},
+    // Values behind TBLPTR into the destination the parent names.
+    {2404, post_load_tblptr<1, false>}, {2405, post_load_tblptr<2, false>}, {2406, post_load_tblptr<2, true>},
+    {2407, post_load_tblptr<3, false>}, {2408, post_load_tblptr<3, true>}, {2409, post_load_tblptr<4, false>},
+    {2410, post_load_tblptr<0, false>},
 };

@@ -411,3 +411,43 @@ TEST_F(AssignActions, LiteralRuleChosenForItsValue) {
 }
 
 }  // namespace
+
+// ---- Values behind TBLPTR into the destination the parent named ---------------------------------
+
+class TblptrLoads : public AssignActions {
+ protected:
+  RuleCase load(const char *what, int rule, attrib_t dest, const std::string &expected) {
+    return {what, rule,
+            [=] {
+              attrib_t pointer = code(marker("x"));
+              return run_rule(rule, node, dest, {pointer});
+            },
+            "OC_LABEL: x\n" + expected};
+  }
+};
+
+TEST_F(TblptrLoads, EachByteInTurnTblptrEndsOnTheLast) {
+  attrib_t five = at(v, 1);
+  five.size = 5;
+  check_rules({
+      load("byte", 2404, at(v, 2), "tblrd\nmovff TABLAT\nword2 v + 2\n"),
+      load("word", 2406, at(v, 0), "tblrdpostinc\nmovff TABLAT\nword2 v\ntblrd\nmovff TABLAT\nword2 v + 1\n"),
+      load("long", 2409, at(a, 0),
+           "tblrdpostinc\nmovff TABLAT\nword2 a\ntblrdpostinc\nmovff TABLAT\nword2 a + 1\n"
+           "tblrdpostinc\nmovff TABLAT\nword2 a + 2\ntblrd\nmovff TABLAT\nword2 a + 3\n"),
+      load("aggregate of the record's size", 2410, five,
+           "tblrdpostinc\nmovff TABLAT\nword2 v + 1\ntblrdpostinc\nmovff TABLAT\nword2 v + 2\n"
+           "tblrdpostinc\nmovff TABLAT\nword2 v + 3\ntblrdpostinc\nmovff TABLAT\nword2 v + 4\n"
+           "tblrd\nmovff TABLAT\nword2 v + 5\n"),
+  });
+}
+
+TEST_F(TblptrLoads, PointerReadThroughItself) {
+  check_rules({
+      load("near pointer", 2405, at(TBLPTRLsym, 0),
+           "tblrdpostinc\nmovf TABLAT, 0, 0\ntblrd\nmovff TABLAT\nword2 TBLPTRL + 1\nmovwf TBLPTRL, 0\n"),
+      load("far pointer, its bank selected first", 2408, at(TBLPTRLsym, 0),
+           "movlb high( TBLPTRL )\ntblrdpostinc\nmovf TABLAT, 0, 0\ntblrdpostinc\nmovff TABLAT\nword2 INDF1\ntblrd\nmovff TABLAT\n"
+           "word2 TBLPTRL + 2\nmovff INDF1\nword2 TBLPTRL + 1\nmovwf TBLPTRL, 0\n"),
+  });
+}
