@@ -50,10 +50,10 @@ class Fsr0StoreActions : public VariablesTest {
             [=] {
               attrib_t ptr = pointer, val = at(a, 2);
               ptr.ilist = marker("x");
-              val.ilist = marker("y");
               pcodell_t *p = member_node(rule, m);
-              if (rule == 273 || rule == 274) return run_rule(rule, p, stale(), {ptr, val});
-              return run_rule(rule, p, stale(), {ptr});
+              if (rule != 273 && rule != 274) return run_rule(rule, p, stale(), {ptr});
+              val.ilist = marker("y");  // only a rule with a value joins its code
+              return run_rule(rule, p, stale(), {ptr, val});
             },
             expected};
   }
