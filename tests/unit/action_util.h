@@ -11,6 +11,7 @@
 //    reduces nothing under it to code; chain rules on the node run as they are.
 // Operand code is told apart by markers, one-record lists that list as "OC_LABEL: name".
 #pragma once
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -167,6 +168,14 @@ class ActionTest : public WidthTest {
     a.GCNST.sym = sym;
     a.GCNST.offset = offset;
     return a;
+  }
+
+  // A result record whose every word but its code list shows that no action wrote it.
+  static attrib_t stale() {
+    attrib_t r;
+    std::memset(&r, 0x5a, sizeof r);
+    r.ilist = nullptr;
+    return r;
   }
 
   // ---- Running actions ----

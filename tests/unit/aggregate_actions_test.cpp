@@ -25,13 +25,6 @@ class AggregateActions : public VariablesTest {
     big = variable("s", 300);
   }
 
-  static attrib_t stale() {
-    attrib_t r;
-    std::memset(&r, 0x5a, sizeof r);
-    r.ilist = nullptr;
-    return r;
-  }
-
   // The copy node, its target node of n bytes.
   pcodell_t *copy_node(int n) {
     pcodell_t *p = tree(N(I_MOVX, N(I_NOP), N(I_NOP)));

@@ -18,14 +18,6 @@ using namespace action_test;
 
 class AssignActions : public VariablesTest {
  protected:
-  // A record whose every word shows that no action wrote it.
-  static attrib_t stale() {
-    attrib_t r;
-    std::memset(&r, 0x5a, sizeof r);
-    r.ilist = nullptr;
-    return r;
-  }
-
   // The rule run on a target whose code is the marker "x" and a value whose code is "y".
   RuleCase store(const char *what, int rule, attrib_t target, attrib_t value, const std::string &expected) {
     return {what, rule,

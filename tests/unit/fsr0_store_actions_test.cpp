@@ -16,13 +16,6 @@ using namespace action_test;
 
 class Fsr0StoreActions : public VariablesTest {
  protected:
-  static attrib_t stale() {
-    attrib_t r;
-    std::memset(&r, 0x5a, sizeof r);
-    r.ilist = nullptr;
-    return r;
-  }
-
   // Kid 0's code (marker "x") loads FSR0, kid 1's (marker "y") gives the value.
   RuleCase through(const char *what, int rule, attrib_t target, attrib_t value, const std::string &expected) {
     return {what, rule,

@@ -15,13 +15,6 @@ using namespace action_test;
 
 class RomStoreActions : public VariablesTest {
  protected:
-  static attrib_t stale() {
-    attrib_t r;
-    std::memset(&r, 0x5a, sizeof r);
-    r.ilist = nullptr;
-    return r;
-  }
-
   // The rule run on a target (code "x") and a value (code "y").
   attrib_t run(int rule, attrib_t target, attrib_t value) {
     target.ilist = marker("x");
