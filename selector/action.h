@@ -13,6 +13,7 @@
 #include "codegen/ocode.h"
 #include "codegen/olayer.h"
 #include "selector/attrib.h"
+#include "selector/main_actions.h"  // ACC_RAM8 .. ACC_TBLPTR
 #include "support/assert.h"
 #include "target/kqinst.h"
 #include "translate/pcodell.h"
@@ -57,6 +58,23 @@ struct act_t {
   act_t &op(int t, loc_t f, int d) {
     return inst(f.sym != nullptr ? ivzk_opWF(t, f.sym, f.off, d) : ivzk_opWF_idx(t, f.off, d));
   }
+  // The single-byte operand forms: one instruction on the byte of an operand of access kind acc
+  // (ACC_RAM8, ACC_RAM16, ACC_STK, ACC_FSR0 or ACC_TBLPTR). A banked byte has its bank selected
+  // first; a byte in program memory is fetched with TBLRD*, which leaves TBLPTR where it was.
+  static loc_t byte_of(int acc, const attrib_t &x) {
+    switch (acc) {
+      case ACC_STK: return slot(x);
+      case ACC_FSR0: return reg(INDF0sym);
+      case ACC_TBLPTR: return reg(TABLATsym);
+    }
+    return mem(x);
+  }
+  act_t &fetch(int acc, const attrib_t &x) {
+    if (acc == ACC_RAM16) banksel(mem(x));
+    if (acc == ACC_TBLPTR) tblrd();
+    return *this;
+  }
+  act_t &op(int t, int acc, const attrib_t &x, int d) { return fetch(acc, x).op(t, byte_of(acc, x), d); }
   act_t &movf(loc_t f, int d) { return op(INST_MOVF, f, d); }
   act_t &rlcf(loc_t f, int d) { return op(INST_RLCF, f, d); }
   act_t &movwf(loc_t f) { return inst(f.sym != nullptr ? ivzk_MOVWF(f.sym, f.off) : ivzk_MOVWF_idx(f.off)); }
