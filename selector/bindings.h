@@ -10,6 +10,7 @@
 #include "selector/branch_actions.h"
 #include "selector/call_actions.h"
 #include "selector/convert_actions.h"
+#include "selector/incdec8_actions.h"
 #include "selector/main_actions.h"
 #include "selector/marg_actions.h"
 #include "selector/stmt_actions.h"
@@ -462,4 +463,25 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {2404, post_load_tblptr<1, false>}, {2405, post_load_tblptr<2, false>}, {2406, post_load_tblptr<2, true>},
     {2407, post_load_tblptr<3, false>}, {2408, post_load_tblptr<3, true>}, {2409, post_load_tblptr<4, false>},
     {2410, post_load_tblptr<0, false>},
+    // 8-bit increments and decrements in place: post forms, then pre forms.
+    {717, post_incdec8<INST_INCF, ACC_RAM8, STEP_UPDATE>}, {718, post_incdec8<INST_INCF, ACC_RAM8, STEP_OLD_W>},
+    {719, post_incdec8<INST_INCF, ACC_RAM16, STEP_UPDATE>}, {720, post_incdec8<INST_INCF, ACC_RAM16, STEP_OLD_W>},
+    {721, post_incdec8<INST_INCF, ACC_STK, STEP_UPDATE>}, {722, post_incdec8<INST_INCF, ACC_STK, STEP_OLD_W>},
+    {723, post_incdec8<INST_INCF, ACC_FSR0, STEP_UPDATE>}, {724, post_incdec8<INST_INCF, ACC_FSR0, STEP_OLD_W>},
+    {725, post_incdec8<INST_INCF, ACC_TBLPTR, STEP_UPDATE>}, {726, post_incdec8<INST_INCF, ACC_TBLPTR, STEP_OLD_W>},
+    {727, post_incdec8<INST_DECF, ACC_RAM8, STEP_UPDATE>}, {728, post_incdec8<INST_DECF, ACC_RAM8, STEP_OLD_W>},
+    {729, post_incdec8<INST_DECF, ACC_RAM16, STEP_UPDATE>}, {730, post_incdec8<INST_DECF, ACC_RAM16, STEP_OLD_W>},
+    {731, post_incdec8<INST_DECF, ACC_STK, STEP_UPDATE>}, {732, post_incdec8<INST_DECF, ACC_STK, STEP_OLD_W>},
+    {733, post_incdec8<INST_DECF, ACC_FSR0, STEP_UPDATE>}, {734, post_incdec8<INST_DECF, ACC_FSR0, STEP_OLD_W>},
+    {735, post_incdec8<INST_DECF, ACC_TBLPTR, STEP_UPDATE>}, {736, post_incdec8<INST_DECF, ACC_TBLPTR, STEP_OLD_W>},
+    {737, post_incdec8<INST_INCF, ACC_RAM8, STEP_UPDATE>}, {738, post_incdec8<INST_INCF, ACC_RAM8, STEP_AT>},
+    {739, post_incdec8<INST_INCF, ACC_RAM16, STEP_UPDATE>}, {740, post_incdec8<INST_INCF, ACC_RAM16, STEP_AT>},
+    {741, post_incdec8<INST_INCF, ACC_STK, STEP_UPDATE>}, {742, post_incdec8<INST_INCF, ACC_STK, STEP_AT>},
+    {743, post_incdec8<INST_INCF, ACC_FSR0, STEP_UPDATE>}, {744, post_incdec8<INST_INCF, ACC_FSR0, STEP_UPDATE>},
+    {745, post_incdec8<INST_INCF, ACC_TBLPTR, STEP_UPDATE>}, {746, post_incdec8<INST_INCF, ACC_TBLPTR, STEP_UPDATE>},
+    {747, post_incdec8<INST_DECF, ACC_RAM8, STEP_UPDATE>}, {748, post_incdec8<INST_DECF, ACC_RAM8, STEP_AT>},
+    {749, post_incdec8<INST_DECF, ACC_RAM16, STEP_UPDATE>}, {750, post_incdec8<INST_DECF, ACC_RAM16, STEP_AT>},
+    {751, post_incdec8<INST_DECF, ACC_STK, STEP_UPDATE>}, {752, post_incdec8<INST_DECF, ACC_STK, STEP_AT>},
+    {753, post_incdec8<INST_DECF, ACC_FSR0, STEP_UPDATE>}, {754, post_incdec8<INST_DECF, ACC_FSR0, STEP_UPDATE>},
+    {755, post_incdec8<INST_DECF, ACC_TBLPTR, STEP_UPDATE>}, {756, post_incdec8<INST_DECF, ACC_TBLPTR, STEP_UPDATE>},
 };

@@ -510,4 +510,89 @@ TEST(SelectorE2E, StoresIntoProgramMemory) {
          "movff rp\nword2 TBLPTRL\nmovff rp + 1\nword2 TBLPTRL + 1\nsetf TABLAT, 0\ntblwt\nreturn 0\n"});
 }
 
+// An 8-bit increment or decrement is one INCF or DECF on the byte in place: a post form used as
+// a value loads the old byte into W first, a pre form names the updated byte itself, and a
+// program-memory byte is updated in TABLAT between TBLRD* and TBLWT*.
+TEST(SelectorE2E, IncrementsAndDecrementsOfBytes) {
+  check({"banked: g++ as a statement, g-- as a value",
+         "unsigned char g, r;\nvoid f(void)\n{\n  g++;\n  r = g--;\n}\n",
+         "   4: <  719>    stmt: I_PSTINC8RAM(I_IND8RAM16(pram16))\n"
+         "   4: < 2373>        pram16: I_IDRAM16\n"
+         "   5: <   63>    stmt: wreg\n"
+         "   5: <  190>        wreg: I_MOV8(I_IND8RAM16(pram16),wreg)\n"
+         "   5: < 2373>            pram16: I_IDRAM16\n"
+         "   5: <  730>            wreg: I_PSTDEC8RAM(I_IND8RAM16(pram16))\n"
+         "   5: < 2373>                pram16: I_IDRAM16\n"
+         "   6: <   12>    stmt: label\n"
+         "   6: <   13>        label: I_LABEL\n",
+         "movlb high( g )\nincf g, 1, 1\nmovlb high( g )\nmovf g, 0, 1\ndecf g, 1, 1\n"
+         "movlb high( r )\nmovwf r, 1\nreturn 0\n"});
+  check({"a parameter: --l as a statement, ++l as a value",
+         "unsigned char r;\nvoid f(unsigned char l)\n{\n  --l;\n  r = ++l;\n}\n",
+         "   4: <  463>    stmt: stmt_Z\n"
+         "   4: <  751>        stmt_Z: I_PREDEC8RAM(I_IND8RAM16(pstk_i))\n"
+         "   4: < 2377>            pstk_i: I_IDSTK\n"
+         "   5: <   74>    stmt: v8stk_i\n"
+         "   5: <  194>        v8stk_i: I_MOV8(I_IND8RAM16(pram16),v8stk_i)\n"
+         "   5: < 2373>            pram16: I_IDRAM16\n"
+         "   5: <  742>            v8stk_i: I_PREINC8RAM(I_IND8RAM16(pstk_i))\n"
+         "   5: < 2377>                pstk_i: I_IDSTK\n"
+         "   6: <   12>    stmt: label\n"
+         "   6: <   13>        label: I_LABEL\n",
+         "movff FSR2L\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\nsubfsr 2, 2\n"
+         "decf 0, 1, 0\nincf 0, 1, 0\nmovsf 0\nword2 r\n"
+         "subfsr 1, 1\nmovff INDF1\nword2 FSR2L\nreturn 0\n"});
+  check({"through pointers: ++*p, and (*q)-- in program memory",
+         "unsigned char *p;\nrom unsigned char *q;\nunsigned char r;\nvoid f(void)\n{\n"
+         "  r = ++*p;\n  r = (*q)--;\n}\n",
+         "   6: <  100>    stmt: rvstructfsr0\n"
+         "   6: < 3720>        rvstructfsr0: rv8fsr0\n"
+         "   6: <  195>            rv8fsr0: I_MOV8(I_IND8RAM16(pram16),rv8fsr0)\n"
+         "   6: < 2373>                pram16: I_IDRAM16\n"
+         "   6: <  744>                rv8fsr0: I_PREINC8RAM(rv8fsr0)\n"
+         "   6: < 2413>                    rv8fsr0: I_IND8RAM16(rv16ram8)\n"
+         "   6: <  117>                        rv16ram8: rv16ram16\n"
+         "   6: <  157>                            rv16ram16: v16ram16\n"
+         "   6: < 2419>                                v16ram16: I_IND16RAM16(pram16)\n"
+         "   6: < 2373>                                    pram16: I_IDRAM16\n"
+         "   7: <   63>    stmt: wreg\n"
+         "   7: <  190>        wreg: I_MOV8(I_IND8RAM16(pram16),wreg)\n"
+         "   7: < 2373>            pram16: I_IDRAM16\n"
+         "   7: <  736>            wreg: I_PSTDEC8ROM(rv8tblptr)\n"
+         "   7: < 2436>                rv8tblptr: I_IND8ROM16(rv16ram8)\n"
+         "   7: <  117>                    rv16ram8: rv16ram16\n"
+         "   7: <  157>                        rv16ram16: v16ram16\n"
+         "   7: < 2419>                            v16ram16: I_IND16RAM16(pram16)\n"
+         "   7: < 2373>                                pram16: I_IDRAM16\n"
+         "   8: <   12>    stmt: label\n"
+         "   8: <   13>        label: I_LABEL\n",
+         "movff p\nword2 FSR0L\nmovff p + 1\nword2 FSR0L + 1\nincf INDF0, 1, 0\nmovff INDF0\nword2 r\n"
+         "movff q\nword2 TBLPTRL\nmovff q + 1\nword2 TBLPTRL + 1\n"
+         "tblrd\nmovf TABLAT, 0, 0\ndecf TABLAT, 1, 0\ntblwt\nmovlb high( r )\nmovwf r, 1\nreturn 0\n"});
+  check({"access RAM: --n as a value; a rom byte: ++rc as a value",
+         "#pragma udata access acc\nnear unsigned char n;\n#pragma udata\nrom unsigned char rc;\n"
+         "unsigned char r;\nvoid f(void)\n{\n  r = --n;\n  r = ++rc;\n}\n",
+         "   8: <   69>    stmt: v8ram16\n"
+         "   8: <  111>        v8ram16: v8ram8\n"
+         "   8: <  192>            v8ram8: I_MOV8(I_IND8RAM16(pram16),v8ram8)\n"
+         "   8: < 2373>                pram16: I_IDRAM16\n"
+         "   8: <  748>                v8ram8: I_PREDEC8RAM(I_IND8RAM8(pram8))\n"
+         "   8: < 2369>                    pram8: I_IDRAM8\n"
+         "   9: <   66>    stmt: s8ram8\n"
+         "   9: <  191>        s8ram8: I_MOV8(I_IND8RAM16(pram16),s8ram8)\n"
+         "   9: < 2373>            pram16: I_IDRAM16\n"
+         "   9: <  142>            s8ram8: tablat\n"
+         "   9: <  746>                tablat: I_PREINC8ROM(rv8tblptr)\n"
+         "   9: < 2436>                    rv8tblptr: I_IND8ROM16(rv16ram8)\n"
+         "   9: <  171>                        rv16ram8: gcnst\n"
+         "   9: < 2385>                            gcnst: prom24\n"
+         "   9: < 2389>                                prom24: prom16\n"
+         "   9: < 2380>                                    prom16: I_IDROM16\n"
+         "  10: <   12>    stmt: label\n"
+         "  10: <   13>        label: I_LABEL\n",
+         "decf n, 1, 0\nmovff n\nword2 r\n"
+         "movlw rc\nmovwf TBLPTRL, 0\nmovlw high( rc )\nmovwf TBLPTRL + 1, 0\n"
+         "tblrd\nincf TABLAT, 1, 0\ntblwt\nmovff TABLAT\nword2 r\nreturn 0\n"});
+}
+
 }  // namespace
