@@ -95,6 +95,10 @@ struct act_t {
   act_t &tblwt() { return inst(ivzk_TBLWT()); }
   act_t &tblwt_postinc() { return inst(ivzk_TBLWTPOSTINC()); }
   act_t &tblwt_postdec() { return inst(ivzk_TBLWTPOSTDEC()); }
+  // ---- The hardware multiplier and negation ----
+  act_t &mulwf(loc_t f) { return inst(f.sym != nullptr ? ivzk_MULWF(f.sym, f.off) : ivzk_MULWF_idx(f.off)); }
+  act_t &mullw(int k) { return inst(ivzk_MULLW(k)); }
+  act_t &negf(loc_t f) { return inst(f.sym != nullptr ? ivzk_NEGF(f.sym, f.off) : ivzk_NEGF_idx(f.off)); }
   // Branches to a label symbol, resolved by distance later.
   act_t &bra(sym_t *to) { return emit(objBranchSymbol(to, line, file)); }
   act_t &bc(sym_t *to) { return emit(objBCSymbol(to, line, file)); }

@@ -595,4 +595,93 @@ TEST(SelectorE2E, IncrementsAndDecrementsOfBytes) {
          "tblrd\nincf TABLAT, 1, 0\ntblwt\nmovff TABLAT\nword2 r\nreturn 0\n"});
 }
 
+// ---- 8-bit products, quotients and remainders by constants --------------------------------------
+
+// The byte not in W is multiplied in place; a byte times -1 is copied into its destination and
+// negated there; W times 2 is W added to itself.
+TEST(SelectorE2E, ByteProducts) {
+  check({"a product, a byte times -1 into its destination, W times 2",
+         "unsigned char a, b, r;\nsigned char s, t;\nvoid f(void)\n{\n  r = a * b;\n  t = s * -1;\n  r = a * 2;\n}\n",
+         "   5: <   66>    stmt: s8ram8\n"
+         "   5: <  191>        s8ram8: I_MOV8(I_IND8RAM16(pram16),s8ram8)\n"
+         "   5: < 2373>            pram16: I_IDRAM16\n"
+         "   5: <  141>            s8ram8: prodl\n"
+         "   5: <  650>                prodl: I_MUL8U(wreg,v8ram16)\n"
+         "   5: <  464>                    wreg: wreg_Z\n"
+         "   5: <  123>                        wreg_Z: v8ram16\n"
+         "   5: < 2414>                            v8ram16: I_IND8RAM16(pram16)\n"
+         "   5: < 2373>                                pram16: I_IDRAM16\n"
+         "   5: < 2414>                    v8ram16: I_IND8RAM16(pram16)\n"
+         "   5: < 2373>                        pram16: I_IDRAM16\n"
+         "   6: <   69>    stmt: v8ram16\n"
+         "   6: <  197>        v8ram16: I_MOV8(I_IND8RAM16(pram16),rv8ram16)\n"
+         "   6: < 2373>            pram16: I_IDRAM16\n"
+         "   6: <  614>            rv8ram16: I_MUL8S(v8ram16,I_CNST8)\n"
+         "   6: < 2414>                v8ram16: I_IND8RAM16(pram16)\n"
+         "   6: < 2373>                    pram16: I_IDRAM16\n"
+         "   7: <   63>    stmt: wreg\n"
+         "   7: <  190>        wreg: I_MOV8(I_IND8RAM16(pram16),wreg)\n"
+         "   7: < 2373>            pram16: I_IDRAM16\n"
+         "   7: <  464>            wreg: wreg_Z\n"
+         "   7: <  682>                wreg_Z: I_MUL8U(wreg,I_CNST8)\n"
+         "   7: <  464>                    wreg: wreg_Z\n"
+         "   7: <  123>                        wreg_Z: v8ram16\n"
+         "   7: < 2414>                            v8ram16: I_IND8RAM16(pram16)\n"
+         "   7: < 2373>                                pram16: I_IDRAM16\n"
+         "   8: <   12>    stmt: label\n"
+         "   8: <   13>        label: I_LABEL\n",
+         "movlb high( a )\nmovf a, 0, 1\nmovlb high( b )\nmulwf b, 1\nmovff PRODL\nword2 r\n"
+         "movff s\nword2 t\nmovlb high( t )\nnegf t, 1\n"
+         "movlb high( a )\nmovf a, 0, 1\naddwf WREG, 0, 0\nmovlb high( r )\nmovwf r, 1\nreturn 0\n"});
+}
+
+// Unsigned W by a power of two is a mask and rotations, modulo one an ANDLW; signed W by -1 a
+// negation; a remainder by 1 the constant 0.
+TEST(SelectorE2E, ByteQuotientsAndRemaindersByConstants) {
+  check({"by 32, modulo 16, signed by -1, modulo 1",
+         "unsigned char a, r;\nsigned char s, t;\nvoid f(void)\n{\n  r = a / 32;\n  r = a % 16;\n  t = s / -1;\n"
+         "  r = a % 1;\n}\n",
+         "   5: <   63>    stmt: wreg\n"
+         "   5: <  190>        wreg: I_MOV8(I_IND8RAM16(pram16),wreg)\n"
+         "   5: < 2373>            pram16: I_IDRAM16\n"
+         "   5: <  464>            wreg: wreg_Z\n"
+         "   5: <  705>                wreg_Z: I_DIV8U(wreg,I_CNST8)\n"
+         "   5: <  464>                    wreg: wreg_Z\n"
+         "   5: <  123>                        wreg_Z: v8ram16\n"
+         "   5: < 2414>                            v8ram16: I_IND8RAM16(pram16)\n"
+         "   5: < 2373>                                pram16: I_IDRAM16\n"
+         "   6: <   63>    stmt: wreg\n"
+         "   6: <  190>        wreg: I_MOV8(I_IND8RAM16(pram16),wreg)\n"
+         "   6: < 2373>            pram16: I_IDRAM16\n"
+         "   6: <  464>            wreg: wreg_Z\n"
+         "   6: <  716>                wreg_Z: I_MOD8U(wreg,I_CNST8)\n"
+         "   6: <  464>                    wreg: wreg_Z\n"
+         "   6: <  123>                        wreg_Z: v8ram16\n"
+         "   6: < 2414>                            v8ram16: I_IND8RAM16(pram16)\n"
+         "   6: < 2373>                                pram16: I_IDRAM16\n"
+         "   7: <   63>    stmt: wreg\n"
+         "   7: <  190>        wreg: I_MOV8(I_IND8RAM16(pram16),wreg)\n"
+         "   7: < 2373>            pram16: I_IDRAM16\n"
+         "   7: <  464>            wreg: wreg_Z\n"
+         "   7: <  694>                wreg_Z: I_DIV8S(wreg,I_CNST8)\n"
+         "   7: <  464>                    wreg: wreg_Z\n"
+         "   7: <  123>                        wreg_Z: v8ram16\n"
+         "   7: < 2414>                            v8ram16: I_IND8RAM16(pram16)\n"
+         "   7: < 2373>                                pram16: I_IDRAM16\n"
+         "   8: <   69>    stmt: v8ram16\n"
+         "   8: <  197>        v8ram16: I_MOV8(I_IND8RAM16(pram16),rv8ram16)\n"
+         "   8: < 2373>            pram16: I_IDRAM16\n"
+         "   8: <  170>            rv8ram16: gcnst\n"
+         "   8: <  107>                gcnst: icnst\n"
+         "   8: <  712>                    icnst: I_MOD8U(v8ram16,I_CNST8)\n"
+         "   8: < 2414>                        v8ram16: I_IND8RAM16(pram16)\n"
+         "   8: < 2373>                            pram16: I_IDRAM16\n"
+         "   9: <   12>    stmt: label\n"
+         "   9: <   13>        label: I_LABEL\n",
+         "movlb high( a )\nmovf a, 0, 1\nandlw 224\nswapf WREG, 1, 0\nrrncf WREG, 1, 0\nmovlb high( r )\nmovwf r, 1\n"
+         "movlb high( a )\nmovf a, 0, 1\nandlw 15\nmovlb high( r )\nmovwf r, 1\n"
+         "movlb high( s )\nmovf s, 0, 1\nnegf WREG, 0\nmovlb high( t )\nmovwf t, 1\n"
+         "movlb high( r )\nclrf r, 1\nreturn 0\n"});
+}
+
 }  // namespace
