@@ -3,6 +3,7 @@
 // a few trees reduced through the real tables.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,25 @@ TEST_F(Arith8Actions, OnlyRule577ChecksItsLiteral) {
   const attrib_t r = run_rule(579, fe_left, stale(), {at(a, 2)});
   EXPECT_EQ(listing(r.ilist), "incf a + 2, 0, 0\nnegf WREG, 0\n");
   free_list(r.ilist);
+}
+
+// A value left in W writes the code list and no other word of the result record.
+TEST_F(Arith8Actions, ValuesInWWriteOnlyTheList) {
+  std::vector<int> rules;
+  for (int r = 467; r <= 474; ++r) rules.push_back(r);
+  for (int r = 503; r <= 514; ++r) rules.push_back(r);
+  for (int r = 527; r <= 550; ++r) rules.push_back(r);
+  for (int r = 563; r <= 587; ++r) rules.push_back(r);
+  pcodell_t *ff_left = tree(N(I_SUB8, K(I_CNST8, CONST_U8, 0xFF), N(I_NOP)));
+  const attrib_t old = stale();
+  for (int rule : rules) {
+    SCOPED_TRACE(rule);
+    attrib_t r = run_rule(rule, ff_left, old, {at(v, 5), at(a, 6)});
+    EXPECT_NE(r.ilist, nullptr);
+    free_list(r.ilist);
+    r.ilist = nullptr;
+    EXPECT_EQ(std::memcmp(&r, &old, sizeof r), 0);
+  }
 }
 
 // ---- Trees through the real tables ----------------------------------------------------------------
