@@ -11,22 +11,21 @@ constexpr int W = DEST_W;
 
 void act_w_byte(pcodell_t *p, int op, int m, int acc) {
   act_t a(p);
-  const attrib_t &x = m == 0 ? a.x() : a.y();
-  a.join(x).join(m == 0 ? a.y() : a.x());
-  const int c = static_cast<uint8_t>(x.ivalue);
+  const attrib_t &byte = m == 0 ? a.x() : a.y();
+  a.join(byte).join(m == 0 ? a.y() : a.x());
   if (op == W8_COP) {
     if (acc == ACC_ICNST8)
-      a.coplw(p->data.expr.cop, c);
+      a.coplw(p->data.expr.cop, static_cast<uint8_t>(byte.ivalue));
     else
-      a.cop(p->data.expr.cop, acc, x, W);
+      a.cop(p->data.expr.cop, acc, byte, W);
   } else if (acc == ACC_ICNST8) {
     VRC_ASSERT(m == 1);  // only W minus a constant has a rule
-    a.addlw((256 - c) & 0xff);
+    a.addlw((256 - static_cast<uint8_t>(byte.ivalue)) & 0xff);
   } else if (m == 0) {
-    a.op(INST_SUBWF, acc, x, W);
+    a.op(INST_SUBWF, acc, byte, W);
   } else {
     // W - m - borrow with the borrow cleared; the bank is selected before the flag is set.
-    a.fetch(acc, x).bsf(reg(STATUSsym), 0).op(INST_SUBFWB, act_t::byte_of(acc, x), W);
+    a.fetch(acc, byte).bsf(reg(STATUSsym), 0).op(INST_SUBFWB, act_t::byte_of(acc, byte), W);
   }
   a.done();
 }
