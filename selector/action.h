@@ -98,6 +98,15 @@ struct act_t {
   // ---- The hardware multiplier and negation ----
   act_t &mulwf(loc_t f) { return inst(f.sym != nullptr ? ivzk_MULWF(f.sym, f.off) : ivzk_MULWF_idx(f.off)); }
   act_t &mullw(int k) { return inst(ivzk_MULLW(k)); }
+  // ---- Sub-operators and flags (8-bit arithmetic) --------------------------------------------
+  // Sub-operator c (B_ADD .. B_XOR) on the byte of an operand of access kind acc, or with a literal.
+  act_t &cop(int c, int acc, const attrib_t &x, int d) {
+    const loc_t f = fetch(acc, x).byte_of(acc, x);
+    return emit(f.sym != nullptr ? ovzkcopWF(c, f.sym, f.off, d, acc == ACC_RAM16, line, file)
+                                 : ovzkcopWF_idx(c, f.off, d, line, file));
+  }
+  act_t &coplw(int c, int k) { return emit(ovzkcopLW(c, k, line, file)); }
+  act_t &bsf(loc_t f, int b) { return inst(f.sym != nullptr ? ivzk_BSF(f.sym, f.off, b) : ivzk_BSF_idx(f.off, b)); }
   act_t &negf(loc_t f) { return inst(f.sym != nullptr ? ivzk_NEGF(f.sym, f.off) : ivzk_NEGF_idx(f.off)); }
   // Branches to a label symbol, resolved by distance later.
   act_t &bra(sym_t *to) { return emit(objBranchSymbol(to, line, file)); }
