@@ -93,8 +93,9 @@ void act_cop16_pair(pcodell_t *p, int xacc, int yacc, int racc, int load, int fi
   const bool via_prod = hold && !back;
   const loc_t cl = a.byte_of(cacc, c), ll = a.byte_of(lacc, l);
 
-  // A slot loaded against a RAM operand at the result's own location: combined in place.
-  if (lacc == ACC_STK && s_ram(cacc) && cl == rl) {
+  // A slot loaded against a RAM operand of the result's own kind at the result's location:
+  // combined in place. (Across kinds the sequence through W is right as it stands.)
+  if (lacc == ACC_STK && s_ram(cacc) && s_banked(cacc) == s_banked(racc) && cl == rl) {
     for (int i = 0; i < 2; ++i) {
       a.movf(ll + i, W);
       if (s_banked(cacc) && (i == 0 || (flags & COP16_RESELECT) != 0)) a.banksel(cl);

@@ -151,7 +151,7 @@ TEST_F(Arith16Actions, RamWithAProgramMemoryOperand) {
 }
 
 // A frame slot with a RAM operand or a second slot; in place only where the slot is loaded and
-// the RAM operand is the result.
+// the RAM operand, of the result's own kind, is the result.
 TEST_F(Arith16Actions, SlotWithRamOrSlot) {
   const std::string d4 = S({"movf 5, 0, 0", "addwf 7, 0, 0", "movwf a + 4, 0", "movf 6, 0, 0", "addwfc 8, 0, 0",
                             "movwf a + 5, 0"});
@@ -161,6 +161,9 @@ TEST_F(Arith16Actions, SlotWithRamOrSlot) {
                     "movwf a + 5, 0"})),
       run2("access, in place", 801, B_ADD, at(a, 2), in_slot(5), at(a, 2),
            kXY + S({"movf 5, 0, 0", "addwf a + 2, 1, 0", "movf 6, 0, 0", "addwfc a + 3, 1, 0"})),
+      run2("access operand as a banked result: through W", 797, B_ADD, in_slot(5), at(a, 2), at(a, 2),
+           kXY + S({"movlb high( a + 2 )", "movf 5, 0, 0", "addwf a + 2, 0, 0", "movwf a + 2, 0", "movf 6, 0, 0",
+                    "addwfc a + 3, 0, 0", "movwf a + 3, 0"})),
       run2("banked loaded", 794, B_ADD, in_slot(5), at(v, 2), at(a, 4),
            kXY + S({"movlb high( v + 2 )", "movf v + 2, 0, 1", "addwf 5, 0, 0", "movwf a + 4, 0", "movf v + 3, 0, 1",
                     "addwfc 6, 0, 0", "movwf a + 5, 0"})),
