@@ -121,4 +121,14 @@ struct act_t {
     return emit(f.sym != nullptr ? objBTFBCLiteral(f.sym, f.off, banked ? 1 : 0, b, n, line, file)
                                  : objBTFBCLiteral_idx(f.off, b, n, line, file));
   }
+
+  // ---- Word operators -----------------------------------------------------------------------
+  // The sub-operator cop (B_ADD .. B_XOR) on byte i of a word: ADDWF, ANDWF, IORWF or XORWF on
+  // the low byte, ADDWFC for B_ADD on the high byte.
+  act_t &cop(int cop, int i, loc_t f, int d) {
+    if (f.sym == nullptr)
+      return emit(i == 0 ? ovzkcopWF_idx(cop, f.off, d, line, file) : ovzkcopWFNext_idx(cop, f.off, d, line, file));
+    return emit(i == 0 ? ovzkcopWF(cop, f.sym, f.off, d, 0, line, file)
+                       : ovzkcopWFNext(cop, f.sym, f.off, d, 0, line, file));
+  }
 };

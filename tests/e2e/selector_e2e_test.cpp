@@ -819,4 +819,114 @@ TEST(SelectorE2E, ByteSubtraction) {
          "movwf r, 1\nsubfsr 1, 1\nmovff INDF1\nword2 FSR2L\nreturn 0\n"});
 }
 
+// ---- 16-bit add, and, or, exclusive or -----------------------------------------------------------
+
+const std::string kWords =
+    "#pragma udata access acc\nnear unsigned int a;\n#pragma udata\nunsigned int b;\nunsigned int r;\n"
+    "unsigned char c;\nunsigned char d;\nrom unsigned char *rp;\nrom unsigned int ri;\n";
+
+TEST(SelectorE2E, WordOperators) {
+  check({"memory operands: access and banked into banked",
+         kWords + "void f(void)\n"
+         "{\n"
+         "  r = a + b;\n"
+         "}\n",
+         "  12: <   70>    stmt: v16ram16\n"
+         "  12: <  252>        v16ram16: I_MOV16(I_IND16RAM16(pram16),rv16ram16)\n"
+         "  12: < 2373>            pram16: I_IDRAM16\n"
+         "  12: <  758>            rv16ram16: I_cop16(v16ram8,v16ram16)\n"
+         "  12: < 2417>                v16ram8: I_IND16RAM8(pram8)\n"
+         "  12: < 2369>                    pram8: I_IDRAM8\n"
+         "  12: < 2419>                v16ram16: I_IND16RAM16(pram16)\n"
+         "  12: < 2373>                    pram16: I_IDRAM16\n"
+         "  13: <   12>    stmt: label\n"
+         "  13: <   13>        label: I_LABEL\n",
+         "movf a, 0, 0\nmovlb high( b )\naddwf b, 0, 1\nmovlb high( r )\nmovwf r, 1\nmovf a + 1, 0, 0\n"
+         "movlb high( b )\naddwfc b + 1, 0, 1\nmovlb high( r + 1 )\nmovwf r + 1, 1\nreturn 0\n"});
+  check({"a frame slot with the access result itself: in place",
+         kWords + "void f(unsigned int p)\n"
+         "{\n"
+         "  a = p | a;\n"
+         "}\n",
+         "  12: <   70>    stmt: v16ram16\n"
+         "  12: <  112>        v16ram16: v16ram8\n"
+         "  12: <  238>            v16ram8: I_MOV16(I_IND16RAM8(pram8),rv16ram8)\n"
+         "  12: < 2369>                pram8: I_IDRAM8\n"
+         "  12: <  793>                rv16ram8: I_cop16(v16stk_i,v16ram8)\n"
+         "  12: < 2420>                    v16stk_i: I_IND16RAM16(pstk_i)\n"
+         "  12: < 2377>                        pstk_i: I_IDSTK\n"
+         "  12: < 2417>                    v16ram8: I_IND16RAM8(pram8)\n"
+         "  12: < 2369>                        pram8: I_IDRAM8\n"
+         "  13: <   12>    stmt: label\n"
+         "  13: <   13>        label: I_LABEL\n",
+         "movff FSR2L\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\nsubfsr 2, 3\nmovf 0, 0, 0\n"
+         "iorwf a, 1, 0\nmovf 1, 0, 0\niorwf a + 1, 1, 0\nsubfsr 1, 1\nmovff INDF1\nword2 FSR2L\n"
+         "return 0\n"});
+  check({"a program-memory index into TBLPTR: both reads before TBLPTR moves",
+         kWords + "void f(void)\n"
+         "{\n"
+         "  c = rp[ri];\n"
+         "}\n",
+         "  12: <   66>    stmt: s8ram8\n"
+         "  12: <  142>        s8ram8: tablat\n"
+         "  12: <  196>            tablat: I_MOV8(I_IND8RAM16(pram16),rv8tblptr)\n"
+         "  12: < 2373>                pram16: I_IDRAM16\n"
+         "  12: < 2436>                rv8tblptr: I_IND8ROM16(rv16ram8)\n"
+         "  12: <  117>                    rv16ram8: rv16ram16\n"
+         "  12: <  790>                        rv16ram16: I_cop16(v16ram16,rv16tblptr)\n"
+         "  12: < 2419>                            v16ram16: I_IND16RAM16(pram16)\n"
+         "  12: < 2373>                                pram16: I_IDRAM16\n"
+         "  12: < 2440>                            rv16tblptr: I_IND16ROM16(rv16ram8)\n"
+         "  12: <  171>                                rv16ram8: gcnst\n"
+         "  12: < 2385>                                    gcnst: prom24\n"
+         "  12: < 2389>                                        prom24: prom16\n"
+         "  12: < 2380>                                            prom16: I_IDROM16\n"
+         "  13: <   12>    stmt: label\n"
+         "  13: <   13>        label: I_LABEL\n",
+         "movlw ri\nmovwf TBLPTRL, 0\nmovlw high( ri )\nmovwf TBLPTRL + 1, 0\nmovlb high( rp )\n"
+         "tblrdpostinc\nmovf TABLAT, 0, 0\naddwf rp, 0, 1\nmovwf PRODL, 0\ntblrdpostinc\n"
+         "movf TABLAT, 0, 0\naddwfc rp + 1, 0, 1\nmovwf PRODL + 1, 0\nmovff PRODL\nword2 TBLPTRL\n"
+         "movff PRODL + 1\nword2 TBLPTRL + 1\ntblrd\nmovff TABLAT\nword2 c\nreturn 0\n"});
+  check({"the low byte alone into a char",
+         kWords + "void f(void)\n"
+         "{\n"
+         "  d = (unsigned char)(b ^ r);\n"
+         "}\n",
+         "  12: <   63>    stmt: wreg\n"
+         "  12: <  190>        wreg: I_MOV8(I_IND8RAM16(pram16),wreg)\n"
+         "  12: < 2373>            pram16: I_IDRAM16\n"
+         "  12: <  807>            wreg: I_C16TO8(I_cop16(v16ram16,v16ram16))\n"
+         "  12: < 2419>                v16ram16: I_IND16RAM16(pram16)\n"
+         "  12: < 2373>                    pram16: I_IDRAM16\n"
+         "  12: < 2419>                v16ram16: I_IND16RAM16(pram16)\n"
+         "  12: < 2373>                    pram16: I_IDRAM16\n"
+         "  13: <   12>    stmt: label\n"
+         "  13: <   13>        label: I_LABEL\n",
+         "movlb high( b )\nmovf b, 0, 1\nmovlb high( r )\nxorwf r, 0, 1\nmovlb high( d )\nmovwf d, 1\n"
+         "return 0\n"});
+  check({"widened bytes with their carry, added to a word",
+         kWords + "void f(void)\n"
+         "{\n"
+         "  r = b + ((unsigned int)c + d);\n"
+         "}\n",
+         "  12: <   70>    stmt: v16ram16\n"
+         "  12: <  252>        v16ram16: I_MOV16(I_IND16RAM16(pram16),rv16ram16)\n"
+         "  12: < 2373>            pram16: I_IDRAM16\n"
+         "  12: <  843>            rv16ram16: I_cop16(v16ram16,wregC)\n"
+         "  12: < 2419>                v16ram16: I_IND16RAM16(pram16)\n"
+         "  12: < 2373>                    pram16: I_IDRAM16\n"
+         "  12: <  836>                wregC: I_cop16(I_C8TO16U(v8ram16),I_C8TO16U(wreg))\n"
+         "  12: < 2414>                    v8ram16: I_IND8RAM16(pram16)\n"
+         "  12: < 2373>                        pram16: I_IDRAM16\n"
+         "  12: <  464>                    wreg: wreg_Z\n"
+         "  12: <  123>                        wreg_Z: v8ram16\n"
+         "  12: < 2414>                            v8ram16: I_IND8RAM16(pram16)\n"
+         "  12: < 2373>                                pram16: I_IDRAM16\n"
+         "  13: <   12>    stmt: label\n"
+         "  13: <   13>        label: I_LABEL\n",
+         "movlb high( d )\nmovf d, 0, 1\nmovlb high( c )\naddwf c, 0, 1\nmovlb high( r )\nclrf r + 1, 1\n"
+         "rlcf r + 1, 1, 1\nmovlb high( b )\naddwf b, 0, 1\nmovlb high( r )\nmovwf r, 1\n"
+         "movlb high( b )\nmovf b + 1, 0, 1\nmovlb high( r )\naddwfc r + 1, 1, 1\nreturn 0\n"});
+}
+
 }  // namespace
