@@ -133,6 +133,9 @@ TEST_F(Subtract16Actions, InPlace) {
           kXY + ac("movf", "4", 0) + ac("subwf", "a", 1) + ac("movf", "5", 0) + ac("subwfb", "a + 1", 1)),
       sub("slot through FSR0", 1059, in_slot(2), in_slot(2), code(nullptr),
           kXY + ac("movf", "POSTINC0", 0) + ac("subwf", "2", 1) + ac("movf", "POSTDEC0", 0) + ac("subwfb", "3", 1)),
+      sub("slot from program memory", 1061, in_slot(2), in_slot(2), code(nullptr),
+          kXY + kRd + ac("movf", "TABLAT", 0) + ac("subwf", "2", 1) + kRdBack + ac("movf", "TABLAT", 0) +
+              ac("subwfb", "3", 1)),
   });
 }
 
