@@ -17,6 +17,7 @@ set(VRC_SELECTOR_SOURCES
   selector/multiply8_actions.cpp
   selector/arithmetic8_actions.cpp
   selector/arithmetic16_actions.cpp
+  selector/subtract16_actions.cpp
 )
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)
