@@ -108,4 +108,11 @@ struct act_t {
     return emit(f.sym != nullptr ? objBTFBCLiteral(f.sym, f.off, banked ? 1 : 0, b, n, line, file)
                                  : objBTFBCLiteral_idx(f.off, b, n, line, file));
   }
+
+  // ---- Skip on a set bit --------------------------------------------------------------------
+  // Taken when bit b of f is set; as btfbc_ahead otherwise.
+  act_t &btfbs_ahead(loc_t f, int b, bool banked, long n) {
+    return emit(f.sym != nullptr ? objBTFBSLiteral(f.sym, f.off, banked ? 1 : 0, b, n, line, file)
+                                 : objBTFBSLiteral_idx(f.off, b, n, line, file));
+  }
 };
