@@ -36,7 +36,7 @@ void s_banksel(act_t &a, int x, int y, int dst) {
   if (x == ACC_RAM16)
     a.banksel(mem(a.x()));
   else if (y == ACC_RAM16)
-    a.banksel(mem(y == ACC_ONE ? a.x() : a.y()));
+    a.banksel(mem(a.y()));
   else if (dst == ACC_RAM16)
     a.banksel(mem(a.r()));
 }
@@ -166,6 +166,7 @@ void act_sub16_w(pcodell_t *p, int x, int y, int dst, bool in_place) {
   const bool w_minuend = x == ACC_W_ZE || x == ACC_W_C;
   const int m = w_minuend ? y : x;  // the operand in memory
   const attrib_t &mr = w_minuend ? a.y() : a.x();
+  // In data memory or a slot: naming its bytes emits nothing.
   const loc_t mem0 = s_byte(a, m, mr, 0), mem1 = s_byte(a, m, mr, 1);
   loc_t at;
   const bool here = in_place && s_in_place(a, m, true, mr, dst, &at);
