@@ -130,5 +130,10 @@ struct act_t {
       return emit(i == 0 ? ovzkcopWF_idx(cop, f.off, d, line, file) : ovzkcopWFNext_idx(cop, f.off, d, line, file));
     return emit(i == 0 ? ovzkcopWF(cop, f.sym, f.off, d, 0, line, file)
                        : ovzkcopWFNext(cop, f.sym, f.off, d, 0, line, file));
+  // ---- Skip on a set bit --------------------------------------------------------------------
+  // Taken when bit b of f is set; as btfbc_ahead otherwise.
+  act_t &btfbs_ahead(loc_t f, int b, bool banked, long n) {
+    return emit(f.sym != nullptr ? objBTFBSLiteral(f.sym, f.off, banked ? 1 : 0, b, n, line, file)
+                                 : objBTFBSLiteral_idx(f.off, b, n, line, file));
   }
 };

@@ -929,4 +929,82 @@ TEST(SelectorE2E, WordOperators) {
          "movlb high( b )\nmovf b + 1, 0, 1\nmovlb high( r )\naddwfc r + 1, 1, 1\nreturn 0\n"});
 }
 
+// ---- 16-bit subtraction with a constant, a byte in W or a stacked word --------------------------
+
+// In place on the destination the operand's code filled (access and banked), a banked minuend
+// minus a widened byte with one BANKSEL, a slot in place, and two call results, the first one
+// waiting on the software stack.
+TEST(SelectorE2E, SubtractionsWithAConstantAByteInWOrAStackedWord) {
+  check({"one rule of each template",
+         "#pragma udata access acc\nnear unsigned int a;\n#pragma udata\nunsigned int b;\nunsigned char c;\n"
+         "unsigned int g(void);\nvoid f(void)\n{\n  unsigned int l;\n  a = a - 1;\n  b = 0x0100 - b;\n"
+         "  l = b - c;\n  l = l - 0x00FF;\n  l = g() - g();\n}\n",
+         "  10: <   70>    stmt: v16ram16\n"
+         "  10: <  112>        v16ram16: v16ram8\n"
+         "  10: <  238>            v16ram8: I_MOV16(I_IND16RAM8(pram8),rv16ram8)\n"
+         "  10: < 2369>                pram8: I_IDRAM8\n"
+         "  10: < 1049>                rv16ram8: I_SUB16(rv16ram8,I_CNST16)\n"
+         "  10: <  117>                    rv16ram8: rv16ram16\n"
+         "  10: <  157>                        rv16ram16: v16ram16\n"
+         "  10: <  112>                            v16ram16: v16ram8\n"
+         "  10: < 2417>                                v16ram8: I_IND16RAM8(pram8)\n"
+         "  10: < 2369>                                    pram8: I_IDRAM8\n"
+         "  11: <   70>    stmt: v16ram16\n"
+         "  11: <  252>        v16ram16: I_MOV16(I_IND16RAM16(pram16),rv16ram16)\n"
+         "  11: < 2373>            pram16: I_IDRAM16\n"
+         "  11: < 1053>            rv16ram16: I_SUB16(gcnst,rv16ram16)\n"
+         "  11: <  107>                gcnst: icnst\n"
+         "  11: <  103>                    icnst: I_CNST16\n"
+         "  11: <  157>                rv16ram16: v16ram16\n"
+         "  11: < 2419>                    v16ram16: I_IND16RAM16(pram16)\n"
+         "  11: < 2373>                        pram16: I_IDRAM16\n"
+         "  12: <   75>    stmt: v16stk_i\n"
+         "  12: <  276>        v16stk_i: I_MOV16(I_IND16RAM16(pstk_i),rv16stk_i)\n"
+         "  12: < 2377>            pstk_i: I_IDSTK\n"
+         "  12: < 1104>            rv16stk_i: I_SUB16(v16ram16,wregZE)\n"
+         "  12: < 2419>                v16ram16: I_IND16RAM16(pram16)\n"
+         "  12: < 2373>                    pram16: I_IDRAM16\n"
+         "  12: <  429>                wregZE: I_C8TO16U(wreg)\n"
+         "  12: <  464>                    wreg: wreg_Z\n"
+         "  12: <  123>                        wreg_Z: v8ram16\n"
+         "  12: < 2414>                            v8ram16: I_IND8RAM16(pram16)\n"
+         "  12: < 2373>                                pram16: I_IDRAM16\n"
+         "  13: <   75>    stmt: v16stk_i\n"
+         "  13: <  276>        v16stk_i: I_MOV16(I_IND16RAM16(pstk_i),rv16stk_i)\n"
+         "  13: < 2377>            pstk_i: I_IDSTK\n"
+         "  13: < 1067>            rv16stk_i: I_SUB16(v16stk_i,gcnst)\n"
+         "  13: < 2420>                v16stk_i: I_IND16RAM16(pstk_i)\n"
+         "  13: < 2377>                    pstk_i: I_IDSTK\n"
+         "  13: <  107>                gcnst: icnst\n"
+         "  13: <  103>                    icnst: I_CNST16\n"
+         "  14: <   75>    stmt: v16stk_i\n"
+         "  14: <  276>        v16stk_i: I_MOV16(I_IND16RAM16(pstk_i),rv16stk_i)\n"
+         "  14: < 2377>            pstk_i: I_IDSTK\n"
+         "  14: < 1109>            rv16stk_i: I_SUB16(s16ram8,marg16)\n"
+         "  14: <  143>                s16ram8: prod\n"
+         "  14: < 3868>                    prod: retprod\n"
+         "  14: < 3869>                        retprod: I_CALL16(prom24,args)\n"
+         "  14: < 2389>                            prom24: prom16\n"
+         "  14: < 2380>                                prom16: I_IDROM16\n"
+         "  14: < 3822>                            args: I_NOP\n"
+         "  14: < 4156>                marg16: s16ram8\n"
+         "  14: <  143>                    s16ram8: prod\n"
+         "  14: < 3868>                        prod: retprod\n"
+         "  14: < 3869>                            retprod: I_CALL16(prom24,args)\n"
+         "  14: < 2389>                                prom24: prom16\n"
+         "  14: < 2380>                                    prom16: I_IDROM16\n"
+         "  14: < 3822>                                args: I_NOP\n"
+         "  15: <   12>    stmt: label\n"
+         "  15: <   13>        label: I_LABEL\n",
+         "movff FSR2L\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\nsubfsr 2, 1\naddfsr 1, 2\nmovff a\n"
+         "word2 a\nmovff a + 1\nword2 a + 1\ndecf a, 1, 0\nmovlw 0\nsubwfb a + 1, 1, 0\nmovff b\n"
+         "word2 b\nmovff b + 1\nword2 b + 1\nmovlb high( b )\nmovlw 0\nbsf STATUS, 0, 0\n"
+         "subfwb b, 1, 1\nmovlw 1\nsubfwb b + 1, 1, 1\nmovlb high( c )\nmovf c, 0, 1\n"
+         "movlb high( b )\nsubwf b, 0, 1\nmovwf 1, 0\nmovlw 0\nsubwfb b + 1, 0, 1\nmovwf 2, 0\n"
+         "movlw 255\nsubwf 1, 1, 0\nmovlw 0\nsubwfb 2, 1, 0\ncall g, 0\nword2 g\nmovff PRODL\n"
+         "word2 POSTINC1\nmovff PRODL + 1\nword2 POSTINC1\ncall g, 0\nword2 g\nmovlw 254\n"
+         "movf PLUSW1, 0, 0\nsubwf PRODL, 0, 0\nmovwf 1, 0\nsubfsr 1, 1\nmovf POSTDEC1, 0, 0\n"
+         "subwfb PRODL + 1, 0, 0\nmovwf 2, 0\nsubfsr 1, 3\nmovff INDF1\nword2 FSR2L\nreturn 0\n"});
+}
+
 }  // namespace
