@@ -130,6 +130,8 @@ struct act_t {
       return emit(i == 0 ? ovzkcopWF_idx(cop, f.off, d, line, file) : ovzkcopWFNext_idx(cop, f.off, d, line, file));
     return emit(i == 0 ? ovzkcopWF(cop, f.sym, f.off, d, 0, line, file)
                        : ovzkcopWFNext(cop, f.sym, f.off, d, 0, line, file));
+  }
+
   // ---- Skip on a set bit --------------------------------------------------------------------
   // Taken when bit b of f is set; as btfbc_ahead otherwise.
   act_t &btfbs_ahead(loc_t f, int b, bool banked, long n) {
