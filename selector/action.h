@@ -108,4 +108,18 @@ struct act_t {
     return emit(f.sym != nullptr ? objBTFBCLiteral(f.sym, f.off, banked ? 1 : 0, b, n, line, file)
                                  : objBTFBCLiteral_idx(f.off, b, n, line, file));
   }
+
+  // ---- Combining bytes by sub-operator (B_ADD .. B_XOR) -----------------------------------------
+  // op_lo on byte 0 and op_hi on a following byte (ADDWFC for B_ADD); any other sub-operator
+  // fails in the emit routine.
+  act_t &cop_byte(int cop, int i, loc_t f, int d) {
+    if (f.sym == nullptr)
+      return emit(i == 0 ? ovzkcopWF_idx(cop, f.off, d, line, file) : ovzkcopWFNext_idx(cop, f.off, d, line, file));
+    return emit(i == 0 ? ovzkcopWF(cop, f.sym, f.off, d, 0, line, file)
+                       : ovzkcopWFNext(cop, f.sym, f.off, d, 0, line, file));
+  }
+  act_t &incf(loc_t f, int d) { return op(INST_INCF, f, d); }
+  act_t &bsf(loc_t f, int b) { return inst(f.sym != nullptr ? ivzk_BSF(f.sym, f.off, b) : ivzk_BSF_idx(f.off, b)); }
+  act_t &subfsr(int fsr, int k) { return inst(ivzk_SUBFSR(fsr, k)); }
+  act_t &bnc_ahead(long n) { return emit(objBNCLiteral(n, line, file)); }
 };

@@ -13,6 +13,7 @@ set(VRC_SELECTOR_SOURCES
   selector/assign_actions.cpp
   selector/marg_actions.cpp
   selector/convert_actions.cpp
+  selector/arithmetic16_slot_actions.cpp
 )
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)
