@@ -203,6 +203,18 @@ TEST_F(Arith16SlotActions, TwoOperandsIntoSlot) {
       two("constant + program memory", 1001, B_ADD, in_slot(9), gconst(INT_CONST, 0x0100), code(nullptr),
           kXY + "movlw 0\ntblrdpostinc\naddwf TABLAT, 0, 0\nmovwf 9, 0\nmovlw 1\n"
                 "tblrdpostdec\naddwfc TABLAT, 0, 0\nmovwf 10, 0\n"),
+      two("banked + FSR0", 944, B_ADD, in_slot(9), at(v, 0), code(nullptr),
+          kXY + "movlb high( v )\nmovf POSTINC0, 0, 0\naddwf v, 0, 1\nmovwf 9, 0\n"
+                "movf POSTDEC0, 0, 0\naddwfc v + 1, 0, 1\nmovwf 10, 0\n"),
+      two("FSR0 or stacked", 993, B_OR, in_slot(9), code(nullptr), code(nullptr),
+          kYX + "movlw 254\nmovf PLUSW1, 0, 0\niorwf POSTINC0, 0, 0\nmovwf 9, 0\n"
+                "subfsr 1, 1\nmovf POSTDEC1, 0, 0\niorwf POSTDEC0, 0, 0\nmovwf 10, 0\n"),
+      two("program memory xor slot into the slot", 986, B_XOR, in_slot(5), code(nullptr), in_slot(5),
+          kYX + "tblrdpostinc\nmovf TABLAT, 0, 0\nxorwf 5, 1, 0\ntblrdpostdec\n"
+                "movf TABLAT, 0, 0\nxorwf 6, 1, 0\n"),
+      two("stacked and access", 974, B_AND, in_slot(9), code(nullptr), at(a, 0),
+          kYX + "movlw 254\nmovf PLUSW1, 0, 0\nandwf a, 0, 0\nmovwf 9, 0\nsubfsr 1, 1\n"
+                "movf POSTDEC1, 0, 0\nandwf a + 1, 0, 0\nmovwf 10, 0\n"),
       two("offsets reach the instructions as their low 8 bits", 958, B_ADD, in_slot(0x1FF), in_slot(0x105),
           gconst(INT_CONST, 1),
           kXY + "movlw 1\naddwf 5, 0, 0\nmovwf 255, 0\nmovlw 0\naddwfc 6, 0, 0\n"
@@ -284,6 +296,15 @@ TEST_F(Arith16SlotActions, IncrementsIntoSlot) {
       one("in place", 1012, B_ADD, 1, 1, in_slot(5), in_slot(5), "incf 5, 1, 0\nmovlw 0\naddwfc 6, 1, 0\n"),
       one("in place, literal on the left", 1013, B_ADD, 0, 1, in_slot(5), in_slot(5),
           "incf 5, 1, 0\nmovlw 0\naddwfc 6, 1, 0\n"),
+      one("1 + PROD", 1003, B_ADD, 0, 1, in_slot(9), at(PRODLsym, 0),
+          "incf PRODL, 0, 0\nmovwf 9, 0\nmovlw 0\naddwfc PRODL + 1, 0, 0\n"
+          "movwf 10, 0\n"),
+      one("1 + stacked", 1007, B_ADD, 0, 1, in_slot(9), code(nullptr),
+          "movlw 254\nincf PLUSW1, 0, 0\nmovwf 9, 0\nsubfsr 1, 1\nmovlw 0\n"
+          "addwfc POSTDEC1, 0, 0\nmovwf 10, 0\n"),
+      one("1 + program memory", 1008, B_ADD, 0, 1, in_slot(9), code(nullptr),
+          "tblrdpostinc\nincf TABLAT, 0, 0\nmovwf 9, 0\nmovlw 0\ntblrdpostdec\n"
+          "addwfc TABLAT, 0, 0\nmovwf 10, 0\n"),
   });
 }
 
@@ -337,6 +358,8 @@ TEST_F(Arith16SlotActions, WZeroExtended) {
       two("xor, stacked", 963, B_XOR, in_slot(9), code(nullptr), code(nullptr),
           kYX + "movwf 9, 0\nsubfsr 1, 1\nmovf POSTDEC1, 0, 0\nmovwf 10, 0\n"
                 "movf INDF1, 0, 0\nxorwf 9, 1, 0\n"),
+      two("and, stacked on the left", 979, B_AND, in_slot(9), code(nullptr), code(nullptr),
+          kXY + "subfsr 1, 2\nandwf INDF1, 0, 0\nmovwf 9, 0\nclrf 10, 0\n"),
   });
 }
 
@@ -374,6 +397,12 @@ TEST_F(Arith16SlotActions, WWithCarry) {
       two("or, stacked", 978, B_OR, in_slot(9), code(nullptr), code(nullptr),
           kXY + "movwf 9, 0\nclrf 10, 0\nrlcf 10, 1, 0\nsubfsr 1, 1\n"
                 "movf POSTDEC1, 0, 0\niorwf 10, 1, 0\nmovf INDF1, 0, 0\niorwf 9, 1, 0\n"),
+      two("add, stacked on the left", 977, B_ADD, in_slot(9), code(nullptr), code(nullptr),
+          kXY + "movwf 9, 0\nclrf 10, 0\nrlcf 10, 1, 0\nmovlw 254\nmovf PLUSW1, 0, 0\n"
+                "addwf 9, 1, 0\nsubfsr 1, 1\nmovf POSTDEC1, 0, 0\naddwfc 10, 1, 0\n"),
+      two("xor, stacked on the right", 972, B_XOR, in_slot(9), code(nullptr), code(nullptr),
+          kYX + "movwf 9, 0\nclrf 10, 0\nrlcf 10, 1, 0\nsubfsr 1, 1\n"
+                "movf POSTDEC1, 0, 0\nxorwf 10, 1, 0\nmovf INDF1, 0, 0\nxorwf 9, 1, 0\n"),
   });
 }
 
