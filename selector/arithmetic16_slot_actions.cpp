@@ -116,6 +116,8 @@ void act_cop16_pair(pcodell_t *p, int dst, int x, int y, int first, unsigned ste
     if ((s & 15) == STEP_OP_Y) comb = 1;
   // A frame-slot result that is the operand combined is combined into.
   const bool in_place = dst == ACC_STK && acc[comb] == ACC_STK && ops[comb]->offset == a.r().offset;
+  // The high byte repeats the row's steps: each access one byte up (FSR0 back down, the stacked
+  // byte popped), TBLRD*- for TBLRD*+; the bank selected first still serves it.
   for (int i = 0; i < 2; ++i) {
     for (unsigned s = steps; s != 0; s >>= 4) {
       switch (s & 15) {
