@@ -23,6 +23,12 @@ enum : int {
   ACC_TABLAT,  // the table latch
 };
 
+// Operands of the 16-bit arithmetic that lie in no byte location of their own.
+enum : int {
+  ACC_MARG = 40,  // a math-routine argument on the software stack: low byte at FSR1-2, high at FSR1-1
+  ACC_GCNST,      // a general constant: a number or the address of a symbol
+};
+
 // The high byte of a 16-bit value whose low byte is in W.
 enum : int {
   W_BYTE,   // an 8-bit value: no high byte
