@@ -34,18 +34,6 @@ void s_check_plus_one(const pcodell_t *p, int lit) {
   ACT_ASSERT(p->data.expr.cop == B_ADD, "p->data.expr.cop == B_ADD");
 }
 
-void s_check_group(const pcodell_t *p, int group) {
-  const int cop = p->data.expr.cop;
-  switch (group) {
-    case COP_ADD: ACT_ASSERT(cop == B_ADD, "p->data.expr.cop == B_ADD"); break;
-    case COP_NOT_ADD: ACT_ASSERT(cop != B_ADD, "p->data.expr.cop != B_ADD"); break;
-    case COP_OR: ACT_ASSERT(cop == B_OR, "p->data.expr.cop == B_OR"); break;
-    case COP_AND_XOR:
-      ACT_ASSERT(cop != B_ADD && cop != B_OR, "(p->data.expr.cop != B_ADD) && (p->data.expr.cop != B_OR)");
-      break;
-  }
-}
-
 // Byte i of a general constant into W (MOVLW, an address byte by relocation).
 void s_load_gconst(act_t &a, const attrib_t &k, int i) {
   a.emit(i == 0 ? ovzkLoadLiteralW(k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file)
@@ -97,7 +85,7 @@ void act_cop16_gconst_ram(pcodell_t *p, int dst, int src, int k) {
   a.done();
 }
 
-void act_cop16_pair(pcodell_t *p, int dst, int x, int y, int first, unsigned steps) {
+void act_cop16_steps(pcodell_t *p, int dst, int x, int y, int first, unsigned steps) {
   act_t a(p);
   const attrib_t *kids[2] = {&a.x(), &a.y()};
   for (int i = 0; i < 2; ++i)
@@ -241,7 +229,7 @@ void post_cop16_slot_pair(pcodell_t *p) {
 }
 
 void act_cop16_w_slot(pcodell_t *p, int wc, int m, int side, int group) {
-  s_check_group(p, group);
+  check_cop_group(p, group);
   act_t a(p);
   const attrib_t &o = side == SIDE_LEFT ? a.x() : a.y();
   a.join(o).join(side == SIDE_LEFT ? a.y() : a.x());

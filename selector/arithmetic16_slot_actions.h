@@ -7,6 +7,7 @@
 // ACC_TBLPTR, ACC_MARG, ACC_GCNST, and ACC_IN_PLACE for a value already computed into the
 // result. Each family is bound to its rules by one row in selector/bindings.h.
 #pragma once
+#include "selector/arithmetic16_actions.h"  // COP_ANY .. COP_AND_XOR
 #include "selector/assign_actions.h"  // ACC_IN_PLACE
 #include "selector/main_actions.h"    // ACC_RAM8 .. ACC_GCNST, W_CARRY, W_ZERO
 
@@ -15,17 +16,9 @@ struct pcodell_t;
 // Which side of the rule text an operand or a literal leaf stands on.
 enum : int { SIDE_LEFT, SIDE_RIGHT };
 
-// The sub-operators a rule serves, where several rules share one text; the action checks it.
-enum : int {
-  COP_ANY,      // every one: the sequence tests the sub-operator itself
-  COP_ADD,      // B_ADD
-  COP_NOT_ADD,  // B_AND, B_OR, B_XOR
-  COP_OR,       // B_OR
-  COP_AND_XOR,  // B_AND, B_XOR
-};
 
 // The low byte of a two-operand row, as the steps that reach its operands; the high byte is
-// derived from them (cop16_pair). A row lists up to four steps.
+// derived from them (cop16_steps). A row lists up to four steps.
 enum : unsigned {
   STEP_END,
   STEP_TBLRD,   // TBLRD*+ for the operand in program memory (TBLRD*- for the high byte)
@@ -47,9 +40,9 @@ void post_cop16_gconst_ram(pcodell_t *p) { act_cop16_gconst_ram(p, Dst, Src, K);
 // Two operands of kinds X and Y into Dst (ACC_RAM8, ACC_RAM16 or ACC_STK): the code of kid First
 // first, then the low byte by Steps and the high byte derived from them. A banked operand or
 // destination has its bank selected once, before everything.
-void act_cop16_pair(pcodell_t *p, int dst, int x, int y, int first, unsigned steps);
+void act_cop16_steps(pcodell_t *p, int dst, int x, int y, int first, unsigned steps);
 template <int Dst, int X, int Y, int First, unsigned Steps>
-void post_cop16_pair(pcodell_t *p) { act_cop16_pair(p, Dst, X, Y, First, Steps); }
+void post_cop16_steps(pcodell_t *p) { act_cop16_steps(p, Dst, X, Y, First, Steps); }
 
 // Operand (kind Src) plus the literal 1 on side Lit into Dst: INCF, then the carry into the
 // high byte. ACC_IN_PLACE: the operand was computed into the destination.
