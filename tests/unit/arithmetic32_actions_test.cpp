@@ -6,11 +6,14 @@
 // the marker "x", operand 2's "y".
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
 #include "action_util.h"
+#include "codegen/genvzk-24.h"
 #include "codegen/genvzk.h"
+#include "selector/brg.h"
 #include "selector/attrib.h"
 #include "translate/pcodell.h"
 
@@ -26,8 +29,12 @@ const std::string kX = "OC_LABEL: x\n";
 std::string B(const std::string &f, int i) { return i == 0 ? f : f + " + " + std::to_string(i); }
 std::string sel(const std::string &f) { return "movlb high( " + f + " )\n"; }
 // A byte instruction with its destination on a banked (bk) or access-bank (ac) byte.
-std::string bk(const std::string &op, const std::string &f, int d) { return op + " " + f + ", " + std::to_string(d) + ", 1\n"; }
-std::string ac(const std::string &op, const std::string &f, int d) { return op + " " + f + ", " + std::to_string(d) + ", 0\n"; }
+std::string bk(const std::string &op, const std::string &f, int d) {
+  return op + " " + f + ", " + std::to_string(d) + ", 1\n";
+}
+std::string ac(const std::string &op, const std::string &f, int d) {
+  return op + " " + f + ", " + std::to_string(d) + ", 0\n";
+}
 std::string st_bk(const std::string &f) { return "movwf " + f + ", 1\n"; }
 std::string st_ac(const std::string &f) { return "movwf " + f + ", 0\n"; }
 std::string movff(const std::string &s, const std::string &d) { return "movff " + s + "\nword2 " + d + "\n"; }
@@ -106,6 +113,51 @@ TEST_F(Arith32Actions, CommutativeOperators) {
   });
 }
 
+// Every member of templates C and S, read off its rule text: the byte count from the operator,
+// banked flags from the classes, a pointer operand by its marker; an operand read through a
+// pointer or a special register has its list joined last.
+TEST_F(Arith32Actions, MemberTableOfTheByteLoops) {
+  int members = 0;
+  for (int rule = 1261; rule <= 1416; ++rule) {
+    const std::string text = _string[rule] != nullptr ? _string[rule] : "";
+    const size_t open = text.find('('), comma = text.find(','), close = text.find(')');
+    const bool cop = text.find("I_cop") != std::string::npos, sub = text.find("I_SUB") != std::string::npos;
+    if (!(cop || sub) || text.find("icnst") != std::string::npos || text.find("tmp32") != std::string::npos ||
+        text.find("I_C32TO8") != std::string::npos)
+      continue;
+    ++members;
+    SCOPED_TRACE(text);
+    const int n = text.find("24(") != std::string::npos ? 3 : 4;
+    const std::string cls[3] = {text.substr(0, text.find(':')), text.substr(open + 1, comma - open - 1),
+                                text.substr(comma + 1, close - comma - 1)};
+    auto ends = [](const std::string &c, const char *e) {
+      return c.size() >= strlen(e) && c.compare(c.size() - strlen(e), strlen(e), e) == 0;
+    };
+    sym_t *syms[3] = {r, x, y}, *near_syms[3] = {c, a, b};
+    sym_t *loc[3];
+    int banked[3];
+    attrib_t rec[3];
+    for (int i = 0; i < 3; ++i) {
+      banked[i] = ends(cls[i], "ram16") ? 1 : 0;
+      loc[i] = ends(cls[i], "fsr0")     ? INDF0sym
+               : ends(cls[i], "tblptr") ? &TBLPTRDEREFsym
+               : banked[i]              ? syms[i]
+                                        : near_syms[i];
+      rec[i] = at(loc[i] == INDF0sym || loc[i] == &TBLPTRDEREFsym ? nullptr : loc[i], 0);
+    }
+    const bool x_last = cls[1].compare(0, 3, "s32") == 0 || ends(cls[1], "fsr0") || ends(cls[1], "tblptr");
+    const int cop_of = B_OR;
+    ocode_t *want = sub ? ovzkSUBLong(n, loc[0], 0, banked[0], loc[1], 0, banked[1], loc[2], 0, banked[2], kLine,
+                                      kFile)
+                        : ovzkcopLong(cop_of, n, loc[0], 0, banked[0], loc[1], 0, banked[1], loc[2], 0, banked[2],
+                                      kLine, kFile);
+    const std::string expected = (x_last ? kYX : kXY) + listing(want);
+    free_list(want);
+    check_rules({run2("member", rule, cop_of, rec[1], rec[2], rec[0], expected)});
+  }
+  EXPECT_EQ(members, 24 + 24 + 8 + 24 + 32);
+}
+
 // An operand read through FSR0 or TBLPTR, or a special register, has its list joined last and
 // keeps its place as x or y.
 TEST_F(Arith32Actions, PointerOperandsAndJoinOrder) {
@@ -176,8 +228,9 @@ TEST_F(Arith32Actions, Temporary) {
   });
   for (int rule : {1351, 1353}) {
     SCOPED_TRACE(rule);
-    const attrib_t t = at(r, 0), other = rule == 1351 ? at(a, 0) : code(nullptr);
-    const attrib_t res = run_rule(rule, op_node(I_cop32, B_AND), stale(), {rule == 1351 ? t : other, rule == 1351 ? other : t});
+    const bool t_first = rule == 1351;
+    const attrib_t t = at(r, 0), other = t_first ? at(a, 0) : code(nullptr);
+    const attrib_t res = run_rule(rule, op_node(I_cop32, B_AND), stale(), {t_first ? t : other, t_first ? other : t});
     EXPECT_EQ(res.sym, r);
     EXPECT_EQ(res.offset, 0);
     free_list(res.ilist);
