@@ -32,7 +32,7 @@ ocode_t *ovzkCompareLong_Iconst2(int is_signed, int n, sym_t *sym, int off, int 
 
 // ---- Into a destination ------------------------------------------------------------------------
 
-// destination = A - B.
+// destination = A - B, a destination TBLPTRLsym written as by ovzkcopLong.
 ocode_t *ovzkSUBLong(int n, sym_t *dsym, int doff, int dbanked, sym_t *asym, int aoff, int abanked, sym_t *bsym,
                      int boff, int bbanked, long line, const char *file);
 // destination = A cop B. A destination TBLPTRLsym (a three-byte far pointer) is written only
