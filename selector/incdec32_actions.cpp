@@ -42,7 +42,7 @@ void act_incdec_long(pcodell_t *p, int n, int inst, int acc, int value) {
   bytes_t u{a, inst == INST_DECF, wide ? 1 : static_cast<int32_t>(p->data.expr.step), wide};
   a.join(x);
   const loc_t v = mem(x), indf0 = reg(INDF0sym), postinc0 = reg(POSTINC0sym), tablat = reg(TABLATsym);
-  loc_t r = mem(a.r());
+  const loc_t r = mem(a.r());
   // A far pointer result read back through TBLPTR itself: its bytes wait in PRODL, PRODH and
   // INDF1 until the last byte has been written back.
   const bool hold = acc == ACC_TBLPTR && r.sym == TBLPTRLsym;
