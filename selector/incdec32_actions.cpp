@@ -43,9 +43,9 @@ void act_incdec_long(pcodell_t *p, int n, int inst, int acc, int value) {
   a.join(x);
   const loc_t v = mem(x), indf0 = reg(INDF0sym), postinc0 = reg(POSTINC0sym), tablat = reg(TABLATsym);
   const loc_t r = mem(a.r());
-  // A far pointer result read back through TBLPTR itself: its bytes wait in PRODL, PRODH and
-  // INDF1 until the last byte has been written back.
-  const bool hold = acc == ACC_TBLPTR && r.sym == TBLPTRLsym;
+  // A far pointer result (three bytes) read back through TBLPTR itself: its bytes wait in
+  // PRODL, PRODH and INDF1 until the last byte has been written back.
+  const bool hold = acc == ACC_TBLPTR && r.sym == TBLPTRLsym && n == 3;
   const loc_t held[] = {reg(PRODLsym), reg(PRODLsym) + 1, reg(INDF1sym)};
   auto copy_to = [&](int i) { return hold ? held[i] : r + i; };
   if (acc == ACC_RAM8 || acc == ACC_RAM16) {
