@@ -155,6 +155,20 @@ ocode_t *s_op_long_a(int op, int op_next, int n, sym_t *csym, int coff, const lo
   return a.head;
 }
 
+}  // namespace
+
+ovzk_step_byte_t ovzk_step_byte(bool sub, int k, bool &pending) {
+  k &= 0xFF;
+  const bool carry = pending;
+  if (k == 0 && !carry) return {OVZK_KEEP, 0};
+  pending = true;
+  if (k == 1 && !carry) return {sub ? OVZK_DECF : OVZK_INCF, 0};
+  if (sub) return {OVZK_GENERAL, carry ? INST_SUBWFB : INST_SUBWF};
+  return {OVZK_GENERAL, carry ? INST_ADDWFC : INST_ADDWF};
+}
+
+namespace {
+
 // destination op= constant byte by byte (sub: -=), with the copy; the pointer steps a walk
 // through FSR0 or TBLPTR leaves at its end are dropped.
 ocode_t *s_op_long_a_const(bool sub, int cop, int n, sym_t *csym, int coff, int cbanked, const loc_t &d, int32_t c,
@@ -167,15 +181,15 @@ ocode_t *s_op_long_a_const(bool sub, int cop, int n, sym_t *csym, int coff, int 
   for (int i = 0; i < n; ++i) {
     const int k = (c >> (8 * i)) & 0xFF;
     const ovzk_f_t ci = at(csym, coff + i);
-    ovzk_byte_form_t form{OVZK_GENERAL, 0};
+    ovzk_byte_form_t form;
     int op;
-    if (sub) {
-      if (k == 0 && !pending) form = {OVZK_KEEP, 0};
-      if (k == 1 && !pending) form = {OVZK_DECF, 0};
-      op = pending ? INST_SUBWFB : INST_SUBWF;
-    } else {
-      form = ovzk_byte_form(cop, k, pending, true, false);
-      op = pending ? ovzk_cop_wf_next(cop) : ovzk_cop_wf(cop);
+    if (sub || cop == B_ADD) {
+      const ovzk_step_byte_t step = ovzk_step_byte(sub, k, pending);
+      form = {step.kind, 0};
+      op = step.inst;
+    } else {  // no carry: each byte on its own
+      form = ovzk_byte_form(cop, k, false, true, false);
+      op = ovzk_cop_wf(cop);
     }
     if (form.kind == OVZK_KEEP) {
       if (fsr0) {
@@ -191,7 +205,6 @@ ocode_t *s_op_long_a_const(bool sub, int cop, int n, sym_t *csym, int coff, int 
       }
       continue;
     }
-    if (sub || cop == B_ADD) pending = true;
     if (form.kind == OVZK_SETF || form.kind == OVZK_CLRF) {
       // The copy takes the known byte directly.
       if (copy) {

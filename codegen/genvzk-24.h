@@ -40,6 +40,17 @@ ocode_t *ovzkSUBLong(int n, sym_t *dsym, int doff, int dbanked, sym_t *asym, int
 ocode_t *ovzkcopLong(int cop, int n, sym_t *dsym, int doff, int dbanked, sym_t *asym, int aoff, int abanked,
                      sym_t *bsym, int boff, int bbanked, long line, const char *file);
 
+// ---- Adding or subtracting a constant byte ----------------------------------------------------
+// How byte i of a value takes byte k of a constant added (sub: subtracted), `pending` telling
+// whether a lower byte has already been updated (its carry or borrow is live): while none is, 0
+// leaves the byte alone (OVZK_KEEP) and 1 is OVZK_INCF (OVZK_DECF); otherwise OVZK_GENERAL, MOVLW k
+// then `inst` (ADDWF or SUBWF, ADDWFC or SUBWFB once pending). Every update sets `pending`.
+struct ovzk_step_byte_t {
+  int kind;
+  int inst;
+};
+ovzk_step_byte_t ovzk_step_byte(bool sub, int k, bool &pending);
+
 // ---- Compound assignment -----------------------------------------------------------------------
 // target cop= (or -=) source or constant; each result byte is also copied to the result copy
 // c+i, which is none when csym is null or names the target at the same offset.
