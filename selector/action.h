@@ -138,4 +138,9 @@ struct act_t {
     return emit(f.sym != nullptr ? objBTFBSLiteral(f.sym, f.off, banked ? 1 : 0, b, n, line, file)
                                  : objBTFBSLiteral_idx(f.off, b, n, line, file));
   }
+
+  // ---- Steps and skips ------------------------------------------------------------------------
+  act_t &incf(loc_t f, int d) { return op(INST_INCF, f, d); }
+  act_t &subfsr(int fsr, int k) { return inst(ivzk_SUBFSR(fsr, k)); }
+  act_t &bnc_ahead(long n) { return emit(objBNCLiteral(n, line, file)); }
 };
