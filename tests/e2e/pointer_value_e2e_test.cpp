@@ -2,7 +2,6 @@
 // charged to each statement, with and without the large-stack option.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,7 @@ const char *const kSource =
     "  st = *pst;\n"                 // 18
     "}\n";
 
-// The listed items of each source line, trailing blanks removed.
+// The listing of kSource compiled with the options, by source line.
 std::vector<std::string> listed(const std::vector<std::string> &options) {
   scratch_dir dir;
   dir.write("t.c", kSource);
@@ -40,17 +39,7 @@ std::vector<std::string> listed(const std::vector<std::string> &options) {
   args.push_back("t.c");
   const run_result r = run_in(dir.path, args, {"ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> lines(32);
-  std::istringstream in(r.out);
-  for (std::string text; std::getline(in, text);) {
-    const size_t open = text.find('('), column = text.find("): ");
-    if (open == std::string::npos || column == std::string::npos) continue;
-    const size_t n = std::stoul(text.substr(open + 1, column - open - 1));
-    std::string item = text.substr(column + 3);
-    item.erase(item.find_last_not_of(' ') + 1);
-    if (n < lines.size()) lines[n] += item + "\n";
-  }
-  return lines;
+  return listed_by_line(r.out);
 }
 
 TEST(PointerValueE2E, ListedPerStatement) {
