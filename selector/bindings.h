@@ -690,6 +690,14 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {2404, post_load_tblptr<1, false>}, {2405, post_load_tblptr<2, false>}, {2406, post_load_tblptr<2, true>},
     {2407, post_load_tblptr<3, false>}, {2408, post_load_tblptr<3, true>}, {2409, post_load_tblptr<4, false>},
     {2410, post_load_tblptr<0, false>},
+    // Addresses as pointer values, and values behind FSR0, into the destination the parent names.
+    {2390, post_pointer_value<2, false>}, {2391, post_pointer_value<2, true>},
+    {2392, post_frame_address<false>}, {2393, post_frame_address<true>},
+    {2394, post_pointer_value<2, false>}, {2395, post_pointer_value<2, true>},
+    {2396, post_pointer_value<3, false>}, {2397, post_pointer_value<3, true>},
+    {2398, post_load_through<1, ACC_FSR0, false>}, {2399, post_load_through<2, ACC_FSR0, false>},
+    {2400, post_load_through<2, ACC_FSR0, true>}, {2401, post_load_through<3, ACC_FSR0, false>},
+    {2402, post_load_through<4, ACC_FSR0, false>}, {2403, post_load_through<0, ACC_FSR0, false>},
     // 8-bit increments and decrements in place: post forms, then pre forms.
     {717, post_incdec8<INST_INCF, ACC_RAM8, STEP_UPDATE>}, {718, post_incdec8<INST_INCF, ACC_RAM8, STEP_OLD_W>},
     {719, post_incdec8<INST_INCF, ACC_RAM16, STEP_UPDATE>}, {720, post_incdec8<INST_INCF, ACC_RAM16, STEP_OLD_W>},
