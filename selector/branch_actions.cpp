@@ -21,14 +21,7 @@ void iorwf_w(act_t &a, sym_t *sym, int off) { a.inst(ivzk_opWF(INST_IORWF, sym, 
 
 // Literal branches to the n-th instruction word counted from the branch (n = 2 skips one).
 void bra_ahead(act_t &a, long n) { a.emit(objBranchLiteral(n, a.line, a.file)); }
-void skip_when(act_t &a, int cond, long n) {
-  switch (cond) {
-    case COND_CARRY: a.emit(objBCLiteral(n, a.line, a.file)); break;
-    case COND_NCARRY: a.emit(objBNCLiteral(n, a.line, a.file)); break;
-    case COND_ZERO: a.emit(objBZLiteral(n, a.line, a.file)); break;
-    default: a.emit(objBNZLiteral(n, a.line, a.file));
-  }
-}
+void bnz_ahead(act_t &a, long n) { a.emit(objBNZLiteral(n, a.line, a.file)); }
 
 }  // namespace
 
@@ -147,7 +140,10 @@ void act_cond_value(pcodell_t *p, int cond, int width, int acc) {
       // Z cannot be rotated in: where the condition holds byte 0 becomes 1 and the second clear
       // is jumped over; where it fails the branch lands on that clear.
       select();
-      skip_when(a, complement(cond), 4);
+      if (cond == COND_ZERO)
+        bnz_ahead(a, 4);
+      else
+        a.bz_ahead(4);
       a.clrf(d).bsf(d, 0);
       bra_ahead(a, 2);
       clear_from(0);
