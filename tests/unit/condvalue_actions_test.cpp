@@ -159,4 +159,23 @@ TEST_F(CondValueActions, WordSelectionReduced) {
   free_list(r.ilist);
 }
 
+// a && b as a banked word: the labels the pre-order action gave the jumping code reach the
+// value's sequence through the operand's record, the true path joining before the BANKSEL.
+TEST_F(CondValueActions, JumpingCodeValueReduced) {
+  auto byte_test = [&](const char *name) {
+    pcodell_t *t = N(I_TST8, N(I_IND8RAM8, id(I_IDRAM8, variable(name))));
+    ocode_t *m = marker(name);
+    stand_in(t, [m](attrib_t &r) { r.ilist = m; });
+    return t;
+  };
+  pcodell_t *p = N(I_LAND, byte_test("x"), byte_test("y"));
+  attrib_t r = reduce(p, NT_rv16ram16, at(v, 2));
+  EXPECT_EQ(chosen(p, NT_rv16ram16), 1503);
+  // The operands' markers list as L1 and L3, like the labels.
+  EXPECT_EQ(labelled(r.ilist),
+            "OC_LABEL: L1\nOC_BZ L4\nOC_LABEL: L2\nOC_LABEL: L3\nOC_BNZ L5\nOC_LABEL: L4\nmovlw 0\nOC_BRANCH 2\n"
+            "OC_LABEL: L5\nmovlw 1\nmovlb high( v + 2 )\nmovwf v + 2, 1\nclrf v + 3, 1\n");
+  free_list(r.ilist);
+}
+
 }  // namespace
