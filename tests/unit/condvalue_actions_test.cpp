@@ -29,6 +29,13 @@ class CondValueActions : public VariablesTest {
     const bool logic = (rule - 1493) % 5 == 0;
     return run_rule(rule, node, dest, {logic ? jumping() : condition()});
   }
+  // A byte test that reaches a condition as bnzero; its code shows as the marker of its name.
+  pcodell_t *byte_test(const char *name) {
+    pcodell_t *t = N(I_TST8, N(I_IND8RAM8, id(I_IDRAM8, variable(name))));
+    ocode_t *m = marker(name);
+    stand_in(t, [m](attrib_t &r) { r.ilist = m; });
+    return t;
+  }
   // A conditional node with its two labels.
   pcodell_t *conditional(int op) {
     pcodell_t *p = tree(N(op, N(I_NOP), N(I_NOP)));
@@ -141,9 +148,7 @@ TEST_F(CondValueActions, SelectionsByTestClass) {
 // x = c ? k1 : k2 into an access-RAM word under a byte test (bnzero): both alternatives are
 // stored into x, the destination handed down through the alternatives' node.
 TEST_F(CondValueActions, WordSelectionReduced) {
-  pcodell_t *test = N(I_TST8, N(I_IND8RAM8, id(I_IDRAM8, variable("c"))));
-  ocode_t *m = marker("c");
-  stand_in(test, [m](attrib_t &r) { r.ilist = m; });
+  pcodell_t *test = byte_test("c");
   pcodell_t *sep = N(I_CONDSEP, K(I_CNST16, CONST_U16, 0x1234),
                      N(I_RIGHT, label_node(named("ELSE")), K(I_CNST16, CONST_U16, 0xFF00)));
   pcodell_t *p = N(I_COND16, test, N(I_LEFT, sep, label_node(named("END"))));
@@ -162,12 +167,6 @@ TEST_F(CondValueActions, WordSelectionReduced) {
 // a && b as a banked word: the labels the pre-order action gave the jumping code reach the
 // value's sequence through the operand's record, the true path joining before the BANKSEL.
 TEST_F(CondValueActions, JumpingCodeValueReduced) {
-  auto byte_test = [&](const char *name) {
-    pcodell_t *t = N(I_TST8, N(I_IND8RAM8, id(I_IDRAM8, variable(name))));
-    ocode_t *m = marker(name);
-    stand_in(t, [m](attrib_t &r) { r.ilist = m; });
-    return t;
-  };
   pcodell_t *p = N(I_LAND, byte_test("x"), byte_test("y"));
   attrib_t r = reduce(p, NT_rv16ram16, at(v, 2));
   EXPECT_EQ(chosen(p, NT_rv16ram16), 1503);
