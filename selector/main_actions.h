@@ -54,6 +54,8 @@ enum : unsigned {
 // ---- Conditionals without a value --------------------------------------------------------------
 // kids: the test (its class COND_CARRY .. COND_NZERO, selector/branch_actions.h), the
 // alternatives, the end label. Branches to the second alternative when the test fails.
+// Conditional values (?:) of every width have the same layout, their alternatives computed into
+// one destination or W, and are bound to these two families as well.
 void act_cond_statement(pcodell_t *p, int test);
 template <int Test>
 void post_cond_statement(pcodell_t *p) { act_cond_statement(p, Test); }

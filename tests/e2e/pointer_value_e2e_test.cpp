@@ -39,7 +39,7 @@ std::vector<std::string> listed(const std::vector<std::string> &options) {
   args.push_back("t.c");
   const run_result r = run_in(dir.path, args, {"ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(r.status, 0) << r.err;
-  return listed_by_line(r.out);
+  return listing_by_line(r.out);
 }
 
 TEST(PointerValueE2E, ListedPerStatement) {
