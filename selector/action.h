@@ -138,4 +138,12 @@ struct act_t {
     return emit(f.sym != nullptr ? objBTFBSLiteral(f.sym, f.off, banked ? 1 : 0, b, n, line, file)
                                  : objBTFBSLiteral_idx(f.off, b, n, line, file));
   }
+
+  // ---- Bit clear; one byte between two data locations -----------------------------------------
+  act_t &bcf(loc_t f, int b) { return inst(f.sym != nullptr ? ivzk_BCF(f.sym, f.off, b) : ivzk_BCF_idx(f.off, b)); }
+  // Slots and file registers in any pairing; a file register reaches a slot only through W.
+  act_t &move(loc_t src, loc_t dst) {
+    if (src.sym == nullptr) return dst.sym == nullptr ? movss(src, dst) : movsf(src, dst);
+    return dst.sym == nullptr ? movf(src, DEST_W).movwf(dst) : movff(src, dst);
+  }
 };

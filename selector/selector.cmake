@@ -19,6 +19,8 @@ set(VRC_SELECTOR_SOURCES
   selector/arithmetic16_actions.cpp
   selector/subtract16_actions.cpp
   selector/subtract16_const_actions.cpp
+  selector/multiply16_actions.cpp
+  selector/incdec16_actions.cpp
 )
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)
