@@ -31,3 +31,9 @@ std::string program(const std::string &name);
 // no value after the '=' removes NAME.
 run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
                   const std::vector<std::string> &env = {});
+
+// The extended compiler run with -s -O- on the C source text, in a scratch directory.
+run_result list_unoptimized(const std::string &source);
+// The items that a -s listing charges to each source line, indexed by line, trailing blanks
+// removed.
+std::vector<std::string> listed_by_line(const std::string &out);
