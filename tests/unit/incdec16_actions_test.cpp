@@ -44,7 +44,8 @@ class IncDec16Actions : public VariablesTest {
     p->data.expr.step = step;
     return p;
   }
-  RuleCase on(const std::string &what, int rule, long step, attrib_t operand, attrib_t r, const std::string &expected) {
+  RuleCase on(const std::string &what, int rule, long step, attrib_t operand, attrib_t r,
+              const std::string &expected) {
     return {what, rule,
             [=] {
               attrib_t x = operand;
@@ -75,8 +76,7 @@ TEST_F(IncDec16Actions, Steps) {
       on("0x0101", 1229, 0x101, at(v, 2), stale(), bank + "decf v + 2, 1, 1\nmovlw 1\nsubwfb v + 3, 1, 1\n"),
       on("0x0100", 1229, 0x100, at(v, 2), stale(),
          bank + "movlw 0\nsubwf v + 2, 1, 1\nmovlw 1\nsubwfb v + 3, 1, 1\n"),
-      on("FSR0, 0x0101", 1209, 0x101, code(nullptr), stale(),
-         "incf POSTINC0, 1, 0\nmovlw 1\naddwfc INDF0, 1, 0\n"),
+      on("FSR0, 0x0101", 1209, 0x101, code(nullptr), stale(), "incf POSTINC0, 1, 0\nmovlw 1\naddwfc INDF0, 1, 0\n"),
       on("FSR0, 0x0100", 1233, 0x100, code(nullptr), stale(),
          "movlw 0\nsubwf POSTINC0, 1, 0\nmovlw 1\nsubwfb INDF0, 1, 0\n"),
       on("rom, 1", 1249, 1, code(nullptr), stale(),
@@ -124,7 +124,8 @@ TEST_F(IncDec16Actions, DataForms) {
         on("slot", 1213 + d, 2, k, stale(), uk),
         on("slot into access r", 1214 + d, 2, k, at(a, 6), "movsf 5\nword2 a + 6\nmovsf 6\nword2 a + 7\n" + uk),
         on("slot into r", 1215 + d, 2, k, rv, slot_to_rv + uk),
-        on("access into a slot", 1216 + d, 2, ax, j, "movf a + 2, 0, 0\nmovwf 9, 0\nmovf a + 3, 0, 0\nmovwf 10, 0\n" + ua),
+        on("access into a slot", 1216 + d, 2, ax, j,
+           "movf a + 2, 0, 0\nmovwf 9, 0\nmovf a + 3, 0, 0\nmovwf 10, 0\n" + ua),
         on("banked into a slot", 1217 + d, 2, bx, j,
            bank + "movf v + 2, 0, 1\nmovwf 9, 0\nmovf v + 3, 0, 1\nmovwf 10, 0\n" + ub),
         on("slot into a slot", 1218 + d, 2, k, j, slot_to_j + uk),
@@ -145,8 +146,9 @@ TEST_F(IncDec16Actions, DestinationInFsr0) {
   const attrib_t fsr0 = at(FSR0Lsym, 0), ptr = code(nullptr);
   check_rules({
       on("post, step 1", 1210, 1, ptr, fsr0,
-         movff("POSTINC0", "PRODL") + movff("POSTDEC0", "PRODH") + "incf POSTINC0, 1, 0\nmovlw 0\naddwfc INDF0, 1, 0\n" +
-             movff("PRODL", "FSR0L") + movff("PRODH", "FSR0H")),
+         movff("POSTINC0", "PRODL") + movff("POSTDEC0", "PRODH") +
+             "incf POSTINC0, 1, 0\nmovlw 0\naddwfc INDF0, 1, 0\n" + movff("PRODL", "FSR0L") +
+             movff("PRODH", "FSR0H")),
       on("pre", 1236, 2, ptr, fsr0,
          "movlw 2\nsubwf POSTINC0, 1, 0\nmovlw 0\nsubwfb POSTDEC0, 1, 0\n" + movff("POSTINC0", "PRODL") +
              movff("POSTDEC0", "PRODH") + movff("PRODL", "FSR0L") + movff("PRODH", "FSR0L + 1")),
@@ -192,7 +194,7 @@ TEST_F(IncDec16Actions, ResultNamesTheVariable) {
     int rule;
     attrib_t x;
     bool named;
-  } cases[] = {{1203, at(v, 2), true}, {1204, at(a, 4), true}, {1227, at(v, 2), true}, {1228, at(a, 4), true},
+  } cases[] = {{1203, at(v, 2), true},  {1204, at(a, 4), true},  {1227, at(v, 2), true},   {1228, at(a, 4), true},
                {1201, at(v, 2), false}, {1206, at(a, 4), false}, {1213, in_slot(3), false}};
   for (auto &c : cases) {
     SCOPED_TRACE(c.rule);

@@ -2,6 +2,8 @@
 // compared as listing text, and a few trees reduced through the real tables.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "action_util.h"
@@ -43,6 +45,35 @@ class Multiply16Actions : public VariablesTest {
     return text;
   }
 };
+
+// Runs the byte sequences on a model of the instructions they use (CLRF, RLCF, RRCF, ANDLW,
+// MOVWF; BANKSEL and markers skipped) over bytes named as listed, W being "WREG" and c the carry.
+// False on any other line.
+bool run_bytes(const std::string &text, std::map<std::string, int> &m, int c) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const size_t sp = line.find(' ');
+    const std::string inst = line.substr(0, sp), args = line.substr(sp + 1);
+    const std::string f = args.substr(0, args.find(','));
+    const bool to_w = args.find(", 0, ") != std::string::npos;
+    if (inst == "OC_LABEL:" || inst == "movlb") continue;
+    if (inst == "clrf") {
+      m[f] = 0;
+    } else if (inst == "movwf") {
+      m[f] = m["WREG"];
+    } else if (inst == "andlw") {
+      m["WREG"] &= std::stoi(args);
+    } else if (inst == "rlcf" || inst == "rrcf") {
+      const int v = m[f];
+      const int t = inst == "rlcf" ? (v << 1 | c) & 0xFF : (v >> 1 | c << 7);
+      c = inst == "rlcf" ? v >> 7 : v & 1;
+      m[to_w ? "WREG" : f] = t;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 TEST_F(Multiply16Actions, EveryRuleHasItsAction) {
   for (int rule = 1170; rule <= 1200; ++rule) EXPECT_NE(_action_2_tbl[rule], &brg_post_not_built) << rule;
@@ -130,6 +161,36 @@ TEST_F(Multiply16Actions, NegationShiftsAndBytes) {
   EXPECT_DEATH(run_rule(1185, times(I_MUL16S, 256), stale(), {w}), kDeath);
 }
 
+// A zero-extended byte doubled or halved, from W, a slot or FSR0, gives the same word whatever
+// the carry was before.
+TEST_F(Multiply16Actions, BytesDoubledAndHalvedWhateverTheCarry) {
+  struct {
+    int rule;
+    const char *byte;  // where the byte is
+    bool banked, doubled;
+  } cases[] = {
+      {1181, "WREG", true, true},   {1182, "5", false, true},     {1183, "INDF0", false, true},
+      {1184, "WREG", false, true},  {1188, "WREG", true, true},   {1189, "WREG", false, true},
+      {1191, "WREG", true, false},  {1192, "WREG", false, false}, {1196, "WREG", true, false},
+      {1197, "WREG", false, false},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.rule);
+    const attrib_t r =
+        run_rule(c.rule, node, at(c.banked ? v : a, 4), {c.byte[0] == '5' ? in_slot(5) : code(nullptr)});
+    const std::string text = listing(r.ilist), low = c.banked ? "v + 4" : "a + 4",
+                      high = c.banked ? "v + 5" : "a + 5";
+    free_list(r.ilist);
+    for (int b : {0x00, 0x01, 0x7F, 0x80, 0xFF, 0x5A})
+      for (int carry : {0, 1}) {
+        std::map<std::string, int> m{{c.byte, b}, {low, 0x33}, {high, 0x33}};
+        ASSERT_TRUE(run_bytes(text, m, carry)) << text;
+        const int want = c.doubled ? b * 2 : b / 2;
+        EXPECT_EQ(m[low] | m[high] << 8, want) << "byte " << b << ", carry " << carry;
+      }
+  }
+}
+
 // The low byte of a quotient by 256 is the dividend's high byte where it lies: no code, for a
 // signed dividend too (its floor).
 TEST_F(Multiply16Actions, LowByteOfQuotientBy256) {
@@ -158,9 +219,10 @@ TEST_F(Multiply16Actions, LowByteOfQuotientBy256) {
 TEST_F(Multiply16Actions, Trees) {
   auto word = [&](sym_t *s) { return N(I_IND16RAM16, id(I_IDRAM16, s)); };
   const attrib_t r = reduce(N(I_MUL16S, word(v), K(I_CNST16, CONST_S16, 4)), NT_rv16ram16, at(v, 4));
-  EXPECT_EQ(listed(r.ilist), "movff v\nword2 v + 4\nmovff v + 1\nword2 v + 5\nmovlb high( v + 4 )\n"
-                             "bcf STATUS, 0, 0\nrlcf v + 4, 1, 1\nrlcf v + 5, 1, 1\n"
-                             "bcf STATUS, 0, 0\nrlcf v + 4, 1, 1\nrlcf v + 5, 1, 1\n");
+  EXPECT_EQ(listed(r.ilist),
+            "movff v\nword2 v + 4\nmovff v + 1\nword2 v + 5\nmovlb high( v + 4 )\n"
+            "bcf STATUS, 0, 0\nrlcf v + 4, 1, 1\nrlcf v + 5, 1, 1\n"
+            "bcf STATUS, 0, 0\nrlcf v + 4, 1, 1\nrlcf v + 5, 1, 1\n");
   pcodell_t *q = N(I_C16TO8, N(I_DIV16S, word(v), K(I_CNST16, CONST_S16, 256)));
   const attrib_t b = reduce(q, NT_v8ram16);
   EXPECT_EQ(chosen(q, NT_v8ram16), 1193);
