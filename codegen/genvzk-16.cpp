@@ -269,7 +269,23 @@ ocode_t *ovzkMul16(sym_t *dsym, int doff, int dbanked, sym_t *ysym, int yoff, sy
   auto banksel = [&](ovzk_f_t f) {
     if (dbanked) a.banksel(f);
   };
-  if (x == z) {
+  if (x == y && x == z) {
+    // A square into its own operand: the cross product, doubled, is formed before x+1 is
+    // overwritten, and x is still intact for the low product.
+    a.movff(x + 1, wreg);
+    a.mulwf(x);
+    a.movf(prodl, W);
+    a.addwf(prodl, W);
+    banksel(x + 1);
+    a.movwf(x + 1);
+    a.movff(x, wreg);
+    banksel(x);
+    a.mulwf(x);
+    a.movff(prodl, x);
+    a.movf(prodh, W);
+    banksel(x + 1);
+    a.addwf(x + 1, F);
+  } else if (x == z) {
     a.movff(x + 1, wreg);
     a.mulwf(y);
     a.movff(prodl, x + 1);

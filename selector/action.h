@@ -143,4 +143,12 @@ struct act_t {
   act_t &incf(loc_t f, int d) { return op(INST_INCF, f, d); }
   act_t &subfsr(int fsr, int k) { return inst(ivzk_SUBFSR(fsr, k)); }
   act_t &bnc_ahead(long n) { return emit(objBNCLiteral(n, line, file)); }
+
+  // ---- Bit clear; one byte between two data locations -----------------------------------------
+  act_t &bcf(loc_t f, int b) { return inst(f.sym != nullptr ? ivzk_BCF(f.sym, f.off, b) : ivzk_BCF_idx(f.off, b)); }
+  // Slots and file registers in any pairing; a file register reaches a slot only through W.
+  act_t &move(loc_t src, loc_t dst) {
+    if (src.sym == nullptr) return dst.sym == nullptr ? movss(src, dst) : movsf(src, dst);
+    return dst.sym == nullptr ? movf(src, DEST_W).movwf(dst) : movff(src, dst);
+  }
 };

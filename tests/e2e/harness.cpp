@@ -98,6 +98,12 @@ run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
   return r;
 }
 
+run_result list_unoptimized(const std::string &source) {
+  scratch_dir dir;
+  dir.write("t.c", source);
+  return run_in(dir.path, {program("vrcvzk-extended"), "-s", "-O-", "t.c"}, {"ASAN_OPTIONS=detect_leaks=0"});
+}
+
 std::vector<std::string> listing_by_line(const std::string &out, size_t lines) {
   std::vector<std::string> at(lines);
   std::istringstream in(out);
@@ -107,7 +113,8 @@ std::vector<std::string> listing_by_line(const std::string &out, size_t lines) {
     const size_t n = std::stoul(text.substr(open + 1, column - open - 1));
     std::string item = text.substr(column + 3);
     item.erase(item.find_last_not_of(' ') + 1);
-    if (n < at.size()) at[n] += item + "\n";
+    if (n >= at.size()) at.resize(n + 1);
+    at[n] += item + "\n";
   }
   return at;
 }

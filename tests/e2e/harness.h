@@ -32,6 +32,8 @@ std::string program(const std::string &name);
 run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
                   const std::vector<std::string> &env = {});
 
-// The items that an -s listing charges to each source line (index = line, up to `lines`), one per
+// The extended compiler run with -s -O- on the C source text, in a scratch directory.
+run_result list_unoptimized(const std::string &source);
+// The items that an -s listing charges to each source line (index = line; at least `lines` entries), one per
 // text line, trailing blanks removed.
 std::vector<std::string> listing_by_line(const std::string &out, size_t lines = 32);

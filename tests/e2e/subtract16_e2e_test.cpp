@@ -30,10 +30,7 @@ const char *const kSource =
     "}\n";
 
 TEST(Subtract16E2E, ListedPerStatement) {
-  scratch_dir dir;
-  dir.write("t.c", kSource);
-  const run_result r = run_in(dir.path, {program("vrcvzk-extended"), "-s", "-O-", "t.c"},
-                              {"ASAN_OPTIONS=detect_leaks=0"});
+  const run_result r = list_unoptimized(kSource);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> at = listing_by_line(r.out);
   // Every location banked: each access selects its bank.

@@ -103,6 +103,11 @@ TEST_F(Gen16, Product) {
        "movff a\nword2 WREG\nmulwf x + 1, 1\nmovff PRODL\nword2 x + 1\nmovff a + 1\nword2 WREG\nmulwf x, 1\n"
        "movf PRODL, 0, 0\naddwf x + 1, 1, 1\nmovff a\nword2 WREG\nmulwf x, 1\nmovff PRODL\nword2 x\n"
        "movf PRODL + 1, 0, 0\naddwf x + 1, 1, 1\n"},
+      // 0x0102 squared is 0x0404: the high byte is read before it is overwritten.
+      {"a square into its own operand", mul(x, 0, 1, x, 0, x, 0),
+       "movff x + 1\nword2 WREG\nmulwf x, 1\nmovf PRODL, 0, 0\naddwf PRODL, 0, 0\nmovlb high( x + 1 )\n"
+       "movwf x + 1, 1\nmovff x\nword2 WREG\nmovlb high( x )\nmulwf x, 1\nmovff PRODL\nword2 x\n"
+       "movf PRODL + 1, 0, 0\nmovlb high( x + 1 )\naddwf x + 1, 1, 1\n"},
       {"into PROD", mul(PRODLsym, 0, 0, y, 0, a, 0),
        "movff a\nword2 WREG\nmulwf y, 1\nmovff PRODL\nword2 POSTINC1\nmovff PRODL + 1\nword2 INDF1\n"
        "mulwf y + 1, 1\nmovf PRODL, 0, 0\naddwf INDF1, 1, 0\nmovff a + 1\nword2 WREG\nmulwf y, 1\n"
