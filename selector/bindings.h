@@ -1124,7 +1124,7 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {1452, post_incdec_long<4, INST_DECF, ACC_TBLPTR, LONG_NEW>},
     {1453, post_incdec_long<4, INST_DECF, ACC_TBLPTR, LONG_UPDATE>},
     {1454, post_incdec_long<4, INST_DECF, ACC_TBLPTR, LONG_OLD>},
-    {1162, post_sub16<ACC_RAM16, ACC_STK, ACC_RAM16, SUB_IN_PLACE | SUB_BANKSEL_X_EARLY>},    // 16-bit products and quotients done in line, each tied to its constant.
+    // 16-bit products and quotients done in line, each tied to its constant.
     {1170, post_mul16_words}, {1171, post_mul16_negate<ACC_STK, ACC_RAM8>},
     {1172, post_mul16_negate<ACC_STK, ACC_RAM16>}, {1173, post_mul16_const<ACC_RAM16>},
     {1174, post_mul16_negate<ACC_IN_PLACE, ACC_RAM16>}, {1175, post_mul16_negate<ACC_IN_PLACE, ACC_RAM8>},
