@@ -19,6 +19,7 @@ set(VRC_SELECTOR_SOURCES
   selector/arithmetic16_actions.cpp
   selector/subtract16_actions.cpp
   selector/subtract16_const_actions.cpp
+  selector/compare8_actions.cpp
 )
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)
