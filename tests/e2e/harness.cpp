@@ -97,3 +97,17 @@ run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
   r.err = slurp(err_file);
   return r;
 }
+
+std::vector<std::string> listed_by_line(const std::string &out) {
+  std::vector<std::string> lines(32);
+  std::istringstream in(out);
+  for (std::string text; std::getline(in, text);) {
+    const size_t open = text.find('('), column = text.find("): ");
+    if (open == std::string::npos || column == std::string::npos) continue;
+    const size_t n = std::stoul(text.substr(open + 1, column - open - 1));
+    std::string item = text.substr(column + 3);
+    item.erase(item.find_last_not_of(' ') + 1);
+    if (n < lines.size()) lines[n] += item + "\n";
+  }
+  return lines;
+}

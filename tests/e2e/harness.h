@@ -31,3 +31,6 @@ std::string program(const std::string &name);
 // no value after the '=' removes NAME.
 run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
                   const std::vector<std::string> &env = {});
+
+// The items that -s lists for each source line (index: the line), trailing blanks removed.
+std::vector<std::string> listed_by_line(const std::string &out);

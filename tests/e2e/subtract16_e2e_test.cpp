@@ -1,7 +1,6 @@
 // Word subtractions listed by -s with the optimizer off: the code charged to each statement.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,28 +29,13 @@ const char *const kSource =
     "  c = *(grp - roff);\n"        // 18
     "}\n";
 
-// The listed items of each source line, trailing blanks removed.
-std::vector<std::string> by_line(const std::string &out) {
-  std::vector<std::string> lines(32);
-  std::istringstream in(out);
-  for (std::string text; std::getline(in, text);) {
-    const size_t open = text.find('('), column = text.find("): ");
-    if (open == std::string::npos || column == std::string::npos) continue;
-    const size_t n = std::stoul(text.substr(open + 1, column - open - 1));
-    std::string item = text.substr(column + 3);
-    item.erase(item.find_last_not_of(' ') + 1);
-    if (n < lines.size()) lines[n] += item + "\n";
-  }
-  return lines;
-}
-
 TEST(Subtract16E2E, ListedPerStatement) {
   scratch_dir dir;
   dir.write("t.c", kSource);
   const run_result r = run_in(dir.path, {program("vrcvzk-extended"), "-s", "-O-", "t.c"},
                               {"ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> at = by_line(r.out);
+  const std::vector<std::string> at = listed_by_line(r.out);
   // Every location banked: each access selects its bank.
   EXPECT_EQ(at[12],
             "movlb high( v )\nmovf v, 0, 1\nmovlb high( u )\nsubwf u, 0, 1\nmovlb high( rb )\nmovwf rb, 1\n"
