@@ -301,4 +301,36 @@ TEST_F(Compare8Actions, OnlyTheListIsWritten) {
     EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
   }
 }
+
+// Trees labelled and reduced through the real tables.
+TEST_F(Compare8Actions, Trees) {
+  sym_t *b = variable("b", 1), *c = variable("c", 1);
+  auto var = [&](sym_t *s) { return N(I_IND8RAM16, id(I_IDRAM16, s)); };
+  // Two banked bytes: one into W, kept in INDF1; each access selects its bank.
+  pcodell_t *lt = N(I_LT8S, var(b), var(c));
+  const attrib_t r = reduce(lt, NT_bncarry);
+  EXPECT_EQ(chosen(lt, NT_bncarry), 1543);
+  EXPECT_EQ(listing(r.ilist), "movlb high( c )\nmovf c, 0, 1\nmovlb high( b )\nmovwf INDF1, 0\nxorwf b, 0, 1\nOC_BNN 3\n"
+                              "rlcf INDF1, 0, 0\nOC_BRANCH 3\nmovf INDF1, 0, 0\nsubwf b, 0, 1\n");
+  free_list(r.ilist);
+  pcodell_t *eq = N(I_EQ8, var(b), K(I_CNST8, CONST_U8, 1));
+  const attrib_t q = reduce(eq, NT_bzero);
+  EXPECT_EQ(chosen(eq, NT_bzero), 1639);
+  EXPECT_EQ(listing(q.ilist), "movlb high( b )\ndecf b, 0, 1\n");
+  free_list(q.ilist);
+  // A product in PRODL against a slot whose own code runs first.
+  pcodell_t *prod = N(I_MUL8U, var(b), var(c));
+  ocode_t *pm = marker("product");
+  stand_in(prod, [pm](attrib_t &a) { a.sym = PRODLsym; a.offset = 0; a.ilist = pm; });
+  sym_t *l = variable("l");
+  l->data.var.offset = 4;
+  pcodell_t *sl = N(I_IND8RAM16, id(I_IDSTK, l));
+  ocode_t *sm = marker("slot");
+  stand_in(sl, [sm](attrib_t &a) { a.sym = nullptr; a.offset = 4; a.ilist = sm; });
+  pcodell_t *pl = N(I_LT8U, prod, sl);
+  const attrib_t w = reduce(pl, NT_bncarry);
+  EXPECT_EQ(chosen(pl, NT_bncarry), 1578);
+  EXPECT_EQ(listing(w.ilist), "OC_LABEL: slot\nOC_LABEL: product\nmovf 4, 0, 0\nsubwf PRODL, 0, 0\n");
+  free_list(w.ilist);
+}
 }  // namespace
