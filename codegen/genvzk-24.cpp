@@ -56,6 +56,24 @@ void s_store_byte(ovzk_asm_t &a, const loc_t &l, int i) {
   }
 }
 
+// W stored into byte i of a computed result. A far pointer result (TBLPTRLsym, three bytes) may
+// be read through TBLPTR itself: bytes 0 and 1 wait in PRODL:PRODH, TBLPTRU goes in after the
+// last read and the two low bytes last.
+void s_store_result_byte(ovzk_asm_t &a, const loc_t &d, int i) {
+  if (d.sym != TBLPTRLsym) {
+    s_store_byte(a, d, i);
+    return;
+  }
+  const ovzk_f_t prodl = at(PRODLsym), tblptrl = at(TBLPTRLsym);
+  if (i < 2) {
+    a.movwf(prodl + i);
+    return;
+  }
+  a.movwf(tblptrl + 2);
+  a.movff(prodl + 1, tblptrl + 1);
+  a.movff(prodl, tblptrl);
+}
+
 // W := byte i of the source of a compound assignment.
 void s_load_source(ovzk_asm_t &a, const loc_t &s, int i) {
   if (s.sym == INDF0sym) {
@@ -137,6 +155,20 @@ ocode_t *s_op_long_a(int op, int op_next, int n, sym_t *csym, int coff, const lo
   return a.head;
 }
 
+}  // namespace
+
+ovzk_step_byte_t ovzk_step_byte(bool sub, int k, bool &pending) {
+  k &= 0xFF;
+  const bool carry = pending;
+  if (k == 0 && !carry) return {OVZK_KEEP, 0};
+  pending = true;
+  if (k == 1 && !carry) return {sub ? OVZK_DECF : OVZK_INCF, 0};
+  if (sub) return {OVZK_GENERAL, carry ? INST_SUBWFB : INST_SUBWF};
+  return {OVZK_GENERAL, carry ? INST_ADDWFC : INST_ADDWF};
+}
+
+namespace {
+
 // destination op= constant byte by byte (sub: -=), with the copy; the pointer steps a walk
 // through FSR0 or TBLPTR leaves at its end are dropped.
 ocode_t *s_op_long_a_const(bool sub, int cop, int n, sym_t *csym, int coff, int cbanked, const loc_t &d, int32_t c,
@@ -149,15 +181,15 @@ ocode_t *s_op_long_a_const(bool sub, int cop, int n, sym_t *csym, int coff, int 
   for (int i = 0; i < n; ++i) {
     const int k = (c >> (8 * i)) & 0xFF;
     const ovzk_f_t ci = at(csym, coff + i);
-    ovzk_byte_form_t form{OVZK_GENERAL, 0};
+    ovzk_byte_form_t form;
     int op;
-    if (sub) {
-      if (k == 0 && !pending) form = {OVZK_KEEP, 0};
-      if (k == 1 && !pending) form = {OVZK_DECF, 0};
-      op = pending ? INST_SUBWFB : INST_SUBWF;
-    } else {
-      form = ovzk_byte_form(cop, k, pending, true, false);
-      op = pending ? ovzk_cop_wf_next(cop) : ovzk_cop_wf(cop);
+    if (sub || cop == B_ADD) {
+      const ovzk_step_byte_t step = ovzk_step_byte(sub, k, pending);
+      form = {step.kind, 0};
+      op = step.inst;
+    } else {  // no carry: each byte on its own
+      form = ovzk_byte_form(cop, k, false, true, false);
+      op = ovzk_cop_wf(cop);
     }
     if (form.kind == OVZK_KEEP) {
       if (fsr0) {
@@ -173,7 +205,6 @@ ocode_t *s_op_long_a_const(bool sub, int cop, int n, sym_t *csym, int coff, int 
       }
       continue;
     }
-    if (sub || cop == B_ADD) pending = true;
     if (form.kind == OVZK_SETF || form.kind == OVZK_CLRF) {
       // The copy takes the known byte directly.
       if (copy) {
@@ -446,11 +477,12 @@ ocode_t *ovzkSUBLong(int n, sym_t *dsym, int doff, int dbanked, sym_t *asym, int
                      int boff, int bbanked, long line, const char *file) {
   ovzk_asm_t a(line, file);
   const loc_t D{dsym, doff, dbanked}, A{asym, aoff, abanked}, B{bsym, boff, bbanked};
+  VRC_ASSERT(dsym != TBLPTRLsym || n == 3);
   for (int i = 0; i < n; ++i) {
     s_load_byte(a, B, i);
     if (A.selects()) a.banksel(A.byte(i));
     a.op(i == 0 ? INST_SUBWF : INST_SUBWFB, s_read(a, A, i), W);
-    s_store_byte(a, D, i);
+    s_store_result_byte(a, D, i);
   }
   return a.head;
 }
@@ -461,23 +493,12 @@ ocode_t *ovzkcopLong(int cop, int n, sym_t *dsym, int doff, int dbanked, sym_t *
   const int op = ovzk_cop_wf(cop), op_next = ovzk_cop_wf_next(cop);
   ovzk_asm_t a(line, file);
   const loc_t D{dsym, doff, dbanked}, A{asym, aoff, abanked}, B{bsym, boff, bbanked};
-  // A far pointer result may be read through TBLPTR itself: it goes in last.
-  const bool far_pointer = dsym == TBLPTRLsym;
-  VRC_ASSERT(!far_pointer || n == 3);
-  const ovzk_f_t prodl = at(PRODLsym), tblptrl = at(TBLPTRLsym);
+  VRC_ASSERT(dsym != TBLPTRLsym || n == 3);
   for (int i = 0; i < n; ++i) {
     s_load_byte(a, A, i);
     if (B.selects()) a.banksel(B.byte(i));
     a.op(i == 0 ? op : op_next, s_read(a, B, i), W);
-    if (!far_pointer) {
-      s_store_byte(a, D, i);
-    } else if (i < 2) {
-      a.movwf(prodl + i);
-    } else {
-      a.movwf(tblptrl + 2);
-      a.movff(prodl + 1, tblptrl + 1);
-      a.movff(prodl, tblptrl);
-    }
+    s_store_result_byte(a, D, i);
   }
   return a.head;
 }

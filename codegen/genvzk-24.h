@@ -32,13 +32,24 @@ ocode_t *ovzkCompareLong_Iconst2(int is_signed, int n, sym_t *sym, int off, int 
 
 // ---- Into a destination ------------------------------------------------------------------------
 
-// destination = A - B.
+// destination = A - B, a destination TBLPTRLsym written as by ovzkcopLong.
 ocode_t *ovzkSUBLong(int n, sym_t *dsym, int doff, int dbanked, sym_t *asym, int aoff, int abanked, sym_t *bsym,
                      int boff, int bbanked, long line, const char *file);
 // destination = A cop B. A destination TBLPTRLsym (a three-byte far pointer) is written only
 // after every source byte has been read, through PRODL:PRODH.
 ocode_t *ovzkcopLong(int cop, int n, sym_t *dsym, int doff, int dbanked, sym_t *asym, int aoff, int abanked,
                      sym_t *bsym, int boff, int bbanked, long line, const char *file);
+
+// ---- Adding or subtracting a constant byte ----------------------------------------------------
+// How byte i of a value takes byte k of a constant added (sub: subtracted), `pending` telling
+// whether a lower byte has already been updated (its carry or borrow is live): while none is, 0
+// leaves the byte alone (OVZK_KEEP) and 1 is OVZK_INCF (OVZK_DECF); otherwise OVZK_GENERAL, MOVLW k
+// then `inst` (ADDWF or SUBWF, ADDWFC or SUBWFB once pending). Every update sets `pending`.
+struct ovzk_step_byte_t {
+  int kind;
+  int inst;
+};
+ovzk_step_byte_t ovzk_step_byte(bool sub, int k, bool &pending);
 
 // ---- Compound assignment -----------------------------------------------------------------------
 // target cop= (or -=) source or constant; each result byte is also copied to the result copy

@@ -139,14 +139,17 @@ struct act_t {
                                  : objBTFBSLiteral_idx(f.off, b, n, line, file));
   }
 
+  // ---- Steps and skips ------------------------------------------------------------------------
+  act_t &incf(loc_t f, int d) { return op(INST_INCF, f, d); }
+  act_t &subfsr(int fsr, int k) { return inst(ivzk_SUBFSR(fsr, k)); }
+  act_t &bnc_ahead(long n) { return emit(objBNCLiteral(n, line, file)); }
+
   // ---- Comparisons: flags, literals and skips ------------------------------------------------
   act_t &bcf(loc_t f, int b) { return inst(f.sym != nullptr ? ivzk_BCF(f.sym, f.off, b) : ivzk_BCF_idx(f.off, b)); }
   act_t &sublw(int k) { return inst(ivzk_SUBLW(k)); }
   act_t &iorlw(int k) { return inst(ivzk_IORLW(k)); }
-  act_t &subfsr1() { return inst(ivzk_SUBFSR(1, 1)); }
   act_t &bra_ahead(long n) { return emit(objBranchLiteral(n, line, file)); }
   act_t &bc_ahead(long n) { return emit(objBCLiteral(n, line, file)); }
-  act_t &bnc_ahead(long n) { return emit(objBNCLiteral(n, line, file)); }
   act_t &bn_ahead(long n) { return emit(objBNLiteral(n, line, file)); }
   act_t &bnn_ahead(long n) { return emit(objBNNLiteral(n, line, file)); }
 };

@@ -1,8 +1,10 @@
 #include "selector/address_actions.h"
 
+#include "codegen/genvzk.h"
 #include "frontend/symtbl.h"
 #include "selector/action.h"
 #include "support/assert.h"
+#include "support/state.h"
 
 namespace {
 
@@ -15,6 +17,15 @@ void s_check_add(const pcodell_t *p) {
 int32_t s_slot(int32_t offset) { return offset % FRAME_WINDOW; }
 
 int32_t s_aggregate_size(const pcodell_t *p) { return static_cast<int32_t>(p->data.expr.size); }
+
+// Byte i of n read through the pointer register of kind src: the pointer moves on to the next
+// byte, and stays on the last one.
+loc_t s_read(act_t &a, int src, int i, int n) {
+  const bool last = i == n - 1;
+  if (src == ACC_FSR0) return reg(last ? INDF0sym : POSTINC0sym);
+  last ? a.tblrd() : a.tblrd_postinc();
+  return reg(TABLATsym);
+}
 
 }  // namespace
 
@@ -86,6 +97,57 @@ void post_ind_pointer(pcodell_t *p) {
 void post_ind_pointer_aggregate(pcodell_t *p) {
   post_ind_pointer(p);
   own_attrib().size = s_aggregate_size(p);
+}
+
+void act_pointer_value(pcodell_t *p, int n, bool banked) {
+  act_t a(p);
+  const attrib_t &x = a.x();
+  a.join(x);
+  const loc_t d = mem(a.r());
+  if (banked) a.banksel(d);
+  a.inst(ivzk_LADDRL(x.sym, x.offset)).movwf(d);
+  a.inst(ivzk_LADDRH(x.sym, x.offset)).movwf(d + 1);
+  if (n == 3) a.inst(ivzk_LADDRU(x.sym, x.offset)).movwf(d + 2);
+  a.done();
+}
+
+void act_frame_address(pcodell_t *p, bool banked) {
+  act_t a(p);
+  const attrib_t &x = a.x();
+  a.join(x);
+  const loc_t d = mem(a.r());
+  const int32_t k = x.offset;
+  if (k >= 0 && k < 256) {
+    a.emit(ovzkLoadStackSymAddress(k, d.sym, d.off, banked, a.line, a.file));
+  } else {
+    // A slot below the frame: the high byte of k is not 0, so the carry must reach FSR2H.
+    const loc_t fsr2l = reg(FSR2Lsym);
+    if (banked) a.banksel(d);
+    a.movf(fsr2l, DEST_W).addlw(k & 0xFF).movwf(d);
+    a.movlw((k >> 8) & 0xFF).addwfc(fsr2l + 1, DEST_W).movwf(d + 1);
+  }
+  a.done();
+}
+
+void act_load_through(pcodell_t *p, int n, int src, bool banked) {
+  act_t a(p);
+  a.join(a.x());
+  const loc_t d = mem(a.r());
+  const sym_t *pointer = src == ACC_FSR0 ? FSR0Lsym : TBLPTRLsym;
+  const bool self = d.sym == pointer && d.off == 0 && (n == 2 || n == 3);
+  if (n == 0) n = a.r().size;
+  if (self) {
+    // The low byte waits in W, a middle byte in the free byte above the software stack.
+    if (banked) a.banksel(d);
+    a.movf(s_read(a, src, 0, n), DEST_W);
+    if (n == 3) a.movff(s_read(a, src, 1, n), reg(INDF1sym));
+    a.movff(s_read(a, src, n - 1, n), d + (n - 1));
+    if (n == 3) a.movff(reg(INDF1sym), d + 1);
+    a.movwf(d);
+  } else {
+    for (int i = 0; i < n; ++i) a.movff(s_read(a, src, i, n), d + i);
+  }
+  a.done();
 }
 
 template void post_address_plus_const<0>(pcodell_t *);

@@ -22,11 +22,6 @@ void s_join(act_t &a, int first) {
   a.join(s_kid(a, 1 - first));
 }
 
-void s_check_group(const pcodell_t *p, int group) {
-  if (group == COP_ADD) ACT_ASSERT(p->data.expr.cop == B_ADD, "p->data.expr.cop == B_ADD");
-  if (group == COP_LOGIC) ACT_ASSERT(p->data.expr.cop != B_ADD, "p->data.expr.cop != B_ADD");
-}
-
 // Bank selection for a sequence over a memory operand m and a result r. With one of them banked,
 // one BANKSEL at the start serves the whole sequence; with both, each access to the other one
 // selects its bank again, naming its low byte.
@@ -192,7 +187,7 @@ void act_cop16_low_slot_inc(pcodell_t *p, bool literal_left) {
 // ---- Words held in W ---------------------------------------------------------------------------
 
 void act_cop16_w_byte(pcodell_t *p, int acc, int b, int group, bool from_slot) {
-  s_check_group(p, group);
+  check_cop_group(p, group);
   act_t a(p);
   s_join(a, b);
   const attrib_t &x = s_kid(a, b);
@@ -217,7 +212,7 @@ void act_cop16_wze_slot(pcodell_t *p, int m, int racc) {
 }
 
 void act_cop16_wze_add(pcodell_t *p, int acc, int mi, int racc, unsigned flags) {
-  s_check_group(p, COP_ADD);
+  check_cop_group(p, COP_ADD);
   act_t a(p);
   s_join(a, mi);
   const loc_t m = mem(s_kid(a, mi)), r = mem(a.r());
@@ -242,7 +237,7 @@ void act_cop16_wze_add(pcodell_t *p, int acc, int mi, int racc, unsigned flags) 
 }
 
 void act_cop16_wze_logic(pcodell_t *p, int acc, int mi, int racc) {
-  s_check_group(p, COP_LOGIC);
+  check_cop_group(p, COP_LOGIC);
   act_t a(p);
   s_join(a, mi);
   const int cop = p->data.expr.cop;
@@ -258,7 +253,7 @@ void act_cop16_wze_logic(pcodell_t *p, int acc, int mi, int racc) {
 }
 
 void act_cop16_wc_add(pcodell_t *p, int acc, int mi, int racc) {
-  s_check_group(p, COP_ADD);
+  check_cop_group(p, COP_ADD);
   act_t a(p);
   s_join(a, mi);
   const loc_t m = acc == ACC_STK ? slot(s_kid(a, mi)) : mem(s_kid(a, mi)), r = mem(a.r());
@@ -280,7 +275,7 @@ void act_cop16_wc_add(pcodell_t *p, int acc, int mi, int racc) {
 }
 
 void act_cop16_wc_logic(pcodell_t *p, int acc, int mi, int racc, unsigned flags) {
-  s_check_group(p, COP_LOGIC);
+  check_cop_group(p, COP_LOGIC);
   act_t a(p);
   s_join(a, mi);
   const int cop = p->data.expr.cop;
@@ -301,4 +296,16 @@ void act_cop16_wc_logic(pcodell_t *p, int acc, int mi, int racc, unsigned flags)
   banks.at_m().cop(cop, 1, m + 1, W);
   banks.at_r().movwf(r + 1);
   a.done();
+}
+
+void check_cop_group(const pcodell_t *p, int group) {
+  const int cop = p->data.expr.cop;
+  switch (group) {
+    case COP_ADD: ACT_ASSERT(cop == B_ADD, "p->data.expr.cop == B_ADD"); break;
+    case COP_LOGIC: ACT_ASSERT(cop != B_ADD, "p->data.expr.cop != B_ADD"); break;
+    case COP_OR: ACT_ASSERT(cop == B_OR, "p->data.expr.cop == B_OR"); break;
+    case COP_AND_XOR:
+      ACT_ASSERT(cop != B_ADD && cop != B_OR, "(p->data.expr.cop != B_ADD) && (p->data.expr.cop != B_OR)");
+      break;
+  }
 }

@@ -11,12 +11,16 @@
 
 struct pcodell_t;
 
-// Sub-operators a rule accepts; a rule restricted to some fails the consistency check on others.
+// Sub-operators a rule accepts, where several rules share one text; a rule restricted to some
+// fails the consistency check on others.
 enum : int {
   COP_ANY,
-  COP_ADD,    // B_ADD only
-  COP_LOGIC,  // B_AND, B_OR, B_XOR
+  COP_ADD,      // B_ADD only
+  COP_LOGIC,    // B_AND, B_OR, B_XOR
+  COP_OR,       // B_OR
+  COP_AND_XOR,  // B_AND, B_XOR
 };
+void check_cop_group(const pcodell_t *p, int group);
 
 // Row flags.
 enum : unsigned {

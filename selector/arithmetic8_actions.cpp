@@ -14,11 +14,11 @@ void act_w_byte(pcodell_t *p, int op, int m, int acc) {
   const attrib_t &byte = m == 0 ? a.x() : a.y();
   a.join(byte).join(m == 0 ? a.y() : a.x());
   if (op == W8_COP) {
-    if (acc == ACC_ICNST8)
+    if (acc == ACC_ICNST)
       a.coplw(p->data.expr.cop, static_cast<uint8_t>(byte.ivalue));
     else
       a.cop(p->data.expr.cop, acc, byte, W);
-  } else if (acc == ACC_ICNST8) {
+  } else if (acc == ACC_ICNST) {
     VRC_ASSERT(m == 1);  // only W minus a constant has a rule
     a.addlw((256 - static_cast<uint8_t>(byte.ivalue)) & 0xff);
   } else if (m == 0) {

@@ -10,16 +10,13 @@
 
 struct pcodell_t;
 
-// An integer constant operand (icnst): its low byte is used.
-enum : int { ACC_ICNST8 = 48 };
-
 // What W and the operand m make.
 enum : int {
   W8_COP,  // the node's sub-operator
   W8_SUB,  // the left operand minus the right one
 };
 
-// W and operand m (kid M, of access kind Acc: ACC_RAM8, ACC_RAM16, ACC_STK or ACC_ICNST8),
+// W and operand m (kid M, of access kind Acc: ACC_RAM8, ACC_RAM16, ACC_STK or ACC_ICNST),
 // into W with Z set. m's code comes first, W's last, whichever side W stands on.
 void act_w_byte(pcodell_t *p, int op, int m, int acc);
 template <int Op, int M, int Acc>

@@ -1,6 +1,7 @@
 #include "selector/assign_actions.h"
 
 #include "codegen/genvzk.h"
+#include "selector/address_actions.h"
 #include "selector/action.h"
 #include "support/assert.h"
 #include "translate/pcodell.h"
@@ -357,25 +358,4 @@ void act_member_fsr0(pcodell_t *p, int kind, bool from_slot) {
   a.done();
 }
 
-void act_load_tblptr(pcodell_t *p, int n, bool banked) {
-  act_t a(p);
-  a.join(a.x());
-  const loc_t d = mem(a.r());
-  if (n == 0) n = a.r().size;
-  const loc_t tablat = reg(TABLATsym);
-  if (d.sym == TBLPTRLsym && d.off == 0 && (n == 2 || n == 3)) {
-    // The low byte waits in W, a middle byte in the free byte above the software stack.
-    if (banked) a.banksel(d);
-    a.tblrd_postinc().movf(tablat, W);
-    if (n == 3) a.tblrd_postinc().movff(tablat, reg(INDF1sym));
-    a.tblrd().movff(tablat, d + (n - 1));
-    if (n == 3) a.movff(reg(INDF1sym), d + 1);
-    a.movwf(d);
-  } else {
-    for (int i = 0; i < n; ++i) {
-      i < n - 1 ? a.tblrd_postinc() : a.tblrd();
-      a.movff(tablat, d + i);
-    }
-  }
-  a.done();
-}
+void act_load_tblptr(pcodell_t *p, int n, bool banked) { act_load_through(p, n, ACC_TBLPTR, banked); }

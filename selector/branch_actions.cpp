@@ -19,6 +19,10 @@ void banksel(act_t &a, sym_t *sym, int off) { a.emit(ovzkBanksel(sym, off, a.lin
 void movf_w(act_t &a, sym_t *sym, int off) { a.inst(ivzk_opWF(INST_MOVF, sym, off, DEST_W)); }
 void iorwf_w(act_t &a, sym_t *sym, int off) { a.inst(ivzk_opWF(INST_IORWF, sym, off, DEST_W)); }
 
+// Literal branches to the n-th instruction word counted from the branch (n = 2 skips one).
+void bra_ahead(act_t &a, long n) { a.emit(objBranchLiteral(n, a.line, a.file)); }
+void bnz_ahead(act_t &a, long n) { a.emit(objBNZLiteral(n, a.line, a.file)); }
+
 }  // namespace
 
 ocode_t *cond_branch(int cond, sym_t *to, long line, const char *file) {
@@ -106,6 +110,57 @@ void post_lor_next(pcodell_t *p) {
   a.join(a.x());
   banksel(a, v, 0);
   iorwf_w(a, v, 0);
+  a.done();
+}
+
+// ---- Conditions as 0/1 values ----------------------------------------------------------------
+
+void act_cond_value(pcodell_t *p, int cond, int width, int acc) {
+  act_t a(p);
+  const attrib_t &x = a.x();
+  const loc_t d = mem(a.r());
+  auto select = [&] {
+    if (acc == ACC_RAM16) a.banksel(d);
+  };
+  auto clear_from = [&](int i) {
+    for (; i < width; ++i) a.clrf(d + i);
+  };
+  a.join(x);
+  switch (cond) {
+    case COND_CARRY:
+    case COND_NCARRY:
+      // CLRF leaves C alone: the cleared destination takes it in by one rotation.
+      select();
+      clear_from(0);
+      if (cond == COND_NCARRY) btg_status(a, STATUS_C);
+      a.rlcf(d, DEST_F);
+      break;
+    case COND_ZERO:
+    case COND_NZERO:
+      // Z cannot be rotated in: where the condition holds byte 0 becomes 1 and the second clear
+      // is jumped over; where it fails the branch lands on that clear.
+      select();
+      if (cond == COND_ZERO)
+        bnz_ahead(a, 4);
+      else
+        a.bz_ahead(4);
+      a.clrf(d).bsf(d, 0);
+      bra_ahead(a, 2);
+      clear_from(0);
+      break;
+    default:
+      // Jumping code falls through to its false label and jumps to its true label; both paths
+      // meet with the value in W, before the bank selection they share.
+      label(a, x.LOGIC.false_lbl);
+      a.movlw(0);
+      bra_ahead(a, 2);
+      label(a, x.LOGIC.true_lbl);
+      a.movlw(1);
+      if (width == 1) break;
+      select();
+      a.movwf(d);
+      clear_from(1);
+  }
   a.done();
 }
 

@@ -4,6 +4,7 @@
 // jumping code of &&, || and ! (the labels come down from the pre-order and in-order actions),
 // and build the OR chain of byte variables in W. Bound to rule numbers in selector/bindings.h.
 #pragma once
+#include "selector/main_actions.h"  // ACC_RAM8, ACC_RAM16
 
 struct pcodell_t;
 struct ocode_t;
@@ -43,6 +44,16 @@ void post_logic_from_cond(pcodell_t *p);  // one branch, as the consumer's sense
 void post_logic_second(pcodell_t *p);     // && and ||: the right operand after the left's code
 void post_lor_first(pcodell_t *p);        // W := the byte the operand addresses
 void post_lor_next(pcodell_t *p);         // W |= the variable named by the right operand's leaf
+
+// ---- Conditions as 0/1 values ----------------------------------------------------------------
+// 1 when the condition holds, 0 otherwise, zero-extended into the `width`-byte destination the
+// parent chose (acc ACC_RAM8 for access RAM, ACC_RAM16 for banked, one BANKSEL for all bytes);
+// width 1 with jumping code leaves the value in W. cond is a class COND_CARRY .. COND_NZERO, or
+// COND_LOGIC for jumping code, whose labels the pre-order action made fresh.
+enum : int { COND_LOGIC = 4 };
+void act_cond_value(pcodell_t *p, int cond, int width, int acc);
+template <int Cond, int Width, int Acc = ACC_RAM8>
+void post_cond_value(pcodell_t *p) { act_cond_value(p, Cond, Width, Acc); }
 
 extern template void post_if_cond<COND_CARRY>(pcodell_t *);
 extern template void post_if_cond<COND_NCARRY>(pcodell_t *);

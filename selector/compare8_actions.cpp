@@ -15,7 +15,7 @@ constexpr int W = DEST_W;
 
 // A kid whose value other code would destroy: its code runs last, right before the sequence.
 bool joined_last(int acc) {
-  return acc == ACC_W || acc == ACC_MARG || acc == ACC_FSR0 || acc == ACC_TBLPTR || acc == ACC_SPECIAL16;
+  return acc == ACC_W || acc == ACC_MARG || acc == ACC_FSR0 || acc == ACC_TBLPTR || acc == ACC_PAIR;
 }
 
 // Kid 0's and kid 1's code, the one that must stay intact joined last.
@@ -29,7 +29,7 @@ void join_kids(act_t &a, int acc0, int acc1) {
 // What must run before the byte can be read: the bank, the pop, the table read.
 void prepare(act_t &a, int acc, const attrib_t &x) {
   if (acc == ACC_RAM16) a.banksel(mem(x));
-  if (acc == ACC_MARG) a.subfsr1();
+  if (acc == ACC_MARG) a.subfsr(1, 1);
   if (acc == ACC_TBLPTR) a.tblrd();
 }
 

@@ -7,7 +7,7 @@
 //   ACC_RAM8       access RAM at sym+offset
 //   ACC_RAM16      banked RAM at sym+offset: BANKSEL first
 //   ACC_STK        the frame slot [offset]
-//   ACC_SPECIAL16  a register byte (PRODL, TABLAT) at sym+offset that other code overwrites
+//   ACC_PAIR       a register byte (PRODL, TABLAT) at sym+offset that other code overwrites
 //   ACC_MARG       the byte on top of the software stack: SUBFSR 1,1 first, then INDF1
 //   ACC_FSR0       INDF0
 //   ACC_TBLPTR     TABLAT: TBLRD* first
@@ -17,9 +17,8 @@
 // joined last, since the other kid's code would destroy it; otherwise in rule order. Every
 // sequence destroys W.
 #pragma once
-#include "selector/main_actions.h"              // ACC_RAM8 .. ACC_TBLPTR
-#include "selector/subtract16_actions.h"        // ACC_SPECIAL16
-#include "selector/subtract16_const_actions.h"  // ACC_W, ACC_MARG, ACC_GCNST
+#include "selector/assign_actions.h"  // ACC_W
+#include "selector/main_actions.h"    // ACC_RAM8 .. ACC_TBLPTR, ACC_MARG, ACC_GCNST, ACC_PAIR
 
 struct pcodell_t;
 

@@ -23,6 +23,17 @@ enum : int {
   ACC_TABLAT,  // the table latch
 };
 
+// Operands of the arithmetic that lie in no byte location of their own, or need care.
+enum : int {
+  ACC_MARG = 40,  // a math-routine argument on the software stack: low byte at FSR1-2, high at FSR1-1
+  ACC_GCNST,      // a general constant: a number or the address of a symbol
+  ACC_ICNST,      // an integer constant operand (its ivalue)
+  ACC_ONE,        // the rule's literal leaf, which the rule is offered for when it is 1
+  ACC_W_C,        // two bytes: the low one in W, the high one the carry flag
+  ACC_PAIR,       // two bytes in access RAM that other code overwrites (PRODH:PRODL, a return
+                  // area): read like ACC_RAM8, its code joined last to run right before the use
+};
+
 // The high byte of a 16-bit value whose low byte is in W.
 enum : int {
   W_BYTE,   // an 8-bit value: no high byte
@@ -43,6 +54,8 @@ enum : unsigned {
 // ---- Conditionals without a value --------------------------------------------------------------
 // kids: the test (its class COND_CARRY .. COND_NZERO, selector/branch_actions.h), the
 // alternatives, the end label. Branches to the second alternative when the test fails.
+// Conditional values (?:) of every width have the same layout, their alternatives computed into
+// one destination or W, and are bound to these two families as well.
 void act_cond_statement(pcodell_t *p, int test);
 template <int Test>
 void post_cond_statement(pcodell_t *p) { act_cond_statement(p, Test); }

@@ -10,8 +10,6 @@
 
 struct pcodell_t;
 
-// The multiplier that is not in W may be an integer constant (icnst).
-enum : int { ACC_ICNST = 40 };
 
 // W times the operand of kind M (ACC_RAM8, ACC_RAM16, ACC_STK or ACC_ICNST), which stands in
 // the rule text after W when WFirst. The W operand's code comes last; the product is in PRODL.

@@ -19,6 +19,9 @@ set(VRC_SELECTOR_SOURCES
   selector/arithmetic16_actions.cpp
   selector/subtract16_actions.cpp
   selector/subtract16_const_actions.cpp
+  selector/arithmetic16_slot_actions.cpp
+  selector/arithmetic32_actions.cpp
+  selector/incdec32_actions.cpp
   selector/compare8_actions.cpp
 )
 

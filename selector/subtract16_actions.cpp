@@ -10,7 +10,7 @@ constexpr int F = DEST_F;
 
 bool through_pointer(int k) { return k == ACC_FSR0 || k == ACC_TBLPTR; }
 // Registers that other code overwrites are loaded last, right before they are used.
-bool joined_last(int k) { return through_pointer(k) || k == ACC_SPECIAL16; }
+bool joined_last(int k) { return through_pointer(k) || k == ACC_PAIR; }
 
 // Byte i of an operand of kind k. A pointer operand is read here (from program memory into
 // TABLAT first): its pointer moves up after the low byte, and after the high byte up again when

@@ -11,9 +11,6 @@
 
 struct pcodell_t;
 
-// A 16-bit value in access RAM that other code overwrites (PRODH:PRODL, a return area): read
-// like ACC_RAM8, its code joined last so that it runs right before the subtraction.
-enum : int { ACC_SPECIAL16 = 64 };
 
 enum : unsigned {
   SUB_IN_PLACE = 1,       // a destination that is the minuend is subtracted from in place
@@ -24,7 +21,7 @@ enum : unsigned {
 };
 
 // Operand 1 (kind X) minus operand 2 (kind Y) into the destination of kind R (ACC_RAM8,
-// ACC_RAM16 or ACC_STK). Kinds of operands: ACC_RAM8, ACC_RAM16, ACC_STK, ACC_SPECIAL16,
+// ACC_RAM16 or ACC_STK). Kinds of operands: ACC_RAM8, ACC_RAM16, ACC_STK, ACC_PAIR,
 // ACC_FSR0, ACC_TBLPTR. A pointer operand's code is joined last; its pointer ends two bytes
 // past the value when neither the other operand nor the destination is a frame slot, and where
 // it started otherwise. A destination that is the operand's own pointer register (FSR0L or

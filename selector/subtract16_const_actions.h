@@ -13,15 +13,6 @@
 
 struct pcodell_t;
 
-// Operand kinds of these families besides those of main_actions.h and assign_actions.h.
-enum : int {
-  ACC_W_C = 80,  // two bytes: the low one in W, the high one the carry flag
-  ACC_MARG,      // two bytes on top of the software stack (low byte below), popped by the use
-  ACC_PAIR,      // two bytes in access RAM at sym+offset that other code overwrites (s16ram8)
-  ACC_GCNST,     // a general constant: an integer or an address
-  ACC_ONE,       // the rule's literal leaf, which the rule is offered for when it is 1
-};
-
 // X or Y a constant (ACC_GCNST, or ACC_ONE as subtrahend), the other a location, a value read
 // through a pointer, or ACC_IN_PLACE: already computed into the destination by its own code.
 // InPlace: a frame-slot minuend equal to the destination slot is subtracted from in place.

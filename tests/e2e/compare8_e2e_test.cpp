@@ -37,7 +37,7 @@ TEST(Compare8E2E, ListedPerStatement) {
   const run_result r = run_in(dir.path, {program("vrcvzk-extended"), "-s", "-O-", "t.c"},
                               {"ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> at = listed_by_line(r.out);
+  const std::vector<std::string> at = listing_by_line(r.out);
   // The store of r after each test, taken when it holds.
   auto then = [](int k) { return "movlb high( r )\nmovlw " + std::to_string(k) + "\nmovwf r, 1\n"; };
   // Two frame slots, signed: the sign test, then the borrow (x at [3], y at [2]).

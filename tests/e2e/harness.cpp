@@ -98,8 +98,8 @@ run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
   return r;
 }
 
-std::vector<std::string> listed_by_line(const std::string &out) {
-  std::vector<std::string> lines(32);
+std::vector<std::string> listing_by_line(const std::string &out, size_t lines) {
+  std::vector<std::string> at(lines);
   std::istringstream in(out);
   for (std::string text; std::getline(in, text);) {
     const size_t open = text.find('('), column = text.find("): ");
@@ -107,7 +107,7 @@ std::vector<std::string> listed_by_line(const std::string &out) {
     const size_t n = std::stoul(text.substr(open + 1, column - open - 1));
     std::string item = text.substr(column + 3);
     item.erase(item.find_last_not_of(' ') + 1);
-    if (n < lines.size()) lines[n] += item + "\n";
+    if (n < at.size()) at[n] += item + "\n";
   }
-  return lines;
+  return at;
 }

@@ -32,5 +32,6 @@ std::string program(const std::string &name);
 run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
                   const std::vector<std::string> &env = {});
 
-// The items that -s lists for each source line (index: the line), trailing blanks removed.
-std::vector<std::string> listed_by_line(const std::string &out);
+// The items that an -s listing charges to each source line (index = line, up to `lines`), one per
+// text line, trailing blanks removed.
+std::vector<std::string> listing_by_line(const std::string &out, size_t lines = 32);

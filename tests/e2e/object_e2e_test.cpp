@@ -1764,7 +1764,7 @@ TEST(Optimizer, StatementsCompileWithAndWithoutOptimization) {
   };
   const row_t rows[] = {
       {"x = 5;", "movwf x, 1", false},
-      {"x = y + 1;", nullptr, true},
+      {"x = y + 1;", "incf y, 0, 1", false},
       {"if (x) x = 1;", nullptr, true},
       {"while (x) x--;", nullptr, true},
       {"goto out; out: ;", "bra 0", false},  // a jump to the next word

@@ -1,5 +1,6 @@
 // Whole functions through the instruction selector: the reduction trace of -x, and the code that
-// -s lists with the optimizer off, for statements without values, calls, returns and stores.
+// -s lists with the optimizer off, for statements without values, calls, returns, stores and
+// arithmetic.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -599,6 +600,110 @@ TEST(SelectorE2E, IncrementsAndDecrementsOfBytes) {
 
 // The byte not in W is multiplied in place; a byte times -1 is copied into its destination and
 // negated there; W times 2 is W added to itself.
+// Three-byte values take the step of their pointers; four-byte ones are stepped by 1 with one MOVLW 0.
+// A far pointer kept in program memory and dereferenced goes to TBLPTR only after its last byte
+// has been written back.
+TEST(SelectorE2E, IncrementsAndDecrementsOfLongValues) {
+  check({"variables: a++ in access RAM, r = u-- and rl = l-- banked, a far pointer to ints fi++",
+         "#pragma udata access acc\nnear unsigned short long a;\n#pragma udata\n"
+         "unsigned short long u, r;\nunsigned long l, rl;\nfar rom int *fi;\nvoid f(void)\n{\n  a++;\n"
+         "  r = u--;\n  fi++;\n  rl = l--;\n}\n",
+         "   9: < 1327>    stmt: I_PSTINC24RAM(I_IND24RAM8(pram8))\n"
+         "   9: < 2369>        pram8: I_IDRAM8\n  10: <   71>    stmt: v24ram16\n"
+         "  10: <  309>        v24ram16: I_MOV24(I_IND24RAM16(pram16),rv24ram16)\n"
+         "  10: < 2373>            pram16: I_IDRAM16\n"
+         "  10: < 1338>            rv24ram16: I_PSTDEC24RAM(I_IND24RAM16(pram16))\n"
+         "  10: < 2373>                pram16: I_IDRAM16\n"
+         "  11: < 1329>    stmt: I_PSTINC24RAM(I_IND24RAM16(pram16))\n"
+         "  11: < 2373>        pram16: I_IDRAM16\n  12: <   72>    stmt: v32ram16\n"
+         "  12: <  339>        v32ram16: I_MOV32(I_IND32RAM16(pram16),rv32ram16)\n"
+         "  12: < 2373>            pram16: I_IDRAM16\n"
+         "  12: < 1438>            rv32ram16: I_PSTDEC32RAM(I_IND32RAM16(pram16))\n"
+         "  12: < 2373>                pram16: I_IDRAM16\n  13: <   12>    stmt: label\n"
+         "  13: <   13>        label: I_LABEL\n",
+         "incf a, 1, 0\nmovlw 0\naddwfc a + 1, 1, 0\nmovlw 0\naddwfc a + 2, 1, 0\nmovlb high( u )\n"
+         "movff u\nword2 r\ndecf u, 1, 1\nmovff u + 1\nword2 r + 1\nmovlw 0\nsubwfb u + 1, 1, 1\n"
+         "movff u + 2\nword2 r + 2\nmovlw 0\nsubwfb u + 2, 1, 1\nmovlb high( fi )\nmovlw 2\n"
+         "addwf fi, 1, 1\nmovlw 0\naddwfc fi + 1, 1, 1\nmovlw 0\naddwfc fi + 2, 1, 1\n"
+         "movlb high( l )\nmovff l\nword2 rl\nmovff l + 1\nword2 rl + 1\nmovff l + 2\nword2 rl + 2\n"
+         "movff l + 3\nword2 rl + 3\ndecf l, 1, 1\nmovlw 0\nsubwfb l + 1, 1, 1\nsubwfb l + 2, 1, 1\n"
+         "subwfb l + 3, 1, 1\nreturn 0\n"});
+  check({"through FSR0: (*p)--, rl = (*p)++ on 32 bits, r = ++*q on 24",
+         "unsigned long *p, rl;\nunsigned short long *q, r;\nvoid f(void)\n{\n  (*p)--;\n"
+         "  rl = (*p)++;\n  r = ++*q;\n}\n",
+         "   5: < 1445>    stmt: I_PSTDEC32RAM(rv32fsr0)\n"
+         "   5: < 2428>        rv32fsr0: I_IND32RAM16(rv16ram8)\n"
+         "   5: <  117>            rv16ram8: rv16ram16\n"
+         "   5: <  157>                rv16ram16: v16ram16\n"
+         "   5: < 2419>                    v16ram16: I_IND16RAM16(pram16)\n"
+         "   5: < 2373>                        pram16: I_IDRAM16\n   6: <   72>    stmt: v32ram16\n"
+         "   6: <  339>        v32ram16: I_MOV32(I_IND32RAM16(pram16),rv32ram16)\n"
+         "   6: < 2373>            pram16: I_IDRAM16\n"
+         "   6: < 1442>            rv32ram16: I_PSTINC32RAM(rv32fsr0)\n"
+         "   6: < 2428>                rv32fsr0: I_IND32RAM16(rv16ram8)\n"
+         "   6: <  117>                    rv16ram8: rv16ram16\n"
+         "   6: <  157>                        rv16ram16: v16ram16\n"
+         "   6: < 2419>                            v16ram16: I_IND16RAM16(pram16)\n"
+         "   6: < 2373>                                pram16: I_IDRAM16\n"
+         "   7: <   71>    stmt: v24ram16\n"
+         "   7: <  309>        v24ram16: I_MOV24(I_IND24RAM16(pram16),rv24ram16)\n"
+         "   7: < 2373>            pram16: I_IDRAM16\n"
+         "   7: < 1317>            rv24ram16: I_PREINC24RAM(rv24fsr0)\n"
+         "   7: < 2423>                rv24fsr0: I_IND24RAM16(rv16ram8)\n"
+         "   7: <  117>                    rv16ram8: rv16ram16\n"
+         "   7: <  157>                        rv16ram16: v16ram16\n"
+         "   7: < 2419>                            v16ram16: I_IND16RAM16(pram16)\n"
+         "   7: < 2373>                                pram16: I_IDRAM16\n"
+         "   8: <   12>    stmt: label\n   8: <   13>        label: I_LABEL\n",
+         "movff p\nword2 FSR0L\nmovff p + 1\nword2 FSR0L + 1\ndecf POSTINC0, 1, 0\nmovlw 0\n"
+         "subwfb POSTINC0, 1, 0\nsubwfb POSTINC0, 1, 0\nsubwfb POSTINC0, 1, 0\nmovff p\nword2 FSR0L\n"
+         "movff p + 1\nword2 FSR0L + 1\nmovff INDF0\nword2 rl\nincf POSTINC0, 1, 0\nmovlw 0\n"
+         "movff INDF0\nword2 rl + 1\naddwfc POSTINC0, 1, 0\nmovff INDF0\nword2 rl + 2\n"
+         "addwfc POSTINC0, 1, 0\nmovff INDF0\nword2 rl + 3\naddwfc INDF0, 1, 0\nmovff q\nword2 FSR0L\n"
+         "movff q + 1\nword2 FSR0L + 1\nincf INDF0, 1, 0\nmovff POSTINC0\nword2 r\nmovlw 0\n"
+         "addwfc INDF0, 1, 0\nmovff POSTINC0\nword2 r + 1\nmovlw 0\naddwfc INDF0, 1, 0\n"
+         "movff POSTINC0\nword2 r + 2\nreturn 0\n"});
+  check({"in program memory: ru--, r = ru++, and a far pointer kept there, c = *++rp",
+         "far rom char * rom rp;\nrom unsigned short long ru;\nunsigned short long r;\nchar c;\n"
+         "void f(void)\n{\n  ru--;\n  r = ru++;\n  c = *++rp;\n}\n",
+         "   7: < 1342>    stmt: I_PSTDEC24ROM(rv24tblptr)\n"
+         "   7: < 2444>        rv24tblptr: I_IND24ROM16(rv16ram8)\n"
+         "   7: <  171>            rv16ram8: gcnst\n   7: < 2385>                gcnst: prom24\n"
+         "   7: < 2389>                    prom24: prom16\n"
+         "   7: < 2380>                        prom16: I_IDROM16\n   8: <   71>    stmt: v24ram16\n"
+         "   8: <  309>        v24ram16: I_MOV24(I_IND24RAM16(pram16),rv24ram16)\n"
+         "   8: < 2373>            pram16: I_IDRAM16\n"
+         "   8: < 1333>            rv24ram16: I_PSTINC24ROM(rv24tblptr)\n"
+         "   8: < 2444>                rv24tblptr: I_IND24ROM16(rv16ram8)\n"
+         "   8: <  171>                    rv16ram8: gcnst\n"
+         "   8: < 2385>                        gcnst: prom24\n"
+         "   8: < 2389>                            prom24: prom16\n"
+         "   8: < 2380>                                prom16: I_IDROM16\n"
+         "   9: <   66>    stmt: s8ram8\n   9: <  142>        s8ram8: tablat\n"
+         "   9: <  196>            tablat: I_MOV8(I_IND8RAM16(pram16),rv8tblptr)\n"
+         "   9: < 2373>                pram16: I_IDRAM16\n"
+         "   9: < 2438>                rv8tblptr: I_IND8ROM24(rv24ram8)\n"
+         "   9: <  118>                    rv24ram8: rv24ram16\n"
+         "   9: < 1319>                        rv24ram16: I_PREINC24ROM(rv24tblptr)\n"
+         "   9: < 2444>                            rv24tblptr: I_IND24ROM16(rv16ram8)\n"
+         "   9: <  171>                                rv16ram8: gcnst\n"
+         "   9: < 2385>                                    gcnst: prom24\n"
+         "   9: < 2389>                                        prom24: prom16\n"
+         "   9: < 2380>                                            prom16: I_IDROM16\n"
+         "  10: <   12>    stmt: label\n  10: <   13>        label: I_LABEL\n",
+         "movlw ru\nmovwf TBLPTRL, 0\nmovlw high( ru )\nmovwf TBLPTRL + 1, 0\ntblrd\n"
+         "decf TABLAT, 1, 0\ntblwtpostinc\ntblrd\nmovlw 0\nsubwfb TABLAT, 1, 0\ntblwtpostinc\ntblrd\n"
+         "movlw 0\nsubwfb TABLAT, 1, 0\ntblwtpostinc\nmovlw ru\nmovwf TBLPTRL, 0\nmovlw high( ru )\n"
+         "movwf TBLPTRL + 1, 0\ntblrd\nmovff TABLAT\nword2 r\nincf TABLAT, 1, 0\ntblwtpostinc\ntblrd\n"
+         "movff TABLAT\nword2 r + 1\nmovlw 0\naddwfc TABLAT, 1, 0\ntblwtpostinc\ntblrd\nmovff TABLAT\n"
+         "word2 r + 2\nmovlw 0\naddwfc TABLAT, 1, 0\ntblwtpostinc\nmovlw rp\nmovwf TBLPTRL, 0\n"
+         "movlw high( rp )\nmovwf TBLPTRL + 1, 0\ntblrd\nincf TABLAT, 1, 0\nmovff TABLAT\n"
+         "word2 PRODL\ntblwtpostinc\ntblrd\nmovlw 0\naddwfc TABLAT, 1, 0\nmovff TABLAT\n"
+         "word2 PRODL + 1\ntblwtpostinc\ntblrd\nmovlw 0\naddwfc TABLAT, 1, 0\nmovff TABLAT\n"
+         "word2 INDF1\ntblwtpostinc\nmovff PRODL\nword2 TBLPTRL\nmovff PRODL + 1\nword2 TBLPTRL + 1\n"
+         "movff INDF1\nword2 TBLPTRL + 2\ntblrd\nmovff TABLAT\nword2 c\nreturn 0\n"});
+}
+
 TEST(SelectorE2E, ByteProducts) {
   check({"a product, a byte times -1 into its destination, W times 2",
          "unsigned char a, b, r;\nsigned char s, t;\nvoid f(void)\n{\n  r = a * b;\n  t = s * -1;\n  r = a * 2;\n}\n",
@@ -1005,6 +1110,100 @@ TEST(SelectorE2E, SubtractionsWithAConstantAByteInWOrAStackedWord) {
          "word2 POSTINC1\nmovff PRODL + 1\nword2 POSTINC1\ncall g, 0\nword2 g\nmovlw 254\n"
          "movf PLUSW1, 0, 0\nsubwf PRODL, 0, 0\nmovwf 1, 0\nsubfsr 1, 1\nmovf POSTDEC1, 0, 0\n"
          "subwfb PRODL + 1, 0, 0\nmovwf 2, 0\nsubfsr 1, 3\nmovff INDF1\nword2 FSR2L\nreturn 0\n"});
+}
+
+// ---- 16-bit add, and, or, xor with a constant or stacked operand, into RAM and frame slots --------
+
+// Access and banked words, a byte and a function whose result comes back in PROD.
+const char *const kArith16Globals =
+    "#pragma udata access acc\nnear unsigned int a, b;\n#pragma udata\nunsigned int g, h;\n"
+    "unsigned char c;\nunsigned int same(unsigned int x)\n{\n  return x;\n}\n";
+
+struct CodeCase {
+  const char *what;
+  const char *body;  // f's parameters and body
+  std::string code;
+};
+
+void check_code(const CodeCase &c) {
+  SCOPED_TRACE(c.what);
+  scratch_dir dir;
+  const run_result r = compile(dir, std::string(kArith16Globals) + "void f" + c.body, {"-s", "-O-"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(code_of(r.out, "f"), c.code);
+}
+
+// A function with a frame saves FSR2 on the software stack and restores it on the way out.
+const std::string kEnter = "movff FSR2L\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\n";
+const std::string kLeave = "movff INDF1\nword2 FSR2L\nreturn 0\n";
+
+TEST(SelectorE2E, Arith16ConstantIntoRam) {
+  check_code({"or with a zero low byte, access", "(void)\n{\n  b = a | 0x1200;\n}\n",
+         "movf a, 0, 0\nmovwf b, 0\nmovlw 18\niorwf a + 1, 0, 0\nmovwf b + 1, 0\n"
+         "return 0\n"});
+  check_code({"add, banked", "(void)\n{\n  h = g + 0x1234;\n}\n",
+         "movlw 52\nmovlb high( g )\naddwf g, 0, 1\nmovlb high( h )\nmovwf h, 1\n"
+         "movlw 18\nmovlb high( g )\naddwfc g + 1, 0, 1\nmovlb high( h + 1 )\n"
+         "movwf h + 1, 1\nreturn 0\n"});
+  check_code({"in place, banked", "(void)\n{\n  g = 0x8000 ^ g;\n}\n",
+         "movlw 0\nmovlb high( g )\nxorwf g, 1, 1\nmovlw 128\nmovlb high( g )\n"
+         "xorwf g + 1, 1, 1\nreturn 0\n"});
+}
+
+TEST(SelectorE2E, Arith16FrameSlotIntoRam) {
+  check_code({"slot plus 1, banked", "(unsigned int p)\n{\n  g = p + 1;\n}\n",
+         kEnter +
+             "subfsr 2, 3\nmovlb high( g )\nincf 0, 0, 0\nmovwf g, 1\nmovlw 0\n"
+             "addwfc 1, 0, 0\nmovwf g + 1, 1\nsubfsr 1, 1\n" +
+             kLeave});
+  check_code({"slot and constant, access", "(unsigned int p)\n{\n  a = p & 0x0FF0;\n}\n",
+         kEnter +
+             "subfsr 2, 3\nmovlw 240\nandwf 0, 0, 0\nmovwf a, 0\nmovlw 15\nandwf 1, 0, 0\n"
+             "movwf a + 1, 0\nsubfsr 1, 1\n" +
+             kLeave});
+}
+
+TEST(SelectorE2E, Arith16IntoFrameSlots) {
+  check_code({"slot plus access RAM, in place", "(unsigned int p)\n{\n  p = p + a;\n}\n",
+         kEnter +
+             "subfsr 2, 3\nmovf a, 0, 0\naddwf 0, 1, 0\nmovf a + 1, 0, 0\naddwfc 1, 1, 0\n"
+             "subfsr 1, 1\n" +
+             kLeave});
+  check_code({"two banked", "(void)\n{\n  unsigned int l;\n  l = g + h;\n}\n",
+         kEnter +
+             "subfsr 2, 1\naddfsr 1, 2\nmovlb high( h )\nmovf h, 0, 1\nmovlb high( g )\n"
+             "addwf g, 0, 1\nmovwf 1, 0\nmovf g + 1, 0, 1\nmovlb high( h )\n"
+             "addwfc h + 1, 0, 1\nmovwf 2, 0\nsubfsr 1, 3\n" +
+             kLeave});
+  check_code({"two slots", "(unsigned int p)\n{\n  unsigned int l;\n  l = p ^ l;\n}\n",
+         kEnter +
+             "subfsr 2, 3\naddfsr 1, 2\nmovf 0, 0, 0\nxorwf 3, 1, 0\nmovf 1, 0, 0\n"
+             "xorwf 4, 1, 0\nsubfsr 1, 3\n" +
+             kLeave});
+  check_code({"program memory plus 1", "(void)\n{\n  unsigned int l;\n  l = *(rom unsigned int *)g + 1;\n}\n",
+         kEnter +
+             "subfsr 2, 1\naddfsr 1, 2\nmovff g\nword2 TBLPTRL\nmovff g + 1\n"
+             "word2 TBLPTRL + 1\ntblrdpostinc\nincf TABLAT, 0, 0\nmovwf 1, 0\nmovlw 0\n"
+             "tblrdpostdec\naddwfc TABLAT, 0, 0\nmovwf 2, 0\nsubfsr 1, 3\n" +
+             kLeave});
+}
+
+TEST(SelectorE2E, Arith16WOperandIntoFrameSlots) {
+  check_code({"or with a byte constant: the high byte by MOVSS",
+         "(unsigned int p)\n{\n  unsigned int l;\n  l = p | 0xFF;\n}\n",
+         kEnter +
+             "subfsr 2, 3\naddfsr 1, 2\nmovlw 255\niorwf 0, 0, 0\nmovwf 3, 0\nmovss 1\n"
+             "word2 4\nsubfsr 1, 3\n" +
+             kLeave});
+  check_code({"a call's result and-ed with a widened byte",
+         "(void)\n{\n  unsigned int l;\n  l = same(g) & (unsigned int)c;\n}\n",
+         kEnter +
+             "subfsr 2, 1\naddfsr 1, 2\nmovff g\nword2 POSTINC1\nmovff g + 1\nword2 POSTINC1\n"
+             "rcall same, 0\nsubfsr 1, 2\nmovff PRODL\nword2 POSTINC1\nmovff PRODL + 1\n"
+             "word2 POSTINC1\nmovlb high( c )\nmovf c, 0, 1\nsubfsr 1, 2\nandwf INDF1, 0, 0\n"
+             "movwf 1, 0\nclrf 2, 0\nsubfsr 1, 3\n" +
+             kLeave});
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(Subtract16E2E, ListedPerStatement) {
   const run_result r = run_in(dir.path, {program("vrcvzk-extended"), "-s", "-O-", "t.c"},
                               {"ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> at = listed_by_line(r.out);
+  const std::vector<std::string> at = listing_by_line(r.out);
   // Every location banked: each access selects its bank.
   EXPECT_EQ(at[12],
             "movlb high( v )\nmovf v, 0, 1\nmovlb high( u )\nsubwf u, 0, 1\nmovlb high( rb )\nmovwf rb, 1\n"

@@ -165,6 +165,12 @@ TEST_F(Gen24, IntoADestination) {
        "tblrdpostinc\nmovf TABLAT, 0, 0\niorwf a + 1, 0, 0\nmovwf PRODL + 1, 0\n"
        "tblrdpostinc\nmovf TABLAT, 0, 0\niorwf a + 2, 0, 0\nmovwf TBLPTRL + 2, 0\n"
        "movff PRODL + 1\nword2 TBLPTRL + 1\nmovff PRODL\nword2 TBLPTRL\n"},
+      {"a far pointer less a value read through TBLPTR changes it last",
+       [&] { return ovzkSUBLong(3, TBLPTRLsym, 0, 0, a, 0, 0, rom, 0, 0, kLine, kFile); },
+       "tblrdpostinc\nmovf TABLAT, 0, 0\nsubwf a, 0, 0\nmovwf PRODL, 0\n"
+       "tblrdpostinc\nmovf TABLAT, 0, 0\nsubwfb a + 1, 0, 0\nmovwf PRODL + 1, 0\n"
+       "tblrdpostinc\nmovf TABLAT, 0, 0\nsubwfb a + 2, 0, 0\nmovwf TBLPTRL + 2, 0\n"
+       "movff PRODL + 1\nword2 TBLPTRL + 1\nmovff PRODL\nword2 TBLPTRL\n"},
   });
 }
 
