@@ -151,4 +151,12 @@ struct act_t {
     if (src.sym == nullptr) return dst.sym == nullptr ? movss(src, dst) : movsf(src, dst);
     return dst.sym == nullptr ? movf(src, DEST_W).movwf(dst) : movff(src, dst);
   }
+
+  // ---- Comparisons: flags, literals and skips ------------------------------------------------
+  act_t &sublw(int k) { return inst(ivzk_SUBLW(k)); }
+  act_t &iorlw(int k) { return inst(ivzk_IORLW(k)); }
+  act_t &bra_ahead(long n) { return emit(objBranchLiteral(n, line, file)); }
+  act_t &bc_ahead(long n) { return emit(objBCLiteral(n, line, file)); }
+  act_t &bn_ahead(long n) { return emit(objBNLiteral(n, line, file)); }
+  act_t &bnn_ahead(long n) { return emit(objBNNLiteral(n, line, file)); }
 };

@@ -24,6 +24,7 @@ set(VRC_SELECTOR_SOURCES
   selector/incdec32_actions.cpp
   selector/multiply16_actions.cpp
   selector/incdec16_actions.cpp
+  selector/compare8_actions.cpp
 )
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)
