@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "action_util.h"
 #include "codegen/genvzk.h"
@@ -330,6 +331,21 @@ TEST_F(CompoundWideActions, ResultRecord) {
   EXPECT_EQ(r.sym, v);
   EXPECT_EQ(r.offset, 6);
   free_list(r.ilist);
+}
+
+// Rules 2705 to 2710 share their texts in pairs: the action stops on the other pair's
+// sub-operator, and the constant floating-point operand of 2703 stops too.
+TEST_F(CompoundWideActions, ChecksOfTheSubOperator) {
+  for (auto [rule, cop] : {std::pair{2705, B_OR}, {2706, B_ADD}, {2707, B_XOR}, {2708, B_ADD}, {2709, B_AND},
+                           {2710, B_ADD}}) {
+    SCOPED_TRACE(rule);
+    pcodell_t *p = tree(N(I_NOP));
+    p->data.expr.cop = cop;
+    EXPECT_DEATH(run_rule(rule, p, stale(), {in_slot(2), code(nullptr)}), kDeath);
+  }
+  pcodell_t *p = tree(N(I_NOP));
+  p->data.expr.cop = B_ADD;
+  EXPECT_DEATH(run_rule(2703, p, stale(), {in_slot(2), gconst(FLOAT_CONST, 0)}), kDeath);
 }
 
 }  // namespace
