@@ -15,6 +15,7 @@
 #include "selector/call_actions.h"
 #include "selector/compare8_actions.h"
 #include "selector/compound_wide_actions.h"
+#include "selector/compound_bits_actions.h"
 #include "selector/convert_actions.h"
 #include "selector/incdec16_actions.h"
 #include "selector/incdec8_actions.h"
@@ -1460,4 +1461,24 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {2872, post_cw_long_mul256},
     {2873, post_cw_long_div256<ACC_RAM16>},
     {2874, post_cw_long_div256<ACC_RAM8>},
+    {1454, post_incdec_long<4, INST_DECF, ACC_TBLPTR, LONG_OLD>},    // Compound assignment of bit-fields, and the selections that reach the fields.
+    {2465, post_bitfield_rmw<BF_COP, ACC_FSR0, ACC_RAM8>}, {2466, post_bitfield_rmw<BF_COP, ACC_FSR0, ACC_RAM16>},
+    {2467, post_bitfield_rmw<BF_COP, ACC_TBLPTR, ACC_RAM8>}, {2468, post_bitfield_rmw<BF_COP, ACC_TBLPTR, ACC_RAM16>},
+    {2560, post_bitfield_rmw<BF_SUB, ACC_FSR0, ACC_RAM8>}, {2561, post_bitfield_rmw<BF_SUB, ACC_FSR0, ACC_RAM16>},
+    {2562, post_bitfield_rmw<BF_SUB, ACC_TBLPTR, ACC_RAM8>}, {2563, post_bitfield_rmw<BF_SUB, ACC_TBLPTR, ACC_RAM16>},
+    {2589, post_bitfield_rmw<BF_MUL, ACC_FSR0, ACC_RAM8>}, {2590, post_bitfield_rmw<BF_MUL, ACC_FSR0, ACC_RAM16>},
+    {2591, post_bitfield_rmw<BF_MUL, ACC_TBLPTR, ACC_RAM8>}, {2592, post_bitfield_rmw<BF_MUL, ACC_TBLPTR, ACC_RAM16>},
+    {2621, post_bitfield_rmw<BF_MUL, ACC_FSR0, ACC_RAM8>}, {2622, post_bitfield_rmw<BF_MUL, ACC_FSR0, ACC_RAM16>},
+    {2623, post_bitfield_rmw<BF_MUL, ACC_TBLPTR, ACC_RAM8>}, {2624, post_bitfield_rmw<BF_MUL, ACC_TBLPTR, ACC_RAM16>},
+    {2512, post_bitfield_one<ACC_STK, false, BIT_STMT>}, {2513, post_bitfield_one<ACC_RAM16, false, BIT_STMT>},
+    {2514, post_bitfield_one<ACC_RAM16, false, BIT_FIELD>}, {2515, post_bitfield_one<ACC_RAM8, false, BIT_STMT>},
+    {2516, post_bitfield_one<ACC_RAM8, false, BIT_FIELD>}, {2517, post_bitfield_one<ACC_RAM16, true, BIT_CODE>},
+    {2518, post_bitfield_one<ACC_STK, true, BIT_CODE>},
+    {3916, post_copy_kid0}, {3931, post_copy_kid0}, {3932, post_copy_kid0},
+    {3941, post_bitfield_select<ACC_RAM8, true>}, {3942, post_bitfield_select<ACC_RAM16, true>},
+    {3952, post_bitfield_select<ACC_STK, true>},
+    {3945, post_bitfield_select<ACC_FSR0, true>}, {3946, post_bitfield_select<ACC_FSR0, true>},
+    {3953, post_bitfield_select<ACC_FSR0, false>}, {3954, post_bitfield_select<ACC_FSR0, false>},
+    {3947, post_bitfield_select<ACC_TBLPTR, true>}, {3948, post_bitfield_select<ACC_TBLPTR_FAR, true>},
+    {3955, post_bitfield_select<ACC_TBLPTR, false>}, {3956, post_bitfield_select<ACC_TBLPTR_FAR, false>},
 };

@@ -34,6 +34,9 @@ enum : int {
                   // area): read like ACC_RAM8, its code joined last to run right before the use
 };
 
+// A structure in program memory reached with a 24-bit address in TBLPTR (a near one is ACC_TBLPTR).
+enum : int { ACC_TBLPTR_FAR = 72 };
+
 // The high byte of a 16-bit value whose low byte is in W.
 enum : int {
   W_BYTE,   // an 8-bit value: no high byte
