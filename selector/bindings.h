@@ -1461,7 +1461,7 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {2872, post_cw_long_mul256},
     {2873, post_cw_long_div256<ACC_RAM16>},
     {2874, post_cw_long_div256<ACC_RAM8>},
-    {1454, post_incdec_long<4, INST_DECF, ACC_TBLPTR, LONG_OLD>},    // Compound assignment of bit-fields, and the selections that reach the fields.
+    // Compound assignment of bit-fields, and the selections that reach the fields.
     {2465, post_bitfield_rmw<BF_COP, ACC_FSR0, ACC_RAM8>}, {2466, post_bitfield_rmw<BF_COP, ACC_FSR0, ACC_RAM16>},
     {2467, post_bitfield_rmw<BF_COP, ACC_TBLPTR, ACC_RAM8>}, {2468, post_bitfield_rmw<BF_COP, ACC_TBLPTR, ACC_RAM16>},
     {2560, post_bitfield_rmw<BF_SUB, ACC_FSR0, ACC_RAM8>}, {2561, post_bitfield_rmw<BF_SUB, ACC_FSR0, ACC_RAM16>},
