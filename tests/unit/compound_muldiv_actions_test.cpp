@@ -57,6 +57,12 @@ class CompoundMulDivActions : public VariablesTest {
   }
 };
 
+TEST_F(CompoundMulDivActions, EveryRuleHasItsAction) {
+  for (int rule = 2583; rule <= 2676; ++rule)
+    if ((rule < 2589 || rule > 2592) && (rule < 2621 || rule > 2624))  // bit-field destinations
+      EXPECT_NE(_action_2_tbl[rule], &brg_post_not_built) << rule;
+}
+
 struct ProductCase {
   int rule;  // the signed rule; its unsigned twin is rule + 32
   Dst d;
