@@ -122,8 +122,9 @@ void post_mod8_zero(pcodell_t *p) {
   a.join(a.x()).done();
 }
 
+int mod8_pow2_mask(int c) { return 0xFF >> (8 - log2(static_cast<uint32_t>(static_cast<uint8_t>(c)))); }
+
 void post_mod8_pow2(pcodell_t *p) {
   act_t a(p);
-  const int k = log2(static_cast<uint32_t>(static_cast<uint8_t>(p->right->data.expr.cnst.value.int8)));
-  a.join(a.x()).andlw(0xFF >> (8 - k)).done();
+  a.join(a.x()).andlw(mod8_pow2_mask(p->right->data.expr.cnst.value.int8)).done();
 }

@@ -52,3 +52,5 @@ void post_mod8_zero(pcodell_t *p);
 
 // Unsigned W modulo the power of two on the right: ANDLW divisor - 1.
 void post_mod8_pow2(pcodell_t *p);
+// The mask that leaves a byte's remainder by the power of two c (1 to 128): c - 1.
+int mod8_pow2_mask(int c);
