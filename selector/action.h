@@ -143,4 +143,7 @@ struct act_t {
   act_t &incf(loc_t f, int d) { return op(INST_INCF, f, d); }
   act_t &subfsr(int fsr, int k) { return inst(ivzk_SUBFSR(fsr, k)); }
   act_t &bnc_ahead(long n) { return emit(objBNCLiteral(n, line, file)); }
+
+  // ---- Literal branch on Z clear (long equality) ----------------------------------------------
+  act_t &bnz_ahead(long n) { return emit(objBNZLiteral(n, line, file)); }
 };
