@@ -252,4 +252,49 @@ TEST_F(Compare32Actions, WorkedExamples) {
             "movlw upper( x + 1 )\nxorwf a + 2, 0, 0\nOC_BNZ L\nclrf WREG, 0\nxorwf a + 3, 0, 0\nOC_LABEL: L\n");
 }
 
+
+
+// The in-line equalities of a frame slot at 5: with the stacked value (popped), with W sign- or
+// zero-extended; and the tests against zero.
+TEST_F(Compare32Actions, InLineEqualityAndZeroTests) {
+  auto slot = [&](int kid) { return in_slot(5, marker(kid == 0 ? "kid0" : "kid1")); };
+  auto other = [&](int kid) { return code(marker(kid == 0 ? "kid0" : "kid1")); };
+  auto two = [&](int rule, int slot_kid) {
+    const attrib_t k0 = slot_kid == 0 ? slot(0) : other(0), k1 = slot_kid == 1 ? slot(1) : other(1);
+    return RuleCase{"", rule, [=] { return run_rule(rule, tree(N(I_NOP)), stale(), {k0, k1}); }, ""};
+  };
+  auto one = [&](int rule, attrib_t k) {
+    return RuleCase{"", rule, [=] { return run_rule(rule, tree(N(I_NOP)), stale(), {k}); }, ""};
+  };
+  const std::string k01 = "OC_LABEL: kid0\nOC_LABEL: kid1\n", k10 = "OC_LABEL: kid1\nOC_LABEL: kid0\n";
+  const std::string marg24 =
+      "subfsr 1, 1\nmovf POSTDEC1, 0, 0\nxorwf 7, 0, 0\nOC_BNZ 6\nmovf POSTDEC1, 0, 0\nxorwf 6, 0, 0\n"
+      "OC_BNZ 4\nmovf POSTINC1, 0, 0\nxorwf 5, 0, 0\nsubfsr 1, 1\n";
+  const std::string marg32 =
+      "subfsr 1, 1\nmovf POSTDEC1, 0, 0\nxorwf 8, 0, 0\nmovwf PRODL, 0\nmovf POSTDEC1, 0, 0\nxorwf 7, 0, 0\n"
+      "iorwf PRODL, 1, 0\nmovf POSTDEC1, 0, 0\nxorwf 6, 0, 0\niorwf PRODL, 1, 0\nmovf INDF1, 0, 0\n"
+      "xorwf 5, 0, 0\niorwf PRODL, 1, 0\n";
+  const std::string sext = "xorwf 5, 0, 0\nOC_BNZ 9\nclrf PRODL + 1, 0\nOC_BTFBC [5], 7 --> 2\nsetf PRODL + 1, 0\n"
+                           "movf PRODL + 1, 0, 0\nxorwf 6, 0, 0\nOC_BNZ 3\nmovf PRODL + 1, 0, 0\nxorwf 7, 0, 0\n";
+  const std::string zext = "xorwf 5, 0, 0\nOC_BNZ 3\nmovf 6, 0, 0\niorwf 7, 0, 0\n";
+  std::vector<RuleCase> cases = {two(2139, 0), two(2140, 1), two(2353, 0), two(2354, 1), two(2147, 0),
+                                 two(2148, 1), two(2149, 0), two(2150, 1), two(2363, 0),
+                                 one(2151, at(a, 1)), one(2152, at(x, 0)), one(2153, code(nullptr)),
+                                 one(2154, in_slot(5)), one(2366, at(x, 0)), one(2367, code(nullptr))};
+  const std::vector<std::string> want = {
+      k01 + marg24, k01 + marg24, k01 + marg32, k10 + marg32, k01 + sext, k10 + sext, k01 + zext, k10 + zext,
+      k01 + "xorwf 5, 0, 0\nOC_BNZ 4\nmovf 6, 0, 0\niorwf 7, 0, 0\niorwf 8, 0, 0\n",
+      "movf a + 1, 0, 0\niorwf a + 2, 0, 0\niorwf a + 3, 0, 0\n",
+      "movlb high( x )\nmovf x, 0, 1\niorwf x + 1, 0, 1\niorwf x + 2, 0, 1\n",
+      "tblrdpostinc\nmovf TABLAT, 0, 0\ntblrdpostinc\niorwf TABLAT, 0, 0\ntblrd\niorwf TABLAT, 0, 0\n",
+      "movf 5, 0, 0\niorwf 6, 0, 0\niorwf 7, 0, 0\n",
+      "movlb high( x )\nmovf x, 0, 1\niorwf x + 1, 0, 1\niorwf x + 2, 0, 1\niorwf x + 3, 0, 1\n",
+      "tblrdpostinc\nmovf TABLAT, 0, 0\ntblrdpostinc\niorwf TABLAT, 0, 0\ntblrdpostinc\niorwf TABLAT, 0, 0\n"
+      "tblrd\niorwf TABLAT, 0, 0\n"};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    cases[i].what = "case " + std::to_string(i);
+    cases[i].expected = want[i];
+  }
+  check_rules(cases);
+}
 }  // namespace
