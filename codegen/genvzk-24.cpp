@@ -415,7 +415,7 @@ ocode_t *ovzkCompareLong(int is_signed, int n, sym_t *asym, int aoff, int abanke
   return a.head;
 }
 
-// Signed: the location not in program memory; k is taken as a 32-bit signed number for its sign.
+// Signed: the location not in program memory; k's sign is bit 8n-1, whatever its higher bits hold.
 ocode_t *ovzkCompareLong_Iconst1(int is_signed, int n, sym_t *sym, int off, int banked, int32_t k, long line,
                                  const char *file) {
   ovzk_asm_t a(line, file);
@@ -425,7 +425,7 @@ ocode_t *ovzkCompareLong_Iconst1(int is_signed, int n, sym_t *sym, int off, int 
   if (is_signed) {
     VRC_ASSERT(!s_in_rom(sym));
     // Signs that differ decide alone: the carry then holds k's sign.
-    if (k < 0)
+    if ((k >> (8 * t)) & 0x80)
       a.bsf(at(STATUSsym), 0);
     else
       a.bcf(at(STATUSsym), 0);

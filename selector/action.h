@@ -159,4 +159,6 @@ struct act_t {
   act_t &bc_ahead(long n) { return emit(objBCLiteral(n, line, file)); }
   act_t &bn_ahead(long n) { return emit(objBNLiteral(n, line, file)); }
   act_t &bnn_ahead(long n) { return emit(objBNNLiteral(n, line, file)); }
+  // ---- Literal branch on Z clear (long equality) ----------------------------------------------
+  act_t &bnz_ahead(long n) { return emit(objBNZLiteral(n, line, file)); }
 };

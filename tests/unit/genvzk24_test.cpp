@@ -109,9 +109,12 @@ TEST_F(Gen24, OrderedComparisons) {
       {"program memory", lt(0, 3, rom, 0, 0, 0x102),
        "movlw 2\ntblrdpostinc\nsubwf TABLAT, 0, 0\nmovlw 1\ntblrdpostinc\nsubwfb TABLAT, 0, 0\nmovlw 0\n"
        "tblrdpostinc\nsubwfb TABLAT, 0, 0\nOC_LABEL: L1\n"},
-      {"signed slot: the carry follows the sign of the 32-bit constant", lt(1, 3, nullptr, 2, 0, 0x800000),
-       "bcf STATUS, 0, 0\nmovf 4, 0, 0\nxorlw 128\nOC_BN L1\nmovlw 0\nsubwf 2, 0, 0\nmovlw 0\nsubwfb 3, 0, 0\n"
+      {"signed slot: the carry follows bit 23 of a 24-bit constant", lt(1, 3, nullptr, 2, 0, 0x800000),
+       "bsf STATUS, 0, 0\nmovf 4, 0, 0\nxorlw 128\nOC_BN L1\nmovlw 0\nsubwf 2, 0, 0\nmovlw 0\nsubwfb 3, 0, 0\n"
        "movlw 128\nsubwfb 4, 0, 0\nOC_LABEL: L1\n"},
+      {"signed, 24-bit constant held in 24 bits is negative", lt(1, 3, a, 0, 0, 0x00FFFFFF),
+       "bsf STATUS, 0, 0\nmovf a + 2, 0, 0\nxorlw 255\nOC_BN L1\nmovlw 255\nsubwf a, 0, 0\nmovlw 255\n"
+       "subwfb a + 1, 0, 0\nmovlw 255\nsubwfb a + 2, 0, 0\nOC_LABEL: L1\n"},
   });
   auto gt = [&](int sg, int n, sym_t *s, int off, int banked, int32_t k) {
     return [=] { return ovzkCompareLong_Iconst2(sg, n, s, off, banked, k, kLine, kFile); };
