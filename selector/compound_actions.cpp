@@ -17,6 +17,7 @@ void name_destination(act_t &a, int dst, const attrib_t &x) {
   r.offset = x.offset;
 }
 
+// The constants a form serves: 0xFF, 1, 0, one bit set, one bit clear.
 enum : int { K_FF, K_1, K_0, K_BIT, K_HOLE };
 
 struct form_t {
@@ -25,6 +26,7 @@ struct form_t {
   int inst;  // the instruction on the byte, or -1 for none
 };
 
+// By form (CF_SET_BIT ..).
 constexpr form_t kForms[] = {
     {B_OR, K_BIT, INST_BSF},   {B_OR, K_FF, INST_SETF},   {B_OR, K_0, -1},
     {B_ADD, K_1, INST_INCF},   {B_ADD, K_FF, INST_DECF},  {B_ADD, K_0, -1},
@@ -32,8 +34,9 @@ constexpr form_t kForms[] = {
     {B_AND, K_HOLE, INST_BCF}, {B_AND, K_0, INST_CLRF},   {B_AND, K_FF, -1},
     {-1, K_FF, INST_INCF},     {-1, K_1, INST_DECF},      {-1, K_0, -1},
 };
+static_assert(sizeof kForms / sizeof kForms[0] == CF_SUB_0 + 1, "one row per form");
 
-// The operator first, then the constant, each with the text the selector's checks have always given.
+// The operator first, then the constant (as a byte).
 void check_form(const pcodell_t *p, const form_t &f, uint8_t c) {
   switch (f.cop) {
     case B_ADD: ACT_ASSERT(p->data.expr.cop == B_ADD, "p->data.expr.cop == B_ADD"); break;

@@ -49,6 +49,15 @@ class CompoundActions : public VariablesTest {
   }
 };
 
+// Every byte rule but the bit-field ones (2465-2468, 2512-2518, 2560-2563) has its action.
+TEST_F(CompoundActions, EveryRuleHasItsAction) {
+  for (int rule = 2456; rule <= 2582; ++rule) {
+    const bool bitfield =
+        (rule >= 2465 && rule <= 2468) || (rule >= 2512 && rule <= 2518) || (rule >= 2560 && rule <= 2563);
+    if (!bitfield) EXPECT_NE(_action_2_tbl[rule], &brg_post_not_built) << rule;
+  }
+}
+
 // A byte operand: with it in W the destination's code runs first; a pointer's code runs last,
 // after the operand's, and W is loaded from the operand (its bank selected first).
 TEST_F(CompoundActions, ByteOperandByOperator) {
