@@ -161,4 +161,17 @@ struct act_t {
   act_t &bnn_ahead(long n) { return emit(objBNNLiteral(n, line, file)); }
   // ---- Literal branch on Z clear (long equality) ----------------------------------------------
   act_t &bnz_ahead(long n) { return emit(objBNZLiteral(n, line, file)); }
+  // ---- Compound assignment to one byte -------------------------------------------------------
+  // `body` writes its instructions on D, the byte of a destination of access kind acc: a banked
+  // D has its bank selected first; a byte of program memory is read into TABLAT (unless `read`
+  // is false: the body overwrites TABLAT whole) and written back after, TBLPTR staying on it.
+  template <class Body>
+  act_t &update(int acc, const attrib_t &d, Body body, bool read = true) {
+    if (acc != ACC_TBLPTR || read) fetch(acc, d);
+    body(byte_of(acc, d));
+    return acc == ACC_TBLPTR ? tblwt() : *this;
+  }
+  // An operand byte of access kind acc into W.
+  act_t &load_w(int acc, const attrib_t &y) { return op(INST_MOVF, acc, y, DEST_W); }
+  act_t &btg(loc_t f, int b) { return inst(f.sym != nullptr ? ivzk_BTG(f.sym, f.off, b) : ivzk_BTG_idx(f.off, b)); }
 };
