@@ -1836,7 +1836,7 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {2366, post_long_test<4, ACC_RAM16>},
     {2367, post_long_test<4, ACC_TBLPTR>},
     {2368, post_long_test<4, ACC_STK>},
-    {1454, post_incdec_long<4, INST_DECF, ACC_TBLPTR, LONG_OLD>},    // Compound assignment to one byte: a byte operand, a constant, a mask on a frame slot.
+    // Compound assignment to one byte: a byte operand, a constant, a mask on a frame slot.
     {2456, post_compound8<CA_COP, ACC_RAM8, ACC_W, CA_AT>},
     {2457, post_compound8<CA_COP, ACC_RAM16, ACC_W, CA_AT>},
     {2458, post_compound8<CA_COP, ACC_RAM16, ACC_W, CA_WREG_Z>},
