@@ -11,6 +11,7 @@
 //    reduces nothing under it to code; chain rules on the node run as they are.
 // Operand code is told apart by markers, one-record lists that list as "OC_LABEL: name".
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,13 @@ class ActionTest : public WidthTest {
   // The rule the labeller chose for the node and goal.
   static int chosen(const pcodell_t *p, int goal) { return _rule(p->state, goal); }
 };
+
+// Frees the operand lists a rule did not join into `list` (a record the rule has no operand for).
+inline void free_unjoined(const ocode_t *list, std::initializer_list<ocode_t *> operands) {
+  const std::vector<const ocode_t *> joined = records(list);
+  for (ocode_t *o : operands)
+    if (o != nullptr && std::find(joined.begin(), joined.end(), o) == joined.end()) free_list(o);
+}
 
 // A rule's action on hand-made records, and the listing its result record holds.
 struct RuleCase {

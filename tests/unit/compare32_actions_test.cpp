@@ -225,7 +225,10 @@ TEST_F(Compare32Actions, EqualityThroughTheRoutines) {
 // Worked examples: the carry is clear exactly when a < b, or for a greater-than when a > b.
 TEST_F(Compare32Actions, WorkedExamples) {
   auto run = [&](int rule, attrib_t k0, attrib_t k1) {
-    return temp_labels(run_rule(rule, tree(N(I_NOP)), stale(), {k0, k1}).ilist);
+    ocode_t *list = run_rule(rule, tree(N(I_NOP)), stale(), {k0, k1}).ilist;
+    const std::string text = temp_labels(list);
+    free_list(list);
+    return text;
   };
   attrib_t k = code(nullptr);
   k.ivalue = 0x030201;

@@ -295,7 +295,9 @@ TEST_F(Compare8Actions, OnlyTheListIsWritten) {
   const attrib_t before = stale();
   for (int rule : {1555, 1542, 1562, 1566, 1628, 1545}) {
     SCOPED_TRACE(rule);
-    attrib_t r = run_rule(rule, leaf_node(1, 0), before, {record('S', 0), record('S', 1)});
+    const attrib_t x = record('S', 0), y = record('S', 1);
+    attrib_t r = run_rule(rule, leaf_node(1, 0), before, {x, y});
+    free_unjoined(r.ilist, {x.ilist, y.ilist});
     free_list(r.ilist);
     r.ilist = nullptr;
     EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);

@@ -34,7 +34,9 @@ class CompoundWideActions : public VariablesTest {
               s.ilist = marker("y");
               r.sym = rsym != nullptr ? rsym : v;
               r.offset = rsym != nullptr ? 0 : 6;
-              return run_rule(rule, p, r, {d, s});
+              const attrib_t got = run_rule(rule, p, r, {d, s});
+              free_unjoined(got.ilist, {d.ilist, s.ilist});
+              return got;
             },
             expected};
   }
