@@ -143,4 +143,11 @@ struct act_t {
   act_t &incf(loc_t f, int d) { return op(INST_INCF, f, d); }
   act_t &subfsr(int fsr, int k) { return inst(ivzk_SUBFSR(fsr, k)); }
   act_t &bnc_ahead(long n) { return emit(objBNCLiteral(n, line, file)); }
+
+  // ---- Flags, sign branches and the table pointer stepped first ------------------------------
+  act_t &bcf(loc_t f, int b) { return inst(f.sym != nullptr ? ivzk_BCF(f.sym, f.off, b) : ivzk_BCF_idx(f.off, b)); }
+  act_t &bc_ahead(long n) { return emit(objBCLiteral(n, line, file)); }
+  act_t &bn_ahead(long n) { return emit(objBNLiteral(n, line, file)); }
+  act_t &bnn_ahead(long n) { return emit(objBNNLiteral(n, line, file)); }
+  act_t &tblrd_preinc() { return inst(ivzk_TBLRDPREINC()); }
 };

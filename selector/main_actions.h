@@ -34,6 +34,11 @@ enum : int {
                   // area): read like ACC_RAM8, its code joined last to run right before the use
 };
 
+// Operands of the in-line long comparisons.
+enum : int {
+  ACC_W_SX = 60,  // a signed byte in W, sign-extended to the comparison's width
+};
+
 // The high byte of a 16-bit value whose low byte is in W.
 enum : int {
   W_BYTE,   // an 8-bit value: no high byte

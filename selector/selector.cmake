@@ -22,6 +22,7 @@ set(VRC_SELECTOR_SOURCES
   selector/arithmetic16_slot_actions.cpp
   selector/arithmetic32_actions.cpp
   selector/incdec32_actions.cpp
+  selector/compare32_inline_actions.cpp
 )
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)
