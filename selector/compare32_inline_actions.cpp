@@ -10,6 +10,7 @@ namespace {
 
 constexpr int W = DEST_W;
 
+// The records of a list: a literal branch target counts them.
 int count(const ocode_t *list) {
   int c = 0;
   for (; list != nullptr; list = list->next) ++c;
@@ -31,6 +32,7 @@ struct cmp_t {
   int below;
 
   int top() const { return n - 1; }
+  // A byte from W is parked in PRODL; PRODL+1 (PRODH) stands for each byte it is extended by.
   loc_t prodl(int i) const { return reg(PRODLsym) + (i == 0 ? 0 : 1); }
   bool negative_k() const { return (static_cast<uint32_t>(o.GCNST.value) >> (8 * n - 1)) & 1; }
 
@@ -203,6 +205,7 @@ void act_long_cmp_inline(pcodell_t *p, int n, bool is_signed, bool gt, int other
   const bool s_is_x = (skid == 0) != gt;
   const int below = other == ACC_MARG && is_signed ? n - 1 : n;
   const cmp_t c{a, n, is_signed, other, row, o, slot(sk), s_is_x, below};
+  // The sign step's branch skips the whole subtraction, landing on the pop or past the end.
   ocode_t *sub = c.subtraction();
   if (is_signed) c.sign_step(count(sub) + 1);
   a.emit(sub);

@@ -1,7 +1,7 @@
 // 24- and 32-bit ordered comparisons written out in line: a frame slot against a stacked value,
 // a general constant, a byte in W or a value in program memory, and the comparisons with a bare
-// 0. Each rule's action on hand-filled records compared as listing text; the worked sequences
-// are written out, the rest checked by the steps every sequence must contain.
+// 0. Each rule's action on hand-filled records compared as listing text: every template written
+// out at one width or both, each greater-than rule against its less-than twin.
 #include <gtest/gtest.h>
 
 #include <string>
