@@ -174,4 +174,7 @@ struct act_t {
   // An operand byte of access kind acc into W.
   act_t &load_w(int acc, const attrib_t &y) { return op(INST_MOVF, acc, y, DEST_W); }
   act_t &btg(loc_t f, int b) { return inst(f.sym != nullptr ? ivzk_BTG(f.sym, f.off, b) : ivzk_BTG_idx(f.off, b)); }
+
+  // ---- The table pointer stepped first -------------------------------------------------------
+  act_t &tblrd_preinc() { return inst(ivzk_TBLRDPREINC()); }
 };

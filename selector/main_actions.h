@@ -36,6 +36,10 @@ enum : int {
 
 // A structure in program memory reached with a 24-bit address in TBLPTR (a near one is ACC_TBLPTR).
 enum : int { ACC_TBLPTR_FAR = 72 };
+// Operands of the in-line long comparisons.
+enum : int {
+  ACC_W_SX = 60,  // a signed byte in W, sign-extended to the comparison's width
+};
 
 // The high byte of a 16-bit value whose low byte is in W.
 enum : int {
