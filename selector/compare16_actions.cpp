@@ -1,6 +1,7 @@
 #include "selector/compare16_actions.h"
 
 #include <initializer_list>
+#include <string>
 
 #include "codegen/genvzk.h"
 #include "selector/action.h"
@@ -62,14 +63,17 @@ void cmp16_t::prologue() {
     const int b = byte_kind(o->acc);
     if (b == ACC_MARG) a.subfsr(1, 1);
     if (b == ACC_TBLPTR && !(flags & C16_TBLRD_LATE)) a.tblrd();
-    if (b == ACC_W) a.movwf(reg(PRODLsym));
+    if (b == ACC_W && !(flags & C16_W_KEPT)) a.movwf(reg(PRODLsym));
   }
+  if (flags & C16_MARG_HI_FIRST) a.subfsr(1, 1);
 }
 
 void cmp16_t::prepare(const w16_t &o, int i) {
   if (banked(o.acc)) {
-    if (bank != &o) a.banksel(mem(*o.k));
+    const int b = (flags & C16_BANK_BYTE) ? i : 0;
+    if (bank != &o || bank_i != b) a.banksel({o.k->sym, o.k->offset + b});
     bank = &o;
+    bank_i = b;
     return;
   }
   if (widened(o.acc)) {
@@ -86,7 +90,7 @@ void cmp16_t::prepare(const w16_t &o, int i) {
       else a.tblrd_postdec();
       break;
     case ACC_MARG:
-      if (i == 1) a.subfsr(1, 1);
+      if (i == 1 && !(flags & C16_MARG_HI_FIRST)) a.subfsr(1, 1);
       break;
   }
 }
@@ -104,11 +108,15 @@ loc_t cmp16_t::at(const w16_t &o, int i) const {
     case ACC_STK: return {nullptr, o.k->offset + i};
     case ACC_FSR0: return reg(i == 0 ? POSTINC0sym : POSTDEC0sym);
     case ACC_TBLPTR: return reg(TABLATsym);
-    case ACC_MARG: return reg(i == 0 ? PLUSW1sym : POSTDEC1sym);
+    case ACC_MARG:
+      if (flags & C16_MARG_HI_FIRST) return reg(i == 0 ? INDF1sym : POSTDEC1sym);
+      return reg(i == 0 ? PLUSW1sym : POSTDEC1sym);
     case ACC_W_C: return {PRODLsym, 1};
   }
   return {o.k->sym, o.k->offset + i};
 }
+
+bool cmp16_t::in_w(const w16_t &o) const { return widened(o.acc) && byte_kind(o.acc) == ACC_W && (flags & C16_W_KEPT); }
 
 bool cmp16_t::literal_hi(const w16_t &o) const {
   return widened(o.acc) || o.acc == ACC_GCNST || o.acc == ACC_CNST16 || o.acc == ACC_W_ZE;
@@ -121,11 +129,16 @@ void cmp16_t::load(const w16_t &o, int i) {
                                                              k.GCNST.offset, a.line, a.file));
   } else if (o.acc == ACC_CNST16) {
     a.movlw((o.cnst >> (8 * i)) & 0xFF);
+  } else if (i == 1 && (o.acc & W16_SX)) {
+    // The sign extension, from bit 7 of the byte (of the other operand's low byte when the
+    // byte is W: on the path that gets here the two are equal).
+    const w16_t &t = byte_kind(o.acc) == ACC_W && (flags & C16_W_KEPT) ? other(o) : o;
+    a.movlw(0).btfbc_ahead(at(t, 0), 7, banked(t.acc), 2).movlw(255);
   } else if (i == 1 && literal_hi(o)) {
     a.movlw(0);
-  } else if (i == 0 && (o.acc == ACC_W_ZE || o.acc == ACC_W_C)) {
+  } else if (i == 0 && (o.acc == ACC_W_ZE || o.acc == ACC_W_C || in_w(o))) {
     // already in W
-  } else if (i == 0 && o.acc == ACC_MARG) {
+  } else if (i == 0 && o.acc == ACC_MARG && !(flags & C16_MARG_HI_FIRST)) {
     a.movlw(0xFE).movf(reg(PLUSW1sym), W);
   } else {
     prepare(o, i);
@@ -199,5 +212,106 @@ void act_cmp16u(pcodell_t *p, bool gt, int acc_a, int acc_b, unsigned flags) {
   // a > b is b - a borrowing; a stacked first operand's high byte is loaded only for a < b.
   cmp16_t c(a, gt ? wb : wa, gt ? wa : wb, gt ? flags : flags | C16_MARG_HI_LOAD);
   c.subtract();
+  a.done();
+}
+
+// ---- Equality -----------------------------------------------------------------------------------
+
+void cmp16_t::xor_byte(int i) {
+  const auto zero_hi = [](const w16_t &o) { return (o.acc & W16_ZX) || o.acc == ACC_W_ZE; };
+  if (i == 1 && (zero_hi(x) || zero_hi(y))) {
+    load(zero_hi(x) ? y : x, 1);
+    return;
+  }
+  // x's byte is the file operand unless it is a literal, in W or a sign extension.
+  const bool x_no_file = x.acc == ACC_GCNST || x.acc == ACC_CNST16 ||
+                         (i == 0 && (x.acc == ACC_W_ZE || x.acc == ACC_W_C || in_w(x))) ||
+                         (i == 1 && (x.acc & W16_SX));
+  const w16_t &file = x_no_file ? y : x;
+  load(other(file), i);
+  use(INST_XORWF, file, i);
+}
+
+void cmp16_t::equal() {
+  prologue();
+  const int first = (flags & C16_MARG_HI_FIRST) ? 1 : 0;
+  xor_byte(first);
+  skip(&act_t::bnz_ahead, [&] { xor_byte(1 - first); });
+}
+
+void act_eq16(pcodell_t *p, int acc_a, int acc_b, unsigned flags) {
+  act_t a(p);
+  if (acc_a == ACC_STK && acc_b == ACC_GCNST) ACT_ASSERT(a.y().GCNST.type != FLOAT_CONST, "R_GCNST.type != FLOAT_CONST");
+  if (acc_a == ACC_GCNST && acc_b == ACC_STK) ACT_ASSERT(a.x().GCNST.type != FLOAT_CONST, "L_GCNST.type != FLOAT_CONST");
+  flags |= C16_GCNST_LAST | C16_W_KEPT;
+  // The stack is read downward: a stacked operand puts the high bytes first.
+  if (acc_a == ACC_MARG || acc_b == ACC_MARG) flags |= C16_MARG_HI_FIRST;
+  cmp16_t::join(a, acc_a, acc_b, flags);
+  cmp16_t c(a, {acc_a, &a.x(), 0}, {acc_b, &a.y(), 0}, flags);
+  c.equal();
+  a.done();
+}
+
+// ---- Against the leaf, and tests against zero ---------------------------------------------------
+
+void act_test16(pcodell_t *p, int form, int acc, unsigned flags) {
+  if (flags & (T16_CHECK_LEFT | T16_CHECK_RIGHT)) {
+    const bool left = (flags & T16_CHECK_LEFT) != 0;
+    const int want = form == T16_ONES ? 0xFFFF : 0;
+    const std::string text = std::string(left ? "LEFT_CHILD(p)" : "RIGHT_CHILD(p)") +
+                             "->data.expr.cnst.value.value.int16 == " + (want ? "0xFFFF" : "0");
+    const pcodell_t *leaf = left ? p->left : p->right;
+    ACT_ASSERT((leaf->data.expr.cnst.value.int16 & 0xFFFF) == want, text.c_str());
+  }
+  act_t a(p);
+  a.join(a.x());
+  const int k = form == T16_EQ ? p->right->data.expr.cnst.value.int16 & 0xFFFF : 0;
+  cmp16_t c(a, {acc, &a.x(), 0}, {ACC_CNST16, nullptr, k});
+  const w16_t &v = c.x;
+  switch (form) {
+    case T16_NEVER: a.bcf(reg(STATUSsym), 0); break;
+    case T16_NONZERO:
+      c.prologue();
+      c.load(v, 0);
+      c.use(INST_IORWF, v, 1);
+      break;
+    case T16_ONES:
+      c.prologue();
+      c.use(INST_COMF, v, 0);
+      c.skip(&act_t::bnz_ahead, [&] { c.use(INST_COMF, v, 1); });
+      break;
+    case T16_EQ: {
+      // A zero byte is tested alone.
+      const auto byte = [&](int i) {
+        if (((k >> (8 * i)) & 0xFF) == 0) {
+          c.load(v, i);
+        } else {
+          c.load(c.y, i);
+          c.use(INST_XORWF, v, i);
+        }
+      };
+      c.prologue();
+      byte(0);
+      c.skip(&act_t::bnz_ahead, [&] { byte(1); });
+      break;
+    }
+    case T16_MASK_LO:
+    case T16_MASK_HI: {
+      const pcodell_t *op = p->left;
+      const int mask = ((flags & T16_MASK_LEFT) ? op->left : op->right)->data.expr.cnst.value.int16;
+      const int i = form == T16_MASK_HI ? 1 : 0;
+      if (acc == ACC_TBLPTR) {
+        // The high byte by a read ahead, which leaves TBLPTR one byte higher.
+        if (i == 1) a.tblrd_preinc();
+        else a.tblrd();
+        a.movf(reg(TABLATsym), W);
+      } else {
+        c.prologue();
+        a.movf(c.at(v, i), W);
+      }
+      a.andlw((mask >> (8 * i)) & 0xFF);
+      break;
+    }
+  }
   a.done();
 }

@@ -53,7 +53,10 @@ enum : unsigned {
   C16_HI_PREP_EARLY = 4,  // the high step's table read before the load of the other high byte
   C16_GCNST_LAST = 8,     // a general constant's code joined last
   C16_TBL_BACK = 16,      // a TBLPTR operand left one byte high: TBLRD*- before its TBLRD*+
-  C16_MARG_HI_LOAD = 32,  // a stacked first operand's high byte is the file operand (form H1)
+  C16_MARG_HI_LOAD = 32,  // a stacked first operand's high byte is loaded (form H2)
+  C16_BANK_BYTE = 64,     // a BANKSEL names the byte accessed, not the operand's base
+  C16_MARG_HI_FIRST = 128,  // a stacked operand popped first of all: high byte POSTDEC1, low INDF1
+  C16_W_KEPT = 256,       // a widened byte in W stays there (no copy into PRODL)
 };
 
 // The builder of one 16-bit sequence over operands x and y (x - y, or x ^ y for equality).
@@ -62,6 +65,7 @@ struct cmp16_t {
   w16_t x, y;
   unsigned flags;
   const w16_t *bank = nullptr;  // the banked operand a BANKSEL last named
+  int bank_i = 0;               // and its byte, with C16_BANK_BYTE
   bool both_banked = false;
 
   cmp16_t(act_t &a, w16_t x, w16_t y, unsigned flags = 0);
@@ -80,6 +84,19 @@ struct cmp16_t {
   // Instruction t with destination W on byte i of o.
   void use(int t, const w16_t &o, int i);
   bool literal_hi(const w16_t &o) const;  // the high byte is no file operand
+  bool in_w(const w16_t &o) const;        // a widened byte kept in W (C16_W_KEPT)
+  const w16_t &other(const w16_t &o) const { return &o == &x ? y : x; }
+  // A literal branch (act_t member) over what body emits: the target counts its words.
+  template <typename Body>
+  void skip(act_t &(act_t::*branch)(long), Body body) {
+    ocode_t *before = a.list;
+    a.list = nullptr;
+    body();
+    ocode_t *over = a.list;
+    a.list = before;
+    (a.*branch)(ovzk_asm_t::ovzk_words(over) + 1);
+    a.emit(over);
+  }
 
   // The steps of x - y. Low: L1 y.lo into W, SUBWF x.lo; L2 x.lo into W, BSF C, SUBFWB y.lo;
   // L3 (x a constant) y.lo into W, SUBLW x.lo. High: H1 y.hi into W, SUBWFB x.hi; H2 x.hi into
@@ -92,6 +109,10 @@ struct cmp16_t {
   int hi_form() const;
   // The whole x - y: prologue, low and high step; C clear exactly when x < y (unsigned).
   void subtract();
+  // Byte i of x ^ y into W, Z set when the bytes are equal; a byte known zero is tested alone.
+  void xor_byte(int i);
+  // x == y in Z: the low pair, BNZ past the high pair (high pair first for a stacked operand).
+  void equal();
 };
 
 // Unsigned a < b (Gt false) or a > b (Gt true) of kinds A and B: the borrow of the smaller-one
@@ -99,3 +120,28 @@ struct cmp16_t {
 void act_cmp16u(pcodell_t *p, bool gt, int acc_a, int acc_b, unsigned flags);
 template <bool Gt, int A, int B, unsigned Flags = 0>
 void post_cmp16u(pcodell_t *p) { act_cmp16u(p, Gt, A, B, Flags); }
+
+// a == b of kinds A and B: bzero.
+void act_eq16(pcodell_t *p, int acc_a, int acc_b, unsigned flags);
+template <int A, int B, unsigned Flags = 0>
+void post_eq16(pcodell_t *p) { act_eq16(p, A, B, Flags); }
+
+// One operand of kind Acc against the rule's literal leaf, or a test against zero.
+enum : int {
+  T16_NEVER,    // C cleared: a condition that never holds (the operand is not read)
+  T16_NONZERO,  // MOVF lo; IORWF hi: Z clear when the value is not 0
+  T16_ONES,     // COMF lo; BNZ; COMF hi: Z set when the value is 0xFFFF
+  T16_EQ,       // the leaf's value byte by byte: Z set when equal
+  T16_MASK_LO,  // (value & mask) != 0 for a mask in the low byte: the mask the operator's leaf
+  T16_MASK_HI,  // the same in the high byte
+};
+// Row flags: the leaf checked (value 0, or 0xFFFF for T16_ONES) on which side, or for the
+// masks the side of the mask under the operator.
+enum : unsigned {
+  T16_CHECK_LEFT = 1,
+  T16_CHECK_RIGHT = 2,
+  T16_MASK_LEFT = 4,
+};
+void act_test16(pcodell_t *p, int form, int acc, unsigned flags);
+template <int Form, int Acc, unsigned Flags = 0>
+void post_test16(pcodell_t *p) { act_test16(p, Form, Acc, Flags); }
