@@ -1,0 +1,34 @@
+// Post-order actions of the 16-bit signed comparisons x < y (and A > B as B < A): a sign test
+// that settles differing signs in Carry, then, for equal signs, the borrow of x - y. Every form
+// leaves x < y in Carry clear (bncarry) except the tests against 0, which leave the sign of the
+// operand in Carry (bcarry).
+//
+// An operand is a 16-bit kind (ACC_RAM8, ACC_RAM16, ACC_STK, ACC_PAIR for PRODH:PRODL and the
+// like, ACC_GCNST) or a sign-extended byte, its byte kind or'ed with SX16: the byte itself is the
+// sign and the low byte, its high byte is made in W only for the subtraction.
+#pragma once
+#include "selector/main_actions.h"  // ACC_RAM8 .. ACC_PAIR
+
+struct pcodell_t;
+
+enum : int { SX16 = 0x100 };
+// The operator: CMP16_LT tests kid 0 < kid 1, CMP16_GT tests kid 1 < kid 0.
+enum : int { CMP16_LT, CMP16_GT };
+
+// Row flags.
+enum : unsigned {
+  S16_SWAP_XOR = 1,     // the sign test loads y's sign byte and XORs x's (the bank of y serves)
+  S16_RIGHT_FIRST = 2,  // the right operand's code is joined first
+};
+
+// The sign-test builder: a sign known for an integer constant, tested at run time for an address,
+// compared by XOR for two memory operands.
+void act_cmp16s(pcodell_t *p, int op, int a, int b, unsigned flags);
+template <int Op, int A, int B, unsigned Flags = 0>
+void post_cmp16s(pcodell_t *p) { act_cmp16s(p, Op, A, B, Flags); }
+
+// v < 0 (CMP16_LT, the rule's literal on the right) or 0 > v (CMP16_GT, on the left): the sign of
+// the operand of kind Acc in Carry, after a check that the literal is 0.
+void act_cmp16s_zero(pcodell_t *p, int op, int acc);
+template <int Op, int Acc>
+void post_cmp16s_zero(pcodell_t *p) { act_cmp16s_zero(p, Op, Acc); }
