@@ -161,6 +161,6 @@ struct act_t {
   act_t &bnn_ahead(long n) { return emit(objBNNLiteral(n, line, file)); }
   // ---- Literal branch on Z clear (long equality) ----------------------------------------------
   act_t &bnz_ahead(long n) { return emit(objBNZLiteral(n, line, file)); }
-  // ---- Table read with pre-increment (16-bit signed comparisons) -----------------------------
+  // ---- Table read ahead of the byte (16-bit masks) --------------------------------------------
   act_t &tblrd_preinc() { return inst(ivzk_TBLRDPREINC()); }
 };

@@ -4,7 +4,6 @@
 
 #include "codegen/genvzk.h"
 #include "selector/action.h"
-#include "selector/assign_actions.h"  // ACC_W, ACC_W_ZE
 #include "support/assert.h"
 #include "translate/pcodell.h"
 
@@ -21,9 +20,6 @@ struct opd_t {
   int sign_reads = 0;  // FSR0 and TBLPTR: reads of the high byte in the sign test
 
   bool banked() const { return acc == ACC_RAM16; }
-  bool last() const {  // its value lives where other code would destroy it
-    return acc == ACC_PAIR || acc == ACC_FSR0 || acc == ACC_TBLPTR || acc == ACC_MARG || acc == ACC_W;
-  }
   loc_t lo() const { return acc == ACC_STK ? slot(*r) : mem(*r); }
   // A sign-extended byte where it is read.
   loc_t byte() const {
@@ -37,7 +33,7 @@ struct opd_t {
   }
 };
 
-opd_t operand(const attrib_t &r, int kind) { return {&r, kind & ~SX16, (kind & SX16) != 0}; }
+opd_t operand(const attrib_t &r, int kind) { return {&r, byte_kind(kind), widened(kind)}; }
 
 // Byte instructions on the operands with what each access needs first: the bank (with one banked
 // operand its BANKSEL comes first and serves throughout; with two, one before each access that
@@ -125,7 +121,6 @@ void skip(act_t &a, Branch branch, Body body) {
 
 // k < v or v < k for a constant k: an integer's sign is known now, an address's at run time.
 void constant(act_t &a, const attrib_t &k, const opd_t &v, bool k_is_y) {
-  a.join(k).join(*v.r);
   if (v.banked()) a.banksel(v.lo());
   const loc_t vlo = v.lo(), vhi = v.lo() + 1;
   const bool reloc = k.GCNST.type == RELOC_CONST;
@@ -160,14 +155,14 @@ void act_cmp16s(pcodell_t *p, int op, int acc_a, int acc_b, unsigned flags) {
     const attrib_t &k = *(k_is_y ? y : x).r;
     ACT_ASSERT(k.GCNST.type != FLOAT_CONST, (k_is_y != gt) ? "R_GCNST.type != FLOAT_CONST"
                                                            : "L_GCNST.type != FLOAT_CONST");
+    cmp16_t::join(a, acc_a, acc_b);
     constant(a, k, k_is_y ? x : y, k_is_y);
     a.done();
     return;
   }
 
-  const opd_t &first = (flags & S16_RIGHT_FIRST) ? right : left, &second = (flags & S16_RIGHT_FIRST) ? left : right;
-  if (first.last() && !second.last()) a.join(*second.r).join(*first.r);
-  else a.join(*first.r).join(*second.r);
+  if (flags & S16_RIGHT_FIRST) a.join(a.y()).join(a.x());
+  else cmp16_t::join(a, acc_a, acc_b);
 
   emitter_t e;
   e.both = x.banked() && y.banked();
@@ -229,7 +224,7 @@ void act_cmp16s_w(pcodell_t *p, int op, int acc_a, int acc_b, bool stored) {
   const bool w_is_x = w_left != gt;
   const bool carry = (w_left ? acc_a : acc_b) == ACC_W_C;
   const opd_t v = operand(w_left ? a.y() : a.x(), w_left ? acc_b : acc_a);
-  a.join(*v.r).join(w_left ? a.x() : a.y());
+  cmp16_t::join(a, acc_a, acc_b);
   if (v.banked()) a.banksel(v.lo());
   const loc_t prodl = reg(PRODLsym), prodh = reg(PRODLsym) + 1, vlo = v.lo(), vhi = v.lo() + 1;
   // The high byte of the W value: Carry into PRODH, which leaves Carry clear on both paths.

@@ -6,15 +6,16 @@
 // A 16-bit operand is of kind ACC_RAM8, ACC_RAM16, ACC_STK, ACC_PAIR (PRODH:PRODL and the like),
 // ACC_FSR0 (behind FSR0: high byte first for the sign, then stepped back), ACC_TBLPTR (in program
 // memory: TBLRD+* for the sign, then back to the low byte), ACC_MARG (on the software stack: popped
-// once for the sign, once at the end on both paths) or ACC_GCNST. A sign-extended byte is its byte
-// kind or'ed with SX16 (ACC_W|SX16: W kept in PRODL): the byte itself is the sign and the low
-// byte, its high byte is made in W only for the subtraction.
+// once for the sign, once at the end on both paths) or ACC_GCNST. A sign-extended byte sx(kind)
+// (sx(ACC_W): W kept in PRODL) is its own sign and low byte; its high byte is made in W only for
+// the subtraction. Kinds, the byte model and the join order are those of compare16_actions.h;
+// the sign test reaches a word behind a pointer or on the stack high byte first, so those
+// accesses are this file's.
 #pragma once
-#include "selector/main_actions.h"  // ACC_RAM8 .. ACC_PAIR
+#include "selector/compare16_actions.h"  // sx(), the join order
 
 struct pcodell_t;
 
-enum : int { SX16 = 0x100 };
 // The operator: CMP16_LT tests kid 0 < kid 1, CMP16_GT tests kid 1 < kid 0.
 enum : int { CMP16_LT, CMP16_GT };
 

@@ -26,6 +26,7 @@ set(VRC_SELECTOR_SOURCES
   selector/incdec16_actions.cpp
   selector/compare8_actions.cpp
   selector/compare16_signed_actions.cpp
+  selector/compare16_actions.cpp
   selector/compound_wide_actions.cpp
   selector/compound_bits_actions.cpp
   selector/compound_muldiv_actions.cpp
