@@ -19,15 +19,14 @@
 //   zx(kind)       a zero-extended byte of byte kind ACC_RAM8, ACC_RAM16, ACC_STK, ACC_PAIR,
 //                  ACC_FSR0 (INDF0), ACC_TBLPTR (TABLAT after one TBLRD*), ACC_MARG (INDF1 after
 //                  SUBFSR 1,1 first of all) or ACC_W (into PRODL first); high byte the literal 0
-//   sx(kind)       the same byte sign-extended: the high byte is not a byte of the model (the
-//                  signed families build it)
+//   sx(kind)       the same byte sign-extended: its high byte loaded as MOVLW 0; BTFBC x,7 +2;
+//                  MOVLW 255 (x the other operand's low byte when the byte is kept in W)
 // Kids in a register, behind a pointer or on the stack top are joined last, a general constant
-// first, otherwise in rule order.
+// first (last for equality), otherwise in rule order.
 #pragma once
 #include "selector/action.h"          // act_t, loc_t
 #include "selector/assign_actions.h"  // ACC_W, ACC_W_ZE
 #include "selector/main_actions.h"    // ACC_RAM8 .. ACC_TBLPTR, ACC_MARG, ACC_GCNST, ACC_PAIR, ACC_W_C
-
 
 enum : int {
   ACC_CNST16 = 0x80,  // the rule's literal leaf
@@ -59,7 +58,8 @@ enum : unsigned {
   C16_W_KEPT = 256,       // a widened byte in W stays there (no copy into PRODL)
 };
 
-// The builder of one 16-bit sequence over operands x and y (x - y, or x ^ y for equality).
+// The builder of one 16-bit sequence over operands x and y (x - y, or x ^ y for equality);
+// it refers to its own operands, so it is built in place and never copied.
 struct cmp16_t {
   act_t &a;
   w16_t x, y;
@@ -69,6 +69,7 @@ struct cmp16_t {
   bool both_banked = false;
 
   cmp16_t(act_t &a, w16_t x, w16_t y, unsigned flags = 0);
+  cmp16_t(const cmp16_t &) = delete;
 
   // Kids 0 and 1 (kinds k0, k1; -1 for no kid) joined in the model's order.
   static void join(act_t &a, int k0, int k1, unsigned flags = 0);
