@@ -25,6 +25,7 @@ set(VRC_SELECTOR_SOURCES
   selector/multiply16_actions.cpp
   selector/incdec16_actions.cpp
   selector/compare8_actions.cpp
+  selector/compare16_signed_actions.cpp
   selector/compare16_actions.cpp
   selector/compound_wide_actions.cpp
   selector/compound_bits_actions.cpp
