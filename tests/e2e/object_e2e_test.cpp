@@ -1765,14 +1765,14 @@ TEST(Optimizer, StatementsCompileWithAndWithoutOptimization) {
   const row_t rows[] = {
       {"x = 5;", "movwf x, 1", false},
       {"x = y + 1;", "incf y, 0, 1", false},
-      {"if (x) x = 1;", nullptr, true},
-      {"while (x) x--;", nullptr, true},
+      {"if (x) x = 1;", nullptr, false},
+      {"while (x) x--;", nullptr, false},
       {"goto out; out: ;", "bra 0", false},  // a jump to the next word
       {"goto out; f2(); out: f2(); return;", "bra 1", false},  // over one word
-      {"for (x = 0; x < 3; x++) y++;", nullptr, true},
-      {"do { x--; } while (x != 0);", nullptr, true},
+      {"for (x = 0; x < 3; x++) y++;", nullptr, false},
+      {"do { x--; } while (x != 0);", nullptr, false},
       {"switch (x) { case 1: y = 2; break; default: y = 3; }", nullptr, true},
-      {"x = (y > 2) && (x < 5);", nullptr, true},
+      {"x = (y > 2) && (x < 5);", nullptr, false},
       {"return;", nullptr, false},
       {"f2();", "rcall f2", false},  // a call into the same section within reach is relative
   };
