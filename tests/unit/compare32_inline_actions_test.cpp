@@ -211,8 +211,8 @@ TEST_F(Compare32Inline, GreaterThanTwins) {
     SCOPED_TRACE(std::to_string(t.lt) + " / " + std::to_string(t.gt));
     const int skid = t.skid;
     const attrib_t k = gconst(INT_CONST, -300);
-    const std::string lt = listing(two("lt", t.lt, skid, k, "").run().ilist);
-    const std::string gt = listing(two("gt", t.gt, 1 - skid, k, "").run().ilist);
+    const std::string lt = listed(two("lt", t.lt, skid, k, "").run().ilist);
+    const std::string gt = listed(two("gt", t.gt, 1 - skid, k, "").run().ilist);
     if (t.gt == 2318)
       EXPECT_NE(lt, gt);  // reads the sign from PRODL + 1 instead
     else
