@@ -17,6 +17,8 @@ in its own text:
     high-priority interrupt taken before each step of the plain run; every run must leave
     the expected values. What the interrupt function writes is marked `/* irq = 0x5A */`
     instead, and is checked only in the interrupted runs.
+  - "also with integer promotion" in a comment: CTest runs the fixture a third time with -Oi+
+    (sim.<name>.Oi).
 
 Exit status: 0 pass, 1 fail, 77 skipped.
 """
