@@ -178,3 +178,23 @@ struct act_t {
   // ---- The table pointer stepped first -------------------------------------------------------
   act_t &tblrd_preinc() { return inst(ivzk_TBLRDPREINC()); }
 };
+
+// ---- Constants and skips of the comparisons ----------------------------------------------------
+// A general constant's byte 0 or 1 into W, or W minus its byte 0, by the literal loaders.
+inline ocode_t *literal_w(const attrib_t &k, const act_t &a) {
+  return ovzkLoadLiteralW(k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file);
+}
+inline ocode_t *literal_high_w(const attrib_t &k, const act_t &a) {
+  return ovzkLoadLiteralHighW(k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file);
+}
+inline ocode_t *sub_literal_w(const attrib_t &k, const act_t &a) {
+  return ovzkSubLiteralW(k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file);
+}
+// A literal branch over what `body` emits: the target counts the words emitted.
+template <typename Branch, typename Body>
+void skip(act_t &a, Branch branch, Body body) {
+  act_t b(a.p);
+  body(b);
+  (a.*branch)(ovzk_asm_t::ovzk_words(b.list) + 1);
+  a.emit(b.list);
+}

@@ -21,18 +21,6 @@ void s_join(act_t &a, int first) {
   a.join(s_kid(a, 1 - first));
 }
 
-// An operand as the n-byte routines take it: a pointer operand by its marker, offset 0.
-struct operand_t {
-  sym_t *sym;
-  int off;
-  int banked;
-};
-
-operand_t s_operand(int acc, const attrib_t &x) {
-  if (acc == ACC_FSR0) return {INDF0sym, 0, 0};
-  if (acc == ACC_TBLPTR) return {&TBLPTRDEREFsym, 0, 0};
-  return {x.sym, x.offset, s_banked(acc) ? 1 : 0};
-}
 
 }  // namespace
 
@@ -40,7 +28,7 @@ void act_long_mem(pcodell_t *p, bool sub, int n, int xacc, int yacc, int racc, i
   act_t a(p);
   s_join(a, first);
   const attrib_t &r = a.r();
-  const operand_t x = s_operand(xacc, a.x()), y = s_operand(yacc, a.y());
+  const routine_operand_t x = routine_operand(xacc, a.x()), y = routine_operand(yacc, a.y());
   const int rb = s_banked(racc) ? 1 : 0;
   if (sub)
     a.emit(ovzkSUBLong(n, r.sym, r.offset, rb, x.sym, x.off, x.banked, y.sym, y.off, y.banked, a.line, a.file));
@@ -54,7 +42,7 @@ void act_long_tmp(pcodell_t *p, int t, int yacc) {
   act_t a(p);
   s_join(a, t);
   const attrib_t &tmp = s_kid(a, t);
-  const operand_t y = s_operand(yacc, s_kid(a, 1 - t));
+  const routine_operand_t y = routine_operand(yacc, s_kid(a, 1 - t));
   a.emit(ovzkcopLongA(p->data.expr.cop, 4, nullptr, 0, tmp.sym, tmp.offset, 1, y.sym, y.off, y.banked, a.line,
                       a.file));
   attrib_t &r = a.r();

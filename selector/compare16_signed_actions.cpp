@@ -100,24 +100,6 @@ struct emitter_t {
   }
 };
 
-ocode_t *literal_w(const attrib_t &k, const act_t &a) {
-  return ovzkLoadLiteralW(k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file);
-}
-ocode_t *literal_high_w(const attrib_t &k, const act_t &a) {
-  return ovzkLoadLiteralHighW(k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file);
-}
-ocode_t *sub_literal_w(const attrib_t &k, const act_t &a) {
-  return ovzkSubLiteralW(k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file);
-}
-
-// A branch over what `body` emits: the literal target counts the words emitted.
-template <typename Branch, typename Body>
-void skip(act_t &a, Branch branch, Body body) {
-  act_t b(a.p);
-  body(b);
-  (a.*branch)(ovzk_asm_t::ovzk_words(b.list) + 1);
-  a.emit(b.list);
-}
 
 // k < v or v < k for a constant k: an integer's sign is known now, an address's at run time.
 void constant(act_t &a, const attrib_t &k, const opd_t &v, bool k_is_y) {

@@ -17,15 +17,6 @@ bool s_late(int acc) { return acc == ACC_FSR0 || acc == ACC_TBLPTR || acc == ACC
 
 }  // namespace
 
-long_loc_t long_location(int acc, const attrib_t &x) {
-  switch (acc) {
-    case ACC_STK: return {nullptr, x.offset, 0};
-    case ACC_FSR0: return {INDF0sym, 0, 0};
-    case ACC_TBLPTR: return {&TBLPTRDEREFsym, 0, 0};
-    case ACC_RAM16: return {x.sym, x.offset, 1};
-  }
-  return {x.sym, x.offset, 0};
-}
 
 void join_long_operands(act_t &a, int acc0, int acc1) {
   const bool second_first = s_constant(acc1) || s_late(acc0);
@@ -42,13 +33,13 @@ void act_long_compare(pcodell_t *p, bool is_signed, int n, bool gt, int acc0, in
   const attrib_t &xr = s_kid(a, xi), &yr = s_kid(a, yi);
   const int sg = is_signed ? 1 : 0;
   if (yacc == ACC_ICNST) {
-    const long_loc_t x = long_location(xacc, xr);
+    const routine_operand_t x = routine_operand(xacc, xr);
     a.emit(ovzkCompareLong_Iconst1(sg, n, x.sym, x.off, x.banked, yr.ivalue, a.line, a.file));
   } else if (xacc == ACC_ICNST) {
-    const long_loc_t y = long_location(yacc, yr);
+    const routine_operand_t y = routine_operand(yacc, yr);
     a.emit(ovzkCompareLong_Iconst2(sg, n, y.sym, y.off, y.banked, xr.ivalue, a.line, a.file));
   } else {
-    const long_loc_t x = long_location(xacc, xr), y = long_location(yacc, yr);
+    const routine_operand_t x = routine_operand(xacc, xr), y = routine_operand(yacc, yr);
     a.emit(ovzkCompareLong(sg, n, x.sym, x.off, x.banked, y.sym, y.off, y.banked, a.line, a.file));
   }
   a.done();
@@ -60,13 +51,13 @@ void act_long_equal(pcodell_t *p, int n, int acc0, int acc1, bool fsr_first) {
   if (acc0 == ACC_GCNST || acc1 == ACC_GCNST) {
     const int ki = acc0 == ACC_GCNST ? 0 : 1;
     const attrib_t &k = s_kid(a, ki);
-    const long_loc_t v = long_location(ki == 0 ? acc1 : acc0, s_kid(a, 1 - ki));
+    const routine_operand_t v = routine_operand(ki == 0 ? acc1 : acc0, s_kid(a, 1 - ki));
     a.emit(ovzkEqual_Gconst(n, v.sym, v.off, v.banked, k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset,
                             a.line, a.file));
   } else {
     const int first = fsr_first && acc1 == ACC_FSR0 ? 1 : 0;
-    const long_loc_t u = long_location(first == 0 ? acc0 : acc1, s_kid(a, first));
-    const long_loc_t v = long_location(first == 0 ? acc1 : acc0, s_kid(a, 1 - first));
+    const routine_operand_t u = routine_operand(first == 0 ? acc0 : acc1, s_kid(a, first));
+    const routine_operand_t v = routine_operand(first == 0 ? acc1 : acc0, s_kid(a, 1 - first));
     a.emit(ovzkEqual(n, u.sym, u.off, u.banked, v.sym, v.off, v.banked, a.line, a.file));
   }
   a.done();

@@ -9,14 +9,6 @@ struct pcodell_t;
 struct act_t;
 struct attrib_t;
 
-// An operand as the n-byte test routines take it: no symbol for a frame slot, INDF0sym through
-// FSR0, &TBLPTRDEREFsym in program memory, otherwise data memory (banked 1: BANKSEL first).
-struct long_loc_t {
-  sym_t *sym;
-  int off;
-  int banked;
-};
-long_loc_t long_location(int acc, const attrib_t &x);
 
 // Joins both operands' lists: a constant's first, one whose value a pointer or a temporary
 // holds (ACC_FSR0, ACC_TBLPTR, ACC_PAIR) last, otherwise kid 0's first.

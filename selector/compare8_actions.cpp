@@ -39,21 +39,6 @@ loc_t byte_at(int acc, const attrib_t &x) {
   return act_t::byte_of(acc, x);
 }
 
-ocode_t *literal_w(const attrib_t &k, const act_t &a) {
-  return ovzkLoadLiteralW(k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file);
-}
-ocode_t *sub_literal_w(const attrib_t &k, const act_t &a) {
-  return ovzkSubLiteralW(k.GCNST.type, ovzk_gconst_value(k.GCNST), k.GCNST.offset, a.line, a.file);
-}
-
-// A conditional skip over what `body` emits: the literal target counts the words emitted.
-template <typename Branch, typename Body>
-void skip(act_t &a, Branch branch, Body body) {
-  act_t b(a.p);
-  body(b);
-  (a.*branch)(ovzk_asm_t::ovzk_words(b.list) + 1);
-  a.emit(b.list);
-}
 
 // The operands of x < y: kid indices and kinds.
 struct xy_t {

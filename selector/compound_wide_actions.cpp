@@ -29,18 +29,6 @@ void s_name_destination(act_t &a, int dacc) {
   a.r().offset = a.x().offset;
 }
 
-// A location as the routines take it: behind a pointer register by its marker.
-struct operand_t {
-  sym_t *sym;
-  int off;
-  int banked;
-};
-
-operand_t s_operand(int acc, const attrib_t &x) {
-  if (acc == ACC_FSR0) return {INDF0sym, 0, 0};
-  if (acc == ACC_TBLPTR) return {&TBLPTRDEREFsym, 0, 0};
-  return {x.sym, x.offset, acc == ACC_RAM16 ? 1 : 0};
-}
 
 // Byte i of f changed by byte i of the operand in W: the sub-operator, or the subtraction with
 // the borrow of the lower bytes.
@@ -76,7 +64,7 @@ void s_load(act_t &a, bool sub, int yacc, const attrib_t &y, int i) {
 void act_cw_routine(pcodell_t *p, bool sub, int n, int dacc, int yacc, int racc) {
   act_t a(p);
   s_join(a, dacc);
-  const operand_t d = s_operand(dacc, a.x());
+  const routine_operand_t d = routine_operand(dacc, a.x());
   const int cop = p->data.expr.cop;
   // Only a long reached through a pointer hands its bytes on.
   sym_t *csym = racc == CW_NONE ? nullptr : a.r().sym;
@@ -92,7 +80,7 @@ void act_cw_routine(pcodell_t *p, bool sub, int n, int dacc, int yacc, int racc)
       a.emit(ovzkcopLongA_Iconst(cop, n, csym, coff, racc == ACC_RAM16 ? 1 : 0, d.sym, d.off, d.banked, c,
                                  a.line, a.file));
   } else {
-    const operand_t y = s_operand(yacc, a.y());
+    const routine_operand_t y = routine_operand(yacc, a.y());
     if (n == 2)
       a.emit(sub ? ovzkSUB16A(d.sym, d.off, d.banked, y.sym, y.off, y.banked, a.line, a.file)
                  : ovzkcop16A(cop, d.sym, d.off, d.banked, y.sym, y.off, y.banked, a.line, a.file));

@@ -41,6 +41,15 @@ enum : int {
   ACC_W_SX = 60,  // a signed byte in W, sign-extended to the comparison's width
 };
 
+// An operand as the n-byte emit routines take it: no symbol for a frame slot, INDF0sym through
+// FSR0, &TBLPTRDEREFsym in program memory, otherwise data memory (banked 1: BANKSEL first).
+struct routine_operand_t {
+  sym_t *sym;
+  int off;
+  int banked;
+};
+routine_operand_t routine_operand(int acc, const attrib_t &x);
+
 // The high byte of a 16-bit value whose low byte is in W.
 enum : int {
   W_BYTE,   // an 8-bit value: no high byte
