@@ -19,10 +19,6 @@ void banksel(act_t &a, sym_t *sym, int off) { a.emit(ovzkBanksel(sym, off, a.lin
 void movf_w(act_t &a, sym_t *sym, int off) { a.inst(ivzk_opWF(INST_MOVF, sym, off, DEST_W)); }
 void iorwf_w(act_t &a, sym_t *sym, int off) { a.inst(ivzk_opWF(INST_IORWF, sym, off, DEST_W)); }
 
-// Literal branches to the n-th instruction word counted from the branch (n = 2 skips one).
-void bra_ahead(act_t &a, long n) { a.emit(objBranchLiteral(n, a.line, a.file)); }
-void bnz_ahead(act_t &a, long n) { a.emit(objBNZLiteral(n, a.line, a.file)); }
-
 }  // namespace
 
 ocode_t *cond_branch(int cond, sym_t *to, long line, const char *file) {
@@ -141,11 +137,11 @@ void act_cond_value(pcodell_t *p, int cond, int width, int acc) {
       // is jumped over; where it fails the branch lands on that clear.
       select();
       if (cond == COND_ZERO)
-        bnz_ahead(a, 4);
+        a.bnz_ahead(4);
       else
         a.bz_ahead(4);
       a.clrf(d).bsf(d, 0);
-      bra_ahead(a, 2);
+      a.bra_ahead(2);
       clear_from(0);
       break;
     default:
@@ -153,7 +149,7 @@ void act_cond_value(pcodell_t *p, int cond, int width, int acc) {
       // meet with the value in W, before the bank selection they share.
       label(a, x.LOGIC.false_lbl);
       a.movlw(0);
-      bra_ahead(a, 2);
+      a.bra_ahead(2);
       label(a, x.LOGIC.true_lbl);
       a.movlw(1);
       if (width == 1) break;
