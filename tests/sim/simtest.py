@@ -19,6 +19,7 @@ in its own text:
     instead, and is checked only in the interrupted runs.
   - "also with integer promotion" in a comment: CTest runs the fixture a third time with -Oi+
     (sim.<name>.Oi).
+  - "also with: -Ob- -pa=0" in a comment: one more run per option (sim.<name>.Ob-, ...).
 
 Exit status: 0 pass, 1 fail, 77 skipped.
 """
