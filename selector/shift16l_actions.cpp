@@ -81,7 +81,7 @@ struct shl16_t {
     a.rlcf(f, DEST_F).rlcf(f + 1, DEST_F);
   }
 
-  // Low byte then high byte, each read by instruction t into W: FSR0 and TBLPTR go up and back.
+  // Low byte then high byte: FSR0 and TBLPTR go up and back.
   loc_t walk_lo() {
     if (src == ACC_FSR0) return reg(POSTINC0sym);
     if (src == ACC_TBLPTR) {
@@ -99,13 +99,13 @@ struct shl16_t {
     return s() + 1;
   }
   // Only the low byte: the stack is popped, TBLPTR read in place.
-  loc_t low_only(bool byte_read) {
+  loc_t low_only() {
     switch (src) {
       case ACC_MARG: a.subfsr(1, 2); return reg(INDF1sym);
       case ACC_FSR0: return reg(INDF0sym);
       case ACC_TBLPTR: a.tblrd(); return reg(TABLATsym);
     }
-    if (byte_read) select_s();
+    select_s();
     return s();
   }
 
@@ -257,7 +257,7 @@ struct shl16_t {
       if (src == ACC_STK) select_d();
       a.move(s(), d + 1);
     } else {
-      a.move(low_only(true), d + 1);
+      a.move(low_only(), d + 1);
     }
     select_d();
     a.clrf(d);
@@ -280,7 +280,7 @@ struct shl16_t {
       }
       emit();
     };
-    const loc_t x = src == ACC_W_ZE ? w : low_only(true);
+    const loc_t x = src == ACC_W_ZE ? w : low_only();
     step([&] { a.op(b.first, x, DEST_W); });
     for (int k = 0; k < b.n_on_w; ++k) step([&] { a.op(b.on_w[k], w, DEST_W); });
     step([&] { a.andlw(b.mask); });
