@@ -336,7 +336,7 @@ struct emitter_t {
 
 const class_rows_t &class_rows(int kind) {
   switch (kind) {
-    case SH_DEST:
+    case ACC_IN_PLACE:
       return kInPlace;
     case ACC_FSR0:
       return kFsr0;
@@ -351,7 +351,7 @@ const class_rows_t &class_rows(int kind) {
 // The sequence of a class and count into a frame slot (or, from a slot, into RAM).
 void emit_class(act_t &a, const seq_t &q, int kind) {
   emitter_t e{a, q};
-  if (kind == SH_WZE) {
+  if (kind == ACC_W_ZE) {
     e.run(kWze[q.n >= 8 ? 0 : q.n]);
     return;
   }
@@ -457,15 +457,15 @@ void act_shr16_var(pcodell_t *p, int src, int dst, bool z) {
 
 void act_shr16_const(pcodell_t *p, int src, int dst, int n) {
   const unsigned c = count_of(p);
-  check_count(c, n, src == SH_WZE ? 8 : 16);
+  check_count(c, n, src == ACC_W_ZE ? 8 : 16);
   act_t a(p);
   a.join(a.x());
   const attrib_t &x = a.x();
   const loc_t d = dest_of(dst, a.r());
   int kind = src;
-  if (src == ACC_STK && dst == ACC_STK && x.offset == a.r().offset) kind = SH_DEST;
-  const loc_t s = kind == SH_DEST ? d : src == ACC_STK ? slot(x) : mem(x);
-  const int skind = kind == SH_DEST ? dst : src;
+  if (src == ACC_STK && dst == ACC_STK && x.offset == a.r().offset) kind = ACC_IN_PLACE;
+  const loc_t s = kind == ACC_IN_PLACE ? d : src == ACC_STK ? slot(x) : mem(x);
+  const int skind = kind == ACC_IN_PLACE ? dst : src;
   const seq_t q{s, d, skind, dst, class_rows(kind).h, static_cast<int>(c), false};
   if (dst != ACC_STK && src != ACC_STK)
     emitter_t{a, q}.run(kRam[c]);
@@ -500,8 +500,8 @@ void act_shift16a_routine(pcodell_t *p, bool left, int dst, int count) {
                 : ovzkSHR16A_Iconst(0, d.sym, d.off, d.banked, c, a.line, a.file));
   } else {
     const attrib_t &y = a.y();
-    sym_t *csym = count == ACC_W_COUNT ? WREGsym : y.sym;
-    const int coff = count == ACC_W_COUNT ? 0 : y.offset;
+    sym_t *csym = count == ACC_W ? WREGsym : y.sym;
+    const int coff = count == ACC_W ? 0 : y.offset;
     const int cbanked = count == ACC_RAM16 ? 1 : 0;
     a.emit(left ? ovzkSHL16A(d.sym, d.off, d.banked, csym, coff, cbanked, 0, a.line, a.file)
                 : ovzkSHR16A(0, d.sym, d.off, d.banked, csym, coff, cbanked, a.line, a.file));
@@ -545,6 +545,6 @@ void act_shift16a_slot_const(pcodell_t *p, bool left, int n) {
   a.join(a.x());
   a.r().offset = a.x().offset;
   const seq_t q{slot(a.x()), slot(a.x()), ACC_STK, ACC_STK, T_S1, static_cast<int>(c), left};
-  emit_class(a, q, SH_DEST);
+  emit_class(a, q, ACC_IN_PLACE);
   a.done();
 }

@@ -19,22 +19,22 @@ const char *const kSource =
     "void f(unsigned int q)\n"
     "{\n"
     "  unsigned int k;\n"
-    "  a = u >> n;\n"            // 10
-    "  u = (u + 1) >> 12;\n"     // 11
-    "  k = q >> 4;\n"            // 12
-    "  k = *p >> 7;\n"           // 13
-    "  a = k >> 9;\n"            // 14
-    "  u >>= 8;\n"               // 15
-    "  k <<= 3;\n"               // 16
-    "  *p >>= n;\n"              // 17
-    "  a = a >> (g(), 0);\n"     // 18
+    "  a = u >> n;\n"         // 10
+    "  u = (u + 1) >> 12;\n"  // 11
+    "  k = q >> 4;\n"         // 12
+    "  k = *p >> 7;\n"        // 13
+    "  a = k >> 9;\n"         // 14
+    "  u >>= 8;\n"            // 15
+    "  k <<= 3;\n"            // 16
+    "  *p >>= n;\n"           // 17
+    "  a = a >> (g(), 0);\n"  // 18
     "}\n";
 
 TEST(Shift16rE2E, ListedPerStatement) {
   scratch_dir dir;
   dir.write("t.c", kSource);
-  const run_result r = run_in(dir.path, {program("vrcvzk-extended"), "-s", "-O-", "t.c"},
-                              {"ASAN_OPTIONS=detect_leaks=0"});
+  const run_result r =
+      run_in(dir.path, {program("vrcvzk-extended"), "-s", "-O-", "t.c"}, {"ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> at = listing_by_line(r.out);
   // banked into access by a count in W that sets Z: copied, then the zero-tested loop
