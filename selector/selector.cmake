@@ -34,6 +34,7 @@ set(VRC_SELECTOR_SOURCES
   selector/compound_actions.cpp
   selector/compare32_inline_actions.cpp
   selector/shift16l_actions.cpp
+  selector/shift16r_actions.cpp
 )
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)
