@@ -15,8 +15,8 @@ using namespace action_test;
 
 class MemberActions : public VariablesTest {
  protected:
-  // The member node of offset k over a structure of kind `ind`, under the indirection `over`
-  // of `size` bytes (no indirection: the member node is the root).
+  // The member node `op` of offset k, under the indirection `over` of `size` bytes (none: the
+  // member node is the root).
   pcodell_t *member(int op, long k, int over = I_NOP, long size = 0) {
     pcodell_t *m = N(op, N(I_INDXRAM16, N(I_NOP)));
     m->data.expr.member.offset = k;
