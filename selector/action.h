@@ -177,6 +177,17 @@ struct act_t {
 
   // ---- The table pointer stepped first -------------------------------------------------------
   act_t &tblrd_preinc() { return inst(ivzk_TBLRDPREINC()); }
+
+  // ---- Switch chains and bit tests: XORLW, bit-test branches to a label ----------------------
+  act_t &xorlw(int k) { return inst(ivzk_XORLW(k)); }
+  act_t &btfbs(loc_t f, int b, bool banked, sym_t *to) {
+    return emit(f.sym != nullptr ? objBTFBSSymbol(f.sym, f.off, banked ? 1 : 0, b, to, line, file)
+                                 : objBTFBSSymbol_idx(f.off, b, to, line, file));
+  }
+  act_t &btfbc(loc_t f, int b, bool banked, sym_t *to) {
+    return emit(f.sym != nullptr ? objBTFBCSymbol(f.sym, f.off, banked ? 1 : 0, b, to, line, file)
+                                 : objBTFBCSymbol_idx(f.off, b, to, line, file));
+  }
 };
 
 // ---- Constants and skips of the comparisons ----------------------------------------------------

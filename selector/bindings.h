@@ -28,6 +28,7 @@
 #include "selector/incdec32_actions.h"
 #include "selector/main_actions.h"
 #include "selector/marg_actions.h"
+#include "selector/member_actions.h"
 #include "selector/multiply16_actions.h"
 #include "selector/multiply8_actions.h"
 #include "selector/stmt_actions.h"
@@ -35,6 +36,7 @@
 #include "selector/subtract16_const_actions.h"
 #include "selector/shift16l_actions.h"
 #include "selector/shift16r_actions.h"
+#include "selector/switch_actions.h"
 
 inline constexpr brg_binding_t brg_pre_bindings[] = {
     // The operand is computed into the consumer's destination and combined there.
@@ -2559,4 +2561,70 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {3515, post_shift16a_slot_const<false, 12>}, {3516, post_shift16a_slot_const<false, 13>},
     {3517, post_shift16a_slot_const<false, 14>}, {3518, post_shift16a_slot_const<false, 15>},
     {3519, post_shift16a_slot_const<false, SH_MANY>},
+    // Structure members (the structure's place plus the offset), switch chains, single-bit tests.
+    {3665, post_member_place<>}, {3666, post_member_place<>}, {3667, post_member_place<>},
+    {3668, post_member_place<>}, {3669, post_member_place<>}, {3670, post_member_place<>},
+    {3671, post_member_place<>}, {3672, post_member_place<>}, {3673, post_member_place<>},
+    {3674, post_member_place<>}, {3675, post_member_place<>}, {3676, post_member_place<>},
+    {3677, post_member_place<>}, {3678, post_member_place<>}, {3679, post_member_place<>},
+    {3680, post_member_pointer<ACC_FSR0, MEMBER_ADDRESS>},
+    {3681, post_member_pointer<ACC_FSR0, MEMBER_ADDRESS>},
+    {3682, post_member_pointer<ACC_FSR0, MEMBER_ADDRESS>},
+    {3683, post_member_pointer<ACC_FSR0, MEMBER_ADDRESS>},
+    {3684, post_member_pointer<ACC_FSR0, MEMBER_ADDRESS>}, {3685, post_member_place<>},
+    {3686, post_member_place<>}, {3687, post_member_place<>}, {3688, post_member_place<>},
+    {3689, post_member_place<>}, {3690, post_member_place<>}, {3691, post_member_place<>},
+    {3692, post_member_place<>}, {3693, post_member_place<>}, {3694, post_member_place<>},
+    {3695, post_member_pointer<ACC_TBLPTR, MEMBER_ADDRESS>},
+    {3696, post_member_pointer<ACC_TBLPTR, MEMBER_ADDRESS>},
+    {3697, post_member_pointer<ACC_TBLPTR, MEMBER_ADDRESS>},
+    {3698, post_member_pointer<ACC_TBLPTR, MEMBER_ADDRESS>},
+    {3699, post_member_pointer<ACC_TBLPTR, MEMBER_ADDRESS>},
+    {3700, post_member_pointer<ACC_TBLPTR_FAR, MEMBER_ADDRESS>},
+    {3701, post_member_pointer<ACC_TBLPTR_FAR, MEMBER_ADDRESS>},
+    {3702, post_member_pointer<ACC_TBLPTR_FAR, MEMBER_ADDRESS>},
+    {3703, post_member_pointer<ACC_TBLPTR_FAR, MEMBER_ADDRESS>},
+    {3704, post_member_pointer<ACC_TBLPTR_FAR, MEMBER_ADDRESS>}, {3740, post_member_place<>},
+    {3741, post_member_place<>}, {3742, post_member_place<>}, {3743, post_member_place<>},
+    {3744, post_member_place<true>}, {3745, post_member_place<>}, {3746, post_member_place<>},
+    {3747, post_member_place<>}, {3748, post_member_place<>}, {3749, post_member_place<true>},
+    {3750, post_member_place<>}, {3751, post_member_place<>}, {3752, post_member_place<>},
+    {3753, post_member_place<>}, {3754, post_member_place<true>},
+    {3755, post_member_pointer<ACC_FSR0, MEMBER_VALUE>}, {3756, post_member_pointer<ACC_FSR0, MEMBER_VALUE>},
+    {3757, post_member_pointer<ACC_FSR0, MEMBER_VALUE>}, {3758, post_member_pointer<ACC_FSR0, MEMBER_VALUE>},
+    {3759, post_member_pointer<ACC_FSR0, MEMBER_AGGREGATE>}, {3760, post_member_place<>},
+    {3761, post_member_place<>}, {3762, post_member_place<>}, {3763, post_member_place<>},
+    {3764, post_member_place<true>}, {3765, post_member_place<>}, {3766, post_member_place<>},
+    {3767, post_member_place<>}, {3768, post_member_place<>}, {3769, post_member_place<true>},
+    {3770, post_member_pointer<ACC_TBLPTR, MEMBER_VALUE>},
+    {3771, post_member_pointer<ACC_TBLPTR, MEMBER_VALUE>},
+    {3772, post_member_pointer<ACC_TBLPTR, MEMBER_VALUE>},
+    {3773, post_member_pointer<ACC_TBLPTR, MEMBER_VALUE>},
+    {3774, post_member_pointer<ACC_TBLPTR, MEMBER_AGGREGATE>},
+    {3775, post_member_pointer<ACC_TBLPTR_FAR, MEMBER_VALUE>},
+    {3776, post_member_pointer<ACC_TBLPTR_FAR, MEMBER_VALUE>},
+    {3777, post_member_pointer<ACC_TBLPTR_FAR, MEMBER_VALUE>},
+    {3778, post_member_pointer<ACC_TBLPTR_FAR, MEMBER_VALUE>},
+    {3779, post_member_pointer<ACC_TBLPTR_FAR, MEMBER_AGGREGATE>}, {3780, post_member_place<>},
+    {3781, post_member_place<>}, {3782, post_member_place<>}, {3783, post_member_place<>},
+    {3784, post_member_place<true>}, {3785, post_member_place<>}, {3786, post_member_place<>},
+    {3787, post_member_place<>}, {3788, post_member_place<>}, {3789, post_member_place<true>},
+    {3790, post_member_place<>}, {3791, post_member_place<>}, {3792, post_member_place<>},
+    {3793, post_member_place<>}, {3794, post_member_place<true>}, {3795, post_member_place<>},
+    {3796, post_member_place<>}, {3797, post_member_place<>}, {3798, post_member_place<>},
+    {3799, post_member_place<true>},
+    {4064, post_switch8<false>}, {4065, post_switch8<true>}, {4066, post_switch<2, ACC_RAM8>},
+    {4067, post_switch<2, ACC_RAM8>}, {4068, post_switch<2, ACC_RAM16>}, {4069, post_switch<2, ACC_FSR0>},
+    {4070, post_switch<2, ACC_TBLPTR>}, {4071, post_switch<3, ACC_RAM8>}, {4072, post_switch<3, ACC_RAM16>},
+    {4073, post_switch<3, ACC_FSR0>}, {4074, post_switch<3, ACC_TBLPTR>}, {4075, post_switch<4, ACC_RAM8>},
+    {4076, post_switch<4, ACC_RAM8>}, {4077, post_switch<4, ACC_RAM16>}, {4078, post_switch<4, ACC_FSR0>},
+    {4079, post_switch<4, ACC_TBLPTR>},
+    {4080, post_copy_kid0}, {4081, post_copy_kid0}, {4082, post_copy_kid0}, {4083, post_copy_kid0},
+    {4084, post_bit_mask}, {4085, post_bit_mask}, {4086, post_bit_mask}, {4087, post_copy_kid0},
+    {4088, post_copy_kid0}, {4089, post_copy_kid0}, {4090, post_copy_kid0}, {4091, post_copy_kid0},
+    {4092, post_copy_kid0}, {4093, post_copy_kid0}, {4094, post_copy_kid0}, {4095, post_copy_kid0},
+    {4096, post_copy_kid0}, {4097, post_copy_kid0}, {4098, post_copy_kid0}, {4099, post_if_bit<ACC_STK, true>},
+    {4100, post_if_bit<ACC_STK, false>}, {4101, post_if_bit<ACC_RAM8, true>},
+    {4102, post_if_bit<ACC_RAM8, false>}, {4103, post_if_bit<ACC_RAM16, true>},
+    {4104, post_if_bit<ACC_RAM16, false>},
 };

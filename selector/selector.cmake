@@ -35,6 +35,8 @@ set(VRC_SELECTOR_SOURCES
   selector/compare32_inline_actions.cpp
   selector/shift16l_actions.cpp
   selector/shift16r_actions.cpp
+  selector/member_actions.cpp
+  selector/switch_actions.cpp
 )
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)

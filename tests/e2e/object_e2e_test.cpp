@@ -1771,7 +1771,7 @@ TEST(Optimizer, StatementsCompileWithAndWithoutOptimization) {
       {"goto out; f2(); out: f2(); return;", "bra 1", false},  // over one word
       {"for (x = 0; x < 3; x++) y++;", nullptr, false},
       {"do { x--; } while (x != 0);", nullptr, false},
-      {"switch (x) { case 1: y = 2; break; default: y = 3; }", nullptr, true},
+      {"switch (x) { case 1: y = 2; break; default: y = 3; }", "xorlw 1", false},
       {"x = (y > 2) && (x < 5);", nullptr, false},
       {"return;", nullptr, false},
       {"f2();", "rcall f2", false},  // a call into the same section within reach is relative
