@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "object/coffutil.h"
 #include "opt_util.h"
 #include "optimize/optblock.h"
 
@@ -12,6 +11,7 @@ using namespace opt_test;
 
 class Banking : public OptTest {
  protected:
+  using body_t = std::vector<std::vector<ocode_t *>>;
   sym_t *f = nullptr, *g = nullptr, *x = nullptr, *y = nullptr, *z = nullptr;
   std::vector<std::pair<sym_t **, const char *>> more_registers() {
     return {{&PLUSW0sym, "PLUSW0"}, {&PLUSW2sym, "PLUSW2"}, {&INDF2sym, "INDF2"},
@@ -70,7 +70,7 @@ class Banking : public OptTest {
   ocode_t *br(int kind, ocode_t *target) { return ocodeBLabel(kind, target, 1, kFile); }
 
   // The function's body after the pass, without its begin and end records.
-  std::string banked(const std::vector<std::vector<ocode_t *>> &body) {
+  std::string banked(const body_t &body) {
     ocode_t *head = link(fn(f, body));
     int counter = 1;
     block_t *blocks = s_calculate_basic_blocks(head, &counter);
@@ -188,7 +188,7 @@ TEST_F(Banking, SectionIsOneBankOnlyWhenItsDataFit) {
 TEST_F(Banking, RulesInOneBlock) {
   struct Case {
     const char *what;
-    std::function<std::vector<std::vector<ocode_t *>>()> body;
+    std::function<body_t()> body;
     const char *expected;
   };
   in_section(x, "s");
@@ -197,58 +197,58 @@ TEST_F(Banking, RulesInOneBlock) {
   sym_t *fa = global("#f:a"), *fb = global("#f:b");
   sym_t *plusw2 = PLUSW2sym, *plusw0 = PLUSW0sym;
   const Case cases[] = {
-      {"the same bank selected twice", [&]() -> std::vector<std::vector<ocode_t *>> { return {{banksel(x), banksel(x), ret()}}; },
+      {"the same bank selected twice", [&]() -> body_t { return {{banksel(x), banksel(x), ret()}}; },
        "movlb high( x ); return 0"},
-      {"one section", [&]() -> std::vector<std::vector<ocode_t *>> { return {{banksel(x), banksel(y), ret()}}; },
+      {"one section", [&]() -> body_t { return {{banksel(x), banksel(y), ret()}}; },
        "movlb high( x ); return 0"},
-      {"one owner", [&]() -> std::vector<std::vector<ocode_t *>> { return {{banksel(fa), banksel(fb), ret()}}; },
+      {"one owner", [&]() -> body_t { return {{banksel(fa), banksel(fb), ret()}}; },
        "movlb high( #f:a ); return 0"},
-      {"a varlocate bank and its literal", [&]() -> std::vector<std::vector<ocode_t *>> { return {{banksel(z), movlb(3), movlb(3), ret()}}; },
+      {"a varlocate bank and its literal", [&]() -> body_t { return {{banksel(z), movlb(3), movlb(3), ret()}}; },
        "movlb high( z ); return 0"},
-      {"another bank", [&]() -> std::vector<std::vector<ocode_t *>> { return {{banksel(x), banksel(z), movlb(2), movlb(3), ret()}}; },
+      {"another bank", [&]() -> body_t { return {{banksel(x), banksel(z), movlb(2), movlb(3), ret()}}; },
        "movlb high( x ); movlb high( z ); movlb 2; movlb 3; return 0"},
-      {"a call between", [&]() -> std::vector<std::vector<ocode_t *>> { return {{banksel(x)}, call(g), {banksel(x), ret()}}; },
+      {"a call between", [&]() -> body_t { return {{banksel(x)}, call(g), {banksel(x), ret()}}; },
        "movlb high( x ); call g, 0; word2 g; movlb high( x ); return 0"},
-      {"a write to BSR", [&]() -> std::vector<std::vector<ocode_t *>> { return {{movlb(2)}, movff(x, BSRsym), {movlb(2), ret()}}; },
+      {"a write to BSR", [&]() -> body_t { return {{movlb(2)}, movff(x, BSRsym), {movlb(2), ret()}}; },
        "movlb 2; movff x; word2 BSR; movlb 2; return 0"},
-      {"a constant loaded twice", [&]() -> std::vector<std::vector<ocode_t *>> { return {{movlw(0), movwf(x), movlw(0), movwf(y), ret()}}; },
+      {"a constant loaded twice", [&]() -> body_t { return {{movlw(0), movwf(x), movlw(0), movwf(y), ret()}}; },
        "movlw 0; movwf x, 1; movwf y, 1; return 0"},
-      {"a sum known", [&]() -> std::vector<std::vector<ocode_t *>> { return {{movlw(5), lit(INST_ADDLW, 3), movlw(8), ret()}}; },
+      {"a sum known", [&]() -> body_t { return {{movlw(5), lit(INST_ADDLW, 3), movlw(8), ret()}}; },
        "movlw 5; addlw 3; return 0"},
-      {"a sum past a byte", [&]() -> std::vector<std::vector<ocode_t *>> { return {{movlw(250), lit(INST_ADDLW, 10), movlw(4), ret()}}; },
+      {"a sum past a byte", [&]() -> body_t { return {{movlw(250), lit(INST_ADDLW, 10), movlw(4), ret()}}; },
        "movlw 250; addlw 10; movlw 4; return 0"},
-      {"and, or, xor", [&]() -> std::vector<std::vector<ocode_t *>> {
+      {"and, or, xor", [&]() -> body_t {
          return {{movlw(0x3C), lit(INST_ANDLW, 0x0F), movlw(0x0C), lit(INST_IORLW, 0x30), movlw(0x3C),
                   lit(INST_XORLW, 0xFF), movlw(0xC3), ret()}};
        },
        "movlw 60; andlw 15; iorlw 48; xorlw 255; return 0"},
-      {"W changed by other means", [&]() -> std::vector<std::vector<ocode_t *>> {
+      {"W changed by other means", [&]() -> body_t {
          return {{movlw(1), op(INST_MOVF, x, 0), movlw(1), lit(INST_SUBLW, 0), movlw(1), ret()}};
        },
        "movlw 1; movf x, 0, 1; movlw 1; sublw 0; movlw 1; return 0"},
-      {"W kept by a store", [&]() -> std::vector<std::vector<ocode_t *>> { return {{movlw(1), op(INST_MOVF, x, 1), movwf(x), movlw(1), ret()}}; },
+      {"W kept by a store", [&]() -> body_t { return {{movlw(1), op(INST_MOVF, x, 1), movwf(x), movlw(1), ret()}}; },
        "movlw 1; movf x, 1, 1; movwf x, 1; return 0"},
-      {"PLUSW with W zero", [&]() -> std::vector<std::vector<ocode_t *>> {
+      {"PLUSW with W zero", [&]() -> body_t {
          return {{movlw(0), op(INST_MOVF, plusw2, 1), op(INST_MOVF, plusw0, 1)}, movff(plusw2, x), {ret()}};
        },
        "movlw 0; movf INDF2, 1, 1; movf INDF0, 1, 1; movff INDF2; word2 x; return 0"},
-      {"PLUSW after a call", [&]() -> std::vector<std::vector<ocode_t *>> { return {{movlw(0)}, call(g), {op(INST_MOVF, plusw2, 1), ret()}}; },
+      {"PLUSW after a call", [&]() -> body_t { return {{movlw(0)}, call(g), {op(INST_MOVF, plusw2, 1), ret()}}; },
        "movlw 0; call g, 0; word2 g; movf PLUSW2, 1, 1; return 0"},
-      {"a load into W, flags set again", [&]() -> std::vector<std::vector<ocode_t *>> {
+      {"a load into W, flags set again", [&]() -> body_t {
          return {{banksel(x)}, movff(x, WREGsym), {op(INST_ADDWF, y, 1), ret()}};
        },
        "movlb high( x ); movf x, 0, 1; addwf y, 1, 1; return 0"},
-      {"a load into W, then a return", [&]() -> std::vector<std::vector<ocode_t *>> { return {{banksel(x)}, movff(y, WREGsym), {ret()}}; },
+      {"a load into W, then a return", [&]() -> body_t { return {{banksel(x)}, movff(y, WREGsym), {ret()}}; },
        "movlb high( x ); movf y, 0, 1; return 0"},
-      {"a load into W, then W used", [&]() -> std::vector<std::vector<ocode_t *>> {
+      {"a load into W, then W used", [&]() -> body_t {
          return {{banksel(x)}, movff(x, WREGsym), {movlw(0), ret()}};
        },
        "movlb high( x ); movf x, 0, 1; movlw 0; return 0"},
-      {"a load into W of another bank", [&]() -> std::vector<std::vector<ocode_t *>> { return {{banksel(x)}, movff(z, WREGsym), {ret()}}; },
+      {"a load into W of another bank", [&]() -> body_t { return {{banksel(x)}, movff(z, WREGsym), {ret()}}; },
        "movlb high( x ); movff z; word2 WREG; return 0"},
-      {"a store from W", [&]() -> std::vector<std::vector<ocode_t *>> { return {{banksel(x), movlw(7)}, movff(WREGsym, y), {movlw(7), ret()}}; },
+      {"a store from W", [&]() -> body_t { return {{banksel(x), movlw(7)}, movff(WREGsym, y), {movlw(7), ret()}}; },
        "movlb high( x ); movlw 7; movwf y, 1; return 0"},
-      {"a store from W to another bank", [&]() -> std::vector<std::vector<ocode_t *>> { return {{banksel(x)}, movff(WREGsym, z), {ret()}}; },
+      {"a store from W to another bank", [&]() -> body_t { return {{banksel(x)}, movff(WREGsym, z), {ret()}}; },
        "movlb high( x ); movff WREG; word2 z; return 0"},
   };
   for (const Case &c : cases) {
@@ -300,7 +300,8 @@ TEST_F(Banking, SwitchesAreHonouredEachOnItsOwn) {
     do_banking_optimizations = c.banking;
     do_wreg_tracking = c.wreg;
     ocode_t *l = label();
-    EXPECT_EQ(banked({{banksel(x), movlw(1), movwf(x), banksel(x), movlw(1), br(OC_BRANCH, l), l, movlw(1), movwf(x), ret()}}),
+    EXPECT_EQ(banked({{banksel(x), movlw(1), movwf(x), banksel(x), movlw(1), br(OC_BRANCH, l), l, movlw(1),
+                       movwf(x), ret()}}),
               c.expected);
   }
 }
@@ -322,42 +323,42 @@ TEST_F(Banking, StatesAcrossBlocks) {
   in_bank(z, 2);
   struct Case {
     const char *what;
-    std::function<std::vector<std::vector<ocode_t *>>()> body;
+    std::function<body_t()> body;
     const char *expected;
   };
   const Case cases[] = {
-      {"both arms leave one section", [&]() -> std::vector<std::vector<ocode_t *>> {
+      {"both arms leave one section", [&]() -> body_t {
          ocode_t *other = label(), *join = label();
          return {{op(INST_MOVF, PLUSW0sym, 1), br(OC_BZ, other), banksel(x), movlw(1), br(OC_BRANCH, join), other,
                   banksel(y), movlw(1), join, banksel(x), movlw(1), movwf(x), ret()}};
        },
        "movf PLUSW0, 1, 1; BZ->L; movlb high( x ); movlw 1; BRANCH->L; L; movlb high( y ); movlw 1; L; movwf x, 1; "
        "return 0"},
-      {"the arms leave different banks and values", [&]() -> std::vector<std::vector<ocode_t *>> {
+      {"the arms leave different banks and values", [&]() -> body_t {
          ocode_t *other = label(), *join = label();
          return {{op(INST_MOVF, PLUSW0sym, 1), br(OC_BZ, other), banksel(x), movlw(1), br(OC_BRANCH, join), other,
                   banksel(z), movlw(2), join, banksel(x), movlw(1), movwf(x), ret()}};
        },
        "movf PLUSW0, 1, 1; BZ->L; movlb high( x ); movlw 1; BRANCH->L; L; movlb high( z ); movlw 2; L; "
        "movlb high( x ); movlw 1; movwf x, 1; return 0"},
-      {"bank 2 by number on both arms", [&]() -> std::vector<std::vector<ocode_t *>> {
+      {"bank 2 by number on both arms", [&]() -> body_t {
          ocode_t *other = label(), *join = label();
          return {{op(INST_MOVF, PLUSW0sym, 1), br(OC_BZ, other), banksel(z), br(OC_BRANCH, join), other, movlb(2), join,
                   movlb(2), movwf(z), ret()}};
        },
        "movf PLUSW0, 1, 1; BZ->L; movlb high( z ); BRANCH->L; L; movlb 2; L; movwf z, 1; return 0"},
-      {"a loop that keeps its bank", [&]() -> std::vector<std::vector<ocode_t *>> {
+      {"a loop that keeps its bank", [&]() -> body_t {
          ocode_t *top = label();
          return {{banksel(x), movlw(1), top, banksel(x), movwf(x), op(INST_DECF, y, 1), br(OC_BNZ, top), ret()}};
        },
        "movlb high( x ); movlw 1; L; movwf x, 1; decf y, 1, 1; BNZ->L; return 0"},
-      {"a loop that leaves another bank", [&]() -> std::vector<std::vector<ocode_t *>> {
+      {"a loop that leaves another bank", [&]() -> body_t {
          ocode_t *top = label();
          return {{banksel(x), movlw(1), top, banksel(x), movwf(x), banksel(z), op(INST_DECF, z, 1), br(OC_BNZ, top),
                   ret()}};
        },
        "movlb high( x ); movlw 1; L; movlb high( x ); movwf x, 1; movlb high( z ); decf z, 1, 1; BNZ->L; return 0"},
-      {"a block of one MOVLW stays", [&]() -> std::vector<std::vector<ocode_t *>> {
+      {"a block of one MOVLW stays", [&]() -> body_t {
          ocode_t *skip = label();
          return {{movlw(4), op(INST_MOVF, y, 1), br(OC_BZ, skip), movlw(4), skip, movwf(x), ret()}};
        },
