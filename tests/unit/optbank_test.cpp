@@ -66,6 +66,7 @@ class Banking : public OptTest {
   ocode_t *op(int t, sym_t *s, int d) { return I(ivzk_opWF(t, s, 0, d)); }
   std::vector<ocode_t *> movff(sym_t *src, sym_t *dst) { return I2(ivzk_MOVFF(src, 0), ivzk_MOVFF2(src, 0, dst, 0)); }
   std::vector<ocode_t *> call(sym_t *s) { return I2(ivzk_CALL(s, 0, 0), ivzk_CALL2(s, 0)); }
+  std::vector<ocode_t *> movsf(sym_t *dst) { return I2(ivzk_MOVSF(1), ivzk_MOVSF2(1, dst, 0)); }
   ocode_t *ret() { return I(ivzk_RETURN(0)); }
   ocode_t *br(int kind, ocode_t *target) { return ocodeBLabel(kind, target, 1, kFile); }
 
@@ -234,6 +235,10 @@ TEST_F(Banking, RulesInOneBlock) {
        "movlw 0; movf INDF2, 1, 1; movf INDF0, 1, 1; movff INDF2; word2 x; return 0"},
       {"PLUSW after a call", [&]() -> body_t { return {{movlw(0)}, call(g), {op(INST_MOVF, plusw2, 1), ret()}}; },
        "movlw 0; call g, 0; word2 g; movf PLUSW2, 1, 1; return 0"},
+      {"a MOVSF into W", [&]() -> body_t { return {{movlw(0)}, movsf(WREGsym), {movlw(0), ret()}}; },
+       "movlw 0; movsf 1; word2 WREG; movlw 0; return 0"},
+      {"a MOVSF into PLUSW2 with W zero", [&]() -> body_t { return {{movlw(0)}, movsf(plusw2), {movlw(0), ret()}}; },
+       "movlw 0; movsf 1; word2 INDF2; return 0"},
       {"a load into W, flags set again", [&]() -> body_t {
          return {{banksel(x)}, movff(x, WREGsym), {op(INST_ADDWF, y, 1), ret()}};
        },
