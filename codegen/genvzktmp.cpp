@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "codegen/genvzk.h"
@@ -199,6 +200,15 @@ void s_replace(ocode_t **head, ocode_t *marker, ocode_t *seq) {
   ocodeFree(marker);
 }
 
+// Like every variable this file places, an area names its section: the optimizer's bank
+// tracking reads it.
+void s_name_section(sym_t *sym, const char *section) {
+  std::free(sym->data.var.section_name);
+  sym->data.var.section_name = strdup(section);
+  if (sym->data.var.section_name == nullptr) post_error(101);
+  sym->data.var.locate |= SYM_LOCATE_SECTION;
+}
+
 }  // namespace
 
 // ---- Areas -------------------------------------------------------------------------------------
@@ -215,6 +225,7 @@ void tmp_exit_main() {
   if (s_main_tmp_scn_sz == 0) return;
   s_main_tmp_sym->data.var.type->data.array.count = s_main_tmp_scn_sz;
   sym_enter_section(UDATA_SECTION, ".tmpdata", 0, 1, 0, 0, 0);
+  s_name_section(s_main_tmp_sym, ".tmpdata");
   sym_declare_symbol(s_main_tmp_sym, 1, 0, "");
 }
 
@@ -232,6 +243,7 @@ void tmp_exit_int(const char *sname) {
   if (s_int_tmp_scn_sz != 0) {
     s_int_tmp_sym->data.var.type->data.array.count = s_int_tmp_scn_sz;
     sym_enter_section(UDATA_SECTION, sname, 0, 0, 0, 0, 0);
+    s_name_section(s_int_tmp_sym, sname);
     sym_declare_symbol(s_int_tmp_sym, 1, 0, "");
   }
   // An unused symbol is simply dropped: it was never declared.
