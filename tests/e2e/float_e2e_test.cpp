@@ -23,6 +23,8 @@ const char *const kSource =
     "  if (a < b) n = 2;\n"   // 9
     "  a /= k;\n"             // 10
     "  --c;\n"                // 11
+    "  n = (int)(a - 1.0);\n"  // 12
+    "  c = n;\n"               // 13
     "}\n";
 
 std::string pushes(const std::string &v) {
@@ -35,12 +37,15 @@ std::string pushes(const std::string &v) {
 // routine leaves (a float result in place of two operands, or nothing for a comparison).
 int stack_change(const std::string &code) {
   static const std::map<std::string, int> routine = {{"__addFP", -4}, {"__subFP", -4}, {"__mulFP", -4},
-                                                      {"__divFP", -4}, {"__ltFP", -8},  {"__eqFP", -8}};
+                                                      {"__divFP", -4}, {"__ltFP", -8},  {"__eqFP", -8},
+                                                      {"__castFP16", -2}, {"__cast16sFP", 2}};
   std::istringstream in(code);
   std::string line;
   int bytes = 0;
   while (std::getline(in, line)) {
-    if (line == "word2 POSTINC1" || line == "movwf POSTINC1, 0") ++bytes;
+    if (line == "word2 POSTINC1" || line == "movwf POSTINC1, 0" || line == "clrf POSTINC1, 0" ||
+        line == "setf POSTINC1, 0")
+      ++bytes;
     if (line.rfind("movff POSTDEC1", 0) == 0 || line.rfind("movf POSTDEC1", 0) == 0) --bytes;
     if (line.rfind("call ", 0) == 0) {
       const std::string name = line.substr(5, line.find(',') - 5);
@@ -74,7 +79,14 @@ TEST(FloatE2E, ListedPerStatement) {
                        "movff POSTDEC1\nword2 POSTDEC0\nmovff INDF1\nword2 INDF0\n");
   // A comparison: the right operand pushed first, the truth value in W.
   EXPECT_EQ(at[9].substr(0, at[9].find("iorlw")), pushes("b") + pushes("a") + "call __ltFP, 0\nword2 __ltFP\n");
-  for (int line = 6; line <= 11; ++line) EXPECT_EQ(stack_change(at[line]), 0) << "line " << line << "\n" << at[line];
+  // Conversions: one routine each way, the result taken off the stack into its variable.
+  EXPECT_NE(at[12].find("call __subFP, 0\nword2 __subFP\ncall __castFP16, 0\nword2 __castFP16\n"
+                        "movf POSTDEC1, 1, 0\nmovff POSTDEC1\nword2 n + 1\nmovff INDF1\nword2 n\n"),
+            std::string::npos)
+      << at[12];
+  EXPECT_EQ(at[13].substr(0, at[13].find("call")), "movff n\nword2 POSTINC1\nmovff n + 1\nword2 POSTINC1\n");
+  EXPECT_NE(at[13].find("call __cast16sFP"), std::string::npos) << at[13];
+  for (int line = 6; line <= 13; ++line) EXPECT_EQ(stack_change(at[line]), 0) << "line " << line << "\n" << at[line];
 }
 
 }  // namespace
