@@ -29,6 +29,9 @@ set(VRC_SELECTOR_SOURCES
   selector/compare16_actions.cpp
   selector/compound_wide_actions.cpp
   selector/compound_bits_actions.cpp
+  selector/shift32_actions.cpp
+  selector/float_actions.cpp
+  selector/mlib_actions.cpp
   selector/compound_muldiv_actions.cpp
   selector/compare32_actions.cpp
   selector/compound_actions.cpp
