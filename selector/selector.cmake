@@ -33,6 +33,7 @@ set(VRC_SELECTOR_SOURCES
   selector/compare32_actions.cpp
   selector/compound_actions.cpp
   selector/compare32_inline_actions.cpp
+  selector/shift8_actions.cpp
 )
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)
