@@ -392,6 +392,7 @@ ocode_t *ovzkSHR8InPlaceByW(sym_t *sym, int off, int, long line, const char *fil
 ocode_t *ovzkSHL8InPlaceByW(sym_t *sym, int off, int, long line, const char *file) {
   ovzk_asm_t a(line, file);
   const ovzk_f_t x = at(sym, off);
+  a.andlw(7);  // a count in W carries no flag of its own
   a.counted_loop(at(WREGsym), [&](ovzk_asm_t &b) {
     b.rlncf(x, F);
     b.bcf(x, 0);

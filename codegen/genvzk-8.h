@@ -208,8 +208,7 @@ ocode_t *ovzkComplementStack8(int k, long line, const char *file);
 
 // sym+off shifted right, zero fill, by the count in W modulo 8; W ends 0.
 ocode_t *ovzkSHR8InPlaceByW(sym_t *sym, int off, int banked, long line, const char *file);
-// sym+off shifted left by the count in W (0 to 255; 8 or more leave 0); W ends 0.
-// The Z flag must describe W on entry.
+// sym+off shifted left by the count in W modulo 8; W ends 0.
 ocode_t *ovzkSHL8InPlaceByW(sym_t *sym, int off, int banked, long line, const char *file);
 // W shifted left or right (zero fill) by the count held at sym+off, which counts down to 0.
 ocode_t *ovzkSHL8WInPlaceByF(sym_t *sym, int off, int banked, long line, const char *file);

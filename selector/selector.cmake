@@ -40,6 +40,7 @@ set(VRC_SELECTOR_SOURCES
   selector/shift16r_actions.cpp
   selector/member_actions.cpp
   selector/switch_actions.cpp
+  selector/shift8_actions.cpp
 )
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)

@@ -147,7 +147,7 @@ TEST_F(Gen8, ShiftsByAVariableCount) {
       {"byte right by W", [&] { return ovzkSHR8InPlaceByW(x, 1, 1, kLine, kFile); },
        "andlw 7\nOC_BZ 5\nrrncf x + 1, 1, 1\nbcf x + 1, 7, 1\ndecf WREG, 1, 0\nOC_BNZ -3\n", {{1, 6}, {5, 2}}},
       {"byte left by W", [&] { return ovzkSHL8InPlaceByW(a, 0, 0, kLine, kFile); },
-       "OC_BZ 5\nrlncf a, 1, 0\nbcf a, 0, 0\ndecf WREG, 1, 0\nOC_BNZ -3\n", {{0, 5}, {4, 1}}},
+       "andlw 7\nOC_BZ 5\nrlncf a, 1, 0\nbcf a, 0, 0\ndecf WREG, 1, 0\nOC_BNZ -3\n", {{1, 6}, {5, 2}}},
       {"W left by a byte", [&] { return ovzkSHL8WInPlaceByF(a, 0, 0, kLine, kFile); },
        "movf a, 1, 0\nOC_BZ 5\nrlncf WREG, 1, 0\nandlw 254\ndecf a, 1, 0\nOC_BNZ -3\n", {{1, 6}, {5, 2}}},
       {"W right by a byte", [&] { return ovzkSHR8WInPlaceByF(x, 0, 1, kLine, kFile); },
