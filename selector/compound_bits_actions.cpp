@@ -34,13 +34,22 @@ void bitfield_sign_extend(act_t &a, const bitfield_t &f) {
   a.inst(ivzk_IORLW(~width_mask(f) & 0xff));
 }
 
-// W holds the new value at bit 0: PRODH keeps it trimmed, PRODL carries it into place.
+// PRODL holds the new value at bit 0: PRODH keeps it trimmed, PRODL carries it into place.
 void bitfield_insert(act_t &a, const loc_t &d, const bitfield_t &f) {
   a.movf(prodl(), DEST_W);
+  bitfield_place(a, d, f, true, false);
+}
+
+void bitfield_place(act_t &a, const loc_t &d, const bitfield_t &f, bool keep, bool table) {
   a.andlw(width_mask(f));
   a.movwf(prodl());
-  a.movwf(prodh());
+  if (keep) a.movwf(prodh());
   for (int i = 0; i < f.pos; ++i) a.op(INST_RLNCF, prodl(), DEST_F);
+  if (table) a.tblrd();
+  bitfield_merge(a, d, f);
+}
+
+void bitfield_merge(act_t &a, const loc_t &d, const bitfield_t &f) {
   const int keep = place_mask(f) ^ 0xff;
   if (keep == 0xff) {
     a.movf(d, DEST_W);

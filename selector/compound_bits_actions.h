@@ -29,7 +29,11 @@ bitfield_t bitfield_of(const attrib_t &x);
 // d is the field's byte (INDF0, TABLAT after TBLRD*, ...).
 void bitfield_extract(act_t &a, const ovzk_f_t &d, const bitfield_t &f);  // W := the field's value
 void bitfield_sign_extend(act_t &a, const bitfield_t &f);                 // W's bits w..7 from bit w-1
-void bitfield_insert(act_t &a, const ovzk_f_t &d, const bitfield_t &f);   // W's low w bits into d
+void bitfield_insert(act_t &a, const ovzk_f_t &d, const bitfield_t &f);   // PRODL's low w bits into d
+// W's low w bits into d through PRODL; `keep` leaves them at bit 0 in PRODH, `table` reads d
+// with TBLRD* right before the merge.
+void bitfield_place(act_t &a, const ovzk_f_t &d, const bitfield_t &f, bool keep, bool table);
+void bitfield_merge(act_t &a, const ovzk_f_t &d, const bitfield_t &f);    // d's other bits | PRODL
 void bitfield_result(act_t &a, const bitfield_t &f);                     // W := the value inserted
 
 // The multi-bit forms: kid 0 leaves FSR0 (Dst = ACC_FSR0) or TBLPTR (ACC_TBLPTR) at the field's

@@ -29,6 +29,7 @@ set(VRC_SELECTOR_SOURCES
   selector/compare16_actions.cpp
   selector/compound_wide_actions.cpp
   selector/compound_bits_actions.cpp
+  selector/bitfield_actions.cpp
   selector/compound_muldiv_actions.cpp
   selector/compare32_actions.cpp
   selector/compound_actions.cpp
