@@ -12,8 +12,6 @@ loc_t w_reg() { return reg(WREGsym); }
 loc_t prodl() { return reg(PRODLsym); }
 loc_t prodh() { return {PRODLsym, 1}; }
 
-int width_mask(const bitfield_t &f) { return 0xff >> (8 - f.width); }
-int place_mask(const bitfield_t &f) { return (width_mask(f) << f.pos) & 0xff; }
 bool in_ram(int acc) { return acc == ACC_RAM8 || acc == ACC_RAM16; }
 
 // The field's byte into W for a one-bit test or value; a banked byte gets a BANKSEL of its own
@@ -30,8 +28,8 @@ bool is_volatile(const sym_t *s) {
 
 // A constant read as the field's value: its low w bits, extended from bit w-1 when signed.
 int field_value(int c, const bitfield_t &f) {
-  int v = c & width_mask(f);
-  if (f.is_signed && ((v >> (f.width - 1)) & 1) != 0) v |= ~width_mask(f);
+  int v = c & bitfield_width_mask(f);
+  if (f.is_signed && ((v >> (f.width - 1)) & 1) != 0) v |= ~bitfield_width_mask(f);
   return v & 0xff;
 }
 
@@ -122,17 +120,19 @@ void act_bitfield_copy_one(pcodell_t *p, int dst, int src, bool negate) {
     r.sym = y.sym;
     r.offset = y.offset;
   }
+  // Z set: the source bit is clear.
+  auto write_once = [&](loc_t b) {
+    a.bz_ahead(3);
+    negate ? a.bcf(b, pd) : a.bsf(b, pd);
+    a.bra_ahead(2);
+    negate ? a.bsf(b, pd) : a.bcf(b, pd);
+  };
 
   if (!in_ram(dst)) {  // through a pointer: its code last, the bit written once
     a.join(y).join(x);
     if (src == ACC_RAM16) a.banksel(s);
     a.load_w(src, y).andlw(1 << y.bit_pos);
-    a.update(dst, x, [&](loc_t b) {
-      a.bz_ahead(3);
-      negate ? a.bcf(b, pd) : a.bsf(b, pd);
-      a.bra_ahead(2);
-      negate ? a.bsf(b, pd) : a.bcf(b, pd);
-    });
+    a.update(dst, x, write_once);
     a.done();
     return;
   }
@@ -174,10 +174,8 @@ void act_bitfield_copy_one(pcodell_t *p, int dst, int src, bool negate) {
   const bool single = negate || src == ACC_FSR0 || is_volatile(x.sym);
   if (single) {
     load();
-    a.andlw(1 << y.bit_pos).bz_ahead(3);
-    negate ? a.bcf(d, pd) : a.bsf(d, pd);
-    a.bra_ahead(2);
-    negate ? a.bsf(d, pd) : a.bcf(d, pd);
+    a.andlw(1 << y.bit_pos);
+    write_once(d);
   } else if (both_banked) {
     load();
     a.bcf(d, pd).andlw(1 << y.bit_pos).bz_ahead(2).bsf(d, pd);
@@ -204,10 +202,10 @@ void act_bitfield_set_const(pcodell_t *p, int acc, bool literal) {
     c = a.y().ivalue & 0xff;
     a.join(a.y()).join(x);
     if (acc == ACC_RAM16) a.banksel(d);
-    a.movlw(place_mask(f) ^ 0xff);
+    a.movlw(bitfield_place_mask(f) ^ 0xff);
     if (acc == ACC_TBLPTR) a.tblrd();
     a.op(INST_ANDWF, d, DEST_W);
-    a.iorlw(((c & width_mask(f)) << f.pos) & 0xff);
+    a.iorlw(((c & bitfield_width_mask(f)) << f.pos) & 0xff);
     a.movwf(d);
     if (acc == ACC_TBLPTR) a.tblwt();
   }
@@ -269,7 +267,7 @@ void act_bitfield_step(pcodell_t *p, int acc, int delta, int form) {
   if (form == STEP_POST) {
     a.movwf(top);
     a.op(step, w_reg(), DEST_F);
-    a.andlw(width_mask(f));
+    a.andlw(bitfield_width_mask(f));
     const loc_t shifted = acc == ACC_FSR0 ? w_reg() : prodl();
     if (acc != ACC_FSR0) a.movwf(prodl());
     for (int i = 0; i < f.pos; ++i) a.op(INST_RLNCF, shifted, DEST_F);

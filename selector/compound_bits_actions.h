@@ -24,6 +24,8 @@ struct bitfield_t {
   bool is_signed;
 };
 bitfield_t bitfield_of(const attrib_t &x);
+int bitfield_width_mask(const bitfield_t &f);  // the value bits at bit 0: 2^w - 1
+int bitfield_place_mask(const bitfield_t &f);  // the field's bits in its byte
 
 // The steps of the read-modify-write, for the families that update a field in their own way.
 // d is the field's byte (INDF0, TABLAT after TBLRD*, ...).
