@@ -1488,8 +1488,7 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {3953, post_bitfield_select<ACC_FSR0, false>}, {3954, post_bitfield_select<ACC_FSR0, false>},
     {3947, post_bitfield_select<ACC_TBLPTR, true>}, {3948, post_bitfield_select<ACC_TBLPTR_FAR, true>},
     {3955, post_bitfield_select<ACC_TBLPTR, false>}, {3956, post_bitfield_select<ACC_TBLPTR_FAR, false>},
-    // Bit-field values, tests, stores, ++ and -- (a structure in program memory is selected in
-    // place like one in any bank).
+    // Bit-field values, tests, stores, ++ and -- (a rom structure is selected in place as in RAM).
     {3907, post_copy_kid0}, {3908, post_copy_kid0}, {3909, post_copy_kid0}, {3910, post_copy_kid0},
     {3911, post_copy_kid0}, {3912, post_copy_kid0}, {3913, post_copy_kid0}, {3914, post_copy_kid0},
     {3915, post_copy_kid0}, {3917, post_copy_kid0}, {3918, post_copy_kid0}, {3919, post_copy_kid0},

@@ -162,7 +162,7 @@ TEST_F(BitfieldActions, Selections) {
   });
 }
 
-// Table A: a one-bit field set from a constant's bit 0; the value left is the field's.
+// A one-bit field set from a constant's bit 0; the value left is the field's.
 TEST_F(BitfieldActions, OneBitFromAConstant) {
   check_rules({
       two("odd, access", 3957, field(at(a, 1), 3, 1, false), konst(3), kYX + "bsf a + 1, 3, 0\n"),
@@ -190,7 +190,7 @@ TEST_F(BitfieldActions, OneBitFromAConstant) {
   }
 }
 
-// Table B: one-bit copies, plain (clear, then set when the source bit is) or written once; the
+// One-bit copies, plain (clear, then set when the source bit is) or written once; the
 // same bit emits nothing after its bank selections.
 TEST_F(BitfieldActions, OneBitCopies) {
   sym_t *vol = variable("vol", 4);
@@ -231,7 +231,7 @@ TEST_F(BitfieldActions, OneBitCopies) {
   });
 }
 
-// Table C: the inverted bit, written once; a field set to its own negation is toggled.
+// The inverted bit, written once; a field set to its own negation is toggled.
 TEST_F(BitfieldActions, NegatedCopies) {
   const attrib_t d8 = field(at(a, 1), 3, 1, false), d16 = field(at(v, 2), 3, 1, false);
   const attrib_t s8 = field(at(a, 5), 6, 1, false), s16 = field(at(v, 6), 0, 1, false);
@@ -291,7 +291,7 @@ TEST_F(BitfieldActions, CopiesLeaveTheNewValue) {
   tmp_exit_main();
 }
 
-// Table D: a constant into a field of any width, through W or bit by bit; the value left is the
+// A constant into a field of any width, through W or bit by bit; the value left is the
 // field's, a negative one as its byte.
 TEST_F(BitfieldActions, FieldFromAConstant) {
   check_rules({
@@ -319,7 +319,7 @@ TEST_F(BitfieldActions, FieldFromAConstant) {
   }
 }
 
-// Table E: W masked, rotated into place in PRODL and merged; the value forms leave the field in W.
+// W masked, rotated into place in PRODL and merged; the value forms leave the field in W.
 TEST_F(BitfieldActions, FieldFromW) {
   const std::string merge_a = "movlw 227\nandwf a + 1, 0, 0\niorwf PRODL, 0, 0\nmovwf a + 1, 0\n";
   const std::string up2 = times(2, "rlncf PRODL, 1, 0\n");
