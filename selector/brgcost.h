@@ -30,6 +30,23 @@ inline int cop(const pcodell_t *n) { return n->data.expr.cop; }
 inline long moff(const pcodell_t *n) { return n->data.expr.member.offset; }
 inline int bitw(const pcodell_t *n) { return n->data.expr.member.bit_size; }
 
+// Whether the record of a one-bit field's value says signed: the field's own signedness through
+// complements and conversions, an assignment's destination's, and never that of a `!`.
+inline bool bitsigned(const pcodell_t *n) {
+  for (; n != nullptr; n = n->left) {
+    switch (n->opcode) {
+      case I_BITFRAM8: case I_BITFRAM16: case I_BITFROM16: case I_BITFROM24:
+        return (n->data.expr.member.is_signed & 1) != 0;
+      case I_IND8RAM8: case I_IND8RAM16: case I_IND8ROM16: case I_IND8ROM24:
+      case I_COM8: case I_C16TO8: case I_C8TO16S: case I_C8TO16U: case I_MOV8:
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
 // The amount of an increment or decrement.
 inline long step(const pcodell_t *n) { return n->data.expr.step; }
 

@@ -13,17 +13,16 @@ loc_t prodl() { return reg(PRODLsym); }
 loc_t prodh() { return {PRODLsym, 1}; }
 constexpr int kCarry = 0;  // STATUS bit
 
-// The field's value bits at bit 0: 2^w - 1.
-int width_mask(const bitfield_t &f) { return 0xff >> (8 - f.width); }
-int place_mask(const bitfield_t &f) { return (width_mask(f) << f.pos) & 0xff; }
-
 }  // namespace
+
+int bitfield_width_mask(const bitfield_t &f) { return 0xff >> (8 - f.width); }
+int bitfield_place_mask(const bitfield_t &f) { return (bitfield_width_mask(f) << f.pos) & 0xff; }
 
 bitfield_t bitfield_of(const attrib_t &x) { return {x.bit_pos, x.bit_width, (x.bit_signed & 1) != 0}; }
 
 void bitfield_extract(act_t &a, const loc_t &d, const bitfield_t &f) {
   a.movf(d, DEST_W);
-  a.andlw(place_mask(f));
+  a.andlw(bitfield_place_mask(f));
   for (int i = 0; i < f.pos; ++i) a.op(INST_RRNCF, w_reg(), DEST_F);
   bitfield_sign_extend(a, f);
 }
@@ -31,17 +30,26 @@ void bitfield_extract(act_t &a, const loc_t &d, const bitfield_t &f) {
 void bitfield_sign_extend(act_t &a, const bitfield_t &f) {
   if (!f.is_signed) return;
   a.btfbc_ahead(w_reg(), f.width - 1, false, 2);
-  a.inst(ivzk_IORLW(~width_mask(f) & 0xff));
+  a.inst(ivzk_IORLW(~bitfield_width_mask(f) & 0xff));
 }
 
-// W holds the new value at bit 0: PRODH keeps it trimmed, PRODL carries it into place.
+// PRODL holds the new value at bit 0: PRODH keeps it trimmed, PRODL carries it into place.
 void bitfield_insert(act_t &a, const loc_t &d, const bitfield_t &f) {
   a.movf(prodl(), DEST_W);
-  a.andlw(width_mask(f));
+  bitfield_place(a, d, f, true, false);
+}
+
+void bitfield_place(act_t &a, const loc_t &d, const bitfield_t &f, bool keep, bool table) {
+  a.andlw(bitfield_width_mask(f));
   a.movwf(prodl());
-  a.movwf(prodh());
+  if (keep) a.movwf(prodh());
   for (int i = 0; i < f.pos; ++i) a.op(INST_RLNCF, prodl(), DEST_F);
-  const int keep = place_mask(f) ^ 0xff;
+  if (table) a.tblrd();
+  bitfield_merge(a, d, f);
+}
+
+void bitfield_merge(act_t &a, const loc_t &d, const bitfield_t &f) {
+  const int keep = bitfield_place_mask(f) ^ 0xff;
   if (keep == 0xff) {
     a.movf(d, DEST_W);
   } else {

@@ -24,12 +24,18 @@ struct bitfield_t {
   bool is_signed;
 };
 bitfield_t bitfield_of(const attrib_t &x);
+int bitfield_width_mask(const bitfield_t &f);  // the value bits at bit 0: 2^w - 1
+int bitfield_place_mask(const bitfield_t &f);  // the field's bits in its byte
 
 // The steps of the read-modify-write, for the families that update a field in their own way.
 // d is the field's byte (INDF0, TABLAT after TBLRD*, ...).
 void bitfield_extract(act_t &a, const ovzk_f_t &d, const bitfield_t &f);  // W := the field's value
 void bitfield_sign_extend(act_t &a, const bitfield_t &f);                 // W's bits w..7 from bit w-1
-void bitfield_insert(act_t &a, const ovzk_f_t &d, const bitfield_t &f);   // W's low w bits into d
+void bitfield_insert(act_t &a, const ovzk_f_t &d, const bitfield_t &f);   // PRODL's low w bits into d
+// W's low w bits into d through PRODL; `keep` leaves them at bit 0 in PRODH, `table` reads d
+// with TBLRD* right before the merge.
+void bitfield_place(act_t &a, const ovzk_f_t &d, const bitfield_t &f, bool keep, bool table);
+void bitfield_merge(act_t &a, const ovzk_f_t &d, const bitfield_t &f);    // d's other bits | PRODL
 void bitfield_result(act_t &a, const bitfield_t &f);                     // W := the value inserted
 
 // The multi-bit forms: kid 0 leaves FSR0 (Dst = ACC_FSR0) or TBLPTR (ACC_TBLPTR) at the field's

@@ -32,6 +32,7 @@ set(VRC_SELECTOR_SOURCES
   selector/shift32_actions.cpp
   selector/float_actions.cpp
   selector/mlib_actions.cpp
+  selector/bitfield_actions.cpp
   selector/compound_muldiv_actions.cpp
   selector/compare32_actions.cpp
   selector/compound_actions.cpp

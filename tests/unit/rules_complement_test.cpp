@@ -74,8 +74,13 @@ TEST_F(RulesComplementTrees, EdgeCases) {
       {"I_SWITCH8(wreg_Z:0+wreg:0)", {{"stmt", 0, 4065}}},
       {"I_SWITCH8(wreg:0)", {{"stmt", 1, 4064}}},
       // Complements.
-      {"I_COM8(vbitfoneram8:3)", {{"vnbitfoneram8", 3, 4000}}},
-      {"I_COM8(rvnbitfonetblptr:1)", {{"rvbitfonetblptr", 1, 4014}}},
+      // A one-bit field seen negated only for a signed field (0 or -1); an unsigned one's
+      // complement is -1 or -2, the general complement's.
+      {"I_COM8(vbitfoneram8:3)", {{"vnbitfoneram8", 10003, 4000}}},
+      {"I_COM8(rvnbitfonetblptr:1)", {{"rvbitfonetblptr", 10001, 4014}}},
+      {"I_COM8(I_IND8RAM8(I_BITFRAM8=-1(vstructram8:0)))", {{"vnbitfoneram8", 0, 4000}}},
+      {"I_COM8(I_IND8RAM8(I_BITFRAM8=1(vstructram8:0)))", {{"vnbitfoneram8", 10000, 4000}}},
+      {"I_COM8(I_COM8(I_IND8RAM16(I_BITFRAM16=-1(vstructram16:0))))", {{"vbitfoneram16", 0, 4005}}},
       {"I_COM8(v8ram16:0)", {{"wreg_Z", 2, 2976}}},
       {"I_COM16(I_C8TO16S(wreg:1))", {{"rv16stk_i", 6, 3534}}},
       {"I_COM32(v32ram16:0)", {{"rv32ram16", 16, 3659}, {"rv32ram8", 12, 3661}}},

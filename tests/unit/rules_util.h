@@ -9,7 +9,8 @@
 //   I_MOV8(I_IND8RAM8(pram8:2),I_CNST8=0xFF)
 //   I_OP(kid,kid)   an operator node; "=v" sets the field its rules read: the value of a constant,
 //                   the sub-operator of I_copN (B_ADD .. B_XOR), the step of an increment, the
-//                   member offset of I_MEMBER..., the width of I_BITF..., the number of case
+//                   member offset of I_MEMBER..., the width of I_BITF... (negative for a signed
+//                   field), the number of case
 //                   labels of I_SWITCH...; a trailing "!" leaves the node itself deriving
 //                   nothing, so that only the patterns that name its operator see it
 //   nt:c+nt:c       a leaf standing for a subtree that derives those classes at those costs only
@@ -404,7 +405,8 @@ class RuleTest : public ::testing::Test {
     } else if (op >= I_MEMBERRAM8 && op <= I_MEMBERROM24) {
       p->data.expr.member.offset = v;
     } else if (op >= I_BITFROM16 && op <= I_BITFRAM16) {
-      p->data.expr.member.bit_size = static_cast<int>(v);
+      p->data.expr.member.bit_size = static_cast<int>(v < 0 ? -v : v);
+      p->data.expr.member.is_signed = v < 0 ? 1 : 0;
     } else if (op >= I_SWITCH8 && op <= I_SWITCH32) {
       switches.emplace_back();
       for (long n = 0; n < v; ++n) {
