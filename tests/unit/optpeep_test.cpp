@@ -220,7 +220,9 @@ TEST_F(Peephole, FlagsWrittenAgainBeforeARead) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(s_zn_dead_from(link(c.after())), c.dead);
+    ocode_t *head = link(c.after());
+    anchors.push_back(head);
+    EXPECT_EQ(s_zn_dead_from(head), c.dead);
   }
 }
 
