@@ -9,3 +9,8 @@ int s_block_branch_optimizations(block_t *blocks);
 int s_unreachable_code_removal(block_t *blocks);
 int s_can_remove_block(const block_t *block);
 int s_post_process_peephole_optimizations(ocode_t *first);
+
+// Whether the Z and N flags are both written again, from `from` on to the end of its block,
+// before anything may read either; a return ends the search with yes, the block's end with no.
+// A rewrite that starts setting Z and N may be made only where this holds.
+int s_zn_dead_from(const ocode_t *from);

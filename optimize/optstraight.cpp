@@ -1,5 +1,250 @@
 #include "optimize/optstraight.h"
 
-// Not written yet: the blocks keep their order and their tails.
-int s_straighten(block_t *, int *) { return 0; }
-int s_tail_merging(block_t *, int *) { return 0; }
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "codegen/inst.h"
+#include "codegen/ocode.h"
+#include "optimize/optblock.h"
+#include "support/assert.h"
+#include "support/cerror.h"
+#include "support/state.h"
+#include "target/kqinst.h"
+#include "target/kqproc.h"
+
+namespace {
+
+bool s_has_one(const blockset_t *set) { return set != nullptr && set->next == nullptr; }
+
+bool s_is_conditional(const ocode_t *oc) { return oc->type >= OC_BZ && oc->type <= OC_BTFBC; }
+
+block_t *s_new_block(int *counter) {
+  auto *block = static_cast<block_t *>(std::calloc(1, sizeof(block_t)));
+  if (block == nullptr) post_error(101);
+  block->number = (*counter)++;
+  return block;
+}
+
+void s_insert_after(block_t *at, block_t *block) {
+  block->prev = at;
+  block->next = at->next;
+  if (at->next != nullptr) at->next->prev = block;
+  at->next = block;
+}
+
+// Takes a block out of the list and frees it with its sets; its records live on elsewhere.
+void s_drop_block(block_t *block) {
+  if (block->prev != nullptr) block->prev->next = block->next;
+  if (block->next != nullptr) block->next->prev = block->prev;
+  free_blockset(block->succ);
+  free_blockset(block->pred);
+  std::free(block);
+}
+
+// B's last record, its branch, gives way to T's records.
+void s_replace_branch_with(block_t *b, block_t *t) {
+  ocode_t *branch = b->eblock;
+  if (branch == b->bblock) {
+    remove_instruction(branch);
+    b->bblock = t->bblock;
+  } else {
+    ocode_t *prev = branch->prev;
+    remove_instruction(branch);
+    prev->next = t->bblock;
+    t->bblock->prev = prev;
+  }
+  b->eblock = t->eblock;
+}
+
+// B, which ends with a branch to T, takes T's records in place of that branch.
+void s_move_into(block_t *b, block_t *t, int *counter) {
+  ocode_t *tlast = t->eblock;
+  block_t *next = t->next;
+  s_replace_branch_with(b, t);
+  for (blockset_t *s = t->succ; s != nullptr; s = s->next) s->node->pred = remove_from_blockset(s->node->pred, t);
+  b->succ = remove_from_blockset(b->succ, t);
+  s_add_adjacency(b, tlast->data.branch.data.block);
+  if (tlast->type != OC_BRANCH) {
+    // T's fall-through becomes a branch of its own right after B.
+    block_t *c = s_new_block(counter);
+    c->bblock = c->eblock = ocodeBranchBlock(next, tlast->line, tlast->file);
+    s_insert_after(b, c);
+    s_add_adjacency(b, c);
+    s_add_adjacency(c, next);
+  }
+  s_drop_block(t);
+}
+
+// ---- Tail merging ------------------------------------------------------------------------------
+
+enum ending_t { ENDS_BRANCH, ENDS_RETURN, ENDS_PLAIN, ENDS_CONDITIONAL };
+
+ending_t s_ending(const block_t *block) {
+  const ocode_t *last = block->eblock;
+  if (last->type == OC_BRANCH) return ENDS_BRANCH;
+  if (s_is_conditional(last)) return ENDS_CONDITIONAL;
+  return is_return(last) ? ENDS_RETURN : ENDS_PLAIN;
+}
+
+// The two blocks of a merge: the branching one gives up its tail and jumps to the straight
+// one's copy; x and y are the first pair to compare.
+struct roles_t {
+  block_t *branching = nullptr;
+  block_t *straight = nullptr;
+  ocode_t *x = nullptr;
+  ocode_t *y = nullptr;
+  bool returns = false;
+};
+
+bool s_roles(block_t *a, block_t *b, roles_t *r) {
+  const ending_t ea = s_ending(a), eb = s_ending(b);
+  if (ea == ENDS_BRANCH && eb == ENDS_BRANCH) {
+    VRC_ASSERT(a->eblock->data.branch.data.block == b->eblock->data.branch.data.block);
+    *r = {a, b, a->eblock->prev, b->eblock->prev, false};
+    return true;
+  }
+  if (ea == ENDS_RETURN && eb == ENDS_RETURN) {
+    *r = {a, b, a->eblock, b->eblock, true};
+    return true;
+  }
+  if (ea == ENDS_BRANCH && eb == ENDS_PLAIN) {
+    *r = {a, b, a->eblock->prev, b->eblock, false};
+    return true;
+  }
+  if (ea == ENDS_PLAIN && eb == ENDS_BRANCH) {
+    *r = {b, a, b->eblock->prev, a->eblock, false};
+    return true;
+  }
+  // A block that falls off into the exit, or ends with a conditional branch, has no partner.
+  return false;
+}
+
+enum merge_t { MERGED, NEXT_PARTNER, GIVE_UP };
+
+// The branching block's last record becomes a branch to `to`.
+void s_branch_to(block_t *block, block_t *to) {
+  ocode_t *last = block->eblock;
+  std::memset(&last->data, 0, sizeof last->data);
+  last->type = OC_BRANCH;
+  last->data.branch.type = BLOCK_BRANCH;
+  last->data.branch.data.block = to;
+}
+
+merge_t s_merge(block_t *a, block_t *b, block_t *s, int *counter) {
+  roles_t r;
+  if (!s_roles(a, b, &r)) return NEXT_PARTNER;
+  ocode_t *pb = nullptr, *ps = nullptr;
+  for (ocode_t *x = r.x, *y = r.y; x != nullptr && y != nullptr; x = x->prev, y = y->prev) {
+    if (x->locked || y->locked || s_compare_instructions(x, y) != 0) break;
+    pb = x;
+    ps = y;
+  }
+  if (pb == nullptr) return r.returns ? GIVE_UP : NEXT_PARTNER;
+  // The second word of a two-word instruction stays with its first.
+  if (pb->type == OC_INST && pb->data.inst.ins->opcode == INST_WORD2) {
+    pb = pb->next;
+    ps = ps->next;
+  }
+  block_t *branching = r.branching, *straight = r.straight;
+  if (pb == branching->eblock || branching->eblock->locked) return NEXT_PARTNER;
+
+  while (pb != branching->eblock) {
+    ocode_t *next = pb->next;
+    remove_instruction_from_block(branching, pb);
+    pb = next;
+  }
+  if (ps == straight->bblock) {
+    s_branch_to(branching, straight);
+    s_remove_adjacency(branching, s);
+    s_add_adjacency(branching, straight);
+    return MERGED;
+  }
+  block_t *c = s_new_block(counter);
+  c->bblock = ps;
+  c->eblock = straight->eblock;
+  straight->eblock = ps->prev;
+  ps->prev->next = nullptr;
+  ps->prev = nullptr;
+  s_insert_after(straight, c);
+  s_branch_to(branching, c);
+  s_remove_adjacency(straight, s);
+  s_remove_adjacency(branching, s);
+  s_add_adjacency(straight, c);
+  s_add_adjacency(branching, c);
+  s_add_adjacency(c, s);
+  return MERGED;
+}
+
+bool s_operands_equal(const inst_operand_t &a, const inst_operand_t &b) {
+  if (a.type != b.type) return false;
+  switch (a.type) {
+    case NO_OPERAND: return true;
+    case LITERAL_OP: return a.data.literal == b.data.literal;
+    case SYMBOL_OP:
+      return a.data.symbol.sym == b.data.symbol.sym && a.offset == b.offset && a.reloc_type == b.reloc_type;
+  }
+  _assert("operand kind", __FILE__, __LINE__);
+}
+
+}  // namespace
+
+int s_straighten(block_t *blocks, int *counter) {
+  for (block_t *b = blocks; b != nullptr; b = b->next) {
+    ocode_t *branch = b->eblock;
+    if (branch == nullptr || branch->type != OC_BRANCH) continue;
+    // A skipped branch cannot move.
+    if (branch == b->bblock && b->prev != nullptr && is_skip_conditional(b->prev->eblock)) continue;
+    VRC_ASSERT(branch->data.branch.type == BLOCK_BRANCH);
+    block_t *t = branch->data.branch.data.block;
+    if (t == b || !s_has_one(t->pred)) continue;
+    VRC_ASSERT(t->pred->node == b);
+    // Immutable records are never moved nor rewritten.
+    if (branch->locked || t->isImmutable) continue;
+    ocode_t *tlast = t->eblock;
+    if (tlast->type == OC_BRANCH) {
+      VRC_ASSERT(s_has_one(t->succ));
+    } else if (!s_is_conditional(tlast) || s_is_adjacency(b->pred, t)) {
+      return 0;
+    }
+    s_move_into(b, t, counter);
+    return 1;
+  }
+  return 0;
+}
+
+int s_tail_merging(block_t *blocks, int *counter) {
+  bool changed = false;
+  for (block_t *a = blocks; a != nullptr && a->next != nullptr; a = a->next) {
+    VRC_ASSERT(a->succ != nullptr);
+    if (!s_has_one(a->succ) || a->bblock->type == OC_BFUNCT) continue;
+    block_t *s = a->succ->node;
+    for (block_t *b = a->next; b != nullptr; b = b->next) {
+      VRC_ASSERT(b->next == nullptr || b->succ != nullptr);
+      if (!s_has_one(b->succ) || b->succ->node != s) continue;
+      if (a->bblock == a->eblock || b->bblock == b->eblock) break;
+      const merge_t m = s_merge(a, b, s, counter);
+      if (m == MERGED) changed = true;
+      if (m != NEXT_PARTNER) break;
+    }
+  }
+  return changed ? 1 : 0;
+}
+
+int s_compare_instructions(const ocode_t *a, const ocode_t *b) {
+  VRC_ASSERT(a->type == OC_INST || is_pseudo_branch(a));
+  VRC_ASSERT(b->type == OC_INST || is_pseudo_branch(b));
+  if (a->type != b->type) return 1;
+  if (a->type != OC_INST) {
+    VRC_ASSERT(a->type != OC_BTFBS && a->type != OC_BTFBC);
+    return s_get_branch_target(const_cast<ocode_t *>(a)) != s_get_branch_target(const_cast<ocode_t *>(b));
+  }
+  const inst_t *x = a->data.inst.ins, *y = b->data.inst.ins;
+  if (x->opcode != y->opcode) return 1;
+  const int set = getInstSet(GetProcessor());
+  for (int i = 0; i < 3; ++i) {
+    if (!hasOperand(static_cast<uint16_t>(x->opcode), set, i)) break;
+    if (!s_operands_equal(x->operand[i], y->operand[i])) return 1;
+  }
+  return 0;
+}

@@ -4,3 +4,5 @@
 
 int s_straighten(block_t *blocks, int *counter);
 int s_tail_merging(block_t *blocks, int *counter);
+// 0 when two instruction or branch records do the same, else non-zero.
+int s_compare_instructions(const ocode_t *a, const ocode_t *b);

@@ -1424,7 +1424,8 @@ TEST(Optimizer, BasicBlocksOfReturns) {
                          "{\n"
                          "  return 5;\n"
                          "}\n",
-                         {"--tob"});
+                         // Without the branch steps, which would drop the branch to the next word.
+                         {"--tob", "-Ob-"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out,
             R"(

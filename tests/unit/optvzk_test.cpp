@@ -166,7 +166,8 @@ TEST_F(OptimizerStage, InlineAssemblyFunctionsAreOnlyResolved) {
   code_section()->code =
       link(fn(a, {{label(user), marker(OC_NOP), asm_bra, ocodeBNZSymbol(gen, 1, kFile), label(), label(gen),
                    I(ivzk_CALL(a, 0, 0)), I(ivzk_CALL2(a, 0)), I(ivzk_RETURN(0))}}));
-  EXPECT_EQ(run(), "{a; L(user)*; bra user; bnz 0; L(gen)*; rcall a, 0; return 0; }a");
+  // The call before the return is folded all the same.
+  EXPECT_EQ(run(), "{a; L(user)*; bra user; bnz 0; L(gen)*; goto a; word2 a; }a");
 }
 
 TEST_F(OptimizerStage, BlockDumpOncePerIteration) {

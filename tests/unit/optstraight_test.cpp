@@ -1,0 +1,218 @@
+#include "optimize/optstraight.h"
+
+#include <functional>
+
+#include "object/coffutil.h"
+#include "optpass_util.h"
+
+namespace {
+
+using namespace opt_test;
+
+using Body = std::function<std::vector<std::vector<ocode_t *>>()>;
+
+class Straighten : public PassTest {
+ protected:
+  // One run of the pass; its result and the shape after it.
+  std::string run(block_t *blocks, int *result) {
+    *result = s_straighten(blocks, &counter);
+    return shape(blocks);
+  }
+};
+
+// nop; bra T; U: movwf y; return; T: movwf x; bra U
+TEST_F(Straighten, BranchingBlockMovesInPlaceOfItsBranch) {
+  block_t *blocks = blocks_of({{nop(), br(OC_BRANCH, "t"), L("u"), I(ivzk_MOVWF(y, 0)), ret(), L("t"),
+                                I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "u")}});
+  int result = -1;
+  EXPECT_EQ(run(blocks, &result),
+            "#1! <> >#2> {f\n#2 <#1> >#4> nop; movwf x, 1; BRANCH->#4\n#4 <#2> >#7> movwf y, 1; return 0\n"
+            "#7! <#4> >> }f\n");
+  EXPECT_EQ(result, 1);
+  // The next block ends with a return: the run stops there.
+  EXPECT_EQ(s_straighten(blocks, &counter), 0);
+  EXPECT_EQ(joined(blocks), "nop; movwf x, 1; BRANCH->L; L; movwf y, 1; return 0");
+}
+
+// bra T; X: movwf y; return; T: movwf x; bz X; N: return
+TEST_F(Straighten, ConditionalBlockGetsABranchToItsFallThrough) {
+  block_t *blocks = blocks_of({{br(OC_BRANCH, "t"), L("x"), I(ivzk_MOVWF(y, 0)), ret(), L("t"), I(ivzk_MOVWF(x, 0)),
+                                br(OC_BZ, "x"), I(ivzk_RETLW(1))}});
+  const int before = counter;
+  int result = -1;
+  EXPECT_EQ(run(blocks, &result),
+            "#1! <> >#2> {f\n#2 <#1> >#4 #10> movwf x, 1; BZ->#4\n#10 <#2> >#7> BRANCH->#7\n"
+            "#4 <#2> >#8> movwf y, 1; return 0\n#7 <#10> >#8> retlw 1\n#8! <#4 #7> >> }f\n");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(counter, before + 1);
+  EXPECT_EQ(joined(blocks), "movwf x, 1; BZ->L; BRANCH->L; L; movwf y, 1; return 0; L; retlw 1");
+}
+
+TEST_F(Straighten, NonCases) {
+  struct Case {
+    const char *name;
+    Body body;
+    int result;
+  };
+  const Case cases[] = {
+      {"the target returns", [&] { return Body::result_type{{br(OC_BRANCH, "t"), ret(), L("t"), nop(), ret()}}; }, 0},
+      {"the target has two predecessors",
+       [&] { return Body::result_type{{br(OC_BZ, "t"), br(OC_BRANCH, "t"), ret(), L("t"), nop(), br(OC_BRANCH, "t")}}; }, 0},
+      {"a branch to itself", [&] { return Body::result_type{{nop(), L("t"), br(OC_BRANCH, "t")}}; }, 0},
+      {"the target branches back to its predecessor",
+       [&] { return Body::result_type{{nop(), L("b"), nop(), br(OC_BRANCH, "t"), ret(), L("t"), nop(), br(OC_BZ, "b"), ret()}}; }, 0},
+      {"a locked branch",
+       [&] { return Body::result_type{{locked(br(OC_BRANCH, "t")), L("u"), ret(), L("t"), nop(), br(OC_BRANCH, "u")}}; }, 0},
+      {"a target holding a locked record",
+       [&] { return Body::result_type{{br(OC_BRANCH, "t"), L("u"), ret(), L("t"), locked(nop()), br(OC_BRANCH, "u")}}; }, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    block_t *blocks = blocks_of(c.body());
+    const std::string before = shape(blocks);
+    int result = -1;
+    EXPECT_EQ(run(blocks, &result), before);
+    EXPECT_EQ(result, c.result);
+    joined(blocks);
+  }
+}
+
+// A lone branch right after a skip cannot move; without the skip it takes its target's records.
+TEST_F(Straighten, SkippedBranchStays) {
+  for (bool skipped : {true, false}) {
+    SCOPED_TRACE(skipped ? "skipped" : "not skipped");
+    ocode_t *before = nop();
+    block_t *blocks = blocks_of({{br(OC_BZ, "s"), before, L("s"), br(OC_BRANCH, "t"), L("u"), ret(), L("t"), nop(),
+                                  br(OC_BRANCH, "u")}});
+    // Optimized code never holds a skip: the instruction becomes one once the blocks are cut.
+    inst_t *skip = ivzk_BTFSC(x, 0, 1);
+    const inst_t plain = *before->data.inst.ins;
+    if (skipped) *before->data.inst.ins = *skip;
+    std::free(skip);
+    EXPECT_EQ(s_straighten(blocks, &counter), skipped ? 0 : 1);
+    *before->data.inst.ins = plain;
+    joined(blocks);
+  }
+}
+
+class TailMerging : public PassTest {
+ protected:
+  std::string merged(const std::vector<std::vector<ocode_t *>> &body, int *result) {
+    block_t *blocks = blocks_of(body);
+    *result = s_tail_merging(blocks, &counter);
+    shape(blocks);
+    return joined(blocks);
+  }
+};
+
+TEST_F(TailMerging, RolesAndTails) {
+  struct Case {
+    const char *name;
+    Body body;
+    const char *expected;
+    int result;
+  };
+  const Case cases[] = {
+      {"two branching blocks: the later one is split",
+       [&] { return Body::result_type{{br(OC_BZ, "e"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"), L("e"),
+                                       I(ivzk_MOVLW(2)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"), L("j"), ret()}}; },
+       "BZ->L; movlw 1; BRANCH->L; L; movlw 2; L; movwf x, 1; BRANCH->L; L; return 0", 1},
+      {"two returning blocks share their last three records",
+       [&] { return Body::result_type{{br(OC_BZ, "e"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)), I(ivzk_MOVWF(y, 0)), ret(),
+                                       L("e"), I(ivzk_MOVLW(2)), I(ivzk_MOVWF(x, 0)), I(ivzk_MOVWF(y, 0)), ret()}}; },
+       "BZ->L; movlw 1; BRANCH->L; L; movlw 2; L; movwf x, 1; movwf y, 1; return 0", 1},
+      {"the straight block whole is the tail",
+       [&] { return Body::result_type{{br(OC_BZ, "e"), nop(), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"),
+                                       L("e"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)), L("j"), ret()}}; },
+       "BZ->L; nop; BRANCH->L; L*2; movlw 1; movwf x, 1; return 0", 1},
+      {"the earlier block falls through, the later one branches",
+       [&] { return Body::result_type{{br(OC_BZ, "e"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)), L("j"), ret(), L("e"),
+                                       I(ivzk_MOVLW(2)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j")}}; },
+       "BZ->L; movlw 1; L; movwf x, 1; return 0; L; movlw 2; BRANCH->L", 1},
+      {"only the returns agree",
+       [&] { return Body::result_type{{br(OC_BZ, "e"), I(ivzk_MOVWF(x, 0)), ret(), L("e"), I(ivzk_MOVWF(y, 0)), ret()}}; },
+       "BZ->L; movwf x, 1; return 0; L; movwf y, 1; return 0", 0},
+      {"the returns differ",
+       [&] { return Body::result_type{{br(OC_BZ, "e"), I(ivzk_MOVWF(x, 0)), ret(), L("e"), I(ivzk_MOVWF(x, 0)), ret(1)}}; },
+       "BZ->L; movwf x, 1; return 0; L; movwf x, 1; return 1", 0},
+      {"second words differ",
+       [&] { return Body::result_type{cat({{br(OC_BZ, "e")}, movff(n, 0, x, 0), {br(OC_BRANCH, "j"), L("e")},
+                                           movff(n, 0, y, 0), {br(OC_BRANCH, "j"), L("j"), ret()}})}; },
+       "BZ->L; movff n; word2 x; BRANCH->L; L; movff n; word2 y; BRANCH->L; L*2; return 0", 0},
+      {"a tail never starts with a second word",
+       [&] { return Body::result_type{cat({{br(OC_BZ, "e")}, movff(n, 0, x, 0), {br(OC_BRANCH, "j"), L("e")},
+                                           movff(y, 0, x, 0), {br(OC_BRANCH, "j"), L("j"), ret()}})}; },
+       "BZ->L; movff n; word2 x; BRANCH->L; L; movff y; word2 x; BRANCH->L; L*2; return 0", 0},
+      {"a locked record ends the tail",
+       [&] { return Body::result_type{{br(OC_BZ, "e"), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"), L("e"),
+                                       locked(I(ivzk_MOVWF(x, 0))), br(OC_BRANCH, "j"), L("j"), ret()}}; },
+       "BZ->L; movwf x, 1; BRANCH->L; L; movwf x, 1; BRANCH->L; L*2; return 0", 0},
+      {"a locked branch is not rewritten",
+       [&] { return Body::result_type{{br(OC_BZ, "e"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)), locked(br(OC_BRANCH, "j")),
+                                       L("e"), I(ivzk_MOVLW(2)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"), L("j"), ret()}}; },
+       "BZ->L; movlw 1; movwf x, 1; BRANCH->L; L; movlw 2; movwf x, 1; BRANCH->L; L*2; return 0", 0},
+      {"a block of one record has no partner",
+       [&] { return Body::result_type{{br(OC_BZ, "e"), br(OC_BRANCH, "j"), L("e"), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"),
+                                       L("j"), ret()}}; },
+       "BZ->L; BRANCH->L; L; movwf x, 1; BRANCH->L; L*2; return 0", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int result = -1;
+    EXPECT_EQ(merged(c.body(), &result), c.expected);
+    EXPECT_EQ(result, c.result);
+  }
+}
+
+// The split-off block takes the next number and the edges of the shared tail.
+TEST_F(TailMerging, SplitBlockTakesTheEdges) {
+  block_t *blocks = blocks_of({{br(OC_BZ, "e"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"), L("e"),
+                                I(ivzk_MOVLW(2)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"), L("j"), ret()}});
+  const int number = counter;
+  EXPECT_EQ(s_tail_merging(blocks, &counter), 1);
+  EXPECT_EQ(shape(blocks),
+            "#1! <> >#2> {f\n#2 <#1> >#3 #4> BZ->#3\n#4 <#2> >#" + std::to_string(number) + "> movlw 1; BRANCH->#" +
+                std::to_string(number) + "\n#3 <#2> >#" + std::to_string(number) + "> movlw 2\n#" +
+                std::to_string(number) + " <#3 #4> >#5> movwf x, 1; BRANCH->#5\n#5 <#" + std::to_string(number) +
+                "> >#9> return 0\n#9! <#5> >> }f\n");
+  joined(blocks);
+}
+
+TEST_F(TailMerging, InstructionComparison) {
+  struct Case {
+    const char *name;
+    std::function<std::pair<ocode_t *, ocode_t *>()> pair;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"same store", [&] { return std::make_pair(I(ivzk_MOVWF(x, 1)), I(ivzk_MOVWF(x, 1))); }, true},
+      {"another offset", [&] { return std::make_pair(I(ivzk_MOVWF(x, 1)), I(ivzk_MOVWF(x, 2))); }, false},
+      {"another symbol", [&] { return std::make_pair(I(ivzk_MOVWF(x, 0)), I(ivzk_MOVWF(y, 0))); }, false},
+      {"another relocation", [&] { return std::make_pair(I(ivzk_LADDRL(x, 0)), I(ivzk_LADDRH(x, 0))); }, false},
+      {"another literal", [&] { return std::make_pair(I(ivzk_MOVLW(1)), I(ivzk_MOVLW(2))); }, false},
+      {"another type", [&] { return std::make_pair(I(ivzk_MOVLW(1)), I(ivzk_ADDLW(1))); }, false},
+      {"another destination bit", [&] { return std::make_pair(I(ivzk_opWF(INST_INCF, x, 0, 0)), I(ivzk_opWF(INST_INCF, x, 0, 1))); }, false},
+      {"second words to other places",
+       [&] { return std::make_pair(I(ivzk_MOVFF2(n, 0, x, 0)), I(ivzk_MOVFF2(n, 0, y, 0))); }, false},
+      {"an instruction and a branch", [&] { return std::make_pair(I(ivzk_MOVLW(1)), br(OC_BRANCH, "a")); }, false},
+      {"branches to one label", [&] { return std::make_pair(br(OC_BRANCH, "a"), br(OC_BRANCH, "a")); }, true},
+      {"branches to two labels", [&] { return std::make_pair(br(OC_BRANCH, "a"), br(OC_BRANCH, "b")); }, false},
+      {"conditions of two kinds", [&] { return std::make_pair(br(OC_BZ, "a"), br(OC_BNZ, "a")); }, false},
+  };
+  ocode_t *a = L("a"), *b = L("b");
+  anchors.push_back(link({a, b}));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto p = c.pair();
+    EXPECT_EQ(s_compare_instructions(p.first, p.second) == 0, c.equal);
+    // Instructions are freed with the fixture.
+    std::free(p.first);
+    std::free(p.second);
+  }
+  ocode_t *t1 = bit(OC_BTFBS, "a", x, 1), *t2 = bit(OC_BTFBS, "a", x, 1);
+  EXPECT_DEATH(s_compare_instructions(t1, t2), kDeath);
+  std::free(t1);
+  std::free(t2);
+}
+
+}  // namespace
