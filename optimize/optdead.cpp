@@ -12,7 +12,9 @@
 #include "frontend/type.h"
 #include "optimize/optblock.h"
 #include "support/assert.h"
+#include "support/state.h"
 #include "target/kqinst.h"
+#include "target/kqproc.h"
 #include "translate/trnvzk.h"
 
 namespace {
@@ -21,13 +23,8 @@ constexpr unsigned DCE_ESSENTIAL = 1;
 constexpr unsigned DCE_PROCESSED = 2;
 
 bool s_has_word2(const ocode_t *oc) {
-  if (oc->type != OC_INST) return false;
-  switch (oc->data.inst.ins->opcode) {
-    case INST_GOTO: case INST_CALL: case INST_MOVFF: case INST_MOVSF: case INST_MOVSS: case INST_LFSR:
-      return true;
-    default:
-      return false;
-  }
+  return oc->type == OC_INST &&
+         hasWord2(static_cast<uint16_t>(oc->data.inst.ins->opcode), getInstSet(GetProcessor()));
 }
 
 // The record and, for a two-word instruction, its second word must stay.
