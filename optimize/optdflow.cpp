@@ -635,19 +635,29 @@ void s_for_each_record(block_t *blocks, F visit) {
   }
 }
 
-// Whether any instruction loads the address of a byte of sym (into WREG, a pointer or the stack).
+// Instructions whose symbol operand stands for the symbol's address.
+struct address_load_row_t {
+  unsigned opcode;
+  int operand;
+};
+const address_load_row_t kAddressLoads[] = {
+    {INST_MOVLW, 0}, {INST_ADDLW, 0}, {INST_SUBLW, 0}, {INST_ANDLW, 0}, {INST_IORLW, 0},
+    {INST_XORLW, 0}, {INST_MULLW, 0}, {INST_RETLW, 0}, {INST_PUSHL, 0}, {INST_LFSR, 1},
+};
+
+// Whether any instruction loads the address of a byte of sym (into WREG, a pointer or the
+// stack); each of them defines something, so the definitions table holds them all.
 bool s_takes_address_of(const defuse_map_t *defs, const sym_t *sym) {
   if (sym == nullptr) return false;
-  const ocode_t *seen = nullptr;
   for (unsigned i = 0; i < defs->count; ++i) {
     const ocode_t *oc = defs->ref[i]->record;
-    if (oc == seen || oc->type != OC_INST) continue;
-    seen = oc;
+    if (oc->type != OC_INST) continue;
     const inst_t *ins = oc->data.inst.ins;
-    const int op = ins->opcode == INST_LFSR ? 1 : 0;
-    const inst_row_t *row = s_inst_row(ins->opcode);
-    const bool literal = row != nullptr && row->access == 0;  // no file operand: a symbol is an address
-    if (literal && ins->operand[op].type == SYMBOL_OP && ins->operand[op].data.symbol.sym == sym) return true;
+    for (const address_load_row_t &row : kAddressLoads) {
+      const inst_operand_t &op = ins->operand[row.operand];
+      if (row.opcode == static_cast<unsigned>(ins->opcode) && op.type == SYMBOL_OP && op.data.symbol.sym == sym)
+        return true;
+    }
   }
   return false;
 }

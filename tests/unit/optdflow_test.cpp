@@ -264,15 +264,17 @@ TEST_F(DataFlow, PointerUsesSkipImmutableLocationsAndCallsSeeEverything) {
   sym_t *tmp = tmp_get_sym();
   ASSERT_NE(tmp, nullptr);
   ocode_t *a = I(ivzk_MOVWF(x, 0)), *b = I(ivzk_MOVWF(tmp, 0)), *c = I(ivzk_MOVWF(PRODLsym, 0));
+  std::vector<ocode_t *> read_tmp = I2(ivzk_MOVFF(tmp, 0), ivzk_MOVFF2(nullptr, 0, y, 1));  // no address taken
   std::vector<ocode_t *> p = I2(ivzk_LFSR(y, 0, 0), ivzk_LFSR2(y, 0));
   ocode_t *rd = wf(INST_MOVF, INDF0sym, 0);
   std::vector<ocode_t *> call = I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0));
-  analyse({{a, b, c}, p, {rd}, call});
+  analyse({{a, b, c}, read_tmp, p, {rd}, call});
   // The pointer use: x's store and the LFSR's pointer definition, not the temporary, PROD or FSR0.
-  EXPECT_EQ(chains_of(rd), "FSR0L: lfsr 0, y | FSR0L+1: lfsr 0, y | *: lfsr 0, y movwf x, 1");
+  EXPECT_EQ(chains_of(rd), "FSR0L: lfsr 0, y | FSR0L+1: lfsr 0, y | *: lfsr 0, y movff " + std::string(tmp->name) +
+                               " movwf x, 1");
   EXPECT_EQ(chains_of(call[0]),
-            "call: movf INDF0, 0, 0 movf INDF0, 0, 0 movf INDF0, 0, 0 lfsr 0, y lfsr 0, y lfsr 0, y "
-            "movwf PRODL, 0 movwf " + std::string(tmp->name) + ", 1 movwf x, 1");
+            "call: movf INDF0, 0, 0 movf INDF0, 0, 0 movf INDF0, 0, 0 lfsr 0, y lfsr 0, y lfsr 0, y movff " +
+                std::string(tmp->name) + " movwf PRODL, 0 movwf " + std::string(tmp->name) + ", 1 movwf x, 1");
 }
 
 // Where a function loads the address of a temporary, pointer uses reach the temporaries too.
