@@ -190,7 +190,7 @@ TEST_F(DataFlow, DefinitionsAndUsesOfEachInstruction) {
     analyse({records, {nop()}});
     EXPECT_EQ(refs_of(defs, records[0]), c.defs) << "row " << row << ": " << text(records[0]);
     EXPECT_EQ(refs_of(uses, records[0]), c.uses) << "row " << row << ": " << text(records[0]);
-    if (records.size() > 1 && records[1]->type == OC_INST) {
+    if (records.size() > 1 && records[0]->type == OC_INST) {  // a label after a branch is gone
       EXPECT_EQ(refs_of(defs, records[1]) + refs_of(uses, records[1]), "") << "second word, row " << row;
     }
     ++row;
