@@ -1,4 +1,165 @@
 #include "optimize/optdead.h"
 
-// Not written yet: every instruction stays.
-int opt_dead_code_removal(type_t *, block_t *, defuse_map_t *, defuse_map_t *) { return 0; }
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "codegen/genvzk.h"
+#include "codegen/inst.h"
+#include "codegen/ocode.h"
+#include "frontend/symtbl.h"
+#include "frontend/type.h"
+#include "optimize/optblock.h"
+#include "support/assert.h"
+#include "support/state.h"
+#include "target/kqinst.h"
+#include "target/kqproc.h"
+#include "translate/trnvzk.h"
+
+namespace {
+
+constexpr unsigned DCE_ESSENTIAL = 1;
+constexpr unsigned DCE_PROCESSED = 2;
+
+bool s_has_word2(const ocode_t *oc) {
+  return oc->type == OC_INST &&
+         hasWord2(static_cast<uint16_t>(oc->data.inst.ins->opcode), getInstSet(GetProcessor()));
+}
+
+// The record and, for a two-word instruction, its second word must stay.
+void s_mark(ocode_t *oc) {
+  oc->dce_marks |= DCE_ESSENTIAL;
+  if (s_has_word2(oc) && oc->next != nullptr) oc->next->dce_marks |= DCE_ESSENTIAL;
+}
+
+bool s_is_volatile(const sym_t *sym) {
+  return sym != nullptr && sym->data.var.type != nullptr && sym->data.var.type->is_volatile;
+}
+
+bool s_is_tblwt(const ocode_t *oc) {
+  if (oc->type != OC_INST) return false;
+  switch (oc->data.inst.ins->opcode) {
+    case INST_TBLWT: case INST_TBLWTPOSTINC: case INST_TBLWTPOSTDEC: case INST_TBLWTPREINC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Registers whose values at the function's end nobody reads.
+bool s_is_scratch_register(const sym_t *sym) {
+  return sym != nullptr && (sym == TBLPTRLsym || sym == TABLATsym || sym == BSRsym);
+}
+
+// A use of a volatile location that the instruction names as its own operand: reading a device
+// register has effects, so the read stays even when its result is dead.
+bool s_reads_volatile(const ocode_t *oc) {
+  if (oc->type != OC_INST) return false;
+  const inst_operand_t &f = oc->data.inst.ins->operand[0];
+  if (f.type != SYMBOL_OP || !s_is_volatile(f.data.symbol.sym)) return false;
+  for (const defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use)
+    if (use->kind == SYMBOL_REF && use->sym == f.data.symbol.sym) return true;
+  return false;
+}
+
+// Whether a definition that reaches the function's end is needed.
+bool s_is_def_essential(type_t *return_type, const defuse_ref_t *def) {
+  switch (def->kind) {
+    case CC_REF: return false;
+    case POINTER_REF:
+    case CALL_REF: return true;
+  }
+  const sym_t *sym = def->sym;
+  if (sym->data.var.sclass == OVERLAY || s_is_scratch_register(sym)) return false;
+  if (sym == WREGsym) return ll_sizeof_type(return_type) == 1;
+  if (sym->data.var.sclass == STATIC) return std::strncmp(sym->name, "__tmp", 5) != 0;
+  if (sym->data.var.linkage == EXTERNAL_LINKAGE) return true;
+  _assert("location at the end of a function", __FILE__, __LINE__);
+}
+
+void s_initialize_essential(type_t *return_type, block_t *blocks, defuse_map_t *defs) {
+  block_t *exit = blocks;
+  while (exit->next != nullptr) exit = exit->next;
+  for (unsigned i = 0; i < defs->count; ++i)
+    if (s_test_bit(exit->in, i) && s_is_def_essential(return_type, defs->ref[i])) s_mark(defs->ref[i]->record);
+  for (unsigned i = 0; i < defs->count; ++i) {
+    const defuse_ref_t *def = defs->ref[i];
+    if (def->kind == SYMBOL_REF && s_is_volatile(def->sym)) s_mark(def->record);
+  }
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc == block->eblock ? nullptr : oc->next)
+      if (is_call(oc) || is_rcall(oc) || is_callw(oc) || s_is_tblwt(oc) || s_reads_volatile(oc)) s_mark(oc);
+    ocode_t *last = block->eblock;
+    if (last != nullptr && (is_pseudo_branch(last) || is_skip_conditional(last) || is_return(last)))
+      s_mark(last);
+  }
+}
+
+// Essential records whose uses are still to be followed; the last one pushed is taken first.
+struct worklist_item_t {
+  block_t *block;
+  ocode_t *record;
+};
+
+std::vector<worklist_item_t> s_initialize_worklist(block_t *blocks) {
+  std::vector<worklist_item_t> list;
+  for (block_t *block = blocks; block != nullptr; block = block->next)
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc == block->eblock ? nullptr : oc->next)
+      if (oc->dce_marks & DCE_ESSENTIAL) list.push_back({block, oc});
+  return list;
+}
+
+}  // namespace
+
+void s_print_defs(block_t *blocks) {
+  std::printf("'y' marks essential defs\n");
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    std::printf("block %d:\n", block->number);
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc == block->eblock ? nullptr : oc->next) {
+      std::printf("%c ", (oc->dce_marks & DCE_ESSENTIAL) ? 'y' : ' ');
+      printOcode(oc, 1);
+    }
+  }
+}
+
+int opt_dead_code_removal(type_t *return_type, block_t *blocks, defuse_map_t *defs, defuse_map_t *) {
+  s_initialize_essential(return_type, blocks, defs);
+  std::vector<worklist_item_t> work = s_initialize_worklist(blocks);
+  while (!work.empty()) {
+    ocode_t *record = work.back().record;
+    work.pop_back();
+    record->dce_marks |= DCE_PROCESSED;
+    for (const defuse_ref_t *use = record->uses; use != nullptr; use = use->next_use) {
+      for (const defuse_chain_t *link = use->chain; link != nullptr; link = link->next) {
+        ocode_t *def = link->def->record;
+        s_mark(def);
+        if (!(def->dce_marks & DCE_PROCESSED)) work.push_back({link->def->block, def});
+      }
+    }
+  }
+
+  int removed = 0;
+  for (block_t *block = blocks; block != nullptr;) {
+    block_t *next_block = block->next;
+    for (ocode_t *oc = block->bblock; oc != nullptr;) {
+      ocode_t *next = oc == block->eblock ? nullptr : oc->next;
+      if (!(oc->dce_marks & DCE_ESSENTIAL) && !oc->locked) {
+        free_bitset(oc->reaching);
+        oc->reaching = nullptr;
+        if (block->bblock == block->eblock) {
+          // The block goes with its last record.
+          for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) {
+            free_bitset(*set);
+            *set = nullptr;
+          }
+        }
+        remove_instruction_from_block(block, oc);
+        removed = 1;
+      }
+      oc = next;
+    }
+    block = next_block;
+  }
+  return removed;
+}

@@ -1,8 +1,36 @@
 #include "optimize/optdflow.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
+#include "codegen/genvzk.h"
+#include "codegen/genvzktmp.h"
+#include "codegen/inst.h"
+#include "codegen/ocode.h"
 #include "support/assert.h"
+#include "target/kqinst.h"
+
+// ---- Bit sets ----------------------------------------------------------------------------------
+
+namespace {
+
+void s_grow(bitset_t *set, unsigned words) {
+  if (set->count >= words) return;
+  auto *bits = static_cast<uint32_t *>(std::realloc(set->bits, words * sizeof(uint32_t)));
+  VRC_ASSERT(bits != nullptr);
+  for (unsigned w = set->count; w < words; ++w) bits[w] = 0;
+  set->bits = bits;
+  set->count = words;
+}
+
+void s_make_empty(bitset_t *set) {
+  std::free(set->bits);
+  set->bits = nullptr;
+  set->count = 0;
+}
+
+}  // namespace
 
 bitset_t *alloc_bitset() {
   auto *set = static_cast<bitset_t *>(std::calloc(1, sizeof(bitset_t)));
@@ -16,9 +44,789 @@ void free_bitset(bitset_t *set) {
   std::free(set);
 }
 
-// Not written yet: no tables are built, so dead code removal finds nothing to remove.
-defuse_map_t *opt_bitmap_defs(block_t *) { return nullptr; }
-void opt_reaching_defs(block_t *, defuse_map_t *) {}
-defuse_map_t *opt_bitmap_uses(block_t *) { return nullptr; }
-void opt_build_chains(defuse_map_t *, defuse_map_t *) {}
-void free_bitset_map(defuse_map_t *) {}
+bitset_t *s_copy_bitset(const bitset_t *set) {
+  bitset_t *copy = alloc_bitset();
+  if (set != nullptr && set->count != 0) {
+    s_grow(copy, set->count);
+    for (unsigned w = 0; w < set->count; ++w) copy->bits[w] = set->bits[w];
+  }
+  return copy;
+}
+
+void s_set_bit(bitset_t *set, unsigned i) {
+  s_grow(set, i / 32 + 1);
+  set->bits[i / 32] |= 1u << (i % 32);
+}
+
+int s_test_bit(const bitset_t *set, unsigned i) {
+  return set != nullptr && i / 32 < set->count && ((set->bits[i / 32] >> (i % 32)) & 1u) != 0;
+}
+
+void s_union_bitsets(bitset_t *a, const bitset_t *b) {
+  if (b == nullptr || b->count == 0) return;
+  s_grow(a, b->count);
+  for (unsigned w = 0; w < b->count; ++w) a->bits[w] |= b->bits[w];
+}
+
+void s_intersect_bitsets(bitset_t *a, const bitset_t *b) {
+  if (b == nullptr || b->count == 0) {
+    s_make_empty(a);
+    return;
+  }
+  if (a->count == 0) return;
+  s_grow(a, b->count);
+  for (unsigned w = 0; w < a->count; ++w) a->bits[w] = w < b->count ? a->bits[w] & b->bits[w] : 0;
+}
+
+void s_intersect_not_bitsets(bitset_t *a, const bitset_t *b) {
+  if (b == nullptr) return;
+  for (unsigned w = 0; w < a->count && w < b->count; ++w) a->bits[w] &= ~b->bits[w];
+}
+
+void s_complement_bitset(bitset_t *a, unsigned n) {
+  if (a == nullptr) return;
+  s_grow(a, n / 32 + 1);
+  for (unsigned w = 0; w < a->count; ++w) {
+    uint32_t below = 0;  // the members of word w that lie below n
+    if (n >= (w + 1) * 32)
+      below = ~0u;
+    else if (n > w * 32)
+      below = (1u << (n - w * 32)) - 1;
+    a->bits[w] = ~a->bits[w] & below;
+  }
+}
+
+void s_print_bitset(const bitset_t *set, unsigned width) {
+  unsigned printed = 0;
+  for (; set != nullptr && printed < set->count; ++printed) {
+    for (unsigned b = 0; b < 32; ++b) std::putchar((set->bits[printed] >> b) & 1u ? '1' : '0');
+    std::putchar(' ');
+  }
+  for (; printed < width; ++printed) std::printf("%0*d ", 32, 0);
+  std::putchar('\n');
+}
+
+// ---- Location tree -----------------------------------------------------------------------------
+
+int symrefkeycmp(const symref_btree *node, const sym_t *sym, int offset) {
+  if (node->sym != sym) return node->sym < sym ? -1 : 1;
+  if (node->offset != offset) return node->offset < offset ? -1 : 1;
+  return 0;
+}
+
+bitset_t *symref_btree_find(symref_btree *tree, const sym_t *sym, int offset) {
+  while (tree != nullptr) {
+    const int c = symrefkeycmp(tree, sym, offset);
+    if (c == 0) return tree->set;
+    tree = c > 0 ? tree->left : tree->right;
+  }
+  return nullptr;
+}
+
+symref_btree *symref_btree_add(symref_btree *tree, sym_t *sym, int offset, bitset_t *set) {
+  auto *node = static_cast<symref_btree *>(std::calloc(1, sizeof(symref_btree)));
+  VRC_ASSERT(node != nullptr);
+  node->sym = sym;
+  node->offset = offset;
+  node->set = set;
+  if (tree == nullptr) return node;
+  symref_btree *at = tree;
+  for (;;) {
+    symref_btree *&child = symrefkeycmp(at, sym, offset) > 0 ? at->left : at->right;
+    if (child == nullptr) {
+      child = node;
+      return tree;
+    }
+    at = child;
+  }
+}
+
+void symref_btree_free(symref_btree *tree) {
+  if (tree == nullptr) return;
+  symref_btree_free(tree->left);
+  symref_btree_free(tree->right);
+  std::free(tree);
+}
+
+// ---- Tables ------------------------------------------------------------------------------------
+
+namespace {
+
+// How reaching an indirect-address register acts on its pointer.
+enum : int {
+  PTR_PLAIN,  // INDFn: reads the pointer
+  PTR_STEP,   // POSTINCn, POSTDECn, PREINCn: reads and changes it
+  PTR_PLUSW,  // PLUSWn: reads it and WREG
+};
+
+struct pointer_reg_row_t {
+  sym_t **reg;
+  int fsr;
+  int mode;
+};
+
+const pointer_reg_row_t kPointerRegs[] = {
+    {&INDF0sym, 0, PTR_PLAIN}, {&POSTINC0sym, 0, PTR_STEP}, {&POSTDEC0sym, 0, PTR_STEP},
+    {&PREINC0sym, 0, PTR_STEP}, {&PLUSW0sym, 0, PTR_PLUSW}, {&INDF1sym, 1, PTR_PLAIN},
+    {&POSTINC1sym, 1, PTR_STEP}, {&POSTDEC1sym, 1, PTR_STEP}, {&PREINC1sym, 1, PTR_STEP},
+    {&PLUSW1sym, 1, PTR_PLUSW}, {&INDF2sym, 2, PTR_PLAIN}, {&POSTINC2sym, 2, PTR_STEP},
+    {&POSTDEC2sym, 2, PTR_STEP}, {&PREINC2sym, 2, PTR_STEP}, {&PLUSW2sym, 2, PTR_PLUSW},
+};
+
+const pointer_reg_row_t *s_pointer_reg(const sym_t *sym) {
+  if (sym == nullptr) return nullptr;
+  for (const pointer_reg_row_t &row : kPointerRegs)
+    if (*row.reg == sym) return &row;
+  return nullptr;
+}
+
+sym_t *s_fsr_low(int fsr) {
+  sym_t *const low[] = {FSR0Lsym, FSR1Lsym, FSR2Lsym};
+  VRC_ASSERT(fsr >= 0 && fsr <= 2);
+  return low[fsr];
+}
+
+// What one instruction type defines and uses, step by step; each list ends at S_END.
+enum step_t : unsigned char {
+  S_END,
+  // Definitions.
+  D_DEST,       // d = 1: write f; d = 0: read effects of f, then WREG
+  D_MOVF,       // read effects of f (an indexed slot with d = 1: a pointer definition); WREG when d = 0
+  D_WRITE_F,    // write f
+  D_BIT_F,      // a STATUS flag by the bit operand, else write f
+  D_WRITE_W2,   // write of the second word's operand
+  D_MOVFF_SRC,  // read effects of the source
+  D_FLAGS,      // Z, C, DC, OV, N
+  D_ZN,
+  D_Z,
+  D_C,
+  D_WREG,
+  D_PROD,       // PRODL + 0, + 1
+  D_BSR,
+  D_POINTER,
+  D_CALL,
+  D_FSR_OP0,    // the pointer operand 0 selects: its two bytes, then a pointer definition
+  D_FSR2,       // FSR2 bytes, then a pointer definition
+  D_TOS,        // TOS + 0, + 1, + 2, then STKPTR
+  D_TABLAT,
+  D_TBLPTR,     // TBLPTRL + 0, + 1, + 2
+  D_INVALID,    // never in optimized code
+  // Uses.
+  U_READ_F,
+  U_READ_F_NOT_WREG,
+  U_BIT_F,      // a STATUS flag by the bit operand, else read f
+  U_WRITE_F,    // the pointer a write through f reads
+  U_BSR,        // when the access bit selects the bank
+  U_WREG,
+  U_C,
+  U_DC,
+  U_READ_SRC,   // MOVFF's source
+  U_WRITE_W2,   // the pointer a write through the second word's operand reads
+  U_MOVSS,      // FSR1 and FSR2 bytes, a pointer use
+  U_FSR_OP0,    // the two bytes of the pointer operand 0 selects
+  U_FSR2,
+  U_CALL,
+  U_TABLAT,
+  U_TBLPTR,
+};
+
+// One instruction type: the operand that holds its access bit (0: none), whether a second word
+// follows, its definitions and its uses.
+struct inst_row_t {
+  unsigned opcode;
+  unsigned char access;
+  bool word2;
+  step_t defs[4];
+  step_t uses[4];
+};
+
+const inst_row_t kInstRows[] = {
+    // f, d, a arithmetic and logic
+    {INST_ADDWF, 2, false, {D_DEST, D_FLAGS}, {U_WREG, U_READ_F_NOT_WREG, U_BSR}},
+    {INST_SUBWF, 2, false, {D_DEST, D_FLAGS}, {U_WREG, U_READ_F_NOT_WREG, U_BSR}},
+    {INST_ANDWF, 2, false, {D_DEST, D_ZN}, {U_WREG, U_READ_F_NOT_WREG, U_BSR}},
+    {INST_IORWF, 2, false, {D_DEST, D_ZN}, {U_WREG, U_READ_F_NOT_WREG, U_BSR}},
+    {INST_XORWF, 2, false, {D_DEST, D_ZN}, {U_WREG, U_READ_F_NOT_WREG, U_BSR}},
+    {INST_ADDWFC, 2, false, {D_DEST, D_FLAGS}, {U_READ_F_NOT_WREG, U_WREG, U_C, U_BSR}},
+    {INST_SUBFWB, 2, false, {D_DEST, D_FLAGS}, {U_READ_F_NOT_WREG, U_WREG, U_C, U_BSR}},
+    {INST_SUBWFB, 2, false, {D_DEST, D_FLAGS}, {U_READ_F_NOT_WREG, U_WREG, U_C, U_BSR}},
+    {INST_DECF, 2, false, {D_DEST, D_FLAGS}, {U_READ_F, U_BSR}},
+    {INST_INCF, 2, false, {D_DEST, D_FLAGS}, {U_READ_F, U_BSR}},
+    {INST_COMF, 2, false, {D_DEST, D_ZN}, {U_READ_F, U_BSR}},
+    {INST_RLCF, 2, false, {D_C, D_DEST, D_ZN}, {U_READ_F, U_C, U_BSR}},
+    {INST_RRCF, 2, false, {D_C, D_DEST, D_ZN}, {U_READ_F, U_C, U_BSR}},
+    {INST_RLNCF, 2, false, {D_DEST, D_ZN}, {U_READ_F, U_BSR}},
+    {INST_RRNCF, 2, false, {D_DEST, D_ZN}, {U_READ_F, U_BSR}},
+    {INST_SWAPF, 2, false, {D_DEST}, {U_READ_F, U_BSR}},
+    {INST_DCFSNZ, 2, false, {D_DEST}, {U_READ_F, U_BSR}},
+    {INST_DECFSZ, 2, false, {D_DEST}, {U_READ_F, U_BSR}},
+    {INST_INCFSZ, 2, false, {D_DEST}, {U_READ_F, U_BSR}},
+    {INST_INFSNZ, 2, false, {D_DEST}, {U_READ_F, U_BSR}},
+    {INST_MOVF, 2, false, {D_MOVF, D_ZN}, {U_READ_F, U_BSR}},
+    // f, a
+    {INST_NEGF, 1, false, {D_WRITE_F, D_FLAGS}, {U_READ_F, U_BSR}},
+    {INST_CLRF, 1, false, {D_WRITE_F, D_Z}, {U_WRITE_F, U_BSR}},
+    {INST_SETF, 1, false, {D_WRITE_F}, {U_WRITE_F, U_BSR}},
+    {INST_MOVWF, 1, false, {D_WRITE_F}, {U_WRITE_F, U_WREG, U_BSR}},
+    {INST_MULWF, 1, false, {D_PROD}, {U_READ_F_NOT_WREG, U_WREG, U_BSR}},
+    {INST_TSTFSZ, 1, false, {}, {U_READ_F, U_BSR}},
+    {INST_CPFSEQ, 1, false, {}, {U_READ_F, U_WREG, U_BSR}},
+    {INST_CPFSGT, 1, false, {}, {U_READ_F, U_WREG, U_BSR}},
+    {INST_CPFSLT, 1, false, {}, {U_READ_F, U_WREG, U_BSR}},
+    // f, b, a
+    {INST_BCF, 2, false, {D_BIT_F}, {U_READ_F, U_BSR}},
+    {INST_BSF, 2, false, {D_BIT_F}, {U_READ_F, U_BSR}},
+    {INST_BTG, 2, false, {D_BIT_F}, {U_READ_F, U_BSR}},
+    {INST_BTFSC, 2, false, {}, {U_BIT_F}},
+    {INST_BTFSS, 2, false, {}, {U_BIT_F}},
+    // literals
+    {INST_ADDLW, 0, false, {D_WREG, D_FLAGS}, {U_WREG}},
+    {INST_SUBLW, 0, false, {D_WREG, D_FLAGS}, {U_WREG}},
+    {INST_ANDLW, 0, false, {D_WREG, D_ZN}, {U_WREG}},
+    {INST_IORLW, 0, false, {D_WREG, D_ZN}, {U_WREG}},
+    {INST_XORLW, 0, false, {D_WREG, D_ZN}, {U_WREG}},
+    {INST_MOVLW, 0, false, {D_WREG}, {}},
+    {INST_RETLW, 0, false, {D_WREG}, {}},
+    {INST_DAW, 0, false, {D_WREG, D_C}, {U_WREG, U_C, U_DC}},
+    {INST_MULLW, 0, false, {D_PROD}, {U_WREG}},
+    {INST_MOVLB, 0, false, {D_BSR}, {}},
+    // moves between memory locations
+    {INST_MOVFF, 0, true, {D_WRITE_W2, D_MOVFF_SRC}, {U_READ_SRC, U_WRITE_W2}},
+    {INST_MOVSF, 0, true, {D_WRITE_W2}, {U_WRITE_W2, U_MOVSS}},
+    {INST_MOVSS, 0, true, {D_POINTER}, {U_MOVSS}},
+    // pointers and the stack
+    {INST_ADDFSR, 0, false, {D_FSR_OP0}, {U_FSR_OP0}},
+    {INST_SUBFSR, 0, false, {D_FSR_OP0}, {U_FSR_OP0}},
+    {INST_LFSR, 0, true, {D_FSR_OP0}, {}},
+    {INST_ADDULNK, 0, false, {D_FSR2}, {U_FSR2}},
+    {INST_SUBULNK, 0, false, {D_FSR2}, {U_FSR2}},
+    {INST_PUSHL, 0, false, {D_FSR2}, {U_FSR2}},
+    {INST_POP, 0, false, {D_TOS}, {}},
+    {INST_PUSH, 0, false, {D_TOS}, {}},
+    // control
+    {INST_CALL, 0, true, {D_CALL}, {U_CALL}},
+    {INST_RCALL, 0, false, {D_CALL}, {U_CALL}},
+    {INST_CALLW, 0, false, {D_CALL}, {U_WREG, U_CALL}},
+    {INST_GOTO, 0, true, {}, {}},
+    {INST_CLRWDT, 0, false, {D_INVALID}, {}},
+    // program memory
+    {INST_TBLRD, 0, false, {D_TABLAT}, {U_TBLPTR}},
+    {INST_TBLRDPOSTINC, 0, false, {D_TBLPTR, D_TABLAT}, {U_TBLPTR}},
+    {INST_TBLRDPOSTDEC, 0, false, {D_TBLPTR, D_TABLAT}, {U_TBLPTR}},
+    {INST_TBLRDPREINC, 0, false, {D_TBLPTR, D_TABLAT}, {U_TBLPTR}},
+    {INST_TBLWT, 0, false, {}, {U_TABLAT, U_TBLPTR}},
+    {INST_TBLWTPOSTINC, 0, false, {D_TBLPTR}, {U_TABLAT, U_TBLPTR}},
+    {INST_TBLWTPOSTDEC, 0, false, {D_TBLPTR}, {U_TABLAT, U_TBLPTR}},
+    {INST_TBLWTPREINC, 0, false, {D_TBLPTR}, {U_TABLAT, U_TBLPTR}},
+};
+
+const inst_row_t *s_inst_row(int opcode) {
+  for (const inst_row_t &row : kInstRows)
+    if (row.opcode == static_cast<unsigned>(opcode)) return &row;
+  return nullptr;
+}
+
+// The flag a conditional branch record tests.
+struct branch_flag_row_t {
+  int kind;
+  int flag;
+};
+const branch_flag_row_t kBranchFlags[] = {
+    {OC_BZ, FLAG_Z},   {OC_BNZ, FLAG_Z},   {OC_BC, FLAG_C}, {OC_BNC, FLAG_C},
+    {OC_BOV, FLAG_OV}, {OC_BNOV, FLAG_OV}, {OC_BN, FLAG_N}, {OC_BNN, FLAG_N},
+};
+
+// The order in which a write of STATUS defines, or a read of it uses, the flags.
+const int kStatusFlags[] = {FLAG_Z, FLAG_C, FLAG_DC, FLAG_OV, FLAG_N};
+
+// Locations whose definitions no pointer reaches; the first row is the temporaries area.
+struct immutable_row_t {
+  sym_t *(*sym)();
+  int bytes;
+};
+const immutable_row_t kImmutable[] = {
+    {tmp_get_sym, 256},           {[] { return BSRsym; }, 1},     {[] { return WREGsym; }, 1},
+    {[] { return PRODLsym; }, 2}, {[] { return FSR0Lsym; }, 2},   {[] { return FSR1Lsym; }, 2},
+    {[] { return FSR2Lsym; }, 2}, {[] { return TBLPTRLsym; }, 3}, {[] { return PCLATHsym; }, 1},
+    {[] { return PCLATUsym; }, 1}, {[] { return PCLsym; }, 1},
+};
+
+inline ocode_t *s_next_in_block(const block_t *block, const ocode_t *oc) {
+  return oc == block->eblock ? nullptr : oc->next;
+}
+
+defuse_map_t *s_new_map() {
+  auto *map = static_cast<defuse_map_t *>(std::calloc(1, sizeof(defuse_map_t)));
+  VRC_ASSERT(map != nullptr);
+  for (bitset_t *&set : map->flags) set = alloc_bitset();
+  map->pointers = alloc_bitset();
+  map->calls = alloc_bitset();
+  return map;
+}
+
+// Appends a record to the table and files its number under its location or class.
+void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
+  if (map->count == map->capacity) {
+    map->capacity += 128;
+    auto *grown = static_cast<defuse_ref_t **>(std::realloc(map->ref, map->capacity * sizeof(defuse_ref_t *)));
+    VRC_ASSERT(grown != nullptr);
+    map->ref = grown;
+  }
+  const unsigned number = map->count++;
+  map->ref[number] = ref;
+  bitset_t *set = nullptr;
+  switch (ref->kind) {
+    case SYMBOL_REF:
+      set = symref_btree_find(map->symref_map, ref->sym, ref->offset);
+      if (set == nullptr) {
+        set = alloc_bitset();
+        map->symref_map = symref_btree_add(map->symref_map, ref->sym, ref->offset, set);
+      }
+      break;
+    case CC_REF: set = map->flags[ref->flag]; break;
+    case POINTER_REF: set = map->pointers; break;
+    case CALL_REF: set = map->calls; break;
+  }
+  VRC_ASSERT(set != nullptr);
+  s_set_bit(set, number);
+}
+
+// Collects the definitions or the uses of one record.
+struct builder_t {
+  defuse_map_t *map;
+  block_t *block;
+  ocode_t *record;
+  bool uses;
+
+  void add(int kind, sym_t *sym = nullptr, int offset = 0, int flag = 0) {
+    auto *ref = static_cast<defuse_ref_t *>(std::calloc(1, sizeof(defuse_ref_t)));
+    VRC_ASSERT(ref != nullptr);
+    ref->kind = kind;
+    ref->block = block;
+    ref->record = record;
+    ref->sym = sym;
+    ref->offset = offset;
+    ref->flag = flag;
+    s_add_to_map(map, ref);
+    if (uses) {
+      ref->next_use = record->uses;
+      record->uses = ref;
+    }
+  }
+  void symbol(sym_t *sym, int offset) { add(SYMBOL_REF, sym, offset); }
+  void flag(int f) { add(CC_REF, nullptr, 0, f); }
+  void pointer() { add(POINTER_REF); }
+  void call() { add(CALL_REF); }
+  void bytes(sym_t *sym, int n) {
+    for (int k = 0; k < n; ++k) symbol(sym, k);
+  }
+  void fsr(int n) { bytes(s_fsr_low(n), 2); }
+  void status(int offset) {
+    VRC_ASSERT(offset == 0);
+    for (int f : kStatusFlags) flag(f);
+  }
+  void status_bit(int bit) {
+    VRC_ASSERT(bit >= 0 && bit < NUM_FLAGS);
+    flag(bit);
+  }
+
+  // Definitions of a written location.
+  void write(sym_t *sym, int offset) {
+    if (sym == STATUSsym) return status(offset);
+    if (const pointer_reg_row_t *reg = s_pointer_reg(sym)) {
+      if (reg->mode == PTR_STEP) fsr(reg->fsr);
+      return pointer();
+    }
+    symbol(sym, offset);
+  }
+  // A read through a stepping register changes its pointer.
+  void read_effects(const sym_t *sym, int offset, bool check_offset) {
+    const pointer_reg_row_t *reg = s_pointer_reg(sym);
+    if (reg == nullptr || reg->mode != PTR_STEP) return;
+    if (check_offset) VRC_ASSERT(offset == 0);
+    fsr(reg->fsr);
+  }
+  // The pointer registers a reach through register reg reads; FSR2 frames also use FSR1.
+  void pointer_regs(const pointer_reg_row_t *reg) {
+    if (reg->fsr == 2) fsr(1);
+    fsr(reg->fsr);
+    if (reg->mode == PTR_PLUSW) symbol(WREGsym, 0);
+  }
+  // Uses of a read location.
+  void read(sym_t *sym, int offset) {
+    if (sym == STATUSsym) return status(offset);
+    if (const pointer_reg_row_t *reg = s_pointer_reg(sym)) {
+      pointer_regs(reg);
+      return pointer();
+    }
+    symbol(sym, offset);
+  }
+  // Uses of a written location: only the pointer it is written through.
+  void write_use(const sym_t *sym) {
+    if (const pointer_reg_row_t *reg = s_pointer_reg(sym)) pointer_regs(reg);
+  }
+  void slot() {
+    fsr(2);
+    pointer();
+  }
+};
+
+// File operand of one instruction: a symbol, or (access 0 and a literal address) a frame slot.
+struct file_operand_t {
+  sym_t *sym;  // null for a frame slot
+  int offset;
+  bool banked;
+};
+
+file_operand_t s_file_operand(const inst_t *ins, const inst_row_t &row) {
+  const inst_operand_t &f = ins->operand[0];
+  const inst_operand_t &a = ins->operand[row.access];
+  VRC_ASSERT(row.access != 0 && a.type == LITERAL_OP);
+  if (f.type == SYMBOL_OP) return {f.data.symbol.sym, f.offset, a.data.literal == 1};
+  VRC_ASSERT(f.type == LITERAL_OP && a.data.literal == 0);
+  return {nullptr, 0, false};
+}
+
+int s_literal(const inst_operand_t &op) {
+  VRC_ASSERT(op.type == LITERAL_OP);
+  return op.data.literal;
+}
+
+// Operand 0 of the second word, which follows the instruction.
+const inst_operand_t &s_word2_operand(const ocode_t *oc) {
+  const ocode_t *w2 = oc->next;
+  VRC_ASSERT(w2 != nullptr && w2->type == OC_INST && w2->data.inst.ins->opcode == INST_WORD2);
+  const inst_operand_t &op = w2->data.inst.ins->operand[0];
+  VRC_ASSERT(op.type == SYMBOL_OP);
+  return op;
+}
+
+void s_add_defs(builder_t &b, const inst_t *ins, const inst_row_t &row) {
+  for (step_t step : row.defs) {
+    switch (step) {
+      case S_END: return;
+      case D_DEST:
+      case D_MOVF: {
+        const file_operand_t f = s_file_operand(ins, row);
+        const int d = s_literal(ins->operand[1]);
+        if (d == 1 && step == D_DEST) {
+          if (f.sym != nullptr) b.write(f.sym, f.offset);
+          else b.pointer();
+          break;
+        }
+        if (f.sym != nullptr) b.read_effects(f.sym, f.offset, true);
+        else if (d == 1) b.pointer();
+        if (d == 0) b.symbol(WREGsym, 0);
+        break;
+      }
+      case D_WRITE_F: {
+        const file_operand_t f = s_file_operand(ins, row);
+        if (f.sym != nullptr) b.write(f.sym, f.offset);
+        else b.pointer();
+        break;
+      }
+      case D_BIT_F: {
+        const file_operand_t f = s_file_operand(ins, row);
+        if (f.sym == STATUSsym) b.status_bit(s_literal(ins->operand[1]));
+        else if (f.sym != nullptr) b.write(f.sym, f.offset);
+        else b.pointer();
+        break;
+      }
+      case D_WRITE_W2: {
+        const inst_operand_t &dst = s_word2_operand(b.record);
+        b.write(dst.data.symbol.sym, dst.offset);
+        break;
+      }
+      case D_MOVFF_SRC: {
+        const inst_operand_t &src = ins->operand[0];
+        VRC_ASSERT(src.type == SYMBOL_OP);
+        b.read_effects(src.data.symbol.sym, src.offset, false);
+        break;
+      }
+      case D_FLAGS: b.status(0); break;
+      case D_ZN: b.flag(FLAG_Z); b.flag(FLAG_N); break;
+      case D_Z: b.flag(FLAG_Z); break;
+      case D_C: b.flag(FLAG_C); break;
+      case D_WREG: b.symbol(WREGsym, 0); break;
+      case D_PROD: b.bytes(PRODLsym, 2); break;
+      case D_BSR: b.symbol(BSRsym, 0); break;
+      case D_POINTER: b.pointer(); break;
+      case D_CALL: b.call(); break;
+      case D_FSR_OP0: b.fsr(s_literal(ins->operand[0])); b.pointer(); break;
+      case D_FSR2: b.fsr(2); b.pointer(); break;
+      case D_TOS: b.bytes(TOSsym, 3); b.symbol(STKPTRsym, 0); break;
+      case D_TABLAT: b.symbol(TABLATsym, 0); break;
+      case D_TBLPTR: b.bytes(TBLPTRLsym, 3); break;
+      default: _assert("instruction in optimized code", __FILE__, __LINE__);
+    }
+  }
+}
+
+void s_add_uses(builder_t &b, const inst_t *ins, const inst_row_t &row) {
+  for (step_t step : row.uses) {
+    switch (step) {
+      case S_END: return;
+      case U_READ_F:
+      case U_READ_F_NOT_WREG:
+      case U_BIT_F:
+      case U_WRITE_F:
+      case U_BSR: {
+        const file_operand_t f = s_file_operand(ins, row);
+        if (step == U_BSR) {
+          if (f.banked) b.symbol(BSRsym, 0);
+        } else if (f.sym == nullptr) {
+          b.slot();
+        } else if (step == U_WRITE_F) {
+          b.write_use(f.sym);
+        } else if (step == U_BIT_F && f.sym == STATUSsym && f.offset == 0) {
+          b.status_bit(s_literal(ins->operand[1]));
+        } else if (step != U_READ_F_NOT_WREG || f.sym != WREGsym) {
+          b.read(f.sym, f.offset);
+          if (step == U_BIT_F && f.banked) b.symbol(BSRsym, 0);
+        }
+        break;
+      }
+      case U_WREG: b.symbol(WREGsym, 0); break;
+      case U_C: b.flag(FLAG_C); break;
+      case U_DC: b.flag(FLAG_DC); break;
+      case U_READ_SRC: {
+        const inst_operand_t &src = ins->operand[0];
+        VRC_ASSERT(src.type == SYMBOL_OP);
+        b.read(src.data.symbol.sym, src.offset);
+        break;
+      }
+      case U_WRITE_W2: b.write_use(s_word2_operand(b.record).data.symbol.sym); break;
+      case U_MOVSS: b.fsr(1); b.slot(); break;
+      case U_FSR_OP0: b.fsr(s_literal(ins->operand[0])); break;
+      case U_FSR2: b.fsr(2); break;
+      case U_CALL: b.call(); break;
+      case U_TABLAT: b.symbol(TABLATsym, 0); break;
+      case U_TBLPTR: b.bytes(TBLPTRLsym, 3); break;
+      default: _assert("use step", __FILE__, __LINE__);
+    }
+  }
+}
+
+// Uses of a branch record: the flag it tests, or the bit-test operand.
+void s_add_branch_uses(builder_t &b, const ocode_t *oc) {
+  for (const branch_flag_row_t &row : kBranchFlags)
+    if (row.kind == oc->type) return b.flag(row.flag);
+  if (oc->type != OC_BTFBS && oc->type != OC_BTFBC) return;
+  const auto &t = oc->data.branch.data;
+  if (t.src_type == SRC_IDX) return b.slot();
+  VRC_ASSERT(t.src_type == SRC_SYMBOL);
+  if (t.src == STATUSsym && t.src_offset == 0) return b.status_bit(t.bit);
+  b.read(t.src, t.src_offset);
+  if (t.access == 1) b.symbol(BSRsym, 0);
+}
+
+// Walks every record of every block; an instruction's second word goes with it.
+template <typename F>
+void s_for_each_record(block_t *blocks, F visit) {
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
+      const inst_row_t *row = nullptr;
+      if (oc->type == OC_INST) row = s_inst_row(oc->data.inst.ins->opcode);
+      visit(block, oc, row);
+      if (row != nullptr && row->word2 && oc != block->eblock && oc->next != nullptr &&
+          oc->next->type == OC_INST && oc->next->data.inst.ins->opcode == INST_WORD2)
+        oc = oc->next;
+    }
+  }
+}
+
+// Instructions whose symbol operand stands for the symbol's address.
+struct address_load_row_t {
+  unsigned opcode;
+  int operand;
+};
+const address_load_row_t kAddressLoads[] = {
+    {INST_MOVLW, 0}, {INST_ADDLW, 0}, {INST_SUBLW, 0}, {INST_ANDLW, 0}, {INST_IORLW, 0},
+    {INST_XORLW, 0}, {INST_MULLW, 0}, {INST_RETLW, 0}, {INST_PUSHL, 0}, {INST_LFSR, 1},
+};
+
+// Whether any instruction loads the address of a byte of sym (into WREG, a pointer or the
+// stack); each of them defines something, so the definitions table holds them all.
+bool s_takes_address_of(const defuse_map_t *defs, const sym_t *sym) {
+  if (sym == nullptr) return false;
+  for (unsigned i = 0; i < defs->count; ++i) {
+    const ocode_t *oc = defs->ref[i]->record;
+    if (oc->type != OC_INST) continue;
+    const inst_t *ins = oc->data.inst.ins;
+    for (const address_load_row_t &row : kAddressLoads) {
+      const inst_operand_t &op = ins->operand[row.operand];
+      if (row.opcode == static_cast<unsigned>(ins->opcode) && op.type == SYMBOL_OP && op.data.symbol.sym == sym)
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+defuse_map_t *opt_bitmap_defs(block_t *blocks) {
+  defuse_map_t *defs = s_new_map();
+  for (block_t *block = blocks; block != nullptr; block = block->next) ocode_enumerate(block->bblock);
+  s_for_each_record(blocks, [&](block_t *block, ocode_t *oc, const inst_row_t *row) {
+    if (row == nullptr) return;
+    builder_t b{defs, block, oc, false};
+    s_add_defs(b, oc->data.inst.ins, *row);
+  });
+  return defs;
+}
+
+void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
+  auto each_record = [&](auto visit) {
+    for (block_t *block = blocks; block != nullptr; block = block->next)
+      for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) visit(block, oc);
+  };
+  each_record([](block_t *, ocode_t *oc) {
+    oc->gen = alloc_bitset();
+    oc->kill = alloc_bitset();
+  });
+  for (unsigned i = 0; i < defs->count; ++i) s_set_bit(defs->ref[i]->record->gen, i);
+  for (unsigned i = 0; i < defs->count; ++i) {
+    const defuse_ref_t *def = defs->ref[i];
+    switch (def->kind) {
+      case SYMBOL_REF:
+        s_union_bitsets(def->record->kill, symref_btree_find(defs->symref_map, def->sym, def->offset));
+        break;
+      case CC_REF:
+        if (def->flag < NUM_FLAGS) s_union_bitsets(def->record->kill, defs->flags[def->flag]);
+        break;
+      case POINTER_REF:
+      case CALL_REF: break;
+      default: _assert("definition kind", __FILE__, __LINE__);
+    }
+  }
+
+  // Block gen and kill sets.
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) {
+      free_bitset(*set);
+      *set = alloc_bitset();
+    }
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
+      s_intersect_not_bitsets(block->gen, oc->kill);
+      s_union_bitsets(block->gen, oc->gen);
+      s_union_bitsets(block->kill, oc->kill);
+    }
+  }
+
+  // The least fixed point: in sets start empty and only grow.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (block_t *block = blocks; block != nullptr; block = block->next) {
+      bitset_t *out = s_copy_bitset(block->in);
+      s_intersect_not_bitsets(out, block->kill);
+      s_union_bitsets(out, block->gen);
+      free_bitset(block->out);
+      block->out = out;
+    }
+    for (block_t *block = blocks; block != nullptr; block = block->next) {
+      bitset_t *in = alloc_bitset();
+      for (blockset_t *p = block->pred; p != nullptr; p = p->next) s_union_bitsets(in, p->node->out);
+      bool differs = in->count != block->in->count;
+      for (unsigned w = 0; !differs && w < in->count; ++w) differs = in->bits[w] != block->in->bits[w];
+      free_bitset(block->in);
+      block->in = in;
+      changed = changed || differs;
+    }
+  }
+
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    bitset_t *running = s_copy_bitset(block->in);
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
+      free_bitset(oc->reaching);
+      oc->reaching = s_copy_bitset(running);
+      s_intersect_not_bitsets(running, oc->kill);
+      s_union_bitsets(running, oc->gen);
+    }
+    free_bitset(running);
+  }
+  each_record([](block_t *, ocode_t *oc) {
+    free_bitset(oc->gen);
+    free_bitset(oc->kill);
+    oc->gen = oc->kill = nullptr;
+  });
+}
+
+defuse_map_t *opt_bitmap_uses(block_t *blocks) {
+  defuse_map_t *uses = s_new_map();
+  s_for_each_record(blocks, [&](block_t *block, ocode_t *oc, const inst_row_t *row) {
+    oc->uses = nullptr;
+    builder_t b{uses, block, oc, true};
+    if (row != nullptr) s_add_uses(b, oc->data.inst.ins, *row);
+    else s_add_branch_uses(b, oc);
+  });
+  return uses;
+}
+
+void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
+  // Pointers reach every location but the immutable ones. The temporaries join them where the
+  // function loads the address of one.
+  bitset_t *reachable = alloc_bitset();
+  for (const immutable_row_t &row : kImmutable) {
+    sym_t *sym = row.sym();
+    if (sym == nullptr) continue;
+    if (row.sym == tmp_get_sym && s_takes_address_of(defs, sym)) continue;
+    for (int k = 0; k < row.bytes; ++k) s_union_bitsets(reachable, symref_btree_find(defs->symref_map, sym, k));
+  }
+  s_complement_bitset(reachable, defs->count);
+  bitset_t *all = alloc_bitset();
+  s_complement_bitset(all, defs->count);
+
+  for (unsigned i = 0; i < uses->count; ++i) {
+    defuse_ref_t *use = uses->ref[i];
+    const bitset_t *candidates = nullptr;
+    switch (use->kind) {
+      case SYMBOL_REF: candidates = symref_btree_find(defs->symref_map, use->sym, use->offset); break;
+      case CC_REF: candidates = use->flag < NUM_FLAGS ? defs->flags[use->flag] : nullptr; break;
+      case POINTER_REF: candidates = reachable; break;
+      case CALL_REF: candidates = all; break;
+    }
+    bitset_t *linked = s_copy_bitset(candidates);
+    s_intersect_bitsets(linked, use->record->reaching);
+    for (unsigned d = 0; d < linked->count * 32; ++d) {
+      if (!s_test_bit(linked, d)) continue;
+      auto *node = static_cast<defuse_chain_t *>(std::calloc(1, sizeof(defuse_chain_t)));
+      VRC_ASSERT(node != nullptr);
+      node->def = defs->ref[d];
+      node->next = use->chain;
+      use->chain = node;
+    }
+    free_bitset(linked);
+  }
+  free_bitset(reachable);
+  free_bitset(all);
+}
+
+namespace {
+
+void s_free_tree_sets(symref_btree *tree) {
+  if (tree == nullptr) return;
+  s_free_tree_sets(tree->left);
+  s_free_tree_sets(tree->right);
+  free_bitset(tree->set);
+}
+
+}  // namespace
+
+void free_bitset_map(defuse_map_t *table) {
+  if (table == nullptr) return;
+  for (unsigned i = 0; i < table->count; ++i) {
+    defuse_ref_t *ref = table->ref[i];
+    while (defuse_chain_t *node = ref->chain) {
+      ref->chain = node->next;
+      std::free(node);
+    }
+    std::free(ref);
+  }
+  std::free(table->ref);
+  for (bitset_t *set : table->flags) free_bitset(set);
+  free_bitset(table->pointers);
+  free_bitset(table->calls);
+  s_free_tree_sets(table->symref_map);
+  symref_btree_free(table->symref_map);
+  std::free(table);
+}

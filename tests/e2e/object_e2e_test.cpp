@@ -1486,7 +1486,8 @@ BLOCK #5:
 
 // The copy loops that save and restore a section: their literal branches become label
 // branches, cut the function into blocks with edges both ways, and come out of the passes as
-// they went in.
+// they went in (dead code removal, off here, would drop the frame-pointer copy the empty body
+// never reads, and dump a second iteration).
 TEST(Optimizer, BasicBlocksOfTheSectionCopyLoops) {
   const char *const source =
       "#pragma interrupt isr save=section(\".tmpdata\")\n"
@@ -1494,7 +1495,7 @@ TEST(Optimizer, BasicBlocksOfTheSectionCopyLoops) {
       "{\n"
       "}\n";
   scratch_dir dir;
-  run_result r = compile(dir, source, {"--tob"});
+  run_result r = compile(dir, source, {"--tob", "-Od-"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out,
             R"(
@@ -1641,7 +1642,7 @@ BLOCK #15:
   43(   4): OC_EFUNCT: isr
 )";
   for (const char *optimize : {"-O-", "-O+"}) {
-    r = compile(dir, source, {"-s", optimize});
+    r = compile(dir, source, {"-s", optimize, "-Od-"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, listing) << optimize;
   }

@@ -1,0 +1,308 @@
+#include "optimize/optdflow.h"
+
+#include <functional>
+
+#include "codegen/genvzktmp.h"
+#include "dflow_util.h"
+
+namespace {
+
+using namespace opt_test;
+
+std::string members(const bitset_t *s) {
+  std::string out = std::to_string(s->count) + ":";
+  for (unsigned i = 0; i < s->count * 32; ++i)
+    if (s_test_bit(s, i)) out += " " + std::to_string(i);
+  return out;
+}
+
+bitset_t *set_of(std::initializer_list<unsigned> bits) {
+  bitset_t *s = alloc_bitset();
+  for (unsigned b : bits) s_set_bit(s, b);
+  return s;
+}
+
+// Word count and members after each operation; the word count shows where a set grows or not.
+TEST(BitSets, OperationsGrowAndShrinkAsTheyShould) {
+  struct Case {
+    const char *name;
+    std::function<bitset_t *()> make;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"empty", [] { return alloc_bitset(); }, "0:"},
+      {"set grows to the word", [] { return set_of({3, 64}); }, "3: 3 64"},
+      {"copy of null", [] { return s_copy_bitset(nullptr); }, "0:"},
+      {"copy", [] { bitset_t *a = set_of({1, 40}); bitset_t *c = s_copy_bitset(a); free_bitset(a); return c; },
+       "2: 1 40"},
+      {"union grows a", [] { bitset_t *a = set_of({1}), *b = set_of({70}); s_union_bitsets(a, b); free_bitset(b); return a; },
+       "3: 1 70"},
+      {"union with null or empty", [] { bitset_t *a = set_of({1}), *b = alloc_bitset(); s_union_bitsets(a, b); s_union_bitsets(a, nullptr); free_bitset(b); return a; },
+       "1: 1"},
+      {"intersect with null empties", [] { bitset_t *a = set_of({1, 33}); s_intersect_bitsets(a, nullptr); return a; }, "0:"},
+      {"intersect with empty empties", [] { bitset_t *a = set_of({1}), *b = alloc_bitset(); s_intersect_bitsets(a, b); free_bitset(b); return a; },
+       "0:"},
+      {"empty stays empty", [] { bitset_t *a = alloc_bitset(), *b = set_of({1}); s_intersect_bitsets(a, b); free_bitset(b); return a; },
+       "0:"},
+      {"shorter b clears the rest", [] { bitset_t *a = set_of({1, 2, 40, 90}), *b = set_of({2, 5}); s_intersect_bitsets(a, b); free_bitset(b); return a; },
+       "3: 2"},
+      {"longer b grows a", [] { bitset_t *a = set_of({2}), *b = set_of({2, 70}); s_intersect_bitsets(a, b); free_bitset(b); return a; },
+       "3: 2"},
+      {"difference over common words", [] { bitset_t *a = set_of({1, 2, 40}), *b = set_of({2}); s_intersect_not_bitsets(a, b); s_intersect_not_bitsets(a, nullptr); free_bitset(b); return a; },
+       "2: 1 40"},
+      {"complement within n", [] { bitset_t *a = set_of({1}); s_complement_bitset(a, 4); return a; }, "1: 0 2 3"},
+      {"complement grows to n/32+1", [] { bitset_t *a = alloc_bitset(); s_complement_bitset(a, 33); return a; },
+       "2: 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32"},
+      {"complement of a longer set", [] { bitset_t *a = set_of({70}); s_complement_bitset(a, 2); return a; }, "3: 0 1"},
+      {"complement of nothing", [] { bitset_t *a = alloc_bitset(); s_complement_bitset(a, 0); return a; }, "1:"},
+  };
+  for (const Case &c : cases) {
+    bitset_t *s = c.make();
+    EXPECT_EQ(members(s), c.expected) << c.name;
+    free_bitset(s);
+  }
+  s_complement_bitset(nullptr, 5);  // a null set is left alone
+}
+
+TEST(BitSets, PrintPadsToTheWidth) {
+  bitset_t *s = set_of({0, 33});
+  testing::internal::CaptureStdout();
+  s_print_bitset(s, 3);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string one = "1" + std::string(31, '0');
+  EXPECT_EQ(out, one + " " + "0" + one.substr(0, 31) + " " + std::string(32, '0') + " \n");
+  free_bitset(s);
+}
+
+TEST(SymrefTree, OrdersBySymbolThenOffset) {
+  sym_t a{}, b{};
+  bitset_t *sets[3] = {alloc_bitset(), alloc_bitset(), alloc_bitset()};
+  symref_btree *tree = symref_btree_add(nullptr, &a, 1, sets[0]);
+  EXPECT_EQ(symref_btree_add(tree, &a, 0, sets[1]), tree);
+  symref_btree_add(tree, &b, 1, sets[2]);
+  EXPECT_EQ(symref_btree_find(tree, &a, 1), sets[0]);
+  EXPECT_EQ(symref_btree_find(tree, &a, 0), sets[1]);
+  EXPECT_EQ(symref_btree_find(tree, &b, 1), sets[2]);
+  EXPECT_EQ(symref_btree_find(tree, &b, 0), nullptr);
+  EXPECT_EQ(symrefkeycmp(tree, &a, 1), 0);
+  EXPECT_LT(symrefkeycmp(tree, &a, 2), 0);
+  EXPECT_GT(symrefkeycmp(tree, &a, 0), 0);
+  symref_btree_free(tree);
+  for (bitset_t *s : sets) free_bitset(s);
+}
+
+class DataFlow : public DataFlowTest {
+ protected:
+  ocode_t *wf(int op, sym_t *s, int d, int off = 0) { return I(ivzk_opWF(op, s, off, d)); }
+  ocode_t *bit_test(int kind, ocode_t *target, sym_t *src, int bit) {
+    ocode_t *oc = ocodeBLabel(kind, target, 1, kFile);
+    auto &t = oc->data.branch.data;
+    t.src_type = src != nullptr ? SRC_SYMBOL : SRC_IDX;
+    t.src = src;
+    if (src == nullptr) t.src_idx = 5;
+    t.bit = bit;
+    t.access = src == x ? 1 : 0;
+    return oc;
+  }
+};
+
+// One row per instruction shape: what the first record of the case defines and uses.
+TEST_F(DataFlow, DefinitionsAndUsesOfEachInstruction) {
+  struct Case {
+    std::function<std::vector<ocode_t *>()> make;
+    const char *defs;
+    const char *uses;
+  };
+  const Case cases[] = {
+      {[&] { return std::vector<ocode_t *>{wf(INST_ADDWF, x, 1)}; }, "x Z C DC OV N", "WREG x BSR"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_ADDWF, x, 0)}; }, "WREG Z C DC OV N", "WREG x BSR"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_SUBWF, POSTINC0sym, 0)}; }, "FSR0L FSR0L+1 WREG Z C DC OV N",
+       "WREG FSR0L FSR0L+1 *"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_XORWF, x, 1)}; }, "x Z N", "WREG x BSR"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_ADDWFC, WREGsym, 0)}; }, "WREG Z C DC OV N", "WREG C"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_SUBWFB, x, 1)}; }, "x Z C DC OV N", "x WREG C BSR"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_INCF, x, 1)}; }, "x Z C DC OV N", "x BSR"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_COMF, WREGsym, 1)}; }, "WREG Z N", "WREG"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_RLCF, x, 1)}; }, "C x Z N", "x C BSR"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_RRNCF, x, 0)}; }, "WREG Z N", "x BSR"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_SWAPF, x, 0)}; }, "WREG", "x BSR"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_MOVF, x, 1)}; }, "Z N", "x BSR"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_MOVF, POSTINC0sym, 0)}; }, "FSR0L FSR0L+1 WREG Z N",
+       "FSR0L FSR0L+1 *"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_MOVF, PLUSW0sym, 0)}; }, "WREG Z N", "FSR0L FSR0L+1 WREG *"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_MOVF, INDF2sym, 0)}; }, "WREG Z N",
+       "FSR1L FSR1L+1 FSR2L FSR2L+1 *"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_opWF_idx(INST_MOVF, 3, 1))}; }, "* Z N", "FSR2L FSR2L+1 *"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_opWF_idx(INST_DECF, 3, 0))}; }, "WREG Z C DC OV N",
+       "FSR2L FSR2L+1 *"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_MOVWF(POSTINC0sym, 0))}; }, "FSR0L FSR0L+1 *", "FSR0L FSR0L+1 WREG"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_MOVWF(PLUSW1sym, 0))}; }, "*", "FSR1L FSR1L+1 WREG WREG"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_MOVWF_idx(4))}; }, "*", "FSR2L FSR2L+1 * WREG"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_MOVWF(x, 0))}; }, "x", "WREG BSR"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_NEGF(x, 0))}; }, "x Z C DC OV N", "x BSR"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_CLRF(x, 0))}; }, "x Z", "BSR"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_SETF(INDF0sym, 0))}; }, "*", "FSR0L FSR0L+1"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_BCF(STATUSsym, 0, 0))}; }, "C", "Z C DC OV N"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_BSF(x, 0, 3))}; }, "x", "x BSR"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_BTG_idx(2, 1))}; }, "*", "FSR2L FSR2L+1 *"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_MOVWF(STATUSsym, 0))}; }, "Z C DC OV N", "WREG"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_ADDLW(1))}; }, "WREG Z C DC OV N", "WREG"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_IORLW(1))}; }, "WREG Z N", "WREG"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_MOVLW(1))}; }, "WREG", ""},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_opLW(INST_DAW, 0))}; }, "WREG C", "WREG C DC"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_MULWF(x, 0))}; }, "PRODL PRODL+1", "x WREG BSR"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_MULWF(WREGsym, 0))}; }, "PRODL PRODL+1", "WREG"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_MULLW(3))}; }, "PRODL PRODL+1", "WREG"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_MOVLB(1))}; }, "BSR", ""},
+      {[&] { return I2(ivzk_MOVFF(POSTINC0sym, 0), ivzk_MOVFF2(nullptr, 0, y, 0)); }, "y FSR0L FSR0L+1",
+       "FSR0L FSR0L+1 *"},
+      {[&] { return I2(ivzk_MOVFF(x, 0), ivzk_MOVFF2(nullptr, 0, INDF1sym, 0)); }, "*", "x FSR1L FSR1L+1"},
+      {[&] { return I2(ivzk_MOVSF(2), ivzk_MOVSF2(2, y, 1)); }, "y+1", "FSR1L FSR1L+1 FSR2L FSR2L+1 *"},
+      {[&] { return I2(ivzk_MOVSS(2), ivzk_MOVSS2(2, 3)); }, "*", "FSR1L FSR1L+1 FSR2L FSR2L+1 *"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_ADDFSR(1, 2))}; }, "FSR1L FSR1L+1 *", "FSR1L FSR1L+1"},
+      {[&] { return I2(ivzk_LFSR(x, 0, 0), ivzk_LFSR2(x, 0)); }, "FSR0L FSR0L+1 *", ""},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_PUSHL(3))}; }, "FSR2L FSR2L+1 *", "FSR2L FSR2L+1"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_opLW(INST_POP, 0))}; }, "TOS TOS+1 TOS+2 STKPTR", ""},
+      {[&] { return I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0)); }, "call", "call"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_CALLW())}; }, "call", "WREG call"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_TBLRD())}; }, "TABLAT", "TBLPTRL TBLPTRL+1 TBLPTRL+2"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_TBLRDPOSTINC())}; }, "TBLPTRL TBLPTRL+1 TBLPTRL+2 TABLAT",
+       "TBLPTRL TBLPTRL+1 TBLPTRL+2"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_TBLWT())}; }, "", "TABLAT TBLPTRL TBLPTRL+1 TBLPTRL+2"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_TBLWTPREINC())}; }, "TBLPTRL TBLPTRL+1 TBLPTRL+2",
+       "TABLAT TBLPTRL TBLPTRL+1 TBLPTRL+2"},
+      {[&] { return std::vector<ocode_t *>{nop()}; }, "", ""},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_RETURN(0))}; }, "", ""},
+      // Branch records: the flag or the bit-test operand.
+      {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{ocodeBLabel(OC_BNZ, l, 1, kFile), l}; }, "", "Z"},
+      {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{ocodeBLabel(OC_BNC, l, 1, kFile), l}; }, "", "C"},
+      {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{ocodeBLabel(OC_BOV, l, 1, kFile), l}; }, "", "OV"},
+      {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{ocodeBLabel(OC_BN, l, 1, kFile), l}; }, "", "N"},
+      {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{ocodeBLabel(OC_BRANCH, l, 1, kFile), l}; }, "", ""},
+      {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{bit_test(OC_BTFBS, l, x, 3), l}; }, "", "x BSR"},
+      {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{bit_test(OC_BTFBC, l, STATUSsym, 2), l}; }, "", "Z"},
+      {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{bit_test(OC_BTFBC, l, nullptr, 2), l}; }, "",
+       "FSR2L FSR2L+1 *"},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    std::vector<ocode_t *> records = c.make();
+    analyse({records, {nop()}});
+    EXPECT_EQ(refs_of(defs, records[0]), c.defs) << "row " << row << ": " << text(records[0]);
+    EXPECT_EQ(refs_of(uses, records[0]), c.uses) << "row " << row << ": " << text(records[0]);
+    if (records.size() > 1 && records[0]->type == OC_INST) {  // a label after a branch is gone
+      EXPECT_EQ(refs_of(defs, records[1]) + refs_of(uses, records[1]), "") << "second word, row " << row;
+    }
+    ++row;
+  }
+}
+
+TEST_F(DataFlow, ShapesTheTablesDoNotAllowAreInternal) {
+  const std::vector<std::function<std::vector<ocode_t *>()>> cases = {
+      [&] { return std::vector<ocode_t *>{I(ivzk_BSF(STATUSsym, 0, 5))}; },
+      [&] { return std::vector<ocode_t *>{I(ivzk_ADDFSR(3, 1))}; },
+      [&] { return std::vector<ocode_t *>{I(ivzk_opWF(INST_MOVF, POSTINC0sym, 1, 0))}; },
+      [&] { return std::vector<ocode_t *>{I(ivzk_MOVWF(STATUSsym, 1))}; },
+      [&] { return std::vector<ocode_t *>{I(ivzk_opLW(INST_CLRWDT, 0))}; },
+      [&] {  // a literal file operand with the bank selected
+        inst_t *ins = ivzk_MOVWF_idx(3);
+        ins->operand[1].data.literal = 1;
+        return std::vector<ocode_t *>{I(ins)};
+      },
+  };
+  for (const auto &make : cases) {
+    std::vector<ocode_t *> records = make();
+    ocode_t *head = link(fn(f, {records}));
+    EXPECT_DEATH(
+        {
+          block_t *b = s_calculate_basic_blocks(head, &counter);
+          free_bitset_map(opt_bitmap_defs(b));
+          free_bitset_map(opt_bitmap_uses(b));
+        },
+        kDeath)
+        << text(records[0]);
+  }
+}
+
+TEST_F(DataFlow, EmptyFunctionHasNoDefinitionsAndEmptyChains) {
+  ocode_t *movf = wf(INST_MOVF, x, 0);
+  analyse({{movf}});
+  EXPECT_EQ(defs->count, 3u);  // WREG Z N of the MOVF itself
+  EXPECT_EQ(chains_of(movf), "x: | BSR:");
+  release();
+  ocode_t *ret = I(ivzk_RETURN(0));
+  analyse({{ret}});
+  EXPECT_EQ(defs->count, 0u);
+  EXPECT_EQ(defs->symref_map, nullptr);
+}
+
+// Chains: a use links to the definitions of its location that reach it.
+TEST_F(DataFlow, ChainsLinkUsesToReachingDefinitions) {
+  ocode_t *m1 = I(ivzk_MOVLW(1)), *w1 = I(ivzk_MOVWF(x, 0)), *m2 = I(ivzk_MOVLW(2)), *w2 = I(ivzk_MOVWF(x, 0));
+  ocode_t *rd = wf(INST_MOVF, x, 0), *mf = wf(INST_MOVF, x, 1), *bz_use = I(ivzk_MOVWF(y, 0));
+  analyse({{m1, w1, m2, w2, rd, mf, bz_use}});
+  EXPECT_EQ(chains_of(w1), "WREG: movlw 1 | BSR:");
+  EXPECT_EQ(chains_of(rd), "x: movwf x, 1 | BSR:");
+  EXPECT_EQ(refs_of(defs, mf), "Z N");  // MOVF f,F leaves f to its earlier writer
+  EXPECT_EQ(chains_of(bz_use), "WREG: movf x, 0, 1 | BSR:");
+  // The second store killed the first: the reaching set at the read holds only the second.
+  const std::string chain = chains_of(rd);
+  EXPECT_EQ(chain.find("movwf x, 1 movwf"), std::string::npos);
+}
+
+TEST_F(DataFlow, LoopHeadSeesTheDefinitionBeforeAndInTheLoop) {
+  ocode_t *before = I(ivzk_CLRF(x, 0));
+  ocode_t *head = label();
+  ocode_t *use = wf(INST_MOVF, x, 0);
+  ocode_t *body = wf(INST_INCF, x, 1);
+  analyse({{before, head, use, body, ocodeBLabel(OC_BNZ, head, 1, kFile)}, {I(ivzk_RETURN(0))}});
+  EXPECT_EQ(chains_of(use), "x: incf x, 1, 1 clrf x, 1 | BSR:");
+  EXPECT_EQ(chains_of(body), "x: incf x, 1, 1 clrf x, 1 | BSR:");
+}
+
+TEST_F(DataFlow, PointerUsesSkipImmutableLocationsAndCallsSeeEverything) {
+  sym_t *tmp = tmp_get_sym();
+  ASSERT_NE(tmp, nullptr);
+  ocode_t *a = I(ivzk_MOVWF(x, 0)), *b = I(ivzk_MOVWF(tmp, 0)), *c = I(ivzk_MOVWF(PRODLsym, 0));
+  std::vector<ocode_t *> read_tmp = I2(ivzk_MOVFF(tmp, 0), ivzk_MOVFF2(nullptr, 0, y, 1));  // no address taken
+  std::vector<ocode_t *> p = I2(ivzk_LFSR(y, 0, 0), ivzk_LFSR2(y, 0));
+  ocode_t *rd = wf(INST_MOVF, INDF0sym, 0);
+  std::vector<ocode_t *> call = I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0));
+  analyse({{a, b, c}, read_tmp, p, {rd}, call});
+  // The pointer use: x's store and the LFSR's pointer definition, not the temporary, PROD or FSR0.
+  EXPECT_EQ(chains_of(rd), "FSR0L: lfsr 0, y | FSR0L+1: lfsr 0, y | *: lfsr 0, y movff " + std::string(tmp->name) +
+                               " movwf x, 1");
+  EXPECT_EQ(chains_of(call[0]),
+            "call: movf INDF0, 0, 0 movf INDF0, 0, 0 movf INDF0, 0, 0 lfsr 0, y lfsr 0, y lfsr 0, y movff " +
+                std::string(tmp->name) + " movwf PRODL, 0 movwf " + std::string(tmp->name) + ", 1 movwf x, 1");
+}
+
+// Where a function loads the address of a temporary, pointer uses reach the temporaries too.
+TEST_F(DataFlow, TemporaryWhoseAddressIsTakenIsPointerReachable) {
+  sym_t *tmp = tmp_get_sym();
+  ocode_t *b = I(ivzk_MOVWF(tmp, 1));
+  std::vector<ocode_t *> p = I2(ivzk_LFSR(tmp, 1, 0), ivzk_LFSR2(tmp, 1));
+  ocode_t *rd = wf(INST_MOVF, INDF0sym, 0);
+  analyse({{b}, p, {rd}});
+  EXPECT_EQ(chains_of(rd), "FSR0L: lfsr 0, " + std::string(tmp->name) + " + 1 | FSR0L+1: lfsr 0, " +
+                               tmp->name + " + 1 | *: lfsr 0, " + tmp->name + " + 1 movwf " + tmp->name +
+                               " + 1, 1");
+}
+
+TEST_F(DataFlow, BlockSetsAndReachingSets) {
+  ocode_t *l = label();
+  ocode_t *a = I(ivzk_MOVLW(1)), *b = I(ivzk_MOVWF(x, 0)), *c = I(ivzk_MOVLW(2));
+  analyse({{a, b, ocodeBLabel(OC_BRANCH, l, 1, kFile)}, {c}, {l, I(ivzk_RETURN(0))}});
+  // Definitions: 0 WREG (a), 1 x (b), 2 WREG (c); the second block is unreachable.
+  block_t *first = blocks->next, *dead = first->next, *last = dead->next;
+  EXPECT_EQ(members(first->gen), "1: 0 1");
+  EXPECT_EQ(members(first->kill), "1: 0 1 2");
+  EXPECT_EQ(members(dead->in), "0:");
+  EXPECT_EQ(members(dead->out), "1: 2");
+  EXPECT_EQ(members(last->in), "1: 0 1 2");  // the unreachable block falls through to it
+  EXPECT_EQ(members(b->reaching), "1: 0");
+  EXPECT_EQ(a->gen, nullptr);
+  EXPECT_EQ(a->kill, nullptr);
+}
+
+}  // namespace
