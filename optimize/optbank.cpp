@@ -1,4 +1,5 @@
 #include "optimize/optbank.h"
+#include "optimize/optpeep.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -67,24 +68,6 @@ const wreg_step_t kWregSteps[] = {
     {INST_XORLW, [](int w, int k) { return w ^ k; }},
 };
 
-// Instructions that set both Z and N from their result.
-const unsigned kSetsZN[] = {
-    INST_ADDLW, INST_ADDWF, INST_ADDWFC, INST_ANDLW, INST_ANDWF, INST_COMF,   INST_DECF,  INST_INCF,
-    INST_IORLW, INST_IORWF, INST_MOVF,   INST_NEGF,  INST_RLCF,  INST_RLNCF,  INST_RRCF,  INST_RRNCF,
-    INST_SUBFWB, INST_SUBLW, INST_SUBWF, INST_SUBWFB, INST_XORLW, INST_XORWF,
-};
-
-// Records that read Z or N, besides any naming STATUS; a call counts, its callee may look.
-const unsigned kReadsZN[] = {INST_BZ, INST_BNZ, INST_BN, INST_BNN, INST_CALL, INST_RCALL, INST_CALLW};
-const int kReadsZNKinds[] = {OC_BZ, OC_BNZ, OC_BN, OC_BNN};
-
-template <typename T, size_t N>
-bool s_in(const T (&table)[N], T value) {
-  for (const T &v : table)
-    if (v == value) return true;
-  return false;
-}
-
 const inst_t *s_inst(const ocode_t *oc) { return oc != nullptr && oc->type == OC_INST ? oc->data.inst.ins : nullptr; }
 
 bool s_is_named(const inst_operand_t &op, const char *name) {
@@ -92,29 +75,9 @@ bool s_is_named(const inst_operand_t &op, const char *name) {
          std::strcmp(op.data.symbol.sym->name, name) == 0;
 }
 
-bool s_names_status(const ocode_t *oc) {
-  if (const inst_t *ins = s_inst(oc)) return s_is_named(ins->operand[0], "STATUS");
-  if (oc->type == OC_BTFBS || oc->type == OC_BTFBC) {
-    const auto &d = oc->data.branch.data;
-    return d.src_type == SRC_SYMBOL && d.src != nullptr && d.src->name != nullptr &&
-           std::strcmp(d.src->name, "STATUS") == 0;
-  }
-  return false;
-}
-
 // A MOVF sets Z and N where the MOVFF it replaces did not: only when both are set again before
-// anything reads them, within the block, or a return comes first.
-bool s_zn_dead_after(const ocode_t *oc) {
-  for (oc = oc->next; oc != nullptr; oc = oc->next) {
-    const inst_t *ins = s_inst(oc);
-    if (s_names_status(oc) || s_in(kReadsZNKinds, oc->type)) return false;
-    if (ins == nullptr) continue;
-    const unsigned type = static_cast<unsigned>(ins->opcode);
-    if (s_in(kReadsZN, type)) return false;
-    if (s_in(kSetsZN, type) || is_return(oc)) return true;
-  }
-  return false;
-}
+// anything reads them, or a return comes first.
+bool s_zn_dead_after(const ocode_t *oc) { return s_zn_dead_from(oc->next) != 0; }
 
 long s_size_of(const sym_t *sym) {
   const type_t *type = sym->data.var.type;
