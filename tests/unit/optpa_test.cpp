@@ -105,4 +105,16 @@ TEST_F(Abstraction, DumpShowsBlocksItemsAndLists) {
     EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
 }
 
+// Occurrences of one run that overlap inside a block: only one of them is replaced.
+TEST_F(Abstraction, OverlappingOccurrencesAreReplacedOnce) {
+  auto pair = [&](int k) { return std::vector<ocode_t *>{movlw(k), movwf(x)}; };
+  std::string out = pass({fn(function("o1"), {pair(1), pair(1), pair(1), pair(1), pair(1), pair(1), {ret()}}),
+                          fn(function("o2"), {pair(1), pair(1), {ret()}}), fn(function("o3"), {pair(1), pair(1), {ret()}})});
+  EXPECT_EQ(out,
+            "{o1; call __pa_N, 0; word2 __pa_N; call __pa_N, 0; word2 __pa_N; call __pa_N, 0; word2 __pa_N; "
+            "return 0; }o1; {o2; call __pa_N, 0; word2 __pa_N; return 0; }o2; "
+            "{o3; call __pa_N, 0; word2 __pa_N; return 0; }o3; "
+            "{__pa_N; movlw 1; movwf x, 1; movlw 1; movwf x, 1; return 0; }__pa_N");
+}
+
 }  // namespace
