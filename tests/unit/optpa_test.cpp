@@ -1,0 +1,120 @@
+#include "optimize/optpa.h"
+
+#include <regex>
+
+#include "capture_util.h"
+#include "opt_util.h"
+
+namespace {
+
+using namespace opt_test;
+
+class Abstraction : public OptTest {
+ protected:
+  sym_t *x = nullptr, *y = nullptr, *z = nullptr;
+  void SetUp() override {
+    OptTest::SetUp();
+    x = global("x");
+    y = global("y");
+    z = global("z");
+  }
+  ocode_t *movlw(int k) { return I(ivzk_MOVLW(k)); }
+  ocode_t *movwf(sym_t *s) { return I(ivzk_MOVWF(s, 0)); }
+  ocode_t *ret() { return I(ivzk_RETURN(0)); }
+  // movlw 1; movwf x; movlw 2; movwf y; ... n records.
+  std::vector<ocode_t *> run_of(int n) {
+    sym_t *const targets[] = {x, y, z};
+    std::vector<ocode_t *> v;
+    for (int i = 0; i < n; ++i) v.push_back(i % 2 == 0 ? movlw(i / 2 + 1) : movwf(targets[(i / 2) % 3]));
+    return v;
+  }
+
+  // The section made of the functions, after one pass; procedure numbers shown as N.
+  std::string pass(const std::vector<std::vector<ocode_t *>> &functions, int *changed = nullptr) {
+    ocode_t *head = link(cat(functions));
+    code_section()->code = head;
+    int r = perform_procedural_abstraction(code_section()->symbol, head);
+    if (changed != nullptr) *changed = r;
+    return std::regex_replace(text(head), std::regex("__pa_[0-9]+"), "__pa_N");
+  }
+};
+
+// A shared tail ending in a return becomes a branch into the procedure, which adds no return;
+// a run in the middle of blocks becomes a CALL of a procedure ending in an added return.
+TEST_F(Abstraction, OccurrencesBecomeBranchesOrCalls) {
+  EXPECT_EQ(pass({fn(function("f1"), {run_of(5), {ret()}}), fn(function("f2"), {run_of(5), {ret()}})}),
+            "{f1; BRANCH->L; }f1; {f2; BRANCH->L; }f2; "
+            "{__pa_N; L*2; movlw 1; movwf x, 1; movlw 2; movwf y, 1; movlw 3; return 0; }__pa_N");
+  EXPECT_EQ(pass({fn(function("g1"), {{movlw(9)}, run_of(7), {movwf(z), ret()}}),
+                  fn(function("g2"), {{movlw(8)}, run_of(7), {movwf(y), ret()}})}),
+            "{g1; movlw 9; call __pa_N, 0; word2 __pa_N; movwf z, 1; return 0; }g1; "
+            "{g2; movlw 8; call __pa_N, 0; word2 __pa_N; movwf y, 1; return 0; }g2; "
+            "{__pa_N; movlw 1; movwf x, 1; movlw 2; movwf y, 1; movlw 3; movwf z, 1; movlw 4; return 0; }__pa_N");
+}
+
+// Profit: length n occurring c times saves n(c - 1) - 2c words, worth it above 1.
+TEST_F(Abstraction, ProfitDecides) {
+  struct Case {
+    int length, count, changed;
+  };
+  const Case cases[] = {{6, 2, 1}, {5, 2, 0}, {4, 3, 1}, {4, 2, 0}, {3, 5, 1}, {3, 4, 0}};
+  int id = 0;
+  for (const Case &k : cases) {
+    std::vector<std::vector<ocode_t *>> functions;
+    for (int c = 0; c < k.count; ++c)
+      functions.push_back(
+          fn(function(("p" + std::to_string(id++)).c_str()), {run_of(k.length), {movlw(100 + c), ret()}}));
+    int changed = -1;
+    pass(functions, &changed);
+    EXPECT_EQ(changed, k.changed) << k.length << " x " << k.count;
+  }
+}
+
+// A run is cut before a conditional branch and never splits a two-word instruction; code of a
+// function with in-line assembly is left alone.
+TEST_F(Abstraction, RunsKeepToWholeInstructionsAndPlainFunctions) {
+  ocode_t *t1 = ret(), *t2 = ret();
+  std::string out = pass({fn(function("c1"), {run_of(5), {ocodeBLabel(OC_BZ, t1, 1, kFile), movwf(x), t1}}),
+                          fn(function("c2"), {run_of(5), {ocodeBLabel(OC_BZ, t2, 1, kFile), movwf(y), t2}})});
+  EXPECT_EQ(out.find("__pa_"), std::string::npos) << out;
+
+  sym_t *plain = function("a1"), *with_asm = function("a2");
+  with_asm->data.var.flags |= SYM_HAS_ASM;
+  int changed = -1;
+  pass({fn(plain, {run_of(9), {ret()}}), fn(with_asm, {run_of(9), {ret()}})}, &changed);
+  EXPECT_EQ(changed, 0);
+
+  auto movff = [&](sym_t *s, sym_t *d) { return I2(ivzk_MOVFF(s, 0), ivzk_MOVFF2(s, 0, d, 0)); };
+  // Equal from the second word on: the run starts at whole instructions only.
+  EXPECT_EQ(pass({fn(function("w1"), {movff(x, y), {movwf(z)}, movff(y, x), {movwf(z), movlw(7), ret()}}),
+                  fn(function("w2"), {movff(z, y), {movwf(z)}, movff(y, x), {movwf(z), movlw(7), ret()}})}),
+            "{w1; movff x; word2 y; BRANCH->L; }w1; {w2; movff z; word2 y; BRANCH->L; }w2; "
+            "{__pa_N; L*2; movwf z, 1; movff y; word2 x; movwf z, 1; movlw 7; return 0; }__pa_N")
+      << "a second word leads no run";
+}
+
+// The dump: the list before and after, the blocks, each abstracted item and its matches.
+TEST_F(Abstraction, DumpShowsBlocksItemsAndLists) {
+  dump_procedural_abstraction = 1;
+  std::string out = capture_test::stdout_of([&] {
+    pass({fn(function("d1"), {run_of(5), {ret()}}), fn(function("d2"), {run_of(5), {ret()}})});
+  });
+  for (const char *part : {"\n\nBEFORE PROCEDURAL ABSTRACTION\n\n", "BLOCK 1\n========================================================\n",
+                           "6 Matching instructions (Blocks #", "********** MATCH 0\n", "********** MATCH 1\n",
+                           "\n\nAFTER PROCEDURAL ABSTRACTION\n\n"})
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+}
+
+// Occurrences of one run that overlap inside a block: only one of them is replaced.
+TEST_F(Abstraction, OverlappingOccurrencesAreReplacedOnce) {
+  auto pair = [&](int k) { return std::vector<ocode_t *>{movlw(k), movwf(x)}; };
+  std::string out = pass({fn(function("o1"), {pair(1), pair(1), pair(1), pair(1), pair(1), pair(1), {ret()}}),
+                          fn(function("o2"), {pair(1), pair(1), {ret()}}), fn(function("o3"), {pair(1), pair(1), {ret()}})});
+  EXPECT_EQ(out,
+            "{o1; call __pa_N, 0; word2 __pa_N; call __pa_N, 0; word2 __pa_N; call __pa_N, 0; word2 __pa_N; "
+            "return 0; }o1; {o2; call __pa_N, 0; word2 __pa_N; return 0; }o2; "
+            "{o3; call __pa_N, 0; word2 __pa_N; return 0; }o3; "
+            "{__pa_N; movlw 1; movwf x, 1; movlw 1; movwf x, 1; return 0; }__pa_N");
+}
+
+}  // namespace
