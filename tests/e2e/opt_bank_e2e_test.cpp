@@ -35,7 +35,8 @@ const char *const kSource =
     "}\n";
 
 run_result compile(const scratch_dir &dir, const std::vector<std::string> &options) {
-  std::vector<std::string> argv{program("vrcvzk-extended"), "-s"};
+  // Redundant store elimination off: it drops a repeated MOVLW on its own.
+  std::vector<std::string> argv{program("vrcvzk-extended"), "-s", "-Or-"};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back("t.c");
   return run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});

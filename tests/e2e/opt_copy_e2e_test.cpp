@@ -62,7 +62,10 @@ TEST(OptCopyE2E, CopiesAndRepeatedStoresEachWithTheirSwitch) {
       {{"-Op-", "-Or-"}, 1, 2, 2},
   };
   for (const Case &k : cases) {
-    const run_result r = compile(kCopies, k.options);
+    // Dead code removal off: it drops the first of two stores of a on its own.
+    std::vector<std::string> options = k.options;
+    options.push_back("-Od-");
+    const run_result r = compile(kCopies, options);
     ASSERT_EQ(r.status, 0) << r.err;
     std::string opts;
     for (const std::string &o : k.options) opts += o + " ";

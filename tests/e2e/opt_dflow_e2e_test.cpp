@@ -61,8 +61,10 @@ const char *const kStores =
     "}\n";
 
 TEST(DeadCodeE2E, OverwrittenStoresGoUnlessVolatileOrBeforeACall) {
-  const run_result on = listing(kStores, {});
-  const run_result off = listing(kStores, {"-Od-"});
+  // Bank and W tracking and redundant stores off: a MOVLB or MOVLW they drop keeps an earlier
+  // one alive across lines.
+  const run_result on = listing(kStores, {"-On-", "-Ow-", "-Or-"});
+  const run_result off = listing(kStores, {"-Od-", "-On-", "-Ow-", "-Or-"});
   ASSERT_EQ(on.status, 0) << on.err;
   ASSERT_EQ(off.status, 0) << off.err;
   const std::vector<std::string> at = listing_by_line(on.out), kept = listing_by_line(off.out);
