@@ -104,6 +104,21 @@ run_result list_unoptimized(const std::string &source) {
   return run_in(dir.path, {program("vrcvzk-extended"), "-s", "-O-", "t.c"}, {"ASAN_OPTIONS=detect_leaks=0"});
 }
 
+run_result list_with(const std::string &source, const std::vector<std::string> &options) {
+  scratch_dir dir;
+  dir.write("t.c", source);
+  std::vector<std::string> argv{program("vrcvzk-extended"), "-s"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back("t.c");
+  return run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
+}
+
+size_t count_of(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 std::vector<std::string> listing_by_line(const std::string &out, size_t lines) {
   std::vector<std::string> at(lines);
   std::istringstream in(out);

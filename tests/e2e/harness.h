@@ -34,6 +34,10 @@ run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
 
 // The extended compiler run with -s -O- on the C source text, in a scratch directory.
 run_result list_unoptimized(const std::string &source);
+// The same with -s and the options given instead of -O-.
+run_result list_with(const std::string &source, const std::vector<std::string> &options);
+// How many times part occurs in text.
+size_t count_of(const std::string &text, const std::string &part);
 // The items that an -s listing charges to each source line (index = line; at least `lines` entries), one per
 // text line, trailing blanks removed.
 std::vector<std::string> listing_by_line(const std::string &out, size_t lines = 32);

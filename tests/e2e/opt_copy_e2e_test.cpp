@@ -10,21 +10,6 @@
 
 namespace {
 
-run_result compile(const std::string &source, std::vector<std::string> options) {
-  scratch_dir dir;
-  dir.write("t.c", source);
-  std::vector<std::string> argv{program("vrcvzk-extended"), "-s"};
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back("t.c");
-  return run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
-}
-
-size_t count(const std::string &text, const std::string &part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // Program words of a listing: its instruction lines (a two-word instruction lists two).
 size_t words(const std::string &listing) {
   std::istringstream in(listing);
@@ -65,13 +50,13 @@ TEST(OptCopyE2E, CopiesAndRepeatedStoresEachWithTheirSwitch) {
     // Dead code removal off: it drops the first of two stores of a on its own.
     std::vector<std::string> options = k.options;
     options.push_back("-Od-");
-    const run_result r = compile(kCopies, options);
+    const run_result r = list_with(kCopies, options);
     ASSERT_EQ(r.status, 0) << r.err;
     std::string opts;
     for (const std::string &o : k.options) opts += o + " ";
-    EXPECT_EQ(count(r.out, "movff a "), k.movff_from_a) << opts << r.out;
-    EXPECT_EQ(count(r.out, "movwf a,"), k.stores_of_a) << opts << r.out;
-    EXPECT_EQ(count(r.out, "movwf v,"), k.stores_of_v) << opts << r.out;
+    EXPECT_EQ(count_of(r.out, "movff a "), k.movff_from_a) << opts << r.out;
+    EXPECT_EQ(count_of(r.out, "movwf a,"), k.stores_of_a) << opts << r.out;
+    EXPECT_EQ(count_of(r.out, "movwf v,"), k.stores_of_v) << opts << r.out;
   }
 }
 
@@ -84,10 +69,10 @@ TEST(OptCopyE2E, ReadMovesToAnAccessSource) {
       "#pragma udata\n"
       "unsigned char b, r;\n"
       "void main(void) { b = n; r = b + 1; }\n";
-  const run_result on = compile(source, {}), off = compile(source, {"-Op-"});
+  const run_result on = list_with(source, {}), off = list_with(source, {"-Op-"});
   ASSERT_EQ(on.status, 0) << on.err;
-  EXPECT_EQ(count(on.out, "incf n, 0, 0"), 1u) << on.out;
-  EXPECT_EQ(count(off.out, "incf b, 0, 1"), 1u) << off.out;
+  EXPECT_EQ(count_of(on.out, "incf n, 0, 0"), 1u) << on.out;
+  EXPECT_EQ(count_of(off.out, "incf b, 0, 1"), 1u) << off.out;
 }
 
 const char *const kRepeated =
@@ -101,13 +86,13 @@ const char *const kRepeated =
 // Equal tails end in a branch into a procedure, a shared run in its call; -pa 0 and -Opa- keep
 // every function whole, and the abstracted program is the smallest.
 TEST(OptCopyE2E, RepeatedCodeMovesIntoProcedures) {
-  const run_result on = compile(kRepeated, {}), none = compile(kRepeated, {"-pa", "0"}),
-                   off = compile(kRepeated, {"-Opa-"}), plain = compile(kRepeated, {"-O-"});
+  const run_result on = list_with(kRepeated, {}), none = list_with(kRepeated, {"-pa", "0"}),
+                   off = list_with(kRepeated, {"-Opa-"}), plain = list_with(kRepeated, {"-O-"});
   for (const run_result *r : {&on, &none, &off, &plain}) ASSERT_EQ(r->status, 0) << r->err;
-  EXPECT_EQ(count(on.out, "OC_BFUNCT: __pa_"), 2u) << on.out;
-  EXPECT_EQ(count(on.out, "rcall __pa_"), 2u) << on.out;
-  EXPECT_EQ(count(on.out, "bra "), 2u) << on.out;
-  for (const run_result *r : {&none, &off}) EXPECT_EQ(count(r->out, "__pa_"), 0u) << r->out;
+  EXPECT_EQ(count_of(on.out, "OC_BFUNCT: __pa_"), 2u) << on.out;
+  EXPECT_EQ(count_of(on.out, "rcall __pa_"), 2u) << on.out;
+  EXPECT_EQ(count_of(on.out, "bra "), 2u) << on.out;
+  for (const run_result *r : {&none, &off}) EXPECT_EQ(count_of(r->out, "__pa_"), 0u) << r->out;
   EXPECT_LT(words(on.out), words(none.out));
   EXPECT_LT(words(none.out), words(plain.out));
   EXPECT_EQ(words(none.out), words(off.out));
@@ -115,13 +100,13 @@ TEST(OptCopyE2E, RepeatedCodeMovesIntoProcedures) {
 
 TEST(OptCopyE2E, AbstractionDump) {
   for (const char *option : {"--topa", "-topa"}) {
-    const run_result r = compile(kRepeated, {option});
+    const run_result r = list_with(kRepeated, {option});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char *part : {"BEFORE PROCEDURAL ABSTRACTION", "AFTER PROCEDURAL ABSTRACTION", "Matching instructions (Blocks #",
                              "********** MATCH 1"})
       EXPECT_NE(r.out.find(part), std::string::npos) << option << " " << part;
   }
-  EXPECT_EQ(compile(kRepeated, {}).out.find("PROCEDURAL ABSTRACTION"), std::string::npos);
+  EXPECT_EQ(list_with(kRepeated, {}).out.find("PROCEDURAL ABSTRACTION"), std::string::npos);
 }
 
 }  // namespace

@@ -11,14 +11,6 @@
 
 namespace {
 
-run_result listing(const std::string &source, std::vector<std::string> options) {
-  scratch_dir dir;
-  dir.write("t.c", source);
-  std::vector<std::string> args{program("vrcvzk-extended"), "-s"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back("t.c");
-  return run_in(dir.path, args, {"ASAN_OPTIONS=detect_leaks=0"});
-}
 
 // A simulator fixture; VRC_FIXTURES_DIR names tests/fixtures, which need not exist.
 std::string fixture(const std::string &name) {
@@ -63,8 +55,8 @@ const char *const kStores =
 TEST(DeadCodeE2E, OverwrittenStoresGoUnlessVolatileOrBeforeACall) {
   // Bank and W tracking and redundant stores off: a MOVLB or MOVLW they drop keeps an earlier
   // one alive across lines.
-  const run_result on = listing(kStores, {"-On-", "-Ow-", "-Or-"});
-  const run_result off = listing(kStores, {"-Od-", "-On-", "-Ow-", "-Or-"});
+  const run_result on = list_with(kStores, {"-On-", "-Ow-", "-Or-"});
+  const run_result off = list_with(kStores, {"-Od-", "-On-", "-Ow-", "-Or-"});
   ASSERT_EQ(on.status, 0) << on.err;
   ASSERT_EQ(off.status, 0) << off.err;
   const std::vector<std::string> at = listing_by_line(on.out), kept = listing_by_line(off.out);
@@ -82,7 +74,7 @@ TEST(DeadCodeE2E, OverwrittenStoresGoUnlessVolatileOrBeforeACall) {
 // Whatever the code generator leaves in a temporary is read afterwards.
 TEST(DeadCodeE2E, NoStoreIntoATemporarySurvivesUnread) {
   for (const char *name : {"opt_dead_temps.c", "opt_dead_stores.c"}) {
-    const run_result r = listing(fixture(name), {});
+    const run_result r = list_with(fixture(name), {});
     ASSERT_EQ(r.status, 0) << name << r.err;
     const std::vector<std::string> code = instructions(r.out);
     int stores = 0;
@@ -113,7 +105,7 @@ TEST(DeadCodeE2E, DefaultCodeIsSmallerThanWithoutIt) {
   const std::string source = fixture("opt_dead_stores.c");
   std::vector<size_t> words;
   for (const std::vector<std::string> &options : std::vector<std::vector<std::string>>{{}, {"-Od-"}, {"-O-"}}) {
-    const run_result r = listing(source, options);
+    const run_result r = list_with(source, options);
     ASSERT_EQ(r.status, 0) << r.err;
     words.push_back(instructions(r.out).size());
   }

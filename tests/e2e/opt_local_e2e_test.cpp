@@ -21,20 +21,7 @@ const char *const kSource =
     "void m(void) { if (a) { b = 1; r = 3; } else { b = 2; r = 3; } }\n"                  // 8
     "volatile unsigned char v; void s(void) { v = v; r = r; }\n";                         // 9
 
-run_result listing(const std::vector<std::string> &options) {
-  scratch_dir dir;
-  dir.write("t.c", kSource);
-  std::vector<std::string> argv{program("vrcvzk-extended"), "-s"};
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back("t.c");
-  return run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
-}
-
-size_t count(const std::string &text, const std::string &part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+run_result listing(const std::vector<std::string> &options) { return list_with(kSource, options); }
 
 // Program words of the listing: the address after its last function.
 long words(const std::string &out) {
@@ -69,8 +56,8 @@ TEST(OptLocalE2E, EachPassActsAndItsSwitchTurnsItOff) {
     SCOPED_TRACE(c.what);
     const run_result off = listing({c.option});
     ASSERT_EQ(off.status, 0) << off.err;
-    EXPECT_EQ(count(at[c.line], c.text), c.with) << at[c.line];
-    EXPECT_EQ(count(listing_by_line(off.out)[c.line], c.text), c.without) << listing_by_line(off.out)[c.line];
+    EXPECT_EQ(count_of(at[c.line], c.text), c.with) << at[c.line];
+    EXPECT_EQ(count_of(listing_by_line(off.out)[c.line], c.text), c.without) << listing_by_line(off.out)[c.line];
   }
 }
 
@@ -80,9 +67,9 @@ TEST(OptLocalE2E, VolatileSelfAssignmentStays) {
   ASSERT_EQ(on.status, 0) << on.err;
   ASSERT_EQ(off.status, 0) << off.err;
   const std::string with = listing_by_line(on.out)[9], without = listing_by_line(off.out)[9];
-  EXPECT_EQ(count(with, "movff v\nword2 v\n"), 1) << with;
-  EXPECT_EQ(count(with, "movff r\n"), 0) << with;
-  EXPECT_EQ(count(without, "movff r\nword2 r\n"), 1) << without;
+  EXPECT_EQ(count_of(with, "movff v\nword2 v\n"), 1) << with;
+  EXPECT_EQ(count_of(with, "movff r\n"), 0) << with;
+  EXPECT_EQ(count_of(without, "movff r\nword2 r\n"), 1) << without;
 }
 
 TEST(OptLocalE2E, OptimizedCodeIsSmaller) {
@@ -104,9 +91,9 @@ TEST(OptLocalE2E, FastCallsAndReturnsDoNotFold) {
   const run_result r = run_in(dir.path, {program("vrcvzk-extended"), "-s", "t.c"}, {"ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> at = listing_by_line(r.out);
-  EXPECT_EQ(count(at[2], "goto g\nword2 g\n"), 1) << at[2];
-  EXPECT_EQ(count(at[3], "call g, 1\nword2 g\nreturn 0\n"), 1) << at[3];
-  EXPECT_EQ(count(at[4], "call g, 0\nword2 g\nreturn 1\n"), 1) << at[4];
+  EXPECT_EQ(count_of(at[2], "goto g\nword2 g\n"), 1) << at[2];
+  EXPECT_EQ(count_of(at[3], "call g, 1\nword2 g\nreturn 0\n"), 1) << at[3];
+  EXPECT_EQ(count_of(at[4], "call g, 0\nword2 g\nreturn 1\n"), 1) << at[4];
 }
 
 }  // namespace
