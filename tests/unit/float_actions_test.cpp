@@ -60,8 +60,8 @@ class FloatActions : public VariablesTest {
             [=] {
               attrib_t k0 = x, k1{};
               k0.ilist = marker("x");
-              k1.ilist = marker("y");
               if (!two) return run_rule(r, p, own, {k0});
+              k1.ilist = marker("y");
               return run_rule(r, p, own, {k0, k1});
             },
             expected};

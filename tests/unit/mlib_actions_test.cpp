@@ -75,8 +75,9 @@ class MlibActions : public VariablesTest {
             [=] {
               attrib_t k0 = x, k1{};
               k0.ilist = marker("x");
+              if (!two) return run_rule(r, p, own, {k0});
               k1.ilist = marker("y");
-              return two ? run_rule(r, p, own, {k0, k1}) : run_rule(r, p, own, {k0});
+              return run_rule(r, p, own, {k0, k1});
             },
             expected};
   }

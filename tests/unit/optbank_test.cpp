@@ -89,6 +89,12 @@ TEST_F(Banking, EveryClobberRowAndItsNonCases) {
     bool clobbers;
   };
   sym_t *w = WREGsym;
+  // Each record joins the ones freed at the end.
+  auto clobbers = [&](inst_t *ins) {
+    ocode_t *r = I(ins);
+    anchors.push_back(r);
+    return s_does_clobber_w(r);
+  };
   const Case cases[] = {
       {[] { return ivzk_ADDLW(1); }, true},    {[] { return ivzk_ANDLW(1); }, true},
       {[] { return ivzk_opLW(INST_DAW, 0); }, true}, {[] { return ivzk_IORLW(1); }, true},
@@ -100,34 +106,36 @@ TEST_F(Banking, EveryClobberRowAndItsNonCases) {
   for (const Case &c : cases) {
     inst_t *ins = c.make();
     SCOPED_TRACE(inst_print(ins));
-    EXPECT_EQ(s_does_clobber_w(I(ins)), c.clobbers);
+    EXPECT_EQ(clobbers(ins), c.clobbers);
   }
   const int file_ops[] = {INST_ADDWF, INST_ADDWFC, INST_ANDWF, INST_COMF,  INST_DCFSNZ, INST_DECF,  INST_DECFSZ,
                           INST_INCF,  INST_INCFSZ, INST_INFSNZ, INST_IORWF, INST_MOVF,   INST_RLCF,  INST_RLNCF,
                           INST_RRCF,  INST_RRNCF,  INST_SUBFWB, INST_SUBWF, INST_SUBWFB, INST_SWAPF, INST_XORWF};
   for (int t : file_ops) {
     SCOPED_TRACE(getInstName(t));
-    EXPECT_TRUE(s_does_clobber_w(I(ivzk_opWF(t, x, 0, 0))));   // to W
-    EXPECT_FALSE(s_does_clobber_w(I(ivzk_opWF(t, x, 0, 1))));  // to the file
-    EXPECT_TRUE(s_does_clobber_w(I(ivzk_opWF(t, w, 0, 1))));   // the file is WREG
+    EXPECT_TRUE(clobbers(ivzk_opWF(t, x, 0, 0)));   // to W
+    EXPECT_FALSE(clobbers(ivzk_opWF(t, x, 0, 1)));  // to the file
+    EXPECT_TRUE(clobbers(ivzk_opWF(t, w, 0, 1)));   // the file is WREG
   }
   const std::function<inst_t *(sym_t *)> bit_ops[] = {
       [](sym_t *s) { return ivzk_BCF(s, 0, 1); }, [](sym_t *s) { return ivzk_BSF(s, 0, 1); },
       [](sym_t *s) { return ivzk_BTG(s, 0, 1); }, [](sym_t *s) { return ivzk_CLRF(s, 0); },
       [](sym_t *s) { return ivzk_NEGF(s, 0); },   [](sym_t *s) { return ivzk_SETF(s, 0); }};
   for (const auto &make : bit_ops) {
-    EXPECT_TRUE(s_does_clobber_w(I(make(w))));
-    EXPECT_FALSE(s_does_clobber_w(I(make(x))));
+    EXPECT_TRUE(clobbers(make(w)));
+    EXPECT_FALSE(clobbers(make(x)));
   }
   // WREG is known by name; a second word names it as a destination only by its relocation.
-  EXPECT_TRUE(s_does_clobber_w(I(ivzk_CLRF(global("WREG"), 0))));
-  EXPECT_TRUE(s_does_clobber_w(I(ivzk_MOVFF2(x, 0, w, 0))));
-  EXPECT_TRUE(s_does_clobber_w(I(ivzk_MOVSF2(0, w, 0))));
-  EXPECT_FALSE(s_does_clobber_w(I(ivzk_MOVFF2(x, 0, y, 0))));
-  EXPECT_FALSE(s_does_clobber_w(I(ivzk_CALL2(w, 0))));
-  EXPECT_FALSE(s_does_clobber_w(I(ivzk_MOVFF(w, 0))));
-  EXPECT_FALSE(s_does_clobber_w(I(ivzk_MOVWF(w, 0))));
-  EXPECT_FALSE(s_does_clobber_w(label()));
+  EXPECT_TRUE(clobbers(ivzk_CLRF(global("WREG"), 0)));
+  EXPECT_TRUE(clobbers(ivzk_MOVFF2(x, 0, w, 0)));
+  EXPECT_TRUE(clobbers(ivzk_MOVSF2(0, w, 0)));
+  EXPECT_FALSE(clobbers(ivzk_MOVFF2(x, 0, y, 0)));
+  EXPECT_FALSE(clobbers(ivzk_CALL2(w, 0)));
+  EXPECT_FALSE(clobbers(ivzk_MOVFF(w, 0)));
+  EXPECT_FALSE(clobbers(ivzk_MOVWF(w, 0)));
+  ocode_t *l = label();
+  anchors.push_back(l);
+  EXPECT_FALSE(s_does_clobber_w(l));
 }
 
 TEST_F(Banking, VariableInSelectedBankByEachFact) {

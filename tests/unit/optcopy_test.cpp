@@ -165,9 +165,13 @@ TEST_F(CopyPasses, RepeatedPointerLoads) {
 // Instruction shapes the passes do not accept.
 TEST_F(CopyPasses, ForeignShapesFailTheConsistencyCheck) {
   EXPECT_DEATH(run(opt_copy_propagation, {{I(ivzk_BANKSEL(g, 0)), I(ivzk_CALL2(callee, 0))}}), kDeath);
-  inst_t *bad = ivzk_opWF(INST_MOVF, a, 0, 0);
-  bad->operand[1].type = SYMBOL_OP;
-  EXPECT_DEATH(run(opt_redundant_store_elimination, {{I(bad)}}), kDeath);
+  EXPECT_DEATH(
+      {
+        inst_t *bad = ivzk_opWF(INST_MOVF, a, 0, 0);
+        bad->operand[1].type = SYMBOL_OP;
+        run(opt_redundant_store_elimination, {{I(bad)}});
+      },
+      kDeath);
   EXPECT_DEATH(run(opt_redundant_store_elimination, {{I(ivzk_ADDFSR(3, 1))}}), kDeath);
 }
 

@@ -35,7 +35,9 @@ class Shift32Actions : public VariablesTest {
               attrib_t k0 = x, k1 = y;
               k0.ilist = marker("x");
               k1.ilist = marker("y");
-              return run_rule(r, n, own, {k0, k1});
+              const attrib_t out = run_rule(r, n, own, {k0, k1});
+              free_unjoined(out.ilist, {k0.ilist, k1.ilist});  // the one-kid rules
+              return out;
             },
             expected};
   }
@@ -76,6 +78,7 @@ TEST_F(Shift32Actions, LiteralBranchesLandOnRecords) {
     x.ilist = marker("x");
     y.ilist = marker("y");
     const attrib_t out = run_rule(r, node, own, {x, y});
+    free_unjoined(out.ilist, {x.ilist, y.ilist});
     for (const auto &[from, to] : branch_targets(out.ilist)) EXPECT_GE(to, 0) << "branch at " << from;
   }
 }

@@ -160,13 +160,13 @@ TEST_F(BitTestActions, IfOnOneBit) {
     return byte;
   };
   check_rules({
-      chain("set, frame slot", 4099, if_to(N(I_NOP)), bit_of(in_slot(5), 2), kX + "OC_BTFBS [5], 2 --> taken\n"),
-      chain("clear, frame slot", 4100, if_to(N(I_NOP)), bit_of(in_slot(5), 0), kX + "OC_BTFBC [5], 0 --> taken\n"),
-      chain("set, access bank", 4101, if_to(N(I_NOP)), bit_of(at(a, 1), 7), kX + "OC_BTFBS a+1, 7, 0 --> taken\n"),
-      chain("clear, access bank", 4102, if_to(N(I_NOP)), bit_of(at(a, 1), 3), kX + "OC_BTFBC a+1, 3, 0 --> taken\n"),
-      chain("set, banked", 4103, if_to(N(I_NOP)), bit_of(at(v, 2), 6),
+      chain("set, frame slot", 4099, tree(if_to(N(I_NOP))), bit_of(in_slot(5), 2), kX + "OC_BTFBS [5], 2 --> taken\n"),
+      chain("clear, frame slot", 4100, tree(if_to(N(I_NOP))), bit_of(in_slot(5), 0), kX + "OC_BTFBC [5], 0 --> taken\n"),
+      chain("set, access bank", 4101, tree(if_to(N(I_NOP))), bit_of(at(a, 1), 7), kX + "OC_BTFBS a+1, 7, 0 --> taken\n"),
+      chain("clear, access bank", 4102, tree(if_to(N(I_NOP))), bit_of(at(a, 1), 3), kX + "OC_BTFBC a+1, 3, 0 --> taken\n"),
+      chain("set, banked", 4103, tree(if_to(N(I_NOP))), bit_of(at(v, 2), 6),
             kX + "movlb high( v + 2 )\nOC_BTFBS v+2, 6, 1 --> taken\n"),
-      chain("clear, banked", 4104, if_to(N(I_NOP)), bit_of(at(v, 0), 0),
+      chain("clear, banked", 4104, tree(if_to(N(I_NOP))), bit_of(at(v, 0), 0),
             kX + "movlb high( v )\nOC_BTFBC v+0, 0, 1 --> taken\n"),
   });
 }
