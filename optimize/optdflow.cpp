@@ -830,3 +830,20 @@ void free_bitset_map(defuse_map_t *table) {
   symref_btree_free(table->symref_map);
   std::free(table);
 }
+
+void opt_free_dataflow_sets(block_t *blocks) {
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) {
+      free_bitset(*set);
+      *set = nullptr;
+    }
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc->next) {
+      free_bitset(oc->reaching);
+      oc->reaching = nullptr;
+      oc->gen = nullptr;
+      oc->kill = nullptr;
+      oc->uses = nullptr;
+      oc->dce_marks = 0;
+    }
+  }
+}

@@ -86,3 +86,5 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs);
 defuse_map_t *opt_bitmap_uses(block_t *blocks);
 void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses);
 void free_bitset_map(defuse_map_t *table);
+// The sets of every block and record, dropped after dead code removal (the marks cleared too).
+void opt_free_dataflow_sets(block_t *blocks);

@@ -168,24 +168,6 @@ void s_drop_record(ocode_t *oc) {
   std::free(oc);
 }
 
-// The driver frees the data-flow sets after dead code removal.
-void s_free_dataflow_sets(block_t *blocks) {
-  for (block_t *block = blocks; block != nullptr; block = block->next) {
-    for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) {
-      free_bitset(*set);
-      *set = nullptr;
-    }
-    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc->next) {
-      free_bitset(oc->reaching);
-      oc->reaching = nullptr;
-      oc->gen = nullptr;
-      oc->kill = nullptr;
-      oc->uses = nullptr;
-      oc->dce_marks = 0;
-    }
-  }
-}
-
 bool s_remove_dead_code(sym_t *function, block_t *blocks) {
   type_t *return_type = type_function_return_type(function->data.var.type);
   defuse_map_t *defs = opt_bitmap_defs(blocks);
@@ -194,7 +176,7 @@ bool s_remove_dead_code(sym_t *function, block_t *blocks) {
   opt_build_chains(defs, uses);
   const int changed = opt_dead_code_removal(return_type, blocks, defs, uses);
   type_free(return_type);
-  s_free_dataflow_sets(blocks);
+  opt_free_dataflow_sets(blocks);
   free_bitset_map(defs);
   free_bitset_map(uses);
   return changed != 0;

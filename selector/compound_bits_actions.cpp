@@ -65,34 +65,41 @@ void bitfield_result(act_t &a, const bitfield_t &f) {
   bitfield_sign_extend(a, f);
 }
 
-void act_bitfield_rmw(pcodell_t *p, int op, int dst, int src) {
+void bitfield_update(pcodell_t *p, int dst, const std::function<void(act_t &)> &combine) {
   act_t a(p);
-  const attrib_t &x = a.x(), &y = a.y();
+  const attrib_t &x = a.x();
   const bitfield_t f = bitfield_of(x);
   const loc_t d = act_t::byte_of(dst, x);
-  a.join(y).join(x);
+  a.join(a.y()).join(x);
   if (dst == ACC_TBLPTR) a.tblrd();
   bitfield_extract(a, d, f);
-  switch (op) {
-    case BF_COP:
-      a.cop(p->data.expr.cop, src, y, DEST_W);
-      a.movwf(prodl());
-      break;
-    case BF_SUB:
-      a.fetch(src, y);
-      a.bsf(reg(STATUSsym), kCarry);  // SUBFWB then leaves W - y
-      a.op(INST_SUBFWB, mem(y), DEST_W);
-      a.movwf(prodl());
-      break;
-    case BF_MUL:
-      a.fetch(src, y);
-      a.mulwf(mem(y));  // the low byte is all the field keeps, signed or not
-      break;
-  }
+  combine(a);
   bitfield_insert(a, d, f);
   if (dst == ACC_TBLPTR) a.tblwt();
   bitfield_result(a, f);
   a.done();
+}
+
+void act_bitfield_rmw(pcodell_t *p, int op, int dst, int src) {
+  bitfield_update(p, dst, [&](act_t &a) {
+    const attrib_t &y = a.y();
+    switch (op) {
+      case BF_COP:
+        a.cop(p->data.expr.cop, src, y, DEST_W);
+        a.movwf(prodl());
+        break;
+      case BF_SUB:
+        a.fetch(src, y);
+        a.bsf(reg(STATUSsym), kCarry);  // SUBFWB then leaves W - y
+        a.op(INST_SUBFWB, mem(y), DEST_W);
+        a.movwf(prodl());
+        break;
+      case BF_MUL:
+        a.fetch(src, y);
+        a.mulwf(mem(y));  // the low byte is all the field keeps, signed or not
+        break;
+    }
+  });
 }
 
 void act_bitfield_one(pcodell_t *p, int acc, bool sub, int value) {

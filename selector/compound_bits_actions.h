@@ -10,6 +10,8 @@
 //
 // Each family is bound to its rules by one row in selector/bindings.h.
 #pragma once
+#include <functional>
+
 #include "selector/main_actions.h"  // ACC_RAM8 .. ACC_TBLPTR
 
 struct pcodell_t;
@@ -37,6 +39,9 @@ void bitfield_insert(act_t &a, const ovzk_f_t &d, const bitfield_t &f);   // PRO
 void bitfield_place(act_t &a, const ovzk_f_t &d, const bitfield_t &f, bool keep, bool table);
 void bitfield_merge(act_t &a, const ovzk_f_t &d, const bitfield_t &f);    // d's other bits | PRODL
 void bitfield_result(act_t &a, const bitfield_t &f);                     // W := the value inserted
+// The whole update of kid 0's field (of access kind dst; kid 1's list runs first): `combine`
+// gets the field's value in W and leaves the new one in PRODL; W ends with the value inserted.
+void bitfield_update(pcodell_t *p, int dst, const std::function<void(act_t &)> &combine);
 
 // The multi-bit forms: kid 0 leaves FSR0 (Dst = ACC_FSR0) or TBLPTR (ACC_TBLPTR) at the field's
 // byte, kid 1 is a byte in access RAM (Src = ACC_RAM8) or any bank (ACC_RAM16).

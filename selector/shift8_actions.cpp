@@ -178,18 +178,9 @@ void act_shift8_const(pcodell_t *p, int dir, int n, int acc, int form) {
 }
 
 void act_shift8_field(pcodell_t *p, int dir, int dst) {
-  act_t a(p);
-  const attrib_t &x = a.x(), &y = a.y();
-  const bitfield_t f = bitfield_of(x);
-  const loc_t d = act_t::byte_of(dst, x);
-  a.join(y).join(x);
-  if (dst == ACC_TBLPTR) a.tblrd();
-  bitfield_extract(a, d, f);
-  a.movff(mem(y), scratch()).emit(w_by_byte(a, dir, scratch())).movwf(reg(PRODLsym));
-  bitfield_insert(a, d, f);
-  if (dst == ACC_TBLPTR) a.tblwt();
-  bitfield_result(a, f);
-  a.done();
+  bitfield_update(p, dst, [&](act_t &a) {
+    a.movff(mem(a.y()), scratch()).emit(w_by_byte(a, dir, scratch())).movwf(reg(PRODLsym));
+  });
 }
 
 void act_shift8_bit(pcodell_t *p, int dir) {

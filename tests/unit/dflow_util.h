@@ -78,18 +78,7 @@ class DataFlowTest : public OptTest {
   // What the driver frees after dead code removal; the records join one list again.
   void release() {
     if (blocks == nullptr) return;
-    for (block_t *block = blocks; block != nullptr; block = block->next) {
-      for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) {
-        free_bitset(*set);
-        *set = nullptr;
-      }
-      for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc->next) {
-        free_bitset(oc->reaching);
-        oc->reaching = nullptr;
-        oc->uses = nullptr;
-        oc->dce_marks = 0;
-      }
-    }
+    opt_free_dataflow_sets(blocks);
     free_bitset_map(defs);
     free_bitset_map(uses);
     defs = uses = nullptr;
