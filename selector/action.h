@@ -25,6 +25,8 @@
 using loc_t = ovzk_f_t;
 inline loc_t mem(const attrib_t &a) { return {a.sym, a.offset}; }
 inline loc_t slot(const attrib_t &a) { return {nullptr, a.offset}; }
+// Frame slot byte i of a record: the indexed forms take the offset within one byte.
+inline loc_t slot_byte(const attrib_t &a, int i) { return {nullptr, (a.offset + i) & 0xFF}; }
 inline loc_t reg(sym_t *sym) { return {sym, 0}; }
 
 struct act_t {

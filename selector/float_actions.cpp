@@ -30,7 +30,7 @@ void s_read_byte_w(act_t &a, int acc, const attrib_t &v, int i) {
       a.movf(mem(v) + i, W);
       break;
     case ACC_STK:
-      a.movf({nullptr, (v.offset + i) & 0xFF}, W);
+      a.movf(slot_byte(v, i), W);
       break;
     case ACC_FSR0:
       a.movf(reg(last ? INDF0sym : POSTINC0sym), W);

@@ -40,7 +40,7 @@ void act_marg_push(pcodell_t *p, int src, int n, int zeros) {
         a.movff(mem(x) + i, s_push());
         break;
       case MARG_SLOT:
-        a.movsf({nullptr, (x.offset + i) & 0xFF}, s_push());
+        a.movsf(slot_byte(x, i), s_push());
         break;
       case MARG_FSR0:
         a.movff(reg(n == 1 ? INDF0sym : POSTINC0sym), s_push());

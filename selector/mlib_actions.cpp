@@ -14,8 +14,6 @@ constexpr int F = DEST_F;
 
 loc_t s_push() { return reg(POSTINC1sym); }
 loc_t s_top() { return reg(INDF1sym); }
-// Frame slot k+i: offsets wrap within the byte the indexed forms take.
-loc_t s_slot(const attrib_t &v, int i) { return {nullptr, (v.offset + i) & 0xFF}; }
 bool s_through_pointer(int acc) { return acc == ACC_FSR0 || acc == ACC_TBLPTR; }
 
 // A pointer is loaded after the right operand is computed, which could move it.
@@ -39,7 +37,7 @@ void lib_push(act_t &a, int acc, const attrib_t &v, int n) {
         a.movff(mem(v) + i, s_push());
         break;
       case ACC_STK:
-        a.movsf(s_slot(v, i), s_push());
+        a.movsf(slot_byte(v, i), s_push());
         break;
       case ACC_FSR0:
         a.movff(reg(last ? INDF0sym : POSTINC0sym), s_push());
@@ -67,7 +65,7 @@ void lib_pop(act_t &a, int acc, const attrib_t &v, int n) {
         a.movff(top, mem(v) + i);
         break;
       case ACC_STK:
-        a.movf(top, W).movwf(s_slot(v, i));
+        a.movf(top, W).movwf(slot_byte(v, i));
         break;
       case ACC_FSR0:
         a.movff(top, reg(i == 0 ? INDF0sym : POSTDEC0sym));

@@ -16,7 +16,6 @@ namespace {
 constexpr int W = DEST_W;
 constexpr int F = DEST_F;
 
-loc_t s_slot(const attrib_t &x, int i = 0) { return {nullptr, (x.offset + i) & 0xFF}; }
 loc_t s_w() { return reg(WREGsym); }
 bool s_through_pointer(int acc) { return acc == ACC_FSR0 || acc == ACC_TBLPTR; }
 routine_operand_t s_count(int acc, const attrib_t &c) {
@@ -68,7 +67,7 @@ void act_shift_long(pcodell_t *p, int dir, int n, int dst, int src, int cnt) {
   if (cnt == ACC_STK) {
     // The count is used whole: from the width up the destination ends 0.
     s_copy_through_pointer(a, src, n, mem(d), false);
-    a.movf(s_slot(c), W);
+    a.movf(slot_byte(c, 0), W);
     if (dst == ACC_RAM16) a.banksel(mem(d));
     s_loop(a, true, [&](act_t &b) {
       s_shift_bytes(s_clear_carry(b), dir, n, mem(d));
@@ -190,14 +189,14 @@ void act_shift_long_loop(pcodell_t *p, int form) {
   };
   switch (form) {
     case LOOP_SHL24_FSR0_SLOT:
-      a.movf(s_slot(c), W);
+      a.movf(slot_byte(c, 0), W);
       s_loop(a, true, [&](act_t &b) {
         s_clear_carry(b).op(INST_RLCF, postinc0, F).op(INST_RLCF, postinc0, F).op(INST_RLCF, postdec0, F);
         b.movf(postdec0, F).op(INST_DECF, s_w(), F);
       });
       break;
     case LOOP_SHR24_FSR0_SLOT: {
-      a.movf(postinc0, F).movf(s_slot(c), W);
+      a.movf(postinc0, F).movf(slot_byte(c, 0), W);
       s_loop(a, true, [&](act_t &b) {
         s_clear_carry(b).op(INST_RRCF, reg(PREINC0sym), F).movf(postdec0, F);
         b.op(INST_RRCF, postdec0, F).op(INST_RRCF, postinc0, F).op(INST_DECF, s_w(), F);
@@ -214,7 +213,7 @@ void act_shift_long_loop(pcodell_t *p, int form) {
       });
       break;
     case LOOP_SHR32_FSR0_SLOT:
-      a.movf(s_slot(c), W).movwf(reg(PRODLsym));
+      a.movf(slot_byte(c, 0), W).movwf(reg(PRODLsym));
       s_loop(a, true, [&](act_t &b) {
         plusw_bytes(s_clear_carry(b), INST_RRCF, 4);
         b.op(INST_DECF, reg(PRODLsym), F);
@@ -224,7 +223,7 @@ void act_shift_long_loop(pcodell_t *p, int form) {
     case LOOP_SHL32_ROM_RAM8:
     case LOOP_SHL32_ROM_SLOT: {
       const int n = form == LOOP_SHL24_ROM_SLOT ? 3 : 4;
-      a.movf(form == LOOP_SHL32_ROM_RAM8 ? mem(c) : s_slot(c), W);
+      a.movf(form == LOOP_SHL32_ROM_RAM8 ? mem(c) : slot_byte(c, 0), W);
       s_loop(a, true, [&](act_t &b) {
         s_clear_carry(b);
         for (int i = 0; i < n; ++i) rom_byte(b.tblrd(), INST_RLCF, i < n - 1);
@@ -238,7 +237,7 @@ void act_shift_long_loop(pcodell_t *p, int form) {
       const int n = form == LOOP_SHR24_ROM_SLOT ? 3 : 4;
       // TBLPTR waits on byte n-2 between passes.
       if (n == 4) a.tblrd_postinc().tblrd_postinc();
-      a.movf(s_slot(c), W);
+      a.movf(slot_byte(c, 0), W);
       if (n == 3) a.tblrd_postinc();
       s_loop(a, true, [&](act_t &b) {
         s_clear_carry(b).tblrd_preinc();
@@ -279,7 +278,7 @@ void act_com_in_place(pcodell_t *p, int n, int acc) {
   const attrib_t &x = a.x();
   a.join(x);
   if (acc == ACC_RAM16) a.banksel(mem(x));
-  for (int i = 0; i < n; ++i) a.op(INST_COMF, acc == ACC_STK ? s_slot(x, i) : mem(x) + i, F);
+  for (int i = 0; i < n; ++i) a.op(INST_COMF, acc == ACC_STK ? slot_byte(x, i) : mem(x) + i, F);
   a.done();
 }
 
@@ -291,20 +290,20 @@ void act_com16(pcodell_t *p, int dst, int src) {
   if (dst != ACC_STK) {
     // Frame slots into RAM.
     if (dst == ACC_RAM16) a.banksel(mem(d));
-    for (int i = 0; i < 2; ++i) a.op(INST_COMF, s_slot(x, i), W).movwf(mem(d) + i);
+    for (int i = 0; i < 2; ++i) a.op(INST_COMF, slot_byte(x, i), W).movwf(mem(d) + i);
   } else if (src == ACC_STK && (d.offset & 0xFF) == (x.offset & 0xFF)) {
-    a.op(INST_COMF, s_slot(x), F).op(INST_COMF, s_slot(x, 1), F);
+    a.op(INST_COMF, slot_byte(x, 0), F).op(INST_COMF, slot_byte(x, 1), F);
   } else if (src == ACC_MARG) {
-    a.subfsr(1, 1).op(INST_COMF, reg(POSTDEC1sym), W).movwf(s_slot(d, 1));
-    a.op(INST_COMF, reg(INDF1sym), W).movwf(s_slot(d));
+    a.subfsr(1, 1).op(INST_COMF, reg(POSTDEC1sym), W).movwf(slot_byte(d, 1));
+    a.op(INST_COMF, reg(INDF1sym), W).movwf(slot_byte(d, 0));
   } else if (src == ACC_FSR0) {
-    a.op(INST_COMF, reg(POSTINC0sym), W).movwf(s_slot(d)).op(INST_COMF, reg(POSTDEC0sym), W).movwf(s_slot(d, 1));
+    a.op(INST_COMF, reg(POSTINC0sym), W).movwf(slot_byte(d, 0)).op(INST_COMF, reg(POSTDEC0sym), W).movwf(slot_byte(d, 1));
   } else if (src == ACC_TBLPTR) {
-    a.tblrd_postinc().op(INST_COMF, reg(TABLATsym), W).movwf(s_slot(d));
-    a.tblrd_postdec().op(INST_COMF, reg(TABLATsym), W).movwf(s_slot(d, 1));
+    a.tblrd_postinc().op(INST_COMF, reg(TABLATsym), W).movwf(slot_byte(d, 0));
+    a.tblrd_postdec().op(INST_COMF, reg(TABLATsym), W).movwf(slot_byte(d, 1));
   } else {
     if (src == ACC_RAM16) a.banksel(mem(x));
-    for (int i = 0; i < 2; ++i) a.op(INST_COMF, src == ACC_STK ? s_slot(x, i) : mem(x) + i, W).movwf(s_slot(d, i));
+    for (int i = 0; i < 2; ++i) a.op(INST_COMF, src == ACC_STK ? slot_byte(x, i) : mem(x) + i, W).movwf(slot_byte(d, i));
   }
   a.done();
 }
@@ -313,18 +312,18 @@ void act_com16_w(pcodell_t *p, int src) {
   act_t a(p);
   const attrib_t d = a.r();
   a.join(a.x());
-  a.movwf(s_slot(d)).op(INST_COMF, s_slot(d), F);
+  a.movwf(slot_byte(d, 0)).op(INST_COMF, slot_byte(d, 0), F);
   switch (src) {
     case ACC_W_ZE:
-      a.setf(s_slot(d, 1));
+      a.setf(slot_byte(d, 1));
       break;
     case ACC_W_C:
       // The high byte 0 or 1 in the carry becomes 0xFF or 0xFE.
-      a.setf(s_slot(d, 1)).btfbc_ahead(reg(STATUSsym), 0, false, 2).bcf(s_slot(d, 1), 0);
+      a.setf(slot_byte(d, 1)).btfbc_ahead(reg(STATUSsym), 0, false, 2).bcf(slot_byte(d, 1), 0);
       break;
     case ACC_W_SX:
       // W still holds the byte: its sign decides the high byte.
-      a.clrf(s_slot(d, 1)).btfbs_ahead(s_w(), 7, false, 2).setf(s_slot(d, 1));
+      a.clrf(slot_byte(d, 1)).btfbs_ahead(s_w(), 7, false, 2).setf(slot_byte(d, 1));
       break;
     default:
       VRC_ASSERT(0);
@@ -337,7 +336,7 @@ void act_com16_low(pcodell_t *p, int src) {
   const attrib_t &x = a.x();
   a.join(x);
   if (src == ACC_RAM16) a.banksel(mem(x));
-  a.op(INST_COMF, src == ACC_STK ? s_slot(x) : mem(x), W);
+  a.op(INST_COMF, src == ACC_STK ? slot_byte(x, 0) : mem(x), W);
   a.done();
 }
 
