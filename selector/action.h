@@ -192,6 +192,15 @@ struct act_t {
   }
 };
 
+// The result record of a value left where it was changed (access kind acc, destination record
+// x): a variable names its symbol and offset, a frame slot its offset alone. Through FSR0 or
+// TBLPTR the register still points at the value and the record names nothing.
+inline void name_in_place(attrib_t &r, int acc, const attrib_t &x) {
+  if (acc == ACC_FSR0 || acc == ACC_TBLPTR) return;
+  if (acc != ACC_STK) r.sym = x.sym;
+  r.offset = x.offset;
+}
+
 // ---- Constants and skips of the comparisons ----------------------------------------------------
 // A general constant's byte 0 or 1 into W, or W minus its byte 0, by the literal loaders.
 inline ocode_t *literal_w(const attrib_t &k, const act_t &a) {

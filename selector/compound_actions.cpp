@@ -10,13 +10,6 @@ namespace {
 constexpr int W = DEST_W;
 constexpr int F = DEST_F;
 
-// The result record besides its code: the destination a variable or a frame slot names.
-void name_destination(act_t &a, int dst, const attrib_t &x) {
-  attrib_t &r = a.r();
-  if (dst != ACC_STK) r.sym = x.sym;
-  r.offset = x.offset;
-}
-
 // The constants a form serves: 0xFF, 1, 0, one bit set, one bit clear.
 enum : int { K_FF, K_1, K_0, K_BIT, K_HOLE };
 
@@ -79,7 +72,7 @@ void act_compound8(pcodell_t *p, int op, int dst, int src, int res) {
     if (res == CA_WREG_Z) a.movwf(D);
   });
   a.done();
-  if (res == CA_AT || res == CA_WREG_Z) name_destination(a, dst, x);
+  if (res == CA_AT || res == CA_WREG_Z) name_in_place(a.r(), dst, x);
 }
 
 void act_compound8_const(pcodell_t *p, int form, int dst, int res) {
@@ -106,7 +99,7 @@ void act_compound8_const(pcodell_t *p, int form, int dst, int res) {
     }, !whole);
   }
   a.done();
-  if (res == CA_AT) name_destination(a, dst, x);
+  if (res == CA_AT) name_in_place(a.r(), dst, x);
   if (res == CA_ICNST) a.r().ivalue = f.inst == INST_SETF ? 255 : 0;
 }
 

@@ -17,11 +17,6 @@ loc_t s_open(act_t &a, int dst, const attrib_t &x) { return a.fetch(dst, x).byte
 void s_close(act_t &a, int dst) {
   if (dst == ACC_TBLPTR) a.tblwt();
 }
-// The destination's location words, as the rule's class defines them.
-void s_name(act_t &a, int dst, const attrib_t &x) {
-  if (dst == ACC_RAM8 || dst == ACC_RAM16) a.r().sym = x.sym;
-  if (dst == ACC_RAM8 || dst == ACC_RAM16 || dst == ACC_STK) a.r().offset = x.offset;
-}
 
 // The byte f shifted in place by n bits (nothing for a count outside 1 to 7).
 void s_shift(act_t &a, bool left, int dst, loc_t f, int n) {
@@ -53,7 +48,7 @@ void act_mul8a_product(pcodell_t *p, int dst, int src, bool in_prodl) {
   else
     a.movff(prodl, d);
   s_close(a, dst);
-  if (!in_prodl) s_name(a, dst, x);
+  if (!in_prodl) name_in_place(a.r(), dst, x);
   a.done();
 }
 
@@ -85,6 +80,6 @@ void act_byte8a_const(pcodell_t *p, int form, int dst) {
       s_close(a, dst);
     }
   }
-  if (form != BYTE8A_CLEAR) s_name(a, dst, x);
+  if (form != BYTE8A_CLEAR) name_in_place(a.r(), dst, x);
   a.done();
 }

@@ -22,13 +22,8 @@ void s_join(act_t &a, int dacc) {
     a.join(a.x()).join(a.y());
 }
 
-// A variable destination is the value's location.
-void s_name_destination(act_t &a, int dacc) {
-  if (s_via_pointer(dacc) || dacc == ACC_STK) return;
-  a.r().sym = a.x().sym;
-  a.r().offset = a.x().offset;
-}
-
+// The value stays in the destination: a parent reads it from there.
+void s_name_destination(act_t &a, int dacc) { name_in_place(a.r(), dacc, a.x()); }
 
 // Byte i of f changed by byte i of the operand in W: the sub-operator, or the subtraction with
 // the borrow of the lower bytes.
@@ -159,6 +154,7 @@ void act_cw_slot_prodh(pcodell_t *p, bool sub, bool sign) {
   s_apply(a, sub, 0, k, F);
   a.movf(prodh, W);
   s_apply(a, sub, 1, k + 1, F);
+  s_name_destination(a, ACC_STK);
   a.done();
 }
 
@@ -170,6 +166,7 @@ void post_cw_slot_carry_add(pcodell_t *p) {
   // The carry goes into the high byte first, while W still holds the low byte.
   a.bnc_ahead(2).incf(k + 1, F);
   a.op(INST_ADDWF, k, F).movlw(0).addwfc(k + 1, F);
+  s_name_destination(a, ACC_STK);
   a.done();
 }
 
@@ -182,6 +179,7 @@ void post_cw_slot_carry_logic(pcodell_t *p) {
   // CLRF leaves the carry alone.
   a.clrf(wreg).rlcf(wreg, W);
   s_apply(a, false, 1, k + 1, F);
+  s_name_destination(a, ACC_STK);
   a.done();
 }
 
@@ -199,6 +197,7 @@ void post_cw_slot_sext_logic(pcodell_t *p) {
     a.btfbc_ahead(wreg, 7, false, 2).setf(k + 1);
   else
     a.btfbc_ahead(wreg, 7, false, 2).op(INST_COMF, k + 1, F);
+  s_name_destination(a, ACC_STK);
   a.done();
 }
 
@@ -212,6 +211,7 @@ void act_cw_slot_marg(pcodell_t *p, bool sub) {
   s_apply(a, sub, 0, k, F);
   a.subfsr(1, 1).movf(reg(POSTDEC1sym), W);
   s_apply(a, sub, 1, k + 1, F);
+  s_name_destination(a, ACC_STK);
   a.done();
 }
 
@@ -224,6 +224,7 @@ void post_cw_slot_marg_logic(pcodell_t *p) {
   s_apply(a, false, 0, k + 1, F);
   a.movf(reg(INDF1sym), W);
   s_apply(a, false, 0, k, F);
+  s_name_destination(a, ACC_STK);
   a.done();
 }
 

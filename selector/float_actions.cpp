@@ -74,10 +74,7 @@ void act_float_step(pcodell_t *p, int acc, sym_t *routine, int form) {
       }
     }
   } else {
-    if (form == FLOAT_PRE && acc != ACC_FSR0 && acc != ACC_TBLPTR) {
-      if (acc != ACC_STK) a.r().sym = v.sym;
-      a.r().offset = v.offset;
-    }
+    if (form == FLOAT_PRE) name_in_place(a.r(), acc, v);
     s_push_one(a);
     lib_push(a, acc, v, kFloatBytes);
   }

@@ -14,7 +14,5 @@ void act_incdec8(pcodell_t *p, int inst, int acc, int value) {
   if (acc == ACC_TBLPTR) a.tblwt();
   a.done();
   if (value != STEP_AT) return;
-  attrib_t &r = a.r();
-  if (acc != ACC_STK) r.sym = x.sym;
-  r.offset = x.offset;
+  name_in_place(a.r(), acc, x);
 }

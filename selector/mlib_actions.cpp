@@ -120,10 +120,7 @@ void act_lib_compound(pcodell_t *p, int acc, int n, sym_t *routine) {
   act_t a(p);
   const attrib_t &v = a.x();
   s_join_operands(a, acc);
-  if (!s_through_pointer(acc)) {
-    if (acc != ACC_STK) a.r().sym = v.sym;
-    a.r().offset = v.offset;
-  }
+  name_in_place(a.r(), acc, v);
   lib_push(a, acc, v, n);
   lib_call(a, routine);
   lib_pop(a, acc, v, n);

@@ -30,12 +30,6 @@ ocode_t *by_w(const act_t &a, int dir, loc_t b) {
   return (dir == SH_LEFT ? ovzkSHL8InPlaceByW : ovzkSHR8InPlaceByW)(b.sym, b.off, 0, a.line, a.file);
 }
 
-void name_destination(act_t &a, int dst, const attrib_t &x) {
-  attrib_t &r = a.r();
-  if (dst != ACC_STK) r.sym = x.sym;
-  r.offset = x.offset;
-}
-
 }  // namespace
 
 void act_shift8_w_by_byte(pcodell_t *p, int dir, int val, int cnt) {
@@ -103,7 +97,7 @@ void act_shift8_in_place(pcodell_t *p, int dir, int dst, int src) {
     a.join(y).join(x).load_w(src, y);  // x's code loads the pointer last
   a.update(dst, x, [&](loc_t d) { a.emit(by_w(a, dir, d)); });
   a.done();
-  if (dst == ACC_RAM8 || dst == ACC_RAM16) name_destination(a, dst, x);
+  name_in_place(a.r(), dst, x);
 }
 
 void act_shift8_in_place_const(pcodell_t *p, int dir, int dst) {
@@ -123,7 +117,7 @@ void act_shift8_in_place_const(pcodell_t *p, int dir, int dst) {
     a.tblrd();  // the byte unchanged, still wanted in TABLAT
   }
   a.done();
-  if (dst != ACC_FSR0 && dst != ACC_TBLPTR) name_destination(a, dst, x);
+  name_in_place(a.r(), dst, x);
 }
 
 void post_shift8_prodl(pcodell_t *p) {

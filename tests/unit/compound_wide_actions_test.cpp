@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "action_util.h"
@@ -315,8 +316,8 @@ TEST_F(CompoundWideActions, LongInLine) {
   });
 }
 
-// A variable destination is the value's location; one through a pointer leaves the parent's
-// result location alone.
+// A variable or frame-slot destination is the value's location; one through a pointer leaves
+// the parent's result location alone.
 TEST_F(CompoundWideActions, ResultRecord) {
   for (int rule : {2685, 2746, 2817, 2854, 2874}) {
     SCOPED_TRACE(rule);
@@ -325,6 +326,24 @@ TEST_F(CompoundWideActions, ResultRecord) {
     const attrib_t r = run_rule(rule, p, stale(), {at(a, 1), at(v, 0)});
     EXPECT_EQ(r.sym, a);
     EXPECT_EQ(r.offset, 1);
+    free_list(r.ilist);
+  }
+  // A frame-slot destination names its slot, which the parent reads the value from.
+  const attrib_t g = gconst(INT_CONST, 0x1234);
+  for (auto [rule, cop, y] : {std::tuple{2699, B_ADD, in_slot(4)}, {2700, B_OR, at(a, 2)}, {2701, B_ADD, at(v, 2)},
+                              {2702, B_XOR, at(PRODLsym, 0)}, {2703, B_ADD, g}, {2704, B_ADD, code(nullptr)},
+                              {2705, B_ADD, code(nullptr)}, {2706, B_XOR, code(nullptr)}, {2707, B_ADD, code(nullptr)},
+                              {2708, B_AND, code(nullptr)}, {2709, B_ADD, code(nullptr)}, {2710, B_AND, code(nullptr)},
+                              {2711, B_ADD, ptr()}, {2712, B_OR, ptr()}, {2731, B_ADD, in_slot(4)},
+                              {2732, B_ADD, at(a, 2)}, {2733, B_ADD, at(v, 2)}, {2734, B_ADD, at(PRODLsym, 0)},
+                              {2735, B_ADD, code(nullptr)}, {2736, B_ADD, ptr()}, {2737, B_ADD, ptr()},
+                              {2738, B_ADD, g}, {2739, B_ADD, code(nullptr)}, {2740, B_ADD, code(nullptr)},
+                              {2741, B_ADD, code(nullptr)}}) {
+    SCOPED_TRACE(rule);
+    pcodell_t *p = tree(N(I_NOP));
+    p->data.expr.cop = cop;
+    const attrib_t r = run_rule(rule, p, stale(), {in_slot(3), y});
+    EXPECT_EQ(r.offset, 3);
     free_list(r.ilist);
   }
   pcodell_t *p = tree(N(I_NOP));
