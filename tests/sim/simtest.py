@@ -18,8 +18,9 @@ in its own text:
   - `/* waiting nonextended: REASON */` anywhere: the same, for the non-extended program alone.
   - `/* extended only: REASON */` anywhere: the fixture uses what the non-extended program
     lacks; its non-extended runs are skipped.
-  - `/* stack base: 0xE80 */`: the software stack starts there instead of at 0xD00 (a stack
-    that crosses a bank boundary).
+  - `/* stack base: 0xE80 */`: the software stack starts there instead of at 0xD00;
+    `/* stack base for -ls: 0xDF8 */` only in the runs with that option (a stack that crosses
+    a bank boundary).
   - `/* irq: high every step */`: besides the plain run, the program is run once with the
     high-priority interrupt taken before each step of the plain run; every run must leave
     the expected values. What the interrupt function writes is marked `/* irq = 0x5A */`
@@ -87,9 +88,9 @@ def attempt(compiler, fixture, options, text, extended):
     """What went wrong, or an empty list."""
     expected = expectations(text)
     run_kw = {"extended": extended}
-    base = re.search(r"/\*\s*stack base:\s*(0x[0-9A-Fa-f]+|\d+)\s*\*/", text)
-    if base:
-        run_kw["stack_base"] = int(base.group(1), 0)
+    for base in re.finditer(r"/\*\s*stack base(?: for (\S+))?:\s*(0x[0-9A-Fa-f]+|\d+)\s*\*/", text):
+        if base.group(1) is None or base.group(1) in options:
+            run_kw["stack_base"] = int(base.group(2), 0)
     if not expected:
         return ["the fixture names no result variable"]
     with tempfile.TemporaryDirectory() as tmp:
