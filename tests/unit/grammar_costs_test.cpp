@@ -209,7 +209,8 @@ TEST_F(GrammarCosts, WideConstants) {
   });
 }
 
-// Steps, member offsets, bit-field widths and case counts.
+// Steps, member offsets, bit-field widths and signedness, and case counts. The complement of
+// an unsigned one-bit field is not its negation: those rules need a signed field.
 TEST_F(GrammarCosts, FieldsOfTheNode) {
   check_costs({
       {"I_PSTINC16RAM=1(I_IND16RAM16(pstk:0))", "stmt", 1196, 5},
@@ -224,6 +225,10 @@ TEST_F(GrammarCosts, FieldsOfTheNode) {
       {"I_BITFRAM16=3(vstructstk0:0)", "bitfonestk0", 3815, -1},
       {"I_IND8ROM16(I_BITFROM16=1(rvstructtblptr:0))", "rvbitfonetblptr", 3807, 2},
       {"I_IND8ROM16(I_BITFROM16=2(rvstructtblptr:0))", "rvbitfonetblptr", 3807, -1},
+      {"I_COM8(I_IND8RAM8(I_BITFRAM8=-1(vstructram8:0)))", "vnbitfoneram8", 3865, 0},
+      {"I_COM8(I_IND8RAM8(I_BITFRAM8=1(vstructram8:0)))", "vnbitfoneram8", 3865, -1},
+      {"I_COM8(I_COM8(I_IND8RAM16(I_BITFRAM16=-1(vstructram16:0))))", "vbitfoneram16", 3870, 0},
+      {"I_COM8(I_COM8(I_IND8RAM16(I_BITFRAM16=1(vstructram16:0))))", "vbitfoneram16", 3870, -1},
       {"I_SWITCH16=1(rv16fsr0:0)", "stmt", 3934, 6},
       {"I_SWITCH16=2(rv16fsr0:0)", "stmt", 3934, 1000},
   });
