@@ -46,6 +46,8 @@ set(VRC_SELECTOR_SOURCES
 
 # vrc_grammar(<var> <dir> RULES <n> BINDINGS <header> [PARTIAL] FILES <grammar files in rule order>)
 # generates the matcher of one grammar into ${VRC_GEN_DIR}/<dir> and sets <var> to its sources.
+# Each program's matcher lies in <program>/selector, so that "selector/grammar.h" names the
+# grammar of the program a module is built for.
 function(vrc_grammar var dir)
   cmake_parse_arguments(G "PARTIAL" "RULES;BINDINGS" "FILES" ${ARGN})
   set(gen ${VRC_GEN_DIR}/${dir})
@@ -77,5 +79,15 @@ foreach(f main assign convert arithmetic8 arithmetic16 arithmetic24 arithmetic32
           switch bitmasks mlib8 mlib16 mlib24 mlib32 float)
   list(APPEND VRC_EXT_GRAMMAR ${CMAKE_SOURCE_DIR}/selector/genvzk-${f}.brg)
 endforeach()
-vrc_grammar(VRC_EXT_MATCHER selector RULES 4368 BINDINGS selector/bindings.h
+vrc_grammar(VRC_EXT_MATCHER extended/selector RULES 4368 BINDINGS selector/bindings.h
             FILES ${VRC_EXT_GRAMMAR})
+
+set(VRC_NONEXT_GRAMMAR)
+foreach(f main assign convert arithmetic8 arithmetic16 arithmetic24 arithmetic32 condvalues float
+          branch conditional8 conditional16 conditional24 conditional32 pointers arith-assign8
+          arith-assign16 arith-assign24 arith-assign32 shift8 shift16 shift24 shift32 float-assign
+          members call bitfields switch bitmasks)
+  list(APPEND VRC_NONEXT_GRAMMAR ${CMAKE_SOURCE_DIR}/nonextended/genvzk-${f}.brg)
+endforeach()
+vrc_grammar(VRC_NONEXT_MATCHER nonextended/selector RULES 3977 BINDINGS nonextended/bindings.h
+            FILES ${VRC_NONEXT_GRAMMAR})

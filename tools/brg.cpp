@@ -10,6 +10,7 @@
 //   # comment
 //   %nonterm name...       nonterminals, numbered in declaration order from 1; the first is the goal
 //   %term I_OP             an operator that roots no rule but still gets an (empty) labeller
+//   %alias I_NAME I_OP     I_NAME is a second spelling of operator I_OP in this grammar's texts
 //   N  lhs: pattern  cost  rule N; the pattern has no blanks; the cost is an integer or a C++
 //                          expression over p (the matched node) and pL, pR, pLR, ... (the nodes
 //                          under it, by path), written with the helpers of the included headers
@@ -297,6 +298,18 @@ void read_grammar(const std::vector<std::string> &files, std::vector<Line> &rule
           op.arity = 0;
           op.labelled = true;
         }
+      } else if (directive == "%alias") {
+        std::string spelling, op, extra;
+        words >> spelling >> op;
+        auto it = s_op_index.find(op);
+        if (spelling.compare(0, 2, "I_") != 0 || op.empty() || (words >> extra))
+          error(at(base, n), "expected '%alias I_NAME I_OP'");
+        else if (s_op_index.count(spelling))
+          error(at(base, n), spelling + " already names an operator");
+        else if (it == s_op_index.end())
+          error(at(base, n), "unknown operator " + op);
+        else
+          s_op_index[spelling] = it->second;
       } else {
         error(at(base, n), "unknown directive " + directive);
       }

@@ -25,6 +25,8 @@ GLOBALS_EVERY = 4  # one global of each width, and one external function, per th
 # An object section counts its relocations and line entries in 16 bits, and a line number is
 # 16 bits too: a large file spreads its functions over code sections and restarts its numbering.
 FUNCTIONS_PER_SECTION = 500
+# Programs that cannot compile the generated functions yet, with the reason; they are skipped.
+WAITING = {"vrcvzk-nonextended": "its frame and call actions wait (functions with parameters and locals)"}
 
 
 def g(width, n):
@@ -140,6 +142,9 @@ def main():
             gcol = cell(measure([gcc, "-O0", "-c", "-w", "-Dshort=", "-o", "gcc.o", name], work,
                                 opts.repeat))
         for p in programs:
+            if p in WAITING:
+                print("%8d  %-20s skipped: %s" % (actual, p, WAITING[p]), flush=True)
+                continue
             for opt in ["", "-O-"]:
                 args = [os.path.join(bindir, p)] + ([opt] if opt else []) + ["-fo", "bench.o", name]
                 result = measure(args, work, opts.repeat)

@@ -14,9 +14,10 @@ namespace {
 
 const std::vector<std::string> no_leak_check{"ASAN_OPTIONS=detect_leaks=0"};
 
-run_result compile(const scratch_dir &dir, const std::string &source, std::vector<std::string> options) {
+run_result compile(const scratch_dir &dir, const std::string &source, std::vector<std::string> options,
+                   const char *compiler = "vrcvzk-extended") {
   dir.write("t.c", source);
-  std::vector<std::string> args{program("vrcvzk-extended")};
+  std::vector<std::string> args{program(compiler)};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back("t.c");
   return run_in(dir.path, args, no_leak_check);
@@ -1204,6 +1205,113 @@ TEST(SelectorE2E, Arith16WOperandIntoFrameSlots) {
              "word2 POSTINC1\nmovlb high( c )\nmovf c, 0, 1\nsubfsr 1, 2\nandwf INDF1, 0, 0\n"
              "movwf 1, 0\nclrf 2, 0\nsubfsr 1, 3\n" +
              kLeave});
+}
+
+// ---- The non-extended program's own grammar ----------------------------------------------------
+
+struct NonextCase {
+  const char *what;
+  std::string source;
+  std::string trace;
+};
+
+// Code on globals reduces with this grammar's rules, numbers and texts.
+TEST(SelectorE2E, NonextendedTraceShowsItsOwnGrammar) {
+  const NonextCase cases[] = {
+      {"labels and gotos", "void f(void)\n{\nl1:\n  goto l1;\n}\n",
+       "   3: <   14>    stmt: label\n"
+       "   3: <   15>        label: I_LABEL\n"
+       "   4: < 1608>    stmt: I_JMP\n"
+       "   5: <   14>    stmt: label\n"
+       "   5: <   15>        label: I_LABEL\n"},
+      {"constant stores", "unsigned char c;\nunsigned int w;\nvoid f(void)\n{\n  c = 0xFF;\n  w = 0x00FF;\n}\n",
+       "   5: <   76>    stmt: v8ram16\n"
+       "   5: <  233>        v8ram16: I_MOV8(I_IND8RAM16(pram16),rv8ram16)\n"
+       "   5: < 2059>            pram16: I_IDRAM16\n"
+       "   5: <  205>            rv8ram16: gcnst\n"
+       "   5: <  117>                gcnst: icnst\n"
+       "   5: <  112>                    icnst: I_CNST8\n"
+       "   6: <  109>    stmt: gcnst\n"
+       "   6: <  117>        gcnst: icnst\n"
+       "   6: <  327>            icnst: I_MOV16(I_IND16RAM16(pram16),I_CNST16)\n"
+       "   6: < 2059>                pram16: I_IDRAM16\n"
+       "   7: <   14>    stmt: label\n"
+       "   7: <   15>        label: I_LABEL\n"},
+      {"compound constants and shifts",
+       "unsigned char c;\nunsigned int w;\nvoid f(void)\n{\n  c |= 0x04;\n  w &= 0xFF;\n  c <<= 2;\n  w >>= 8;\n}\n",
+       "   5: <   76>    stmt: v8ram16\n"
+       "   5: < 2205>        v8ram16: I_cop8A(I_IND8RAM16(pram16),I_CNST8)\n"
+       "   5: < 2059>            pram16: I_IDRAM16\n"
+       "   6: <   77>    stmt: v16ram16\n"
+       "   6: < 2601>        v16ram16: I_cop16A(I_IND16RAM16(pram16),icnst)\n"
+       "   6: < 2059>            pram16: I_IDRAM16\n"
+       "   6: <  113>            icnst: I_CNST16\n"
+       "   7: <   76>    stmt: v8ram16\n"
+       "   7: < 3148>        v8ram16: I_SHL8A(I_IND8RAM16(pram16),I_CNST8)\n"
+       "   7: < 2059>            pram16: I_IDRAM16\n"
+       "   8: <   77>    stmt: v16ram16\n"
+       "   8: < 3335>        v16ram16: I_SHR16A(I_IND16RAM16(pram16),I_CNST8)\n"
+       "   8: < 2059>            pram16: I_IDRAM16\n"
+       "   9: <   14>    stmt: label\n"
+       "   9: <   15>        label: I_LABEL\n"},
+      {"constant arguments", "char h(char x, char y);\nvoid f(void)\n{\n  h(0, 255);\n}\n",
+       "   4: <   69>    stmt: wreg\n"
+       "   4: < 3721>        wreg: I_CALL8(prom24,args)\n"
+       "   4: < 2076>            prom24: prom16\n"
+       "   4: < 2067>                prom16: I_IDROM16\n"
+       "   4: < 3681>            args: I_ARG8(args,I_CNST8)\n"
+       "   4: < 3682>                args: I_ARG8(args,I_CNST8)\n"
+       "   4: < 3679>                    args: I_NOP\n"
+       "   5: <   14>    stmt: label\n"
+       "   5: <   15>        label: I_LABEL\n"},
+      {"a 32-bit comparison",
+       "unsigned long l;\nunsigned char c;\nvoid f(void)\n{\n  if (l < 0x12345678)\n    c = 1;\n}\n",
+       "   5: < 1609>    stmt: I_IF(bcarry)\n"
+       "   5: < 1613>        bcarry: I_TST8(bcarry)\n"
+       "   5: < 1621>            bcarry: I_LNOT(bncarry)\n"
+       "   5: < 1614>                bncarry: I_TST8(bncarry)\n"
+       "   5: < 1956>                    bncarry: I_LT32U(v32ram16,icnst)\n"
+       "   5: < 2120>                        v32ram16: I_IND32RAM16(pram16)\n"
+       "   5: < 2059>                            pram16: I_IDRAM16\n"
+       "   5: <  115>                        icnst: I_CNST32\n"
+       "   6: <   76>    stmt: v8ram16\n"
+       "   6: <  233>        v8ram16: I_MOV8(I_IND8RAM16(pram16),rv8ram16)\n"
+       "   6: < 2059>            pram16: I_IDRAM16\n"
+       "   6: <  205>            rv8ram16: gcnst\n"
+       "   6: <  117>                gcnst: icnst\n"
+       "   6: <  112>                    icnst: I_CNST8\n"
+       "   5: <   14>    stmt: label\n"
+       "   5: <   15>        label: I_LABEL\n"
+       "   7: <   14>    stmt: label\n"
+       "   7: <   15>        label: I_LABEL\n"},
+      {"a return", "unsigned char c;\nchar r(void)\n{\n  return c;\n}\n",
+       "   4: < 3756>    stmt: I_RET8(wreg)\n"
+       "   4: <  583>        wreg: wreg_Z\n"
+       "   4: <  133>            wreg_Z: v8ram16\n"
+       "   4: < 2103>                v8ram16: I_IND8RAM16(pram16)\n"
+       "   4: < 2059>                    pram16: I_IDRAM16\n"
+       "   5: <   14>    stmt: label\n"
+       "   5: <   15>        label: I_LABEL\n"},
+  };
+  for (const NonextCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    const run_result r = compile(dir, c.source, {"-x", "-s", "-O-"}, "vrcvzk-nonextended");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(reductions(r.out), c.trace);
+  }
+}
+
+// A rule of this grammar alone has no action yet: the reduction stops loudly at it, after the
+// trace has named it (a float addition spelled I_copF).
+TEST(SelectorE2E, NonextendedStopsAtARuleWithoutAction) {
+  scratch_dir dir;
+  const run_result r = compile(dir, "float a, b;\nvoid f(void)\n{\n  a = a + b;\n}\n", {"-x", "-O-"},
+                               "vrcvzk-nonextended");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(reductions(r.out).find("   4: < 1594>                aargF: I_copF(v32ram16,bargF)\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE((r.out + r.err).find("Internal compiler error"), std::string::npos) << r.out << r.err;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Compiles a C fixture, runs the object on the simulator and checks its result variables.
 
-    simtest.py COMPILER FIXTURE.c [COMPILER OPTION...]
+    simtest.py [--nonextended] COMPILER FIXTURE.c [COMPILER OPTION...]
+
+--nonextended: the compiler is vrcvzk-nonextended; the object is run as a non-extended program.
 
 Run from the project root, so that ../shared/sim resolves. A fixture states what it expects
 in its own text:
@@ -13,6 +15,12 @@ in its own text:
     The size is the one the object gives the symbol, 3 for a `short long`.
   - `/* waiting: REASON */` on the first line: the fixture is known to fail until REASON is
     done. A failure is then reported as skipped; a pass fails, to have the mark removed.
+  - `/* waiting nonextended: REASON */` anywhere: the same, for the non-extended program alone.
+  - `/* extended only: REASON */` anywhere: the fixture uses what the non-extended program
+    lacks; its non-extended runs are skipped.
+  - `/* stack base: 0xE80 */`: the software stack starts there instead of at 0xD00;
+    `/* stack base for -ls: 0xDF8 */` only in the runs with that option (a stack that crosses
+    a bank boundary).
   - `/* irq: high every step */`: besides the plain run, the program is run once with the
     high-priority interrupt taken before each step of the plain run; every run must leave
     the expected values. What the interrupt function writes is marked `/* irq = 0x5A */`
@@ -27,10 +35,13 @@ import os, re, subprocess, sys, tempfile
 
 SKIP = 77
 sys.path.insert(0, "../shared/sim")
-from coff import Coff, CoffError  # noqa: E402
-from link import LinkError  # noqa: E402
-from run import run  # noqa: E402
-from sim import SimError  # noqa: E402
+
+
+def simulator():
+    """The simulator's modules, loaded once a compile has succeeded: loading them takes longer
+    than most compiles, and a compile that fails needs none."""
+    import coff, link, run, sim  # noqa: E401
+    return coff.Coff, run.run, (coff.CoffError, link.LinkError, sim.SimError)
 
 EXPECT = re.compile(r"^[^/;\n]*?(\w+)[ \t]*(?:\[[^\]\n]*\][ \t]*)*(?:=[^;\n]*)?;[ \t]*/\*[ \t]*(irq )?[ \t]*=[ \t]*(.*?)[ \t]*\*/", re.M)
 
@@ -56,9 +67,9 @@ def dump_spec(name, size, want, by_irq):
     return "%s:%d" % (name, size) if size else name
 
 
-def check(obj, expected, irq=None):
+def check(run, obj, expected, irq=None, **run_kw):
     """The mismatches of one run, as text lines, and its step count."""
-    r = run([obj], dump=[dump_spec(*e) for e in expected], irq=irq)
+    r = run([obj], dump=[dump_spec(*e) for e in expected], irq=irq, **run_kw)
     bad = []
     for name, _, want, _ in expected:
         got = r["$bytes"][name]
@@ -73,9 +84,13 @@ def fmt(b):
     return "0x%X [%s]" % (int.from_bytes(b, "little"), b.hex(" "))
 
 
-def attempt(compiler, fixture, options, text):
+def attempt(compiler, fixture, options, text, extended):
     """What went wrong, or an empty list."""
     expected = expectations(text)
+    run_kw = {"extended": extended}
+    for base in re.finditer(r"/\*\s*stack base(?: for (\S+))?:\s*(0x[0-9A-Fa-f]+|\d+)\s*\*/", text):
+        if base.group(1) is None or base.group(1) in options:
+            run_kw["stack_base"] = int(base.group(2), 0)
     if not expected:
         return ["the fixture names no result variable"]
     with tempfile.TemporaryDirectory() as tmp:
@@ -87,32 +102,50 @@ def attempt(compiler, fixture, options, text):
         if p.returncode != 0:
             how = "status %d" % p.returncode if p.returncode > 0 else "signal %d" % -p.returncode
             return ["compile failed (%s):" % how, p.stdout.rstrip()]
-        obj = Coff.read(obj)
-        plain = [e for e in expected if not e[3]]
-        bad, steps = check(obj, plain)
-        if bad:
-            return bad
-        print("%d values right after %d steps" % (len(plain), steps))
-        if not re.search(r"/\*\s*irq:\s*high every step\s*\*/", text):
-            return []
-        # An interrupt before each step of the plain run (the simulator takes it once n steps
-        # are done): a context save that misses anything shows at some step.
-        for n in range(steps):
-            bad, _ = check(obj, expected, irq={n: "high"})
-            if bad:
-                return ["with the interrupt after %d of %d steps:" % (n, steps)] + bad
-        print("%d values right with the interrupt before each of the %d steps" % (len(expected), steps))
+        Coff, run, errors = simulator()
+        try:
+            return simulate(Coff.read(obj), run, expected, text, run_kw)
+        except errors as e:
+            return ["%s: %s" % (type(e).__name__, e)]
+
+
+def simulate(obj, run, expected, text, run_kw):
+    """What went wrong in the runs of the compiled object, or an empty list."""
+    plain = [e for e in expected if not e[3]]
+    bad, steps = check(run, obj, plain, **run_kw)
+    if bad:
+        return bad
+    print("%d values right after %d steps" % (len(plain), steps))
+    if not re.search(r"/\*\s*irq:\s*high every step\s*\*/", text):
         return []
+    # An interrupt before each step of the plain run (the simulator takes it once n steps
+    # are done): a context save that misses anything shows at some step.
+    for n in range(steps):
+        bad, _ = check(run, obj, expected, irq={n: "high"}, **run_kw)
+        if bad:
+            return ["with the interrupt after %d of %d steps:" % (n, steps)] + bad
+    print("%d values right with the interrupt before each of the %d steps" % (len(expected), steps))
+    return []
 
 
 def main():
-    compiler, fixture, options = sys.argv[1], sys.argv[2], sys.argv[3:]
+    args = sys.argv[1:]
+    extended = args[:1] != ["--nonextended"]
+    if not extended:
+        args = args[1:]
+    compiler, fixture, options = args[0], args[1], args[2:]
     with open(fixture) as f:
         text = f.read()
     waiting = re.match(r"/\*\s*waiting:\s*(.*?)\s*\*/", text)
+    if not extended:
+        only = re.search(r"/\*\s*extended only:\s*(.*?)\s*\*/", text)
+        if only:
+            print("skipped, extended only: %s" % only.group(1))
+            return SKIP
+        waiting = waiting or re.search(r"/\*\s*waiting nonextended:\s*(.*?)\s*\*/", text)
     try:
-        bad = attempt(compiler, fixture, options, text)
-    except (CoffError, LinkError, SimError, ValueError) as e:
+        bad = attempt(compiler, fixture, options, text, extended)
+    except ValueError as e:
         bad = ["%s: %s" % (type(e).__name__, e)]
     if waiting:
         if bad:

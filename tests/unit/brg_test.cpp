@@ -71,6 +71,21 @@ TEST_F(Generator, WritesTheMatcherOfAValidGrammar) {
   EXPECT_NE(t.str().find("kids[1] = p->right->left;"), std::string::npos);
 }
 
+// A second spelling of an operator stands in the rule texts and matches the operator itself.
+TEST_F(Generator, SecondSpellingOfAnOperator) {
+  std::string messages;
+  ASSERT_EQ(run(std::string(kNonterms) + "%alias I_cop I_B\n1  s: I_cop(a,b)   0\n2  s: I_B(b,a)   1\n", messages),
+            0)
+      << messages;
+  std::stringstream h, t;
+  h << std::ifstream(dir / "grammar.h").rdbuf();
+  t << std::ifstream(dir / "tables.cpp").rdbuf();
+  EXPECT_NE(t.str().find("\"s: I_cop(a,b)\","), std::string::npos);
+  EXPECT_NE(t.str().find("\"s: I_B(b,a)\","), std::string::npos);
+  EXPECT_NE(h.str().find("void _label_I_B(pcodell_t *p);"), std::string::npos);
+  EXPECT_EQ(h.str().find("_label_I_cop"), std::string::npos);
+}
+
 TEST_F(Generator, RefusesBrokenGrammars) {
   struct {
     std::string rules, message, options = "--partial";
@@ -91,6 +106,9 @@ TEST_F(Generator, RefusesBrokenGrammars) {
       {"1  s: I_B(a, b)   0\n", "g.brg:2: error:"},
       {"1  s: I_A   40000\n", "cost 40000 outside 0 to 32766"},
       {"1  s: I_A   0\n", "rule 2 is missing", ""},
+      {"%alias I_cop I_Q\n1  s: I_A   0\n", "unknown operator I_Q"},
+      {"%alias I_A I_B\n1  s: I_A   0\n", "I_A already names an operator"},
+      {"%alias cop I_B\n1  s: I_A   0\n", "expected '%alias I_NAME I_OP'"},
   };
   for (auto &c : cases) {
     std::string messages;

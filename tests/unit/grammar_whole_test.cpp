@@ -1,7 +1,7 @@
-// The extended grammar as a whole: every rule present with a well-formed text, the texts that
-// stand under several numbers, the operators by number of kids and where they occur in
-// patterns, and the rules that have pre-order and in-order actions. Counts per nonterminal,
-// chain rules, kid lists and never-derived classes are in selector_grammar_test.cpp.
+// The grammar of the program under test as a whole: every rule present with a well-formed text,
+// the texts that stand under several numbers, the operators by number of kids and where they
+// occur in patterns, and the rules that have pre-order and in-order actions. Counts per
+// nonterminal, chain rules, kid lists and never-derived classes are in selector_grammar_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "frontend/symtbl.h"
+#include "frontend/type.h"
 #include "rules_util.h"
 
 namespace {
 
 using namespace rules_test;
 
-using GrammarWhole = RuleTest;
+class GrammarWhole : public RuleTest {
+ protected:
+  bool extended_only() const override { return false; }
+};
 
 // A pattern parsed into operator occurrences: each operator with its kid count and depth
 // (1 for the root), and the number of nonterminal leaves.
@@ -58,10 +63,28 @@ Pattern pattern(int r) {
   return p;
 }
 
+// The figures of the grammar under test: rules, chain rules, distinct texts, and the texts that
+// stand under several numbers with their rules and their groups (copies -> texts).
+struct Figures {
+  int rules, chain;
+  size_t texts;
+  int repeated_texts, repeated_rules;
+  std::map<size_t, int> groups;
+};
+#if VRC_NONEXTENDED
+const Figures kFigures = {3977, 290, 3551, 169, 595,
+                          {{2, 97}, {3, 29}, {4, 16}, {5, 6}, {6, 3}, {8, 3}, {9, 3}, {11, 2}, {12, 6}, {13, 1},
+                           {14, 1}, {15, 2}}};
+#else
+const Figures kFigures = {4368, 308, 3626, 179, 921,
+                          {{2, 89}, {3, 28}, {4, 12}, {5, 7}, {6, 2}, {8, 4}, {9, 3}, {10, 1}, {12, 6}, {13, 1},
+                           {14, 2}, {15, 2}, {16, 22}}};
+#endif
+
 TEST_F(GrammarWhole, EveryRuleHasAWellFormedText) {
-  ASSERT_EQ(brg_rule_count, 4368);
+  ASSERT_EQ(brg_rule_count, kFigures.rules);
   int chain = 0, rooted = 0;
-  for (int r = 1; r <= 4368; ++r) {
+  for (int r = 1; r <= brg_rule_count; ++r) {
     ASSERT_NE(_string[r], nullptr) << r;
     std::string t = _string[r];
     size_t colon = t.find(": ");
@@ -71,14 +94,14 @@ TEST_F(GrammarWhole, EveryRuleHasAWellFormedText) {
     (root_of(r).empty() ? chain : rooted)++;
     EXPECT_LE(pattern(r).leaves, 3) << t;
   }
-  EXPECT_EQ(chain, 308);
-  EXPECT_EQ(rooted, 4060);
+  EXPECT_EQ(chain, kFigures.chain);
+  EXPECT_EQ(rooted, kFigures.rules - kFigures.chain);
 }
 
 TEST_F(GrammarWhole, TextsUnderSeveralNumbers) {
   std::map<std::string, std::vector<int>> numbers;
-  for (int r = 1; r <= 4368; ++r) numbers[text_of(r)].push_back(r);
-  EXPECT_EQ(numbers.size(), 3626u);
+  for (int r = 1; r <= brg_rule_count; ++r) numbers[text_of(r)].push_back(r);
+  EXPECT_EQ(numbers.size(), kFigures.texts);
   std::map<size_t, int> groups;  // copies -> texts
   int texts = 0, rules = 0;
   for (auto &[text, rs] : numbers)
@@ -87,14 +110,27 @@ TEST_F(GrammarWhole, TextsUnderSeveralNumbers) {
       ++texts;
       rules += static_cast<int>(rs.size());
     }
-  EXPECT_EQ(texts, 179);
-  EXPECT_EQ(rules, 921);
-  EXPECT_EQ(groups, (std::map<size_t, int>{{2, 89}, {3, 28}, {4, 12}, {5, 7}, {6, 2}, {8, 4}, {9, 3},
-                                           {10, 1}, {12, 6}, {13, 1}, {14, 2}, {15, 2}, {16, 22}}));
+  EXPECT_EQ(texts, kFigures.repeated_texts);
+  EXPECT_EQ(rules, kFigures.repeated_rules);
+  EXPECT_EQ(groups, kFigures.groups);
+#if VRC_NONEXTENDED
+  EXPECT_EQ(numbers["rv16ram8: I_SHL16(rv16ram8,I_CNST8)"].size(), 12u);
+  EXPECT_EQ(numbers["icnst: I_cop8(dontcare8,I_CNST8)"], (std::vector<int>{596, 612}));
+#else
   EXPECT_EQ(numbers["s8ram8: I_cop8(s8ram8,I_CNST8)"], (std::vector<int>{477, 515, 551}));
   // Later copies that never improve on an earlier one keep their numbers.
   for (auto [later, earlier] : {std::pair{495, 493}, {496, 494}, {845, 840}, {1910, 1891}, {2934, 2925}})
     EXPECT_EQ(text_of(later), text_of(earlier)) << later;
+#endif
+}
+
+#if !VRC_NONEXTENDED
+
+std::vector<int> bound(const brg_action_t *table) {
+  std::vector<int> out;
+  for (int r = 1; r <= brg_rule_count; ++r)
+    if (table[r] != nullptr) out.push_back(r);
+  return out;
 }
 
 TEST_F(GrammarWhole, OperatorsByKidsAndPlace) {
@@ -166,13 +202,6 @@ TEST_F(GrammarWhole, NeverDerivedClassesHaveNoWayIn) {
   EXPECT_EQ(_nts[1][0], 0);
 }
 
-std::vector<int> bound(const brg_action_t *table) {
-  std::vector<int> out;
-  for (int r = 1; r <= 4368; ++r)
-    if (table[r] != nullptr) out.push_back(r);
-  return out;
-}
-
 // The families of pre-order and in-order actions name 243 and 67 rules. The stated total of
 // pre-order actions, 244, counts the one rule 1011 gets in the family that hands a frame slot
 // on; here rule 1011 hands its slot to its second operand in an in-order action instead.
@@ -212,5 +241,62 @@ TEST_F(GrammarWhole, RulesWithPreOrderAndInOrderActions) {
   EXPECT_EQ(bound(_action_1_tbl), with_1011);
   EXPECT_EQ(bound(_action_2_tbl).size(), 4368u);
 }
+
+#else
+
+// Codes 145 and 150 are spelled I_copF and I_copFA in this grammar's texts.
+TEST_F(GrammarWhole, OperatorsByKidsAndPlace) {
+  std::map<std::string, std::set<int>> arity;
+  std::set<std::string> roots;
+  for (int r = 1; r <= 3977; ++r)
+    for (const Pattern::Op &o : pattern(r).ops) {
+      arity[o.name].insert(o.kids);
+      if (o.depth == 1) roots.insert(o.name);
+    }
+  std::map<int, int> by_kids;
+  for (auto &[name, kids] : arity) {
+    EXPECT_EQ(kids.size(), 1u) << name;
+    ++by_kids[*kids.begin()];
+  }
+  EXPECT_EQ(by_kids, (std::map<int, int>{{0, 17}, {1, 119}, {2, 139}}));
+  for (const char *name : {"I_RET", "I_GOTO", "I_SECTION", "I_ADDF", "I_ADDFA"}) EXPECT_EQ(arity.count(name), 0u) << name;
+  EXPECT_EQ(arity.count("I_copF"), 1u);
+  EXPECT_EQ(arity.count("I_copFA"), 1u);
+  EXPECT_EQ(roots.count("I_LEFT"), 0u);
+  EXPECT_EQ(roots.count("I_RET"), 0u);
+  EXPECT_EQ(rules_rooted_at("I_copF").size(), 1u);
+  EXPECT_EQ(rules_rooted_at("I_copFA").size(), 5u);
+}
+
+// Every operator code but I_GOTO has a labeller (I_RET one without rules); codes outside the
+// grammar are refused.
+TEST_F(GrammarWhole, EveryOperatorCodeIsLabelled) {
+  sym_t var{};
+  int labelled = 0;
+  for (int op = 100; op <= 376; ++op) {
+    if (op == I_GOTO) continue;
+    pcodell_t *p = node(op, node(I_NOP), node(I_NOP));
+    p->data.expr.var.sym = &var;
+    _label(p);
+    labelled += p->state != nullptr;
+    pcodellFreeTree(p);
+  }
+  EXPECT_EQ(labelled, 276);
+  for (int op : {I_GOTO, I_SECTION}) {
+    pcodell_t *p = node(op);
+    roots.push_back(p);
+    EXPECT_EXIT(_label(p), ::testing::ExitedWithCode(1), "") << op;
+  }
+}
+
+TEST_F(GrammarWhole, RulesWithActions) {
+  // Every rule whose text the extended grammar has runs that rule's action; the others wait.
+  int written = 0;
+  for (int r = 1; r <= 3977; ++r) written += _action_2_tbl[r] != &brg_post_not_built;
+  EXPECT_EQ(written, 2492);
+  GTEST_SKIP() << "246 pre-order and 76 in-order actions once this grammar's own rules have theirs";
+}
+
+#endif
 
 }  // namespace

@@ -2,8 +2,8 @@
 // are built whose leaves stand in for subtrees deriving chosen classes at chosen costs, labelled
 // bottom-up each node by its own labeller, so that what a test checks at the root is the rule
 // recorded for a class with its total cost, or with its own cost (the total less its kids').
-// The non-extended program will select with a grammar of its own, so the fixture skips itself
-// in that build.
+// The tables are those of the program under test; a fixture whose cases hold for the
+// non-extended grammar says so (extended_only), the others skip themselves in that build.
 //
 // A tree is built with the fixture's builders, from a Kid recipe per operand, or from text:
 //   I_MOV8(I_IND8RAM8(pram8:2),I_CNST8=0xFF)
@@ -124,8 +124,10 @@ inline int op_code(const std::string &name) {
   return I_NOP;
 }
 
+#if !VRC_NONEXTENDED
 // The byte value classes in the order their rule families list them.
 inline const int kByteClasses[] = {NT_s8ram8, NT_v8ram8, NT_v8ram16, NT_v8stk_i, NT_rv8fsr0, NT_rv8tblptr};
+#endif
 
 // ---- Labellers ----------------------------------------------------------------------------------
 
@@ -171,7 +173,8 @@ inline labeller_t labeller(int op) {
       BY_OP(I_C16TO32S), BY_OP(I_C24TO32U), BY_OP(I_C16TO8), BY_OP(I_C32TO8), BY_OP(I_CFTO8), BY_OP(I_C16STOF),
       // complements, bit fields, switches, tests
       BY_OP(I_COM8), BY_OP(I_COM16), BY_OP(I_COM32), BY_OP(I_BITFRAM8), BY_OP(I_BITFRAM16), BY_OP(I_BITFROM24),
-      BY_OP(I_SWITCH8), BY_OP(I_SWITCH16), BY_OP(I_SWITCH24), BY_OP(I_SWITCH32), BY_OP(I_TST8),
+      BY_OP(I_SWITCH8), BY_OP(I_SWITCH16), BY_OP(I_SWITCH24), BY_OP(I_SWITCH32), BY_OP(I_TST8), BY_OP(I_TST16),
+      BY_OP(I_LOR), BY_OP(I_IND8ROM16), BY_OP(I_BITFROM16), BY_OP(I_ARG8),
       // increments and decrements
       INCDEC(8), INCDEC(16), INCDEC(24), INCDEC(32), INCDEC(F),
   };
@@ -282,8 +285,10 @@ class RuleTest : public ::testing::Test {
   std::deque<switch_t> switches;
   std::deque<case_item_t> case_items;
 
+  virtual bool extended_only() const { return true; }
+
   void SetUp() override {
-    if (VRC_NONEXTENDED) GTEST_SKIP() << "the extended grammar";
+    if (extended_only() && VRC_NONEXTENDED) GTEST_SKIP() << "the extended grammar";
   }
   void TearDown() override {
     for (pcodell_t *p : roots) pcodellFreeTree(p);
