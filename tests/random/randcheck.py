@@ -8,13 +8,15 @@ program sized for the target (few functions, small arrays, shallow nesting, no 6
 types); odd seeds get bit-fields, even ones none (--bitfields on/off forces one). The program
 is adapted to the dialect: it includes randprog.h (beside this script) instead of the
 generator's header, `main` becomes `void main(void)`, the checksum goes to the global
-`rand_sum` instead of being printed, bit-fields wider than a byte are narrowed, and locals
-the frame cannot hold (message 1300) become static locals. Each program is compiled by the
-compiler with -O- and with the defaults (a time limit per compile) and both objects run on
-the simulator (a step limit); the two checksums must agree.
+`rand_sum` instead of being printed, bit-fields wider than a byte are narrowed, a null pointer
+stored or used as an initializer is written 0 (the dialect takes `(void*)0` only into pointers
+to unqualified types), and locals the frame cannot hold (message 1300) become static locals.
+Each program is compiled by the compiler with -O- and with the defaults (--option adds one
+to both; a time limit per compile) and both objects run on the simulator (a step limit);
+the two checksums must agree.
 
 Outcomes: agree, disagree, compile error (counted by message), internal error, run error
-(step limit included), time-out, generator failed. Every input that does not agree is kept
+(step limit and simulator notes included), time-out, generator failed. Every input that does not agree is kept
 in the --keep directory (seed-N/: the program, the header, each compile's output, what
 happened). Exit status: 0 when nothing disagreed, crashed, failed to run or timed out (with
 --strict: when every seed agreed); 1 otherwise; 77 when csmith is missing.
@@ -47,6 +49,9 @@ def adapt(text):
     text = text.replace('#include "csmith.h"', '#include "randprog.h"')
     head, main = re.split(r"^int main \(void\)$", text, maxsplit=1, flags=re.M)
     main = re.sub(r"^.*\bprintf\(.*\n", "", main, flags=re.M).replace("return 0;", "")
+    # A stored or initializing null pointer as plain 0: the dialect takes (void*)0 only into
+    # pointers to unqualified types.
+    head = re.sub(r"(=\s*|[{,]\s*)\(void\*\)0(?=\s*[;},])", r"\g<1>0", head)
     # The target's bit-fields are at most 8 bits wide.
     head = re.sub(r"^(\s*(?:const |volatile )*(?:un)?signed\s+f\d+\s*:\s*)(\d+)(\s*;)",
                   lambda m: m.group(1) + str((int(m.group(2)) - 1) % 8 + 1) + m.group(3),
@@ -58,7 +63,8 @@ def make_static(lines, numbers):
     """Makes the locals declared on these lines static, with those whose addresses their
     initializers take (a static's initializer must be constant). Where the line is no such
     declaration (the frame overflowed with temporaries, or the initializer reads a
-    parameter), every local of the function up to there that can be made static."""
+    parameter), every local of the function up to there that can be made static. False when
+    nothing changed."""
     declared = {}
     for i, line in enumerate(lines):
         m = DECLARATION.match(line)
@@ -67,7 +73,7 @@ def make_static(lines, numbers):
 
     def constant(i, seen=()):
         init = lines[i].partition("=")[2]
-        if re.search(r"\bp_\d+|\b[ijk]\b", init):
+        if re.search(r"\bp_\d+|\b[ijk]\b|\[[^\]]*[A-Za-z_]", init):  # parameters, computed subscripts
             return False
         return all(n in declared and declared[n] not in seen and constant(declared[n], seen + (i,))
                    for n in LOCAL.findall(init))
@@ -84,6 +90,7 @@ def make_static(lines, numbers):
         while i > 0 and not FUNCTION.match(lines[i]):
             i -= 1
         todo += [j for j in range(i, n) if movable(j)]
+    changed = False
     while todo:
         i = todo.pop()
         if i in done:
@@ -92,7 +99,9 @@ def make_static(lines, numbers):
         if not lines[i].lstrip().startswith("static "):
             indent = len(lines[i]) - len(lines[i].lstrip())
             lines[i] = lines[i][:indent] + "static " + lines[i][indent:]
+            changed = True
         todo += [declared[n] for n in LOCAL.findall(lines[i].partition("=")[2])]
+    return changed
 
 
 def compile_c(compiler, source, options, obj, timeout):
@@ -137,12 +146,15 @@ def check(seed, a):
         src = os.path.join(tmp, "prog%d.c" % seed)
         shutil.copy(HEADER, tmp)
         outputs, sums, steps = {}, {}, {}
-        for _ in range(4):  # each round moves the locals that did not fit to static storage
+        # Each round moves the locals reported as not fitting to static storage; the compiler
+        # stops reporting at its error limit, so it takes several.
+        for _ in range(20):
             with open(src, "w") as f:
                 f.write("\n".join(lines))
             outputs, statuses, over = {}, {}, set()
             for name, options in SETTINGS:
-                status, out = compile_c(a.compiler, src, options, os.path.join(tmp, name + ".o"), a.timeout)
+                status, out = compile_c(a.compiler, src, options + a.option, os.path.join(tmp, name + ".o"),
+                                        a.timeout)
                 outputs[name], statuses[name] = out, status
                 if status is None:
                     return "time-out", "%s: %s" % (name, out), keep(tmp, outputs)
@@ -150,9 +162,8 @@ def check(seed, a):
                     how = "signal %d" % -status if status < 0 else first_error(out)
                     return "internal error", "%s: %s" % (name, how), keep(tmp, outputs)
                 over |= {int(n) for n in FRAME_TOO_LARGE.findall(out)}
-            if not over:
+            if not over or not make_static(lines, over):
                 break
-            make_static(lines, over)
         for name, _ in SETTINGS:
             if statuses[name] != 0:
                 return "compile error", first_error(outputs[name]), keep(tmp, outputs)
@@ -162,13 +173,16 @@ def check(seed, a):
                 r = run([os.path.join(tmp, name + ".o")], dump=["rand_sum"], steps=a.steps)
                 sums[name] = r["rand_sum"]
                 steps[name] = r["$steps"]
+                # The checked helpers never divide by zero: any note (the stack pointer not
+                # back at the end, an access-bank operand outside the bank) is a fault.
+                failed += ["%s: note: %s" % (name, n) for n in r["$notes"]]
             except Exception as e:  # link or simulator error, the step limit included
                 failed.append("%s: %s: %s" % (name, type(e).__name__, e))
+        found = ", ".join(["%s 0x%08X" % kv for kv in sums.items()] + failed)
+        if len(sums) == len(SETTINGS) and len(set(sums.values())) > 1:
+            return "disagree", found, keep(tmp, outputs)
         if failed:
-            failed += ["%s 0x%08X" % kv for kv in sums.items()]  # the run that finished
-            return "run error", "; ".join(failed), keep(tmp, outputs)
-        if len(set(sums.values())) > 1:
-            return "disagree", ", ".join("%s 0x%08X" % kv for kv in sums.items()), keep(tmp, outputs)
+            return "run error", found, keep(tmp, outputs)
         return "agree", "0x%08X, %s steps" % (sums["opt"], "/".join(str(steps[n]) for n, _ in SETTINGS)), {}
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
@@ -201,6 +215,8 @@ def main():
     ap.add_argument("--seeds", default="1-20", help="e.g. 1-200,500")
     ap.add_argument("--bitfields", choices=["alternate", "on", "off"], default="alternate")
     ap.add_argument("--jobs", type=int, default=1)
+    ap.add_argument("--option", action="append", default=[], metavar="OPTION",
+                    help="one more compiler option for both compiles (repeatable), e.g. --option=-Oi+")
     ap.add_argument("--timeout", type=float, default=60, help="seconds per compile")
     ap.add_argument("--steps", type=int, default=3000000, help="simulator step limit per run")
     ap.add_argument("--keep", default="randcheck-failures", help="directory for inputs that do not agree")
