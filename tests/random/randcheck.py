@@ -28,7 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 HEADER = os.path.join(HERE, "randprog.h")
 
 # Small programs: the target's frames hold about 96 bytes, data memory is 4 KB and the
-# simulator runs a few hundred thousand steps a second.
+# simulator runs each instruction in Python.
 CSMITH = ["--no-argc", "--concise", "--no-longlong", "--no-math64", "--no-float", "--no-builtins",
           "--no-packed-struct", "--no-inline-function", "--max-funcs", "3", "--max-array-dim", "2",
           "--max-array-len-per-dim", "3", "--max-block-depth", "3", "--max-block-size", "3",
@@ -53,8 +53,8 @@ def adapt(text):
     # pointers to unqualified types.
     head = re.sub(r"(=\s*|[{,]\s*)\(void\*\)0(?=\s*[;},])", r"\g<1>0", head)
     # The target's bit-fields are at most 8 bits wide.
-    head = re.sub(r"^(\s*(?:const |volatile )*(?:un)?signed\s+f\d+\s*:\s*)(\d+)(\s*;)",
-                  lambda m: m.group(1) + str((int(m.group(2)) - 1) % 8 + 1) + m.group(3),
+    head = re.sub(r"^(\s*(?:const |volatile )*(?:un)?signed\s+(?:f\d+)?\s*:\s*)(\d+)(\s*;)",
+                  lambda m: m.group(1) + str(min(int(m.group(2)), (int(m.group(2)) - 1) % 8 + 1)) + m.group(3),
                   head, flags=re.M)
     return head + "void main(void)" + main
 
@@ -117,12 +117,14 @@ def compile_c(compiler, source, options, obj, timeout):
 
 
 def internal(status, output):
-    return status < 0 or "-internal-" in output or "Internal compiler error" in output
+    """A crash, an internal consistency check or a sanitizer's report."""
+    return status < 0 or any(s in output for s in ("-internal-", "Internal compiler error",
+                                                   "ERROR: AddressSanitizer", ": runtime error:"))
 
 
 def first_error(output):
     for line in output.splitlines():
-        m = re.search(r"(?:Error|-internal-|Internal compiler error).*", line)
+        m = re.search(r"(?:Error|-internal-|Internal compiler error|runtime error:).*", line)
         if m and "Error[" not in line:  # the error file's copy repeats each message
             return re.sub(r"^Error \[(\d+)\]", r"[\1]", m.group(0))
     return output.strip().splitlines()[-1] if output.strip() else "no output"
