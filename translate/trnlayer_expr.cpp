@@ -921,6 +921,10 @@ pcodell_t *trnMemberAccess(pcodell_t *x, const char *name, int dot, long line, c
   if (pointer && dot) post_error(2062);
   if (!pointer && !dot) post_error(2063);
   if (pointer) x = trnIndir(x, line, file);
+  return trnMemberOf(x, member, line, file);
+}
+
+pcodell_t *trnMemberOf(pcodell_t *x, const member_t *member, long line, const char *file) {
   type_t *mt = type_copy(member->type);
   s_place_member_type(mt, x->type->location, x->type->range);
   pcodell_t *m = ll_member_access(x, member, line, file);

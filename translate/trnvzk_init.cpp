@@ -286,14 +286,17 @@ idata_t *s_initialize_union(type_t *type, init_item_t **cursor, int mode, pcodel
   VRC_ASSERT(d->value_type != nullptr);
   pcodell_t *vt = nullptr;
   if (mode) {
-    vt = pcodell_copy(target);
-    vt->type = type_copy(d->value_type);
+    // The first declared member, at offset 0 as every member of a union; the list is sorted by
+    // name, so the record is made from the value type. Its access has the member's own width.
+    const type_t *t = d->value_type;
+    const member_t first{nullptr, const_cast<type_t *>(t), 0, static_cast<int>(t->is_bitfield),
+                         t->bitfield_pos, t->bitfield_width, nullptr};
+    vt = trnMemberOf(s_copy(target), &first, target->line, target->file);
   }
   bool braced = s_at(*cursor, INIT_LIST_BEGIN);
   if (braced) *cursor = (*cursor)->next;
   idata_t *items = s_initializer(d->value_type, cursor, mode, vt);
   if (braced) s_close_list(cursor);
-  // The new type stays with the copies made of vt.
   pcodellFreeTree(vt);
   if (items == nullptr || mode) return items;
   idata_list_t list;

@@ -162,6 +162,21 @@ TEST_F(Init, AutomaticUnnamedFields) {
   EXPECT_TRUE(messages().empty()) << out;
 }
 
+TEST_F(Init, AutomaticUnionsStoreThroughTheFirstMember) {
+  // The store has the first member's width, whatever the union's size.
+  translate("void f(void) { union { unsigned char c; int *p; } u = {0xB9}; "
+            "union { int i; long l; } w = {0x1234}; union { long l; char c; } x = {5}; }");
+  std::vector<std::string> stores;
+  for (const stmt_t *s = list; s != nullptr; s = s->next) {
+    const pcodell_t *t = s->tree;
+    if (t->opcode >= I_MOV8 && t->opcode <= I_MOVX)
+      stores.push_back(std::string(pcodell_get_opcode_name(t->opcode) + 2) + " " +
+                       (pcodell_get_opcode_name(t->left->opcode) + 2));
+  }
+  EXPECT_EQ(stores, (std::vector<std::string>{"MOV8 IND8RAM16", "MOV16 IND16RAM16", "MOV32 IND32RAM16"}));
+  EXPECT_TRUE(messages().empty()) << out;
+}
+
 TEST_F(Init, StringPooling) {
   const char *text = "char *p = \"hi\"; char *q = \"hi\"; rom char *r = \"ho\"; char a[] = \"hu\";";
   for (int merge : {1, 0}) {
