@@ -1096,5 +1096,16 @@ pcodell_t *trnCommaExpression(pcodell_t *a, pcodell_t *b, long line, const char 
     s_drop(a);
     return b;
   }
+  // An aggregate that a call or a ?: computes is made where its user wants it, which a sequence
+  // node in between would hide: the left operand joins the kid evaluated first instead, the
+  // callee or the operand of the test, as if written there.
+  if (b->opcode == I_CALLX) {
+    b->left = trnRight(a, b->left, line, file);
+    return b;
+  }
+  if (b->opcode == I_CONDX && b->left->opcode >= I_TST8 && b->left->opcode <= I_TSTF) {
+    b->left->left = trnRight(a, b->left->left, line, file);
+    return b;
+  }
   return trnRight(a, b, line, file);
 }

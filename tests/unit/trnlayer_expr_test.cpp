@@ -237,6 +237,9 @@ class Expr : public trn_test::TrnUnit {
     declare("ff", function(void_type, 1, params({copy(float_type)}), 0), EXTERN);
     declare("fp", function(void_type, 1, params({pointer_to(copy(char_type))}), 0), EXTERN);
     declare("fcc", function(void_type, 1, params({pointer_to(type_copy(const_char))}), 0), EXTERN);
+    type_t *returned = struct_type(S);
+    declare("fs", function(returned, 1, nullptr, 0), EXTERN);
+    type_free(returned);
   }
 
   // ---- operands as the tree walk makes them
@@ -672,6 +675,21 @@ TEST_F(Expr, SizeofMeasuresTheTypeBeforeConversion) {
   pcodell_t *comma = trnCommaExpression(v("i"), v("c"), L, F);
   EXPECT_EQ(shape(comma), "RIGHT(i,c)");
   EXPECT_EQ(describe(comma->type), "c");
+}
+
+// A structure that a call or ?: makes takes the left operand into the kid evaluated first.
+TEST_F(Expr, CommaBeforeAComputedStructure) {
+  run({
+      {"struct value", [] { return trnCommaExpression(v("i"), v("s"), L, F); }, "RIGHT(i,s)", "struct", {}},
+      {"struct call", [] { return trnCommaExpression(v("i"), call("fs", {}), L, F); },
+       "CALLX(RIGHT(i,&fs),NOP)", "struct", {}},
+      {"nested", [] { return trnCommaExpression(v("c"), trnCommaExpression(v("i"), call("fs", {}), L, F), L, F); },
+       "CALLX(RIGHT(c,RIGHT(i,&fs)),NOP)", "struct", {}},
+      {"struct ?:", [] { return trnCommaExpression(v("i"), trnConditional(v("c"), v("s"), v("s2"), L, F), L, F); },
+       "CONDX(TST8(RIGHT(i,c)),LEFT(CONDSEP(s,RIGHT(L00001,s2)),L00000))", "struct", {}},
+      {"int call", [] { return trnCommaExpression(v("c"), call("fn", {"i", "c"}), L, F); },
+       "RIGHT(c,CALL16(&fn,ARG16(ARG8(NOP,c),i)))", "i", {}},
+  });
 }
 
 TEST_F(Expr, SizeofATypeName) {
