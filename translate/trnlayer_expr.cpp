@@ -924,7 +924,26 @@ pcodell_t *trnMemberAccess(pcodell_t *x, const char *name, int dot, long line, c
   return trnMemberOf(x, member, line, file);
 }
 
+// A structure value that is no object in memory: a call's result in the return registers or
+// area, or what a ?: chose. The selector reads a scalar member of a small one in place; an
+// array or structure member, whose address gets used, and any member of a large ?: need memory.
+static bool s_member_needs_memory(const pcodell_t *x, const member_t *member) {
+  while (x->opcode == I_RIGHT) x = x->right;
+  if (x->opcode == I_CONDX) return true;
+  bool small = (x->opcode >= I_CALL8 && x->opcode <= I_CALL32) ||
+               (x->opcode >= I_COND8 && x->opcode <= I_COND32);
+  return small && (is_type_array(member->type) || s_is_su(member->type));
+}
+
+// (t = x, t) with t a new automatic object: the value then lies in memory like any object.
+static pcodell_t *s_in_temporary(pcodell_t *x, long line, const char *file) {
+  sym_t *t = trn_declare_temporary(x->type, line, file);
+  pcodell_t *store = trnAssign(trnIdent(t->name, 1, 0, line, file), x, 0, line, file);
+  return trnRight(store, trnIdent(t->name, 1, 0, line, file), line, file);
+}
+
 pcodell_t *trnMemberOf(pcodell_t *x, const member_t *member, long line, const char *file) {
+  if (trnInFunctionBody() && s_member_needs_memory(x, member)) x = s_in_temporary(x, line, file);
   type_t *mt = type_copy(member->type);
   s_place_member_type(mt, x->type->location, x->type->range);
   pcodell_t *m = ll_member_access(x, member, line, file);
