@@ -925,11 +925,12 @@ pcodell_t *trnMemberAccess(pcodell_t *x, const char *name, int dot, long line, c
 }
 
 // A structure value that is no object in memory: a call's result in the return registers or
-// area, or what a ?: chose. The selector reads a scalar member of a small one in place; an
-// array or structure member, whose address gets used, and any member of a large ?: need memory.
+// area, or what a ?: chose. The selector reads a scalar member of a small one in place and any
+// plain member of a large call's result; an array or structure member, whose address gets used,
+// any member of a large ?: and a bit-field of a large call's result need memory.
 static bool s_member_needs_memory(const pcodell_t *x, const member_t *member) {
   while (x->opcode == I_RIGHT) x = x->right;
-  if (x->opcode == I_CONDX) return true;
+  if (x->opcode == I_CONDX || (x->opcode == I_CALLX && member->is_bitfield)) return true;
   bool small = (x->opcode >= I_CALL8 && x->opcode <= I_CALL32) ||
                (x->opcode >= I_COND8 && x->opcode <= I_COND32);
   return small && (is_type_array(member->type) || s_is_su(member->type));

@@ -164,7 +164,7 @@ const char *sGetInternalLabelName(const char *prefix) {
   return s_label_name;
 }
 
-// A name no identifier of the program can take, for an object the translation makes.
+// A reserved name, as the internal labels have, for an object the translation makes.
 static std::string s_temporary_name() {
   char name[32];
   std::snprintf(name, sizeof name, "___tmp%05d", s_temporary_counter++);

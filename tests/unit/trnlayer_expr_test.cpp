@@ -590,7 +590,8 @@ TEST_F(Expr, MemberAccess) {
 
 // A member of a structure value that lies in no object is read from a new automatic object
 // where its address gets used (an array or structure member of a small one, any member of a
-// large ?:); a scalar member of a small result and a large call's result are read in place.
+// large ?:, a bit-field of a large call's result); a scalar member of a small result and a plain
+// member of a large call's result are read in place.
 TEST_F(Expr, MemberOfAComputedStructure) {
   auto member_of = [](pcodell_t *x, const char *name) { return trnMemberAccess(x, name, 1, L, F); };
   auto choice = [](const char *function, const char *object) {
@@ -621,6 +622,8 @@ TEST_F(Expr, MemberOfAComputedStructure) {
        "IND16RAM16(MEMBERRAM16(RIGHT(MOV24(___tmp00002,COND24(TST8(c),LEFT(CONDSEP(CALL24(&fp3,NOP),RIGHT(L00002,sp)),L00001))),___tmp00002)))", "[2]uc", {}},
       {"large ?:, scalar", [=] { return member_of(choice("fs", "s"), "d"); },
        "IND8RAM16(MEMBERRAM16(RIGHT(MOVX(___tmp00003,CONDX(TST8(c),LEFT(CONDSEP(CALLX(&fs,NOP),RIGHT(L00004,s)),L00003))),___tmp00003)))", "c", {}},
+      {"large call, bit-field", [=] { return member_of(call("fs", {}), "bf"); },
+       "IND8RAM16(BITFRAM16(RIGHT(MOVX(___tmp00004,CALLX(&fs,NOP)),___tmp00004)))", "uc:1", {}},
   });
   // Each temporary has a frame slot of its own.
   sym_t *first = sym_lookup_sym("___tmp00000", 0);
