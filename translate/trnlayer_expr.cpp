@@ -921,6 +921,30 @@ pcodell_t *trnMemberAccess(pcodell_t *x, const char *name, int dot, long line, c
   if (pointer && dot) post_error(2062);
   if (!pointer && !dot) post_error(2063);
   if (pointer) x = trnIndir(x, line, file);
+  return trnMemberOf(x, member, line, file);
+}
+
+// A structure value that is no object in memory: a call's result in the return registers or
+// area, or what a ?: chose. The selector reads a scalar member of a small one in place and any
+// plain member of a large call's result; an array or structure member, whose address gets used,
+// any member of a large ?: and a bit-field of a large call's result need memory.
+static bool s_member_needs_memory(const pcodell_t *x, const member_t *member) {
+  while (x->opcode == I_RIGHT) x = x->right;
+  if (x->opcode == I_CONDX || (x->opcode == I_CALLX && member->is_bitfield)) return true;
+  bool small = (x->opcode >= I_CALL8 && x->opcode <= I_CALL32) ||
+               (x->opcode >= I_COND8 && x->opcode <= I_COND32);
+  return small && (is_type_array(member->type) || s_is_su(member->type));
+}
+
+// (t = x, t) with t a new automatic object: the value then lies in memory like any object.
+static pcodell_t *s_in_temporary(pcodell_t *x, long line, const char *file) {
+  sym_t *t = trn_declare_temporary(x->type, line, file);
+  pcodell_t *store = trnAssign(trnIdent(t->name, 1, 0, line, file), x, 0, line, file);
+  return trnRight(store, trnIdent(t->name, 1, 0, line, file), line, file);
+}
+
+pcodell_t *trnMemberOf(pcodell_t *x, const member_t *member, long line, const char *file) {
+  if (trnInFunctionBody() && s_member_needs_memory(x, member)) x = s_in_temporary(x, line, file);
   type_t *mt = type_copy(member->type);
   s_place_member_type(mt, x->type->location, x->type->range);
   pcodell_t *m = ll_member_access(x, member, line, file);
@@ -1090,6 +1114,17 @@ pcodell_t *trnCommaExpression(pcodell_t *a, pcodell_t *b, long line, const char 
   if (b->is_rvalue && is_type_array(b->orig_type)) s_clear_mark(b);
   if (is_pcodell_constant(a)) {
     s_drop(a);
+    return b;
+  }
+  // An aggregate that a call or a ?: computes is made where its user wants it, which a sequence
+  // node in between would hide: the left operand joins the kid evaluated first instead, the
+  // callee or the operand of the test, as if written there.
+  if (b->opcode == I_CALLX) {
+    b->left = trnRight(a, b->left, line, file);
+    return b;
+  }
+  if (b->opcode == I_CONDX && b->left->opcode >= I_TST8 && b->left->opcode <= I_TSTF) {
+    b->left->left = trnRight(a, b->left->left, line, file);
     return b;
   }
   return trnRight(a, b, line, file);

@@ -11,6 +11,7 @@ struct pcodell_t;
 struct type_t;
 struct param_t;
 struct typehl_t;
+struct member_t;
 
 // ---- Conversions -------------------------------------------------------------------------------
 // Char to signed int while -Oi+ is in force; otherwise the tree itself.
@@ -79,6 +80,8 @@ pcodell_t *trnIndir(pcodell_t *p, long line, const char *file);
 pcodell_t *trnReference(pcodell_t *x, long line, const char *file);
 // dot: 1 for '.', 0 for '->'.
 pcodell_t *trnMemberAccess(pcodell_t *x, const char *name, int dot, long line, const char *file);
+// The given member of the struct or union object x, x consumed.
+pcodell_t *trnMemberOf(pcodell_t *x, const member_t *member, long line, const char *file);
 // variable: 1 looks among all symbols, 0 among labels; implicit: the name is being called.
 pcodell_t *trnIdent(const char *name, int variable, int implicit, long line, const char *file);
 

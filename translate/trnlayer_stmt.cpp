@@ -55,6 +55,7 @@ static dropped_t *s_dropped = nullptr;
 
 static int s_label_counter = 0;
 static char s_label_name[256];
+static int s_temporary_counter = 0;
 
 // Every frame (parameters, saved frame pointer, locals) must fit the indexed addressing range.
 constexpr int MAX_FRAME_SIZE = 96;
@@ -161,6 +162,25 @@ const char *sGetInternalLabelName(const char *prefix) {
   VRC_ASSERT(std::strlen(prefix) + 13 < sizeof s_label_name);
   std::snprintf(s_label_name, sizeof s_label_name, "___%s_lbl%05d", prefix, s_label_counter++);
   return s_label_name;
+}
+
+// A reserved name, as the internal labels have, for an object the translation makes.
+static std::string s_temporary_name() {
+  char name[32];
+  std::snprintf(name, sizeof name, "___tmp%05d", s_temporary_counter++);
+  return name;
+}
+
+sym_t *trn_declare_temporary(const type_t *type, long line, const char *file) {
+  VRC_ASSERT(sInFunctionBodyFlag);
+  type_t *T = type_copy(type);
+  T->is_const = T->is_volatile = 0;
+  T->location = RAM_LOC;
+  std::string name = s_temporary_name();
+  sym_t *sym = trn_declare_sym(name.c_str(), T, AUTO, 0, 0, line, file);
+  VRC_ASSERT(sym != nullptr);
+  trnProcessInitializers(sym, nullptr);
+  return sym;
 }
 
 void sPushBreakTarget(sym_t *label) { s_push_sym(&sBreakStack, label); }
@@ -685,4 +705,5 @@ void trn_stmt_reset() {
     std::free(kept);
   }
   s_label_counter = 0;
+  s_temporary_counter = 0;
 }

@@ -59,6 +59,9 @@ void s_allocate_auto_local(sym_t *sym);
 
 // "___<prefix>_lbl<counter>" in a module buffer, valid until the next call.
 const char *sGetInternalLabelName(const char *prefix);
+// An automatic object of the given type (unqualified, in data memory) in the current block, with a
+// frame slot of its own; only inside a function body.
+sym_t *trn_declare_temporary(const type_t *type, long line, const char *file);
 void sPushBreakTarget(sym_t *label);
 void sPushContinueTarget(sym_t *label);
 void sPopBreakTarget();
@@ -111,6 +114,6 @@ pcodell_t *trnRight(pcodell_t *a, pcodell_t *b, long line, const char *file);
 pcodell_t *trnLeft(pcodell_t *a, pcodell_t *b, long line, const char *file);
 
 // Back to the state of a fresh run, for unit tests: clears the function state, the stacks, the
-// function lists and the label counter, and frees the switch records (trees made earlier must
-// not be read afterwards).
+// function lists and the label and temporary counters, and frees the switch records (trees made
+// earlier must not be read afterwards).
 void trn_stmt_reset();

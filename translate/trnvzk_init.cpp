@@ -116,9 +116,13 @@ void s_close_list(init_item_t **cursor) {
   s_skip_to_close(cursor);
 }
 
-// Zero bytes of a member when it is zero-filled: a bit-field counts where it begins a byte.
+// A bit-field takes a byte of its own where it begins one; a zero-width field has no storage,
+// even at bit 0, as the layout gives it none.
+bool s_begins_byte(const member_t *m) { return m->bitfield_pos == 0 && m->bitfield_width > 0; }
+
+// Zero bytes of a member when it is zero-filled.
 long s_zero_size(const member_t *m) {
-  if (m->is_bitfield) return m->bitfield_pos == 0 ? 1 : 0;
+  if (m->is_bitfield) return s_begins_byte(m) ? 1 : 0;
   return ll_sizeof_type(m->type);
 }
 
@@ -214,7 +218,7 @@ idata_t *s_initialize_struct(type_t *type, init_item_t **cursor, int mode, pcode
   const member_t *m = d->members;
   for (; m != nullptr && *cursor != nullptr && !s_at(*cursor, INIT_LIST_END); m = m->next) {
     if (m->name == nullptr) {
-      // Only bit-fields go unnamed in a struct; any other was refused with its definition.
+      // Unnamed: a bit-field, or a field of width 8 laid out as a plain byte.
       if (!mode) list.append(s_zeros(s_zero_size(m)));
       continue;
     }
@@ -234,9 +238,9 @@ idata_t *s_initialize_struct(type_t *type, init_item_t **cursor, int mode, pcode
         post_error(1219);  // an address has no place in a bit-field's byte
       s_free_items(items);
       auto bits = static_cast<unsigned char>((v & ((1u << m->bitfield_width) - 1)) << m->bitfield_pos);
-      if (m->bitfield_pos == 0) {
+      if (s_begins_byte(m)) {
         list.append(s_value(bits));
-      } else {
+      } else if (m->bitfield_width > 0) {
         VRC_ASSERT(list.tail != nullptr && VALUE_INITIALIZER == list.tail->type);
         list.tail->data.value = static_cast<unsigned char>(list.tail->data.value | bits);
       }
@@ -250,8 +254,10 @@ idata_t *s_initialize_struct(type_t *type, init_item_t **cursor, int mode, pcode
   if (!mode) {
     for (; m != nullptr; m = m->next) list.append(s_zeros(s_zero_size(m)));
   } else {
-    for (; m != nullptr && m->is_bitfield; m = m->next) {
-      if (m->name == nullptr) continue;
+    // Named bit-fields are cleared one by one up to the first named ordinary member; unnamed
+    // members hold nothing worth clearing.
+    for (; m != nullptr && (m->is_bitfield || m->name == nullptr); m = m->next) {
+      if (m->name == nullptr || m->bitfield_width == 0) continue;
       pcodell_t *zero = ll_constant(CONST_U8, 0, target->line, target->file);
       zero->type = ll_get_constant_type(CONST_U8);
       init_item_t one{};
@@ -267,10 +273,8 @@ idata_t *s_initialize_struct(type_t *type, init_item_t **cursor, int mode, pcode
     if (m != nullptr) {
       long n = 0;
       for (const member_t *r = m; r != nullptr; r = r->next) n += s_zero_size(r);
-      if (m->name != nullptr) {
-        pcodell_t *mt = trnMemberAccess(s_copy(target), m->name, 1, target->line, target->file);
-        list.append(s_initx(mt, s_zeros(n)));
-      }
+      pcodell_t *mt = trnMemberAccess(s_copy(target), m->name, 1, target->line, target->file);
+      list.append(s_initx(mt, s_zeros(n)));
     }
   }
   return list.head;
@@ -282,14 +286,17 @@ idata_t *s_initialize_union(type_t *type, init_item_t **cursor, int mode, pcodel
   VRC_ASSERT(d->value_type != nullptr);
   pcodell_t *vt = nullptr;
   if (mode) {
-    vt = pcodell_copy(target);
-    vt->type = type_copy(d->value_type);
+    // The first declared member, at offset 0 as every member of a union; the list is sorted by
+    // name, so the record is made from the value type. Its access has the member's own width.
+    const type_t *t = d->value_type;
+    const member_t first{nullptr, const_cast<type_t *>(t), 0, static_cast<int>(t->is_bitfield),
+                         t->bitfield_pos, t->bitfield_width, nullptr};
+    vt = trnMemberOf(s_copy(target), &first, target->line, target->file);
   }
   bool braced = s_at(*cursor, INIT_LIST_BEGIN);
   if (braced) *cursor = (*cursor)->next;
   idata_t *items = s_initializer(d->value_type, cursor, mode, vt);
   if (braced) s_close_list(cursor);
-  // The new type stays with the copies made of vt.
   pcodellFreeTree(vt);
   if (items == nullptr || mode) return items;
   idata_list_t list;

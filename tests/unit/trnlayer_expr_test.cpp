@@ -237,6 +237,26 @@ class Expr : public trn_test::TrnUnit {
     declare("ff", function(void_type, 1, params({copy(float_type)}), 0), EXTERN);
     declare("fp", function(void_type, 1, params({pointer_to(copy(char_type))}), 0), EXTERN);
     declare("fcc", function(void_type, 1, params({pointer_to(type_copy(const_char))}), 0), EXTERN);
+    type_t *returned = struct_type(S);
+    declare("fs", function(returned, 1, nullptr, 0), EXTERN);
+    type_free(returned);
+
+    // struct P {char a; unsigned char c[2];}, returned like an integer by fp3.
+    type_t *pair = placed(type_create());
+    pair->type = ARRAY_TYPE;
+    pair->data.array.count = 2;
+    pair->next = unsigned_of(unsigned_char_type);
+    tag_type_t *small = static_cast<tag_type_t *>(std::calloc(1, sizeof(tag_type_t)));
+    small->type = STRUCT_TAG;
+    small->size = 3;
+    small->members = member("a", copy(char_type), 0, member("c", pair, 1, nullptr));
+    tag_t *P = sym_declare_tag("P", STRUCT_TAG);
+    P->type = small;
+    declare("sp", struct_type(P));
+    returned = struct_type(P);
+    declare("fp3", function(returned, 1, nullptr, 0), EXTERN);
+    type_free(returned);
+    declare("host", function(void_type, 1, nullptr, 0), EXTERN);
   }
 
   // ---- operands as the tree walk makes them
@@ -568,6 +588,51 @@ TEST_F(Expr, MemberAccess) {
   EXPECT_EQ(trnConfirmLval(trnMemberAccess(v("s"), "b", 1, L, F)), 1);
 }
 
+// A member of a structure value that lies in no object is read from a new automatic object
+// where its address gets used (an array or structure member of a small one, any member of a
+// large ?:, a bit-field of a large call's result); a scalar member of a small result and a plain
+// member of a large call's result are read in place.
+TEST_F(Expr, MemberOfAComputedStructure) {
+  auto member_of = [](pcodell_t *x, const char *name) { return trnMemberAccess(x, name, 1, L, F); };
+  auto choice = [](const char *function, const char *object) {
+    return trnConditional(v("c"), call(function, {}), v(object), L, F);
+  };
+  const std::vector<Case> in_place = {
+      {"small call, scalar", [=] { return member_of(call("fp3", {}), "a"); },
+       "IND8RAM16(MEMBERRAM16(CALL24(&fp3,NOP)))", "c", {}},
+      {"large call", [=] { return member_of(call("fs", {}), "b"); },
+       "IND16RAM16(MEMBERRAM16(CALLX(&fs,NOP)))", "i", {}},
+      {"object", [=] { return member_of(v("sp"), "c"); }, "IND16RAM16(MEMBERRAM16(sp))", "[2]uc", {}},
+  };
+  // Outside a function body (a sizeof at file level) nothing is stored.
+  run(in_place);
+  run({{"small call, array, outside a function", [=] { return member_of(call("fp3", {}), "c"); },
+        "IND16RAM16(MEMBERRAM16(CALL24(&fp3,NOP)))", "[2]uc", {}}});
+
+  sym_t *host = trn_begin_function("host", L, F);
+  ASSERT_NE(host, nullptr);
+  trn_begin_function_body();
+  run(in_place);
+  run({
+      {"small call, array", [=] { return member_of(call("fp3", {}), "c"); },
+       "IND16RAM16(MEMBERRAM16(RIGHT(MOV24(___tmp00000,CALL24(&fp3,NOP)),___tmp00000)))", "[2]uc", {}},
+      {"comma, small call, array", [=] { return member_of(trnCommaExpression(v("i"), call("fp3", {}), L, F), "c"); },
+       "IND16RAM16(MEMBERRAM16(RIGHT(MOV24(___tmp00001,RIGHT(i,CALL24(&fp3,NOP))),___tmp00001)))", "[2]uc", {}},
+      {"small ?:, array", [=] { return member_of(choice("fp3", "sp"), "c"); },
+       "IND16RAM16(MEMBERRAM16(RIGHT(MOV24(___tmp00002,COND24(TST8(c),LEFT(CONDSEP(CALL24(&fp3,NOP),RIGHT(L00002,sp)),L00001))),___tmp00002)))", "[2]uc", {}},
+      {"large ?:, scalar", [=] { return member_of(choice("fs", "s"), "d"); },
+       "IND8RAM16(MEMBERRAM16(RIGHT(MOVX(___tmp00003,CONDX(TST8(c),LEFT(CONDSEP(CALLX(&fs,NOP),RIGHT(L00004,s)),L00003))),___tmp00003)))", "c", {}},
+      {"large call, bit-field", [=] { return member_of(call("fs", {}), "bf"); },
+       "IND8RAM16(BITFRAM16(RIGHT(MOVX(___tmp00004,CALLX(&fs,NOP)),___tmp00004)))", "uc:1", {}},
+  });
+  // Each temporary has a frame slot of its own.
+  sym_t *first = sym_lookup_sym("___tmp00000", 0);
+  sym_t *last = sym_lookup_sym("___tmp00003", 0);
+  ASSERT_TRUE(first != nullptr && last != nullptr);
+  EXPECT_EQ(first->data.var.sclass, AUTO);
+  EXPECT_EQ(last->data.var.offset - first->data.var.offset, 9);
+}
+
 TEST_F(Expr, Identifiers) {
   run({
       {"undefined name", [] { return trnIdent("zz", 1, 0, L, F); }, "&__VoidSym", "c", {1105}},
@@ -672,6 +737,21 @@ TEST_F(Expr, SizeofMeasuresTheTypeBeforeConversion) {
   pcodell_t *comma = trnCommaExpression(v("i"), v("c"), L, F);
   EXPECT_EQ(shape(comma), "RIGHT(i,c)");
   EXPECT_EQ(describe(comma->type), "c");
+}
+
+// A structure that a call or ?: makes takes the left operand into the kid evaluated first.
+TEST_F(Expr, CommaBeforeAComputedStructure) {
+  run({
+      {"struct value", [] { return trnCommaExpression(v("i"), v("s"), L, F); }, "RIGHT(i,s)", "struct", {}},
+      {"struct call", [] { return trnCommaExpression(v("i"), call("fs", {}), L, F); },
+       "CALLX(RIGHT(i,&fs),NOP)", "struct", {}},
+      {"nested", [] { return trnCommaExpression(v("c"), trnCommaExpression(v("i"), call("fs", {}), L, F), L, F); },
+       "CALLX(RIGHT(c,RIGHT(i,&fs)),NOP)", "struct", {}},
+      {"struct ?:", [] { return trnCommaExpression(v("i"), trnConditional(v("c"), v("s"), v("s2"), L, F), L, F); },
+       "CONDX(TST8(RIGHT(i,c)),LEFT(CONDSEP(s,RIGHT(L00001,s2)),L00000))", "struct", {}},
+      {"int call", [] { return trnCommaExpression(v("c"), call("fn", {"i", "c"}), L, F); },
+       "RIGHT(c,CALL16(&fn,ARG16(ARG8(NOP,c),i)))", "i", {}},
+  });
 }
 
 TEST_F(Expr, SizeofATypeName) {

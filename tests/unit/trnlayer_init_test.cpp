@@ -11,7 +11,16 @@
 
 namespace {
 
-using Init = DeclUnit;
+class Init : public DeclUnit {
+ protected:
+  // The bytes of each block store (I_INITX) among the statements.
+  std::vector<std::string> block_stores() const {
+    std::vector<std::string> bytes;
+    for (const stmt_t *s = list; s != nullptr; s = s->next)
+      if (s->tree->opcode == I_INITX) bytes.push_back(image(s->tree->data.initx.idata));
+    return bytes;
+  }
+};
 
 // Symbols declared in the string table's section, in master-list order.
 std::vector<const sym_t *> string_table() {
@@ -46,6 +55,15 @@ TEST_F(Init, StaticByteImages) {
       {"struct { unsigned a:2; unsigned :3; unsigned b:3; char c; } s = {1, 2};", "s", "41 00", {}},
       {"struct { char c; unsigned a:4; unsigned b:4; unsigned d:1; } s = {1, 2};", "s",
        "01 02 00", {}},
+      // A zero-width field takes no byte, at bit 0 or within a byte; an unnamed 8-bit one does.
+      {"struct { char a; unsigned :0; char b; } s = {1, 2};", "s", "01 02", {}},
+      {"struct { char a, b; unsigned :0; } s = {1};", "s", "01 00", {}},
+      {"struct { unsigned :0; unsigned a:5; unsigned :0; int w; unsigned :0; } s = {3, 4};", "s",
+       "03 04 00", {}},
+      {"struct { unsigned :0; unsigned a:5; unsigned :0; int w; unsigned :0; } s = {3};", "s",
+       "03 00 00", {}},
+      {"struct { char a; unsigned :3; unsigned b:4; unsigned :8; char c; } s = {1, 5, 9};", "s",
+       "01 28 00 09", {}},
       // Brace elision through nested aggregates.
       {"struct { char a[2]; int b; } s = { 1, 2, 3 };", "s", "01 02 03 00", {}},
       {"int m[2][2] = { 1, 2, 3 };", "m", "01 00 02 00 03 00 00 00", {}},
@@ -121,10 +139,7 @@ TEST_F(Init, AutomaticObjectsBecomeStatements) {
             "int i = 4; static int k = 5; }");
   EXPECT_EQ(statements(),
             "NOP BFUNCT NOP NOP MOV8 MOV8 INITX NOP MOV8 INITX NOP MOV16 NOP LABEL EFUNCT");
-  std::vector<std::string> zeros;
-  for (const stmt_t *s = list; s != nullptr; s = s->next)
-    if (s->tree->opcode == I_INITX) zeros.push_back(image(s->tree->data.initx.idata));
-  EXPECT_EQ(zeros, (std::vector<std::string>{"00 00 00 00 00 00 00 00", "00 00 00"}));
+  EXPECT_EQ(block_stores(), (std::vector<std::string>{"00 00 00 00 00 00 00 00", "00 00 00"}));
   EXPECT_TRUE(messages().empty()) << out;
 }
 
@@ -132,12 +147,34 @@ TEST_F(Init, AutomaticStringAndBitFields) {
   translate("void f(void) { char s[4] = \"hi\"; struct { unsigned a:1; unsigned b:2; int c; } t = {1}; }");
   // The string table is opened once there are strings, used or not.
   EXPECT_EQ(statements(), "NOP BFUNCT NOP NOP INITX NOP MOV8 MOV8 INITX LABEL EFUNCT SECTION");
-  std::vector<std::string> zeros;
-  for (const stmt_t *s = list; s != nullptr; s = s->next)
-    if (s->tree->opcode == I_INITX) zeros.push_back(image(s->tree->data.initx.idata));
-  EXPECT_EQ(zeros, (std::vector<std::string>{"68 69 00 00", "00 00"}));
+  EXPECT_EQ(block_stores(), (std::vector<std::string>{"68 69 00 00", "00 00"}));
   // The literal went into the array: it needs no storage of its own.
   EXPECT_TRUE(string_table().empty());
+}
+
+TEST_F(Init, AutomaticUnnamedFields) {
+  // Zero-width fields are not counted in the zeros; an unnamed byte before the first named
+  // member left over does not stop the clearing.
+  translate("void f(void) { struct { char a, b; unsigned :0; } t = {1}; "
+            "struct { char a; unsigned :0; unsigned :8; char c; unsigned :0; } u = {2}; }");
+  EXPECT_EQ(statements(), "NOP BFUNCT NOP NOP MOV8 INITX NOP MOV8 INITX LABEL EFUNCT");
+  EXPECT_EQ(block_stores(), (std::vector<std::string>{"00", "00"}));
+  EXPECT_TRUE(messages().empty()) << out;
+}
+
+TEST_F(Init, AutomaticUnionsStoreThroughTheFirstMember) {
+  // The store has the first member's width, whatever the union's size.
+  translate("void f(void) { union { unsigned char c; int *p; } u = {0xB9}; "
+            "union { int i; long l; } w = {0x1234}; union { long l; char c; } x = {5}; }");
+  std::vector<std::string> stores;
+  for (const stmt_t *s = list; s != nullptr; s = s->next) {
+    const pcodell_t *t = s->tree;
+    if (t->opcode >= I_MOV8 && t->opcode <= I_MOVX)
+      stores.push_back(std::string(pcodell_get_opcode_name(t->opcode) + 2) + " " +
+                       (pcodell_get_opcode_name(t->left->opcode) + 2));
+  }
+  EXPECT_EQ(stores, (std::vector<std::string>{"MOV8 IND8RAM16", "MOV16 IND16RAM16", "MOV32 IND32RAM16"}));
+  EXPECT_TRUE(messages().empty()) << out;
 }
 
 TEST_F(Init, StringPooling) {
