@@ -388,9 +388,13 @@ int main(int argc, char **argv) {
   std::string text = mcpp_get_mem_buffer(OUT) ? mcpp_get_mem_buffer(OUT) : "";
   std::vector<std::string> messages = lines_of(mcpp_get_mem_buffer(ERR));
 
+  std::error_code ec;
+  const std::string source_path = fs::absolute(opt.source, ec).lexically_normal().string();
   for (const std::string &m : messages) {
     if (auto d = parse_diagnostic(m))
       rep.report(*d);
+    else if (m.compare(0, 9, "Too many ") == 0)
+      rep.report({severity::error, source_path, 0, m});  // a limit of mcpp's (255 definitions)
     else if (opt.verbose && !m.empty())
       std::printf("%s\n", m.c_str());  // mcpp's version line
   }
@@ -398,11 +402,7 @@ int main(int argc, char **argv) {
     // The include search list.
     for (const std::string &m : lines_of(mcpp_get_mem_buffer(DBG))) std::printf("%s\n", m.c_str());
   }
-  if (rc != 0 && !rep.failed) {
-    std::error_code ec;
-    rep.report({severity::error, fs::absolute(opt.source, ec).lexically_normal().string(), 0,
-                "preprocessing failed"});
-  }
+  if (rc != 0 && !rep.failed) rep.report({severity::error, source_path, 0, "preprocessing failed"});
   if (rep.failed) return give_up();
 
   std::string result = rewrite_markers(text);

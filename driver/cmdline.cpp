@@ -22,10 +22,8 @@ int preprocess_only = 0;
 int dump_preprocessor_cmd_line = 0;
 int show_pragma_config_help = 0;
 int memory_model = 0;
-char *includes[MAX_INCLUDES];
-int num_includes = 0;
-char *command_line_defines[MAX_DEFINES];
-int num_defines = 0;
+std::vector<std::string> includes;
+std::vector<std::string> command_line_defines;
 char *suppress_message_option = nullptr;
 const char *_source_file_name = nullptr;
 const char *_error_file_name = nullptr;
@@ -172,9 +170,8 @@ void cmd_show_help() {
 }
 
 void cmd_free() {
-  for (int i = 0; i < num_includes; ++i) std::free(includes[i]);
-  for (int i = 0; i < num_defines; ++i) std::free(command_line_defines[i]);
-  num_includes = num_defines = 0;
+  includes.clear();
+  command_line_defines.clear();
   if (context) poptFreeContext(context);
   context = nullptr;
 }
@@ -260,15 +257,11 @@ int cmd_parse_args() {
         cmd_show_help();
         result = -1;
         break;
-      case OPT_INCLUDE: {
-        VRC_ASSERT(num_includes < MAX_INCLUDES);
-        std::string quoted = "\"" + take_argument() + "\"";
-        includes[num_includes++] = strdup(quoted.c_str());
+      case OPT_INCLUDE:
+        includes.push_back("\"" + take_argument() + "\"");
         break;
-      }
       case OPT_DEFINE:
-        VRC_ASSERT(num_defines < MAX_DEFINES);
-        command_line_defines[num_defines++] = strdup(take_argument().c_str());
+        command_line_defines.push_back(take_argument());
         break;
       case OPT_ERROR:
         error_name = take_argument();

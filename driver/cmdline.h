@@ -1,9 +1,8 @@
 // Command line: the option table, the driver's own option globals and the dispatcher; the
 // flags the stages read live in support/state.h.
 #pragma once
-
-constexpr int MAX_INCLUDES = 128;
-constexpr int MAX_DEFINES = 128;
+#include <string>
+#include <vector>
 
 extern int processor_specified_on_cmdline;
 extern int verbose;
@@ -12,10 +11,8 @@ extern int preprocess_only;
 extern int dump_preprocessor_cmd_line;
 extern int show_pragma_config_help;
 extern int memory_model;
-extern char *includes[MAX_INCLUDES];
-extern int num_includes;
-extern char *command_line_defines[MAX_DEFINES];
-extern int num_defines;
+extern std::vector<std::string> includes;  // -I paths, each in double quotes; as many as given
+extern std::vector<std::string> command_line_defines;  // -D texts
 extern char *suppress_message_option;
 extern const char *_source_file_name;
 extern const char *_error_file_name;

@@ -105,13 +105,13 @@ static std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 static std::vector<std::string> preprocessor_arguments(const std::string &path) {
   std::vector<std::string> args;
   args.push_back(quoted(path));
-  for (int i = 0; i < num_includes; ++i) {
+  for (const std::string &i : includes) {
     args.push_back("--include");
-    args.push_back(includes[i]);
+    args.push_back(i);
   }
-  for (int i = 0; i < num_defines; ++i) {
+  for (const std::string &d : command_line_defines) {
     args.push_back("--define");
-    args.push_back(command_line_defines[i]);
+    args.push_back(d);
   }
   args.push_back("-o");
   args.push_back(quoted(pfile));

@@ -36,13 +36,13 @@ struct attrib_t {
   unsigned sense : 1;
 };
 
+// The records the stack starts with; a deeper derivation grows it, so a record's address holds
+// only while no push happens (the reducer keeps indices across its kids' reductions).
 constexpr int sATTRIBSTACKSIZE = 1024;
 // Pre-order and in-order actions write the records of kids not pushed yet, up to three above
-// their own; the spare records take those writes when the own record is near the top, where
-// the push of that kid then fails the capacity check.
-constexpr int sATTRIBSTACKSPARE = 2;
-
-extern attrib_t s_attrib_stack[sATTRIBSTACKSIZE + sATTRIBSTACKSPARE];
+// their own; a push leaves room for those writes.
+constexpr int sATTRIBSTACKSPARE = 3;
+extern attrib_t *s_attrib_stack;
 extern attrib_t *s_attrib_stack_tos;
 
 // The record of the node whose action runs, and the record of its kid i.

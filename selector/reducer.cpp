@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "codegen/genvzk.h"
 #include "codegen/genvzktmp.h"
@@ -16,10 +17,26 @@
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
 
-attrib_t s_attrib_stack[sATTRIBSTACKSIZE + sATTRIBSTACKSPARE];
+namespace {
+std::vector<attrib_t> s_attrib_records(sATTRIBSTACKSIZE + sATTRIBSTACKSPARE);
+}  // namespace
+
+attrib_t *s_attrib_stack = s_attrib_records.data();
 attrib_t *s_attrib_stack_tos = s_attrib_stack;
 
 namespace {
+
+// Pushes a record and returns its index, growing the stack first when the kids' records that
+// actions write before pushing them would not fit.
+long s_push() {
+  long own = s_attrib_stack_tos - s_attrib_stack;
+  if (static_cast<size_t>(own + 1 + sATTRIBSTACKSPARE) > s_attrib_records.size()) {
+    s_attrib_records.resize(s_attrib_records.size() * 2);
+    s_attrib_stack = s_attrib_records.data();
+  }
+  s_attrib_stack_tos = s_attrib_stack + own + 1;
+  return own;
+}
 
 int level = 1;  // reduction depth, for the trace's indentation
 
@@ -73,9 +90,8 @@ void sReduce(pcodell_t *p, int goal) {
     std::fflush(stdout);  // the trace matters most when the selector then stops
   }
 
-  attrib_t *own = s_attrib_stack_tos++;
+  const long own_index = s_push();
   ++level;
-  VRC_ASSERT(s_attrib_stack_tos - s_attrib_stack < sATTRIBSTACKSIZE);
 
   pcodell_t *kids[BRG_MAX_KIDS];
   _kids(p, rule, kids);
@@ -84,15 +100,16 @@ void sReduce(pcodell_t *p, int goal) {
   while (nts[nkids] != 0) ++nkids;
   if (nkids > 0) {
     sReduce(kids[0], nts[0]);
-    attrib_t *tos = s_attrib_stack_tos;
-    s_attrib_stack_tos = own + 1;
+    const long tos = s_attrib_stack_tos - s_attrib_stack;
+    s_attrib_stack_tos = s_attrib_stack + own_index + 1;
     _action_1(rule, p);
-    s_attrib_stack_tos = tos;
+    s_attrib_stack_tos = s_attrib_stack + tos;
     for (int i = 1; i < nkids; ++i) sReduce(kids[i], nts[i]);
   }
   s_attrib_stack_tos -= nkids;
   VRC_ASSERT(s_attrib_stack_tos > s_attrib_stack);
   _action_2(rule, p);
+  attrib_t *const own = s_attrib_stack + own_index;
 
   if (goal == BRG_GOAL && own == s_attrib_stack) {
     // Calls leave markers where the temporaries live across them are saved and restored; a

@@ -31,7 +31,9 @@
 namespace {
 
 constexpr int kMaxKids = 3;     // the reducer's kid array
-constexpr int kNoCost = 32767;  // a state's "not derivable"
+// A rule's own cost of 32767 or more means the rule does not apply. Sums over a tree are wider:
+// a deep tree's cheapest cover may cost more, and is still a cover.
+constexpr int kNoCost = 32767;
 
 struct Op {
   std::string name;
@@ -453,9 +455,9 @@ std::string c_string(const std::string &s) {
 void emit_store(std::ostream &o, const std::string &ind, const Rule &r, const std::string &sum,
                 const std::vector<bool> &closures) {
   o << ind << "if (" << sum << " < s->cost[" << nt_const(r.lhs) << "]) {\n";
-  o << ind << "  s->cost[" << nt_const(r.lhs) << "] = static_cast<short>(" << sum << ");\n";
+  o << ind << "  s->cost[" << nt_const(r.lhs) << "] = brg_sum(" << sum << ");\n";
   o << ind << "  s->rule." << s_nts[r.lhs] << " = " << r.position << ";\n";
-  if (closures[r.lhs]) o << ind << "  _closure_" << s_nts[r.lhs] << "(p, static_cast<int>(" << sum << "));\n";
+  if (closures[r.lhs]) o << ind << "  _closure_" << s_nts[r.lhs] << "(p, s->cost[" << nt_const(r.lhs) << "]);\n";
   o << ind << "}\n";
 }
 
@@ -471,8 +473,12 @@ void emit_header(int max_rule, const std::vector<bool> &closures) {
   o << "};\n";
   o << "constexpr int BRG_NT_COUNT = " << s_nts.size() - 1 << ";\n";
   o << "constexpr int BRG_RULE_COUNT = " << max_rule << ";\n\n";
+  o << "// A state's \"not derivable\"; a sum saturates just below it.\n";
+  o << "constexpr int BRG_NO_COST = 0x1fffffff;\n";
+  o << "inline long brg_own(long c) { return c < " << kNoCost << " ? c : BRG_NO_COST; }\n";
+  o << "inline int brg_sum(long c) { return static_cast<int>(c < BRG_NO_COST - 1 ? c : BRG_NO_COST - 1); }\n\n";
   // Rule fields: unsigned bit fields of 32-bit words, none crossing a word.
-  o << "struct brg_state_t {\n  short cost[" << s_nts.size() << "];\n  struct {\n";
+  o << "struct brg_state_t {\n  int cost[" << s_nts.size() << "];\n  struct {\n";
   std::vector<int> counts(s_nts.size(), 0);
   for (const Rule &r : s_rules) ++counts[r.lhs];
   for (size_t n = 1; n < s_nts.size(); ++n) {
@@ -539,7 +545,7 @@ void emit_labellers(int split, const std::vector<std::string> &includes, const s
       for (size_t k = 0; k < r->kid_nts.size(); ++k)
         o << "static_cast<long>(" << path_expr(r->kid_paths[k]) << "->state->cost["
           << nt_const(r->kid_nts[k]) << "]) + ";
-      o << (r->const_cost ? r->cost : "static_cast<long>(" + r->cost + ")") << ";\n";
+      o << (r->const_cost ? r->cost : "brg_own(" + r->cost + ")") << ";\n";
       emit_store(o, ind + "  ", *r, "c", closures);
       if (!tests.empty()) o << "  " << ind.substr(2) << "}\n";
       o << "  }\n";
@@ -642,7 +648,7 @@ void emit_tables(int max_rule) {
   o << "  auto *s = static_cast<brg_state_t *>(std::calloc(1, sizeof(brg_state_t)));\n";
   o << "  if (s == nullptr) post_error(101);\n";
   o << "  std::free(p->state);\n  p->state = s;\n";
-  o << "  for (int i = 1; i <= BRG_NT_COUNT; ++i) s->cost[i] = " << kNoCost << ";\n";
+  o << "  for (int i = 1; i <= BRG_NT_COUNT; ++i) s->cost[i] = BRG_NO_COST;\n";
   o << "  switch (p->opcode) {\n";
   for (int arity = 0; arity <= 2; ++arity) {
     bool any = false;

@@ -38,7 +38,7 @@
 
 namespace rules_test {
 
-constexpr int kNone = 32767;
+constexpr int kNone = BRG_NO_COST;  // not derivable
 
 // ---- Rule facts ---------------------------------------------------------------------------------
 
@@ -189,7 +189,7 @@ inline labeller_t labeller(int op) {
 inline void set_state(pcodell_t *p, const std::vector<std::pair<int, int>> &costs) {
   auto *s = static_cast<brg_state_t *>(std::calloc(1, sizeof(brg_state_t)));
   for (int n = 1; n <= BRG_NT_COUNT; ++n) s->cost[n] = kNone;
-  for (auto [nt, c] : costs) s->cost[nt] = static_cast<short>(c);
+  for (auto [nt, c] : costs) s->cost[nt] = c;
   std::free(p->state);
   p->state = s;
 }

@@ -31,7 +31,7 @@ namespace {
 
 using namespace gen_test;
 
-constexpr int kNone = 32767;
+constexpr int kNone = BRG_NO_COST;  // not derivable
 
 // ---- Test action tables -------------------------------------------------------------------------
 
@@ -151,7 +151,7 @@ class Selector : public CodegenTest {
   static void fake_state(pcodell_t *p, std::vector<std::pair<int, int>> costs = {}) {
     auto *s = static_cast<brg_state_t *>(std::calloc(1, sizeof(brg_state_t)));
     for (int n = 1; n <= BRG_NT_COUNT; ++n) s->cost[n] = kNone;
-    for (auto [nt, c] : costs) s->cost[nt] = static_cast<short>(c);
+    for (auto [nt, c] : costs) s->cost[nt] = c;
     std::free(p->state);
     p->state = s;
   }
@@ -394,6 +394,19 @@ TEST_F(Selector, IndirectionThroughEachAddressClass) {
   expect_state(p, {{NT_v16ram16, 0, 2419}, {NT_v16stk_i, 0, 2420}, {NT_rv16fsr0, 0, 2418}});
 }
 
+// A sum of costs past 32766 still derives (a deep tree's cover costs that much), and one that
+// reaches the widest cost saturates just below "not derivable"; a rule's own cost of 32767 or
+// more still means it does not apply (BitFieldReadsFollowWidthAndOffset).
+TEST_F(Selector, DeepSumsStillDerive) {
+  for (auto [kid_cost, cost] : {std::pair{32767, 32767}, {40000, 40000}, {kNone - 1, kNone - 1}}) {
+    pcodell_t *kid = N(I_NOP), *p = tree(N(I_IND16RAM16, kid));
+    fake_state(kid, {{NT_pram16, kid_cost}});
+    fake_state(p);
+    _label_I_IND16RAM16(p);
+    expect_state(p, {{NT_v16ram16, cost, 2419}});
+  }
+}
+
 TEST_F(Selector, BitFieldReadsFollowWidthAndOffset) {
   struct {
     int op, bitf, width;
@@ -542,9 +555,9 @@ TEST_F(Selector, StatementListsAndTemporaryMarkers) {
   tmp_exit_main();
 }
 
-// With the own record in the last usable slot, actions may still write the records of kids not
-// pushed yet; the push of the next record then fails the capacity check.
-TEST_F(Selector, AttributeStackLimit) {
+// A derivation deeper than the records the stack starts with grows it; actions still write the
+// records of kids not pushed yet (under the sanitizers, a write past the end would show).
+TEST_F(Selector, AttributeStackGrowsWithTheDerivation) {
   auto chain = [&](int depth) {
     pcodell_t *p = N(I_NOP);
     for (int i = 0; i < depth; ++i) p = N(I_RIGHT, N(I_NOP), p);
@@ -552,12 +565,14 @@ TEST_F(Selector, AttributeStackLimit) {
   };
   g_scribble = true;
   use_recording();
-  // Depth 511 puts the innermost statement's record at index 1022: 1023 records in use.
-  free_list(reduce(chain(511)));
-  long deepest = 0;
-  for (const Call &c : g_calls) deepest = std::max(deepest, c.own);
-  EXPECT_EQ(deepest, sATTRIBSTACKSIZE - 2);
-  EXPECT_DEATH(reduce(chain(512)), kDeath);
+  for (int depth : {511, 512, 5000}) {
+    g_calls.clear();
+    free_list(reduce(chain(depth)));
+    long deepest = 0;
+    for (const Call &c : g_calls) deepest = std::max(deepest, c.own);
+    EXPECT_EQ(deepest, 2 * depth) << depth;  // each level holds its own and its left kid's record
+    EXPECT_EQ(s_attrib_stack_tos, s_attrib_stack) << depth;
+  }
 }
 
 // ---- Pre-order and in-order actions ---------------------------------------------------------------

@@ -1,0 +1,97 @@
+// Large inputs that machine-written C reaches: each compiles, or ends with its own message, with
+// both programs and in time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+std::string repeat(const std::string &s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string in_main(const std::string &body) { return "int a, x;\nvoid main(void)\n{\n" + body + "\n}\n"; }
+
+std::string deep_sum(int terms) { return in_main("  x = a" + repeat(" + a", terms - 1) + ";"); }
+std::string deep_parens(int n) { return in_main("  x = " + repeat("(", n) + "a" + repeat(")", n) + ";"); }
+std::string deep_blocks(int n) { return in_main(repeat("{", n) + " x = a; " + repeat("}", n)); }
+
+// A macro doubled 11 times: 2,048 statements on one line.
+std::string doubled_macro() {
+  std::string s = "int a, x;\n#define S0 x = x + a;\n";
+  for (int i = 1; i <= 11; ++i) s += "#define S" + std::to_string(i) + " S" + std::to_string(i - 1) + " S" + std::to_string(i - 1) + "\n";
+  return s + "void main(void)\n{\n  S11\n}\n";
+}
+
+std::vector<std::string> many(const std::string &option, const std::string &prefix, int n) {
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(option);
+    out.push_back(prefix + std::to_string(i) + (option == "-D" ? "=1" : ""));
+  }
+  return out;
+}
+
+struct large_case {
+  std::string name, source;
+  std::vector<std::string> options;
+  int status;
+  std::string message;  // in standard output; empty for a clean compile
+};
+
+void PrintTo(const large_case &c, std::ostream *os) { *os << c.name; }
+
+class LargeInput : public ::testing::TestWithParam<large_case> {};
+
+TEST_P(LargeInput, CompilesOrEndsWithItsMessageInTime) {
+  const large_case &c = GetParam();
+  for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
+    scratch_dir dir;
+    dir.write("t.c", c.source);
+    std::vector<std::string> argv{program(prog)};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back("t.c");
+    const auto start = std::chrono::steady_clock::now();
+    run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, c.status) << prog << "\n" << r.out.substr(0, 2000) << r.err.substr(0, 2000);
+    if (c.message.empty())
+      EXPECT_EQ(r.out, "") << prog;
+    else
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << prog << "\n" << r.out.substr(0, 2000);
+    EXPECT_EQ(r.err, "") << prog;
+    EXPECT_LT(seconds, 60) << prog;  // seconds under the sanitizers; a hang runs far past it
+  }
+}
+
+std::vector<std::string> definitions(int defines, int includes) {
+  std::vector<std::string> o = many("-D", "D", defines), i = many("-I", "inc", includes);
+  o.insert(o.end(), i.begin(), i.end());
+  return o;
+}
+
+const char *const kUsesDefinitions = "int x;\nvoid main(void) { x = D0 + D251; }\n";
+
+// Without the optimizer where one statement or one function is code it would take long over.
+INSTANTIATE_TEST_SUITE_P(
+    Large, LargeInput,
+    ::testing::Values(
+        large_case{"sum_of_300", deep_sum(300), {}, 0, ""},
+        large_case{"sum_of_1000", deep_sum(1000), {"-O-"}, 0, ""},
+        large_case{"parens_4000", deep_parens(4000), {}, 0, ""},
+        large_case{"parens_10000", deep_parens(10000), {}, 1, "Error: yacc stack overflow"},
+        large_case{"blocks_1000", deep_blocks(1000), {}, 0, ""},
+        large_case{"defines_252_includes_300", kUsesDefinitions, definitions(252, 300), 0, ""},
+        // The preprocessor library takes 255 definitions, three of them the compiler's own.
+        large_case{"defines_253", kUsesDefinitions, definitions(253, 0), 1, ":0:Error: Too many -D options."},
+        large_case{"macro_doubled_to_2048_statements", doubled_macro(), {"-O-"}, 0, ""}),
+    [](const ::testing::TestParamInfo<large_case> &i) { return i.param.name; });
+
+}  // namespace
