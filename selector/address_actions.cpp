@@ -3,6 +3,7 @@
 #include "codegen/genvzk.h"
 #include "frontend/symtbl.h"
 #include "selector/action.h"
+#include "selector/main_actions.h"
 #include "support/assert.h"
 #include "support/state.h"
 
@@ -53,7 +54,11 @@ void s_plus_const(pcodell_t *p, int addr_kid, bool frame) {
   act_t a(p);
   const attrib_t &addr = kid_attrib(addr_kid), &k = kid_attrib(1 - addr_kid);
   a.join(k).join(addr);
-  const int32_t offset = addr.offset + k.ivalue;
+  // A constant of a signed type steps back when negative, whichever way the program extended it.
+  const pcodell_t *kn = addr_kid == 0 ? p->right : p->left;
+  const bool is_signed = kn != nullptr && is_type_basic(kn->type) && kn->type->is_signed;
+  const int32_t offset =
+      addr.offset + (is_signed ? icnst_signed(k.ivalue, p->opcode == I_cop24 ? 24 : 16) : k.ivalue);
   if (frame) {
     a.r().offset = s_slot(offset);
   } else {

@@ -110,11 +110,26 @@ void act_int_constant(pcodell_t *p, bool by_type) {
   attrib_t &r = own_attrib();
   if (!by_type)
     r.ivalue = static_cast<int32_t>(c.value.word);
+#if VRC_NONEXTENDED
+  // This program never sign-extends a constant: 8 and 16 bits are zero-extended, wider words
+  // kept as they are; the actions read the width they need.
+  else if (p->opcode == I_CNST8 || p->opcode == I_CNST16)
+    r.ivalue = get_signed_constant_value(c.code, c.value.word) & (p->opcode == I_CNST8 ? 0xFF : 0xFFFF);
+  else
+    r.ivalue = static_cast<int32_t>(c.value.word);
+#else
   else if (is_type_basic(p->type) && p->type->is_signed)
     r.ivalue = get_signed_constant_value(c.code, c.value.word);
   else
     r.ivalue = static_cast<int32_t>(get_unsigned_constant_value(c.code, c.value.word));
+#endif
   r.ilist = nullptr;
+}
+
+int32_t icnst_signed(int32_t ivalue, int bits) {
+  if (bits >= 32) return ivalue;
+  const uint32_t sign = 1u << (bits - 1), v = static_cast<uint32_t>(ivalue) & ((sign << 1) - 1);
+  return static_cast<int32_t>((v ^ sign) - sign);
 }
 
 void post_float_constant(pcodell_t *p) {

@@ -94,6 +94,9 @@ void post_register_location(pcodell_t *p) { act_register_location(p, *Reg); }
 void act_int_constant(pcodell_t *p, bool by_type);
 template <bool ByType>
 void post_int_constant(pcodell_t *p) { act_int_constant(p, ByType); }
+// An icnst value taken as signed at a width of 8 to 32 bits: the same whether the constant
+// arrived sign- or zero-extended.
+int32_t icnst_signed(int32_t ivalue, int bits);
 void post_float_constant(pcodell_t *p);
 void post_int_gconst(pcodell_t *p);
 // The float constant of the node stored into the 4-byte destination.
