@@ -29,7 +29,7 @@ WIDTHS = ["char", "int", "short long", "long"]
 GLOBALS_EVERY = 4  # one set of globals, and one external function, per this many functions
 # An object section counts its relocations and line entries in 16 bits, and a line number is
 # 16 bits too: a large file spreads its functions over code sections and restarts its numbering.
-FUNCTIONS_PER_SECTION = 160
+FUNCTIONS_PER_SECTION = 60  # fits the line entries of -O- code too
 # gcc reads the same file with these.
 GCC_DEFINES = ["-Dshort=", "-Drom=const"]
 
