@@ -104,7 +104,7 @@ struct ocode_t {
   bitset_t *kill;
   bitset_t *reaching;
   defuse_ref_t *uses;  // head of the record's use list
-  unsigned dce_marks;  // bit 0 essential, bit 1 processed
+  unsigned dce_marks;  // bit 0 essential, bit 1 marked, bit 2 queued
   ocode_t *prev;
   ocode_t *next;
 };

@@ -1,7 +1,9 @@
 #include "optimize/optbranch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
@@ -138,8 +140,44 @@ bool s_same_section(const sym_t *a, const sym_t *b) {
          std::strcmp(a->data.var.section_name, b->data.var.section_name) == 0;
 }
 
+// The largest sizes of a list's records by position, for one sweep over it: a distance is a
+// difference of two prefix sums, kept as the sweep shortens records.
+struct size_index_t {
+  std::vector<long> tree;  // Fenwick tree over positions
+
+  explicit size_index_t(ocode_t *first) {
+    int last = 0;
+    for (const ocode_t *oc = first; oc != nullptr; oc = oc->next) last = std::max(last, oc->index);
+    tree.assign(static_cast<size_t>(last) + 2, 0);
+    for (const ocode_t *oc = first; oc != nullptr; oc = oc->next) add(oc->index, s_max_instruction_size(oc));
+  }
+  void add(int at, long delta) {
+    for (size_t i = static_cast<size_t>(at) + 1; i < tree.size(); i += i & -i) tree[i] += delta;
+  }
+  long before(int at) const {  // sum over positions below at
+    long sum = 0;
+    for (size_t i = static_cast<size_t>(at); i > 0; i -= i & -i) sum += tree[i];
+    return sum;
+  }
+  // As s_max_distance_to_branch_target, for records of the list.
+  long distance(ocode_t *oc) const {
+    const ocode_t *target = s_distance_target(oc);
+    if (target == nullptr) return UNKNOWN_DISTANCE;
+    if (target->index < oc->index) return before(oc->index) - before(target->index);
+    if (target->index > oc->index) return 1 + before(target->index + 1) - before(oc->index + 1);
+    return 0;
+  }
+  // Sets a record's resolution, keeping its size in the sums.
+  void resolve(ocode_t *oc, int resolved) {
+    const int old = s_max_instruction_size(oc);
+    oc->data.branch.resolved = resolved;
+    add(oc->index, s_max_instruction_size(oc) - old);
+  }
+};
+
 // A CALL generated for a callee of the same section within reach becomes RCALL.
-bool s_try_rcall(ocode_t *oc, const sym_t *function, const std::unordered_set<const ocode_t *> &begins) {
+bool s_try_rcall(ocode_t *oc, const sym_t *function, const std::unordered_set<const ocode_t *> &begins,
+                 size_index_t &sizes) {
   inst_t *ins = oc->data.inst.ins;
   if (ins->inline_asm) return false;
   const inst_operand_t &op = ins->operand[0];
@@ -149,10 +187,11 @@ bool s_try_rcall(ocode_t *oc, const sym_t *function, const std::unordered_set<co
   // A section name alone does not place the callee in this list (a varlocate request may name
   // an external function): without its begin record here there is nothing to measure.
   if (begins.count(callee->data.var.bfunct) == 0) return false;
-  if (s_max_distance_to_branch_target(oc) > MAX_BRA_DISTANCE) return false;
+  if (sizes.distance(oc) > MAX_BRA_DISTANCE) return false;
   ins->opcode = INST_RCALL;
   ins->operand[0].reloc_type = REL_RELATIVE;
   VRC_ASSERT(oc->next != nullptr);
+  sizes.add(oc->next->index, -s_max_instruction_size(oc->next));
   remove_instruction(oc->next);
   return true;
 }
@@ -160,6 +199,7 @@ bool s_try_rcall(ocode_t *oc, const sym_t *function, const std::unordered_set<co
 bool s_short_forms_sweep(ocode_t *first) {
   ocode_enumerate(first);
   const auto begins = s_begin_records(first);
+  size_index_t sizes(first);
   bool changed = false;
   const sym_t *function = nullptr;
   for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
@@ -167,20 +207,20 @@ bool s_short_forms_sweep(ocode_t *first) {
     if (oc->type == OC_EFUNCT) function = nullptr;
     if (is_call(oc)) {
       VRC_ASSERT(function != nullptr);
-      if (s_try_rcall(oc, function, begins)) changed = true;
+      if (s_try_rcall(oc, function, begins, sizes)) changed = true;
       continue;
     }
     if (!is_pseudo_branch(oc) || oc->data.branch.resolved != NOT_RESOLVED) continue;
-    const long d = s_max_distance_to_branch_target(oc);
+    const long d = sizes.distance(oc);
     if (oc->type == OC_BRANCH) {
       if (d > MAX_BRA_DISTANCE) continue;
-      oc->data.branch.resolved = RESOLVED_BRA;
+      sizes.resolve(oc, RESOLVED_BRA);
     } else if (s_is_bit_test(oc)) {
       if (d != 2 || !s_is_forward(oc, s_distance_target(oc))) continue;
-      oc->data.branch.resolved = RESOLVED_BCOND;
+      sizes.resolve(oc, RESOLVED_BCOND);
     } else {
       if (d > MAX_BCOND_DISTANCE) continue;
-      oc->data.branch.resolved = RESOLVED_BCOND;
+      sizes.resolve(oc, RESOLVED_BCOND);
     }
     changed = true;
   }
@@ -188,12 +228,13 @@ bool s_short_forms_sweep(ocode_t *first) {
 }
 
 bool s_short_over_long_sweep(ocode_t *first) {
+  size_index_t sizes(first);
   bool changed = false;
   for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
     if (!is_pseudo_branch(oc) || oc->type == OC_BRANCH || oc->data.branch.resolved != NOT_RESOLVED)
       continue;
-    if (s_max_distance_to_branch_target(oc) > MAX_BRA_DISTANCE) continue;
-    oc->data.branch.resolved = RESOLVED_BRACOND;
+    if (sizes.distance(oc) > MAX_BRA_DISTANCE) continue;
+    sizes.resolve(oc, RESOLVED_BRACOND);
     changed = true;
   }
   return changed;

@@ -20,7 +20,8 @@
 namespace {
 
 constexpr unsigned DCE_ESSENTIAL = 1;
-constexpr unsigned DCE_PROCESSED = 2;
+constexpr unsigned DCE_MARKED = 2;  // s_mark has run on the record
+constexpr unsigned DCE_QUEUED = 4;  // the record has entered the worklist
 
 bool s_has_word2(const ocode_t *oc) {
   return oc->type == OC_INST &&
@@ -29,7 +30,8 @@ bool s_has_word2(const ocode_t *oc) {
 
 // The record and, for a two-word instruction, its second word must stay.
 void s_mark(ocode_t *oc) {
-  oc->dce_marks |= DCE_ESSENTIAL;
+  if (oc->dce_marks & DCE_MARKED) return;
+  oc->dce_marks |= DCE_ESSENTIAL | DCE_MARKED;
   if (s_has_word2(oc) && oc->next != nullptr) oc->next->dce_marks |= DCE_ESSENTIAL;
 }
 
@@ -106,7 +108,10 @@ std::vector<worklist_item_t> s_initialize_worklist(block_t *blocks) {
   std::vector<worklist_item_t> list;
   for (block_t *block = blocks; block != nullptr; block = block->next)
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc == block->eblock ? nullptr : oc->next)
-      if (oc->dce_marks & DCE_ESSENTIAL) list.push_back({block, oc});
+      if (oc->dce_marks & DCE_ESSENTIAL) {
+        oc->dce_marks |= DCE_QUEUED;
+        list.push_back({block, oc});
+      }
   return list;
 }
 
@@ -129,12 +134,15 @@ int opt_dead_code_removal(type_t *return_type, block_t *blocks, defuse_map_t *de
   while (!work.empty()) {
     ocode_t *record = work.back().record;
     work.pop_back();
-    record->dce_marks |= DCE_PROCESSED;
+    // Each record is followed once: the essential set is the same in any order.
     for (const defuse_ref_t *use = record->uses; use != nullptr; use = use->next_use) {
       for (const defuse_chain_t *link = use->chain; link != nullptr; link = link->next) {
         ocode_t *def = link->def->record;
         s_mark(def);
-        if (!(def->dce_marks & DCE_PROCESSED)) work.push_back({link->def->block, def});
+        if (!(def->dce_marks & DCE_QUEUED)) {
+          def->dce_marks |= DCE_QUEUED;
+          work.push_back({link->def->block, def});
+        }
       }
     }
   }

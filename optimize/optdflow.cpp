@@ -1,8 +1,11 @@
 #include "optimize/optdflow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <unordered_set>
+#include <vector>
 
 #include "codegen/genvzk.h"
 #include "codegen/genvzktmp.h"
@@ -664,9 +667,37 @@ bool s_takes_address_of(const defuse_map_t *defs, const sym_t *sym) {
 
 }  // namespace
 
+namespace {
+
+// Visits every record from each block's first record to the list's end once: the union of
+// those tails is one tail, and each walk stops where an earlier one went.
+template <typename F>
+void s_for_each_tail_record(block_t *blocks, bool last_first, F visit) {
+  std::vector<block_t *> order;
+  for (block_t *block = blocks; block != nullptr; block = block->next)
+    if (block->bblock != nullptr) order.push_back(block);
+  if (last_first) std::reverse(order.begin(), order.end());
+  std::unordered_set<const ocode_t *> starts, passed;
+  for (const block_t *block : order) starts.insert(block->bblock);
+  const ocode_t *head = nullptr;  // first record of the tail visited so far
+  for (block_t *block : order) {
+    if (passed.count(block->bblock) != 0) continue;
+    int n = 0;
+    for (ocode_t *oc = block->bblock; oc != nullptr && oc != head; oc = oc->next) {
+      if (starts.count(oc) != 0) passed.insert(oc);
+      visit(oc, n++);
+    }
+    head = block->bblock;
+  }
+}
+
+}  // namespace
+
 defuse_map_t *opt_bitmap_defs(block_t *blocks) {
   defuse_map_t *defs = s_new_map();
-  for (block_t *block = blocks; block != nullptr; block = block->next) ocode_enumerate(block->bblock);
+  // Each record is numbered from the last block start before it, as enumerating every block's
+  // tail in turn would leave it.
+  s_for_each_tail_record(blocks, true, [](ocode_t *oc, int n) { oc->index = n; });
   s_for_each_record(blocks, [&](block_t *block, ocode_t *oc, const inst_row_t *row) {
     if (row == nullptr) return;
     builder_t b{defs, block, oc, false};
@@ -785,17 +816,27 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
       case POINTER_REF: candidates = reachable; break;
       case CALL_REF: candidates = all; break;
     }
-    bitset_t *linked = s_copy_bitset(candidates);
-    s_intersect_bitsets(linked, use->record->reaching);
-    for (unsigned d = 0; d < linked->count * 32; ++d) {
-      if (!s_test_bit(linked, d)) continue;
-      auto *node = static_cast<defuse_chain_t *>(std::calloc(1, sizeof(defuse_chain_t)));
-      VRC_ASSERT(node != nullptr);
-      node->def = defs->ref[d];
-      node->next = use->chain;
-      use->chain = node;
+    // The chain is one array, highest definition first.
+    const bitset_t *reaching = use->record->reaching;
+    if (candidates == nullptr || reaching == nullptr) continue;
+    const unsigned words = std::min(candidates->count, reaching->count);
+    unsigned links = 0;
+    for (unsigned w = 0; w < words; ++w)
+      links += static_cast<unsigned>(__builtin_popcount(candidates->bits[w] & reaching->bits[w]));
+    if (links == 0) continue;
+    auto *nodes = static_cast<defuse_chain_t *>(std::malloc(links * sizeof(defuse_chain_t)));
+    VRC_ASSERT(nodes != nullptr);
+    unsigned k = 0;
+    for (unsigned w = words; w-- > 0;) {
+      for (uint32_t bits = candidates->bits[w] & reaching->bits[w]; bits != 0;) {
+        const int top = 31 - __builtin_clz(bits);
+        bits &= ~(1u << top);
+        nodes[k].def = defs->ref[w * 32 + static_cast<unsigned>(top)];
+        nodes[k].next = k + 1 < links ? &nodes[k + 1] : nullptr;
+        ++k;
+      }
     }
-    free_bitset(linked);
+    use->chain = nodes;
   }
   free_bitset(reachable);
   free_bitset(all);
@@ -816,10 +857,7 @@ void free_bitset_map(defuse_map_t *table) {
   if (table == nullptr) return;
   for (unsigned i = 0; i < table->count; ++i) {
     defuse_ref_t *ref = table->ref[i];
-    while (defuse_chain_t *node = ref->chain) {
-      ref->chain = node->next;
-      std::free(node);
-    }
+    std::free(ref->chain);
     std::free(ref);
   }
   std::free(table->ref);
@@ -837,13 +875,13 @@ void opt_free_dataflow_sets(block_t *blocks) {
       free_bitset(*set);
       *set = nullptr;
     }
-    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc->next) {
-      free_bitset(oc->reaching);
-      oc->reaching = nullptr;
-      oc->gen = nullptr;
-      oc->kill = nullptr;
-      oc->uses = nullptr;
-      oc->dce_marks = 0;
-    }
   }
+  s_for_each_tail_record(blocks, false, [](ocode_t *oc, int) {
+    free_bitset(oc->reaching);
+    oc->reaching = nullptr;
+    oc->gen = nullptr;
+    oc->kill = nullptr;
+    oc->uses = nullptr;
+    oc->dce_marks = 0;
+  });
 }

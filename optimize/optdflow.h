@@ -52,7 +52,7 @@ struct defuse_ref_t {
   sym_t *sym;       // SYMBOL_REF
   int offset;       // SYMBOL_REF: byte offset
   int flag;         // CC_REF: FLAG_C .. FLAG_N
-  defuse_chain_t *chain;  // uses: the definitions that reach this use, falling numbers
+  defuse_chain_t *chain;  // uses: the definitions that reach this use, falling numbers (one array)
   defuse_ref_t *next_use;  // uses: the next use of the same record
 };
 

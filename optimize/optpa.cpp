@@ -1,11 +1,13 @@
 #include "optimize/optpa.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "codegen/inst.h"
@@ -41,6 +43,7 @@ struct pa_match_t {
   ocode_t *start;
   ocode_t *end;
   bool overlapped;
+  int from, to;  // positions of start and end: replaced records are gone when they are compared
 };
 
 struct pa_item_t {
@@ -115,6 +118,55 @@ void s_assign_key(ocode_t *oc) {
         return;
       }
   oc->pa_key = s_key++;
+}
+
+uint64_t s_mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
+
+// A hash of what s_equal compares: equal records hash alike.
+uint64_t s_hash(const ocode_t *a) {
+  uint64_t h = s_mix(0xcbf29ce484222325ull, static_cast<uint64_t>(a->type));
+  if (a->type == OC_INST) {
+    const inst_t *x = a->data.inst.ins;
+    h = s_mix(h, static_cast<uint64_t>(x->opcode));
+    for (int i = 0; i < 3 && hasOperand(static_cast<uint16_t>(x->opcode), INSTSET_RASTEL, i); ++i) {
+      const inst_operand_t &op = x->operand[i];
+      h = s_mix(h, static_cast<uint64_t>(op.type));
+      if (op.type == SYMBOL_OP)
+        h = s_mix(s_mix(s_mix(h, reinterpret_cast<uintptr_t>(op.data.symbol.sym)), static_cast<uint64_t>(op.offset)),
+                  static_cast<uint64_t>(op.reloc_type));
+      else if (op.type == LITERAL_OP)
+        h = s_mix(h, static_cast<uint64_t>(op.data.literal));
+    }
+    return h;
+  }
+  h = s_mix(h, reinterpret_cast<uintptr_t>(s_target(a)));
+  if (a->type < OC_BTFBS) return h;
+  const auto &p = a->data.branch.data;
+  h = s_mix(s_mix(h, static_cast<uint64_t>(p.src_type)), static_cast<uint64_t>(p.bit));
+  if (p.src_type == SRC_IDX) return s_mix(h, static_cast<uint64_t>(p.src_idx));
+  return s_mix(s_mix(s_mix(h, reinterpret_cast<uintptr_t>(p.src)), static_cast<uint64_t>(p.src_offset)),
+               static_cast<uint64_t>(p.access));
+}
+
+// Keys of a whole list in order: a record takes the key of the nearest earlier equal record,
+// which is the last one of its class seen so far.
+void s_assign_keys(ocode_t *first) {
+  std::unordered_map<uint64_t, std::vector<const ocode_t *>> latest;  // hash -> one record per class
+  for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
+    if (!s_is_code(oc)) {
+      oc->pa_key = s_key++;
+      continue;
+    }
+    std::vector<const ocode_t *> &classes = latest[s_hash(oc)];
+    auto it = std::find_if(classes.begin(), classes.end(), [&](const ocode_t *e) { return s_equal(e, oc); });
+    if (it != classes.end()) {
+      oc->pa_key = (*it)->pa_key;
+      *it = oc;
+    } else {
+      oc->pa_key = s_key++;
+      classes.push_back(oc);
+    }
+  }
 }
 
 void s_print_block(const pa_block_t *b) {
@@ -224,83 +276,185 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first) {
   return blocks;
 }
 
-bool s_in_range(const ocode_t *oc, const pa_match_t &m) {
-  for (const ocode_t *r = m.start; r != nullptr; r = r == m.end ? nullptr : r->next)
-    if (r == oc) return true;
-  return false;
-}
-
-bool s_overlap(const pa_match_t &x, long xlen, const pa_match_t &y, long ylen) {
-  const pa_match_t &longer = xlen >= ylen ? x : y, &shorter = xlen >= ylen ? y : x;
-  return s_in_range(shorter.start, longer) || s_in_range(shorter.end, longer);
-}
-
-ocode_t *s_nth(ocode_t *oc, long n) {
-  while (n-- > 0) oc = oc->next;
-  return oc;
-}
-
-void s_add_match(std::vector<pa_item_t> &dict, const pa_match_t &a, const pa_match_t &b, long length) {
-  for (pa_item_t &item : dict) {
-    if (item.length != length) continue;
-    bool has_a = false, has_b = false;
-    for (const pa_match_t &m : item.occurrences) {
-      has_a = has_a || m.start == a.start;
-      has_b = has_b || m.start == b.start;
-    }
-    if (!has_a && !has_b) continue;
-    for (const pa_match_t *add : {&a, &b}) {
-      if (add == &a ? has_a : has_b) continue;
-      pa_match_t m = *add;
-      for (const pa_match_t &old : item.occurrences)
-        if (s_in_range(m.start, old) || s_in_range(m.end, old)) m.overlapped = true;
-      if (!m.overlapped) ++item.count;
-      item.occurrences.insert(item.occurrences.begin(), m);
-    }
-    return;
-  }
-  auto at = std::find_if(dict.begin(), dict.end(), [&](const pa_item_t &i) { return i.length < length; });
-  dict.insert(at, pa_item_t{length, 2, {a, b}});
-}
-
 bool s_is_word2(const ocode_t *oc) {
   return oc != nullptr && oc->type == OC_INST && oc->data.inst.ins->opcode == INST_WORD2;
 }
 
-// The longest common run from i and j, never splitting a two-word instruction nor ending in a
-// conditional branch.
-void s_find_match(std::vector<pa_item_t> &dict, pa_block_t *A, ocode_t *i, pa_block_t *B, ocode_t *j) {
-  long n = 0;
-  ocode_t *x = i, *y = j;
-  while (x != nullptr && y != nullptr && x->pa_key == y->pa_key && (n == 0 || (x != j && y != i))) {
-    ++n;
-    x = x == A->b.eblock ? nullptr : x->next;
-    y = y == B->b.eblock ? nullptr : y->next;
+// One searched block as an array, with a polynomial hash of its key prefixes so that the
+// length of a common run is found by bisection.
+struct pa_seq_t {
+  pa_block_t *block;
+  std::vector<ocode_t *> recs;
+  std::vector<uint64_t> prefix;  // prefix[k]: hash of the keys of recs[0 .. k-1]
+};
+
+constexpr uint64_t kHashMod = (1ull << 61) - 1;
+constexpr uint64_t kHashBase = 1000003;
+
+uint64_t s_mulmod(uint64_t a, uint64_t b) {
+  const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+  uint64_t r = static_cast<uint64_t>(p & kHashMod) + static_cast<uint64_t>(p >> 61);
+  return r >= kHashMod ? r - kHashMod : r;
+}
+
+// The dictionary while it is built: items in the order they were made, with the indexes that
+// answer s_add_match's questions without scanning.
+struct pa_dict_t {
+  std::vector<pa_item_t> items;  // occurrences oldest first until finish()
+  std::vector<std::map<int, int>> ranges;  // per item: start position -> end position
+  std::vector<int> widest;  // per item: the largest end - start of its ranges
+  // By start position: the earliest item of each length that holds the start.
+  std::vector<std::vector<std::pair<long, size_t>>> first_with;
+  std::vector<uint64_t> powers{1};
+
+  uint64_t power(size_t n) {
+    while (powers.size() <= n) powers.push_back(s_mulmod(powers.back(), kHashBase));
+    return powers[n];
   }
+  uint64_t hash(const pa_seq_t &s, size_t from, size_t len) {
+    const uint64_t h = s.prefix[from + len] + kHashMod - s_mulmod(s.prefix[from], power(len));
+    return h >= kHashMod ? h - kHashMod : h;
+  }
+  // Whether an occurrence of the item holds the record at position at.
+  bool overlaps(size_t item, int at) const {
+    const std::map<int, int> &r = ranges[item];
+    for (auto it = r.upper_bound(at); it != r.begin();) {
+      --it;
+      if (it->second >= at) return true;
+      if (it->first < at - widest[item]) break;
+    }
+    return false;
+  }
+  void add_occurrence(size_t item, const pa_match_t &m) {
+    items[item].occurrences.push_back(m);
+    ranges[item].emplace(m.from, m.to);
+    widest[item] = std::max(widest[item], m.to - m.from);
+    for (auto &entry : first_with[static_cast<size_t>(m.from)])
+      if (entry.first == items[item].length) {
+        entry.second = std::min(entry.second, item);
+        return;
+      }
+    first_with[static_cast<size_t>(m.from)].emplace_back(items[item].length, item);
+  }
+  // The dictionary's order: longest first, items of one length as they were made.
+  std::vector<pa_item_t> finish() {
+    for (pa_item_t &item : items) std::reverse(item.occurrences.begin(), item.occurrences.end());
+    std::stable_sort(items.begin(), items.end(),
+                     [](const pa_item_t &x, const pa_item_t &y) { return x.length > y.length; });
+    return std::move(items);
+  }
+};
+
+// The pair joins the first item of its length that holds either start, or makes a new one.
+void s_add_match(pa_dict_t &dict, const pa_match_t &a, const pa_match_t &b, long length) {
+  auto find = [&](int at) {
+    for (const auto &entry : dict.first_with[static_cast<size_t>(at)])
+      if (entry.first == length) return entry.second;
+    return SIZE_MAX;
+  };
+  const size_t in_a = find(a.from), in_b = find(b.from);
+  const size_t item = std::min(in_a, in_b);
+  if (item == SIZE_MAX) {
+    dict.items.push_back(pa_item_t{length, 2, {}});
+    dict.ranges.emplace_back();
+    dict.widest.push_back(0);
+    dict.add_occurrence(dict.items.size() - 1, b);
+    dict.add_occurrence(dict.items.size() - 1, a);
+    return;
+  }
+  for (const pa_match_t *add : {&a, &b}) {
+    if ((add == &a ? in_a : in_b) == item) continue;
+    pa_match_t m = *add;
+    if (dict.overlaps(item, m.from) || dict.overlaps(item, m.to)) m.overlapped = true;
+    if (!m.overlapped) ++dict.items[item].count;
+    dict.add_occurrence(item, m);
+  }
+}
+
+// The longest common run from positions pi of A and pj of B, never splitting a two-word
+// instruction nor ending in a conditional branch; runs within one block stop where the other
+// begins.
+void s_find_match(pa_dict_t &dict, const pa_seq_t &A, size_t pi, const pa_seq_t &B, size_t pj) {
+  size_t most = std::min(A.recs.size() - pi, B.recs.size() - pj);
+  if (A.block == B.block) most = std::min(most, pi > pj ? pi - pj : pj - pi);
+  size_t lo = 0, hi = most;  // the run is at least lo and at most hi long
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo + 1) / 2;
+    if (dict.hash(A, pi, mid) == dict.hash(B, pj, mid))
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  long n = static_cast<long>(lo);
   while (n > 0) {
-    ocode_t *last = s_nth(i, n - 1);
+    const ocode_t *last = A.recs[pi + static_cast<size_t>(n) - 1];
     if (!s_is_word2(last->next) && !is_conditional_branch(last) && last->type != OC_BTFBS && last->type != OC_BTFBC)
       break;
     --n;
   }
-  if (n > 2) s_add_match(dict, {A, i, s_nth(i, n - 1), false}, {B, j, s_nth(j, n - 1), false}, n);
+  if (n <= 2) return;
+  auto match = [n](const pa_seq_t &s, size_t p) {
+    ocode_t *start = s.recs[p], *end = s.recs[p + static_cast<size_t>(n) - 1];
+    return pa_match_t{s.block, start, end, false, start->index, end->index};
+  };
+  s_add_match(dict, match(A, pi), match(B, pj), n);
 }
 
+// Every pair of starts with a common run of three or more, visited block pair by block pair
+// and start by start as a scan of all pairs would meet them.
 std::vector<pa_item_t> s_create_dictionary(const std::vector<pa_block_t *> &blocks) {
-  std::vector<pa_item_t> dict;
-  for (size_t ia = 0; ia < blocks.size(); ++ia)
-    for (size_t ib = ia; ib < blocks.size(); ++ib) {
-      pa_block_t *A = blocks[ia], *B = blocks[ib];
-      if (A->not_abstractable || B->not_abstractable || A->count <= 2 || B->count <= 2) continue;
-      ocode_t *i = A->b.bblock;
-      for (long pi = 0; pi <= A->count - 4; ++pi, i = i->next) {
-        if (s_is_word2(i)) continue;
-        ocode_t *j = B->b.bblock;
-        for (long pj = 0; pj <= B->count - 4; ++pj, j = j->next)
-          if (!s_is_word2(j) && j != i) s_find_match(dict, A, i, B, j);
+  pa_dict_t dict;
+  std::vector<pa_seq_t> seqs;
+  for (pa_block_t *b : blocks) {
+    if (b->not_abstractable || b->count <= 2) continue;
+    pa_seq_t s{b, {}, {0}};
+    for (ocode_t *oc = b->b.bblock; oc != nullptr; oc = oc == b->b.eblock ? nullptr : oc->next) {
+      if (static_cast<size_t>(oc->index) >= dict.first_with.size()) dict.first_with.resize(static_cast<size_t>(oc->index) + 1);
+      s.recs.push_back(oc);
+      s.prefix.push_back((s_mulmod(s.prefix.back(), kHashBase) + oc->pa_key + 1) % kHashMod);
+    }
+    seqs.push_back(std::move(s));
+  }
+  // Starts by the keys of their first three records, in block and position order.
+  struct start_t {
+    uint32_t seq;
+    uint32_t pos;
+  };
+  auto gram = [&](const pa_seq_t &s, size_t p) {
+    return (static_cast<uint64_t>(s.recs[p]->pa_key) << 42) ^ (static_cast<uint64_t>(s.recs[p + 1]->pa_key) << 21) ^
+           s.recs[p + 2]->pa_key ^ (static_cast<uint64_t>(s.recs[p + 2]->pa_key) << 50);
+  };
+  auto eligible = [](const pa_seq_t &s, size_t p) { return p + 4 <= s.recs.size() && !s_is_word2(s.recs[p]); };
+  std::unordered_map<uint64_t, std::vector<start_t>> starts;
+  for (uint32_t k = 0; k < seqs.size(); ++k)
+    for (uint32_t p = 0; p < seqs[k].recs.size(); ++p)
+      if (eligible(seqs[k], p)) starts[gram(seqs[k], p)].push_back({k, p});
+  auto same3 = [](const pa_seq_t &x, size_t p, const pa_seq_t &y, size_t q) {
+    for (size_t d = 0; d < 3; ++d)
+      if (x.recs[p + d]->pa_key != y.recs[q + d]->pa_key) return false;
+    return true;
+  };
+
+  std::vector<uint64_t> pairs;  // (block, start in A, start in B) packed to sort
+  for (uint32_t ia = 0; ia < seqs.size(); ++ia) {
+    const pa_seq_t &A = seqs[ia];
+    pairs.clear();
+    for (uint32_t pi = 0; pi < A.recs.size(); ++pi) {
+      if (!eligible(A, pi)) continue;
+      const std::vector<start_t> &with = starts[gram(A, pi)];
+      auto from = std::lower_bound(with.begin(), with.end(), ia,
+                                   [](const start_t &s, uint32_t k) { return s.seq < k; });
+      for (auto it = from; it != with.end(); ++it) {
+        if (it->seq == ia && it->pos == pi) continue;
+        if (!same3(A, pi, seqs[it->seq], it->pos)) continue;
+        pairs.push_back(static_cast<uint64_t>(it->seq) << 42 | static_cast<uint64_t>(pi) << 21 | it->pos);
       }
     }
-  return dict;
+    std::sort(pairs.begin(), pairs.end());
+    for (uint64_t p : pairs)
+      s_find_match(dict, A, (p >> 21) & 0x1fffff, seqs[p >> 42], p & 0x1fffff);
+  }
+  return dict.finish();
 }
 
 long s_saving(const pa_item_t &item) { return item.length * (item.count - 1) - 2 * item.count; }
@@ -450,27 +604,32 @@ bool s_ends_in_transfer(const ocode_t *oc) {
   }
 }
 
+// Whether a live occurrence of the item shares records with one already abstracted.
+bool s_overlaps_taken(const pa_item_t &item, const std::map<int, int> &taken) {
+  for (const pa_match_t &m : item.occurrences) {
+    if (m.overlapped) continue;
+    auto it = taken.upper_bound(m.to);
+    if (it != taken.begin() && std::prev(it)->second >= m.from) return true;
+  }
+  return false;
+}
+
 bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, std::vector<pa_item_t> &dict, ocode_t *&last) {
   bool changed = false;
+  // Records of the occurrences replaced so far, as position ranges: an item that shares one
+  // with an earlier item is dropped.
+  std::map<int, int> taken;
   for (size_t n = 0; n < dict.size(); ++n) {
     pa_item_t &item = dict[n];
+    if (s_overlaps_taken(item, taken)) continue;
+    for (const pa_match_t &m : item.occurrences)
+      if (!m.overlapped) taken.emplace(m.from, m.to);
     if (dump_procedural_abstraction) s_print_match(item);
     const pa_match_t *first = s_first_live(item);
     VRC_ASSERT(first != nullptr);
     bool transfer = s_ends_in_transfer(first->end);
     pa_block_t *body = nullptr;
     sym_t *proc = s_create_procedure(blocks, last, *first, transfer, body);
-    // Later items that share records with this one are dropped.
-    for (size_t k = n + 1; k < dict.size();) {
-      bool overlaps = false;
-      for (const pa_match_t &x : item.occurrences)
-        for (const pa_match_t &y : dict[k].occurrences)
-          if (!x.overlapped && !y.overlapped && s_overlap(x, item.length, y, dict[k].length)) overlaps = true;
-      if (overlaps)
-        dict.erase(dict.begin() + static_cast<long>(k));
-      else
-        ++k;
-    }
     s_replace(dict[n], proc, body, transfer);
     changed = true;
   }
@@ -496,8 +655,7 @@ int perform_procedural_abstraction(sym_t *section, ocode_t *first) {
   s_block_id = 0;
   std::vector<pa_block_t *> blocks = s_calculate_blocks(first);
   if (blocks.empty()) return 0;
-  if (first->pa_key == 0)
-    for (ocode_t *oc = first; oc != nullptr; oc = oc->next) s_assign_key(oc);
+  if (first->pa_key == 0) s_assign_keys(first);
   std::vector<pa_item_t> dict = s_create_dictionary(blocks);
   s_sort_and_cut(dict);
   bool changed = s_perform_abstraction(blocks, dict, last);

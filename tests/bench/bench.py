@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Compile-time benchmark: generated C files of growing size, each compiled by both programs
-with and without -O-, beside `gcc -O0 -c` on the same file.
+"""Compile-time benchmark: generated C files, each compiled by both programs with the default
+optimizations and with -O-, beside `gcc -O0 -c` on the same file.
 
-    python3 tests/bench/bench.py [--build build] [--lines 1000,10000,100000] [--repeat 3]
+    python3 tests/bench/bench.py [--build build] [--lines 1000,10000,100000]
+        [--functions 20,40,80,160] [--statements 2048,300] [--repeat 3]
 
-Prints the best wall time of --repeat runs and the peak memory (maxrss of the child) of each.
+Files of growing size spread over code sections; files with all functions in one section (the
+growth shows how procedural abstraction scales with the section); one function of simple
+statements and one of mixed statements. Prints the best wall time of --repeat runs and the peak
+memory (maxrss of the child) of each, and the growth between sizes.
 The generated files stay in --keep DIR when it is given.
 """
 import argparse
@@ -16,15 +20,18 @@ import tempfile
 import time
 
 # ---- The generated source ------------------------------------------------------------------
-# Only what compiles today: globals of several widths, functions with parameters and locals,
-# assignments of constants and variables, calls with arguments, returns.  To widen it, add a
-# width to WIDTHS or a line maker to BODY.
+# Every construct that compiles: globals of each width, a rom table, arrays, a structure with
+# bit-fields reached through a pointer, loops, arithmetic of each width with division and
+# modulo, comparisons, switch, calls. Functions differ in their constants, so procedural
+# abstraction finds the repeats an ordinary program has. To widen it, add lines to function().
 
 WIDTHS = ["char", "int", "short long", "long"]
-GLOBALS_EVERY = 4  # one global of each width, and one external function, per this many functions
+GLOBALS_EVERY = 4  # one set of globals, and one external function, per this many functions
 # An object section counts its relocations and line entries in 16 bits, and a line number is
 # 16 bits too: a large file spreads its functions over code sections and restarts its numbering.
-FUNCTIONS_PER_SECTION = 500
+FUNCTIONS_PER_SECTION = 60  # fits the line entries of -O- code too
+# gcc reads the same file with these.
+GCC_DEFINES = ["-Dshort=", "-Drom=const"]
 # Programs that cannot compile the generated functions yet, with the reason; they are skipped.
 WAITING = {"vrcvzk-nonextended": "its frame and call actions wait (functions with parameters and locals)"}
 
@@ -34,50 +41,100 @@ def g(width, n):
     return "g%s%d" % (width.replace(" ", "")[:2], n)
 
 
-# Each maker returns the lines it adds to function n, which sees globals 0..k of each width.
-def body_locals(n, k):
-    return ["  char c;", "  int i;", "  long l;", "  static short long s;"]
+def globals_(n):
+    out = []
+    for w in WIDTHS:
+        out.append("%s %s = %d;" % (w, g(w, n), n % 100) if n % 2 else "%s %s;" % (w, g(w, n)))
+    out += ["rom char t%d[8] = {%s};" % (n, ", ".join(str((n + i) % 50 + 1) for i in range(8))),
+            "char a%d[8];" % n, "struct rec r%d;" % n, "extern void e%d(char x);" % n]
+    return out
 
 
-def body_assign(n, k):
-    return ["  c = %d;" % (n % 254 + 1), "  i = b;", "  l = %s;" % g("long", n % k),
-            "  s = %d;" % n, "  %s = c;" % g("char", n % k), "  %s = i;" % g("int", (n + 1) % k),
-            "  %s = s;" % g("short long", n % k)]
-
-
-def body_call(n, k):
-    own = ["  f%d(a, %s);" % (n - 1, g("int", n % k))] if n > 0 else ["  %s = a;" % g("char", 0)]
-    return own + ["  e%d(c);" % (n % k)]
-
-
-def body_return(n, k):
-    return ["  return i;"]
-
-
-BODY = [body_locals, body_assign, body_call, body_return]
+HEADER = ["struct rec { char a; int b; long c; unsigned f1 : 3; unsigned f2 : 4; };"]
 
 
 def function(n, k):
-    out = ["int f%d(char a, int b)" % n, "{"]
-    for make in BODY:
-        out += make(n, k)
-    return out + ["}"]
+    """Function n, which sees globals 0..k-1 and calls function n - 1."""
+    m = n % k
+    c = n % 7 + 2
+    call = ["  c8 = c8 + (char)f%d(p, c8);" % (n - 1)] if n > 0 else []
+    return [
+        "int f%d(struct rec *p, char n)" % n,
+        "{",
+        "  char i;",
+        "  char c8 = %d;" % (n % 100),
+        "  int c16 = %s;" % g("int", m),
+        "  short long c24 = %s;" % g("short long", m),
+        "  long c32 = %s;" % g("long", m),
+        "  for (i = 0; i < n; i++) {",
+        "    c8 = c8 + t%d[i & 7];" % m,
+        "    c16 = c16 * %d + p->b / (i + 1);" % c,
+        "    c24 = c24 - c16 %% %d;" % (c + 1),
+        "    c32 = c32 + p->c %% %d;" % (c + 2),
+        "    a%d[i & 7] = c8;" % m,
+        "  }",
+        "  if (c16 > %d) c16 = c16 - %d;" % (100 + n % 50, n % 90 + 1),
+        "  if (c32 != %d) c32 = c32 / %d;" % (n % 13, c),
+        "  if (c24 <= c32) c24 = c24 / %d + %s;" % (c + 3, g("short long", m)),
+        "  switch (c8) {",
+        "    case 1: c16 = c16 + %d; break;" % (n % 9 + 1),
+        "    case 2: c16 = c16 << 1; break;",
+        "    case %d: c16 = c16 >> 2; break;" % (n % 20 + 3),
+        "    default: c16 = 0;",
+        "  }",
+        "  p->f1 = c8;",
+        "  p->f2 = p->f1 + %d;" % (n % 3 + 1),
+        "  p->a = c8 %% %d;" % (c + 4),
+        "  c8 = c8 / %d + (char)(c16 %% 10);" % c,
+    ] + call + [
+        "  e%d(c8);" % m,
+        "  %s = %s + c24;" % (g("long", m), g("long", m)),
+        "  while (c8 > 0) c8--;",
+        "  return c16 + (int)c32 + p->f2;",
+        "}",
+    ]
 
 
-def source(lines):
-    """A C file of about `lines` lines."""
-    per_function = len(function(1, 1))
-    functions = max(1, int(lines / (per_function + (len(WIDTHS) + 1) / GLOBALS_EVERY)))
-    k = max(1, functions // GLOBALS_EVERY)
-    out = []
+def source(lines=None, functions=None, per_section=FUNCTIONS_PER_SECTION):
+    """A C file of about `lines` lines, or of `functions` functions; a new code section
+    begins every `per_section` functions."""
+    if functions is None:
+        per_function = len(function(1, 1)) + len(globals_(0)) / GLOBALS_EVERY
+        functions = max(1, int(lines / per_function))
+    k = max(1, (functions + GLOBALS_EVERY - 1) // GLOBALS_EVERY)
+    out = list(HEADER)
     for n in range(k):
-        for w in WIDTHS:
-            out.append("%s %s = %d;" % (w, g(w, n), n % 100) if n % 2 else "%s %s;" % (w, g(w, n)))
-        out.append("extern void e%d(char x);" % n)
+        out += globals_(n)
     for n in range(functions):
-        if n % FUNCTIONS_PER_SECTION == 0 and n > 0:
-            out += ["#pragma code bench%d" % (n // FUNCTIONS_PER_SECTION), "#line 1"]
+        if n % per_section == 0 and n > 0:
+            out += ["#pragma code bench%d" % (n // per_section), "#line 1"]
         out += function(n, k)
+    return "\n".join(out) + "\n"
+
+
+def one_function(statements, mixed):
+    """A main of `statements` statements: `x = x + 1;` each, or the lines of the functions
+    above run together."""
+    if not mixed:
+        return "int x;\nvoid main(void)\n{\n" + "  x = x + 1;\n" * statements + "}\n"
+    out = list(HEADER) + globals_(0)
+    body = []
+    n = 0
+    while len(body) < statements:
+        # Statements only: the declarations, braces and return go.
+        body += [line for line in function(n, 1)[7:-2] if not line.startswith("  c8 = c8 + (char)f")]
+        n += 1
+    # Loops and switches are kept whole; a line counts as a statement.
+    out += ["int f(struct rec *p, char n)", "{", "  char i;", "  char c8 = 1;", "  int c16 = 2;",
+            "  short long c24 = 3;", "  long c32 = 4;"]
+    depth, taken = 0, 0
+    for line in body:
+        if taken >= statements and depth == 0:
+            break
+        out.append(line)
+        depth += line.count("{") - line.count("}")
+        taken += 1
+    out += ["  return c16 + (int)c32 + p->f2;", "}"]
     return "\n".join(out) + "\n"
 
 
@@ -108,10 +165,48 @@ def cell(result):
     return "%9.3f %9.1f" % (t, m) if t is not None else "%19s" % m
 
 
+def compare(name, text, work, bindir, programs, opts, label):
+    """Compiles one file by each program with the defaults and with -O-, beside gcc -O0;
+    returns {(program, option): time}."""
+    with open(os.path.join(work, name), "w") as f:
+        f.write(text)
+    gcc = shutil.which("gcc")
+    gcol = "%19s" % "-"
+    if gcc:
+        # gcc has no 24-bit type nor rom: there "short long" reads as "long", rom as const.
+        gcol = cell(measure([gcc, "-O0", "-c", "-w"] + GCC_DEFINES + ["-o", "gcc.o", name], work, opts.repeat))
+    times = {}
+    for p in programs:
+        if p in WAITING:
+            print("%-14s %6d  %-20s skipped: %s" % (label, text.count("\n"), p, WAITING[p]), flush=True)
+            continue
+        for opt in ["", "-O-"]:
+            args = [os.path.join(bindir, p)] + ([opt] if opt else []) + ["-fo", "bench.o", name]
+            result = measure(args, work, opts.repeat)
+            times[(p, opt)] = result[0]
+            print("%-14s %6d  %-20s %-4s %s   %s" % (label, text.count("\n"), p, opt, cell(result), gcol),
+                  flush=True)
+    return times
+
+
+def growth(title, sizes, runs):
+    """Time ratios between successive sizes, per program and option."""
+    for key in sorted(runs[0]):
+        steps = []
+        for a, b, ra, rb in zip(sizes, sizes[1:], runs, runs[1:]):
+            if ra.get(key) and rb.get(key):
+                steps.append("%s->%s x%.1f" % (a, b, rb[key] / ra[key]))
+        print("%s %-20s %-4s %s" % (title, key[0], key[1], ", ".join(steps) or "-"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build", help="build directory (default build)")
     parser.add_argument("--lines", default="1000,10000,100000", help="file sizes in lines")
+    parser.add_argument("--functions", default="20,40,80,160",
+                        help="function counts of the one-section files")
+    parser.add_argument("--statements", default="2048,300",
+                        help="statements of the one-function files: simple, mixed")
     parser.add_argument("--repeat", type=int, default=3, help="runs per measure; the best counts")
     parser.add_argument("--keep", help="directory to write the generated files into and keep")
     opts = parser.parse_args()
@@ -121,43 +216,31 @@ def main():
     for p in programs:
         if not os.access(os.path.join(bindir, p), os.X_OK):
             sys.exit("no %s in %s: build first, or give --build" % (p, bindir))
-    gcc = shutil.which("gcc")
+    if not shutil.which("gcc"):
+        print("gcc not found: no comparison column")
 
     work = opts.keep or tempfile.mkdtemp(prefix="vrcbench")
     os.makedirs(work, exist_ok=True)
-    if not gcc:
-        print("gcc not found: no comparison column")
-    print("%8s  %-20s %-4s %9s %9s   %9s %9s" % ("lines", "program", "opt", "time s", "peak MB",
-                                                 "gcc s", "gcc MB"))
-    runs = {}  # (program, option) -> [(lines, (time, memory))]
-    for lines in [int(x) for x in opts.lines.split(",")]:
-        name = "bench%d.c" % lines
-        text = source(lines)
-        with open(os.path.join(work, name), "w") as f:
-            f.write(text)
-        actual = text.count("\n")
-        gcol = "%19s" % "-"
-        if gcc:
-            # gcc has no 24-bit type: there "short long" reads as "long".
-            gcol = cell(measure([gcc, "-O0", "-c", "-w", "-Dshort=", "-o", "gcc.o", name], work,
-                                opts.repeat))
-        for p in programs:
-            if p in WAITING:
-                print("%8d  %-20s skipped: %s" % (actual, p, WAITING[p]), flush=True)
-                continue
-            for opt in ["", "-O-"]:
-                args = [os.path.join(bindir, p)] + ([opt] if opt else []) + ["-fo", "bench.o", name]
-                result = measure(args, work, opts.repeat)
-                runs.setdefault((p, opt), []).append((actual, result))
-                print("%8d  %-20s %-4s %s   %s" % (actual, p, opt, cell(result), gcol), flush=True)
-
-    # Growth between the two largest files: linear work grows as the lines do.
-    for (p, opt), rows in runs.items():
-        if len(rows) < 2 or rows[-1][1][0] is None or rows[-2][1][0] is None:
-            continue
-        (l1, (t1, m1)), (l2, (t2, m2)) = rows[-2], rows[-1]
-        print("%-20s %-4s lines x%.1f: time x%.1f, memory x%.1f" % (p, opt, l2 / l1, t2 / t1,
-                                                                   m2 / m1))
+    print("%-14s %6s  %-20s %-4s %9s %9s   %9s %9s" % ("file", "lines", "program", "opt", "time s",
+                                                        "peak MB", "gcc s", "gcc MB"))
+    # Files of growing size, spread over sections as the object format requires.
+    sizes = [int(x) for x in opts.lines.split(",") if x]
+    runs = [compare("lines%d.c" % n, source(lines=n), work, bindir, programs, opts, "lines")
+            for n in sizes]
+    growth("lines", sizes, runs)
+    # All functions in one code section.
+    counts = [int(x) for x in opts.functions.split(",") if x]
+    runs = [compare("section%d.c" % n, source(functions=n, per_section=n), work, bindir, programs,
+                    opts, "section %d" % n) for n in counts]
+    growth("one section", counts, runs)
+    # One large function.
+    statements = [int(x) for x in opts.statements.split(",") if x]
+    if statements:
+        compare("simple%d.c" % statements[0], one_function(statements[0], False), work, bindir,
+                programs, opts, "x = x + 1")
+    if len(statements) > 1:
+        compare("mixed%d.c" % statements[1], one_function(statements[1], True), work, bindir,
+                programs, opts, "mixed")
     if not opts.keep:
         shutil.rmtree(work)
 

@@ -37,6 +37,16 @@ class Abstraction : public OptTest {
     if (changed != nullptr) *changed = r;
     return std::regex_replace(text(head), std::regex("__pa_[0-9]+"), "__pa_N");
   }
+  static size_t count_of(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  static std::string repeat(const std::string &s, int n) {
+    std::string out;
+    while (n-- > 0) out += s;
+    return out;
+  }
 };
 
 // A shared tail ending in a return becomes a branch into the procedure, which adds no return;
@@ -65,9 +75,23 @@ TEST_F(Abstraction, ProfitDecides) {
       functions.push_back(
           fn(function(("p" + std::to_string(id++)).c_str()), {run_of(k.length), {movlw(100 + c), ret()}}));
     int changed = -1;
-    pass(functions, &changed);
+    const std::string out = pass(functions, &changed);
     EXPECT_EQ(changed, k.changed) << k.length << " x " << k.count;
+    // Every occurrence calls the one procedure, whose body is the run and a return.
+    EXPECT_EQ(count_of(out, "call __pa_N, 0;"), k.changed ? static_cast<size_t>(k.count) : 0u) << out;
+    EXPECT_EQ(count_of(out, "{__pa_N;"), static_cast<size_t>(k.changed)) << out;
   }
+}
+
+// One record forty times in one block: runs of a pair within a block stop where the partner
+// begins, and the most saving run is taken as often as it fits.
+TEST_F(Abstraction, RepeatedRecordInOneBlock) {
+  std::vector<ocode_t *> same;
+  for (int i = 0; i < 40; ++i) same.push_back(movwf(x));
+  const std::string out = pass({fn(function("r1"), {same, {ret()}})});
+  // Ten records four times saves 10 * 3 - 2 * 4 = 22, as much as eight five times: the longer wins.
+  EXPECT_EQ(out, "{r1; " + repeat("call __pa_N, 0; word2 __pa_N; ", 4) +
+                     "return 0; }r1; {__pa_N; movwf x, 1*10; return 0; }__pa_N");
 }
 
 // A run is cut before a conditional branch and never splits a two-word instruction; code of a
