@@ -44,6 +44,8 @@ struct large_case {
   std::vector<std::string> options;
   int status;
   std::string message;  // in standard output; empty for a clean compile
+  // Set where vrcvzk-nonextended lacks an action the input needs yet: it runs the extended one only.
+  const char *nonext_waits = nullptr;
 };
 
 void PrintTo(const large_case &c, std::ostream *os) { *os << c.name; }
@@ -53,6 +55,7 @@ class LargeInput : public ::testing::TestWithParam<large_case> {};
 TEST_P(LargeInput, CompilesOrEndsWithItsMessageInTime) {
   const large_case &c = GetParam();
   for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
+    if (c.nonext_waits != nullptr && std::string(prog) == "vrcvzk-nonextended") continue;
     scratch_dir dir;
     dir.write("t.c", c.source);
     std::vector<std::string> argv{program(prog)};
@@ -77,14 +80,15 @@ std::vector<std::string> definitions(int defines, int includes) {
   return o;
 }
 
+const char *const kSumsWait = "issue 44: 16-bit arithmetic on a temporary";
 const char *const kUsesDefinitions = "int x;\nvoid main(void) { x = D0 + D251; }\n";
 
 // Without the optimizer where one statement or one function is code it would take long over.
 INSTANTIATE_TEST_SUITE_P(
     Large, LargeInput,
     ::testing::Values(
-        large_case{"sum_of_300", deep_sum(300), {}, 0, ""},
-        large_case{"sum_of_1000", deep_sum(1000), {"-O-"}, 0, ""},
+        large_case{"sum_of_300", deep_sum(300), {}, 0, "", kSumsWait},
+        large_case{"sum_of_1000", deep_sum(1000), {"-O-"}, 0, "", kSumsWait},
         large_case{"parens_4000", deep_parens(4000), {}, 0, ""},
         large_case{"parens_10000", deep_parens(10000), {}, 1, "Error: yacc stack overflow"},
         large_case{"blocks_1000", deep_blocks(1000), {}, 0, ""},

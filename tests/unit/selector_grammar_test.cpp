@@ -408,7 +408,7 @@ TEST(SelectorGrammar, NeverDerivedClasses) {
     pcodell_t *p = pcodell_create(I_cop8, k1, k2, 1, "t.c");
     p->data.expr.cop = cop;
     _label(p);
-    EXPECT_EQ(p->state->cost[NT_dontcare8], 32767);
+    EXPECT_EQ(p->state->cost[NT_dontcare8], BRG_NO_COST);
     for (int nt = 1; nt <= brg_nt_count; ++nt) {
       int r = _rule(p->state, nt);
       EXPECT_TRUE(r != 596 && r != 597 && r != 612 && r != 613) << _ntname[nt] << " " << r;
