@@ -140,7 +140,7 @@ def check(seed, a):
         gen = os.path.join(tmp, "gen.c")
         p = subprocess.run([a.csmith, "--seed", str(seed), "--bitfields" if bitfields else "--no-bitfields",
                             *CSMITH, "--output", gen], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           text=True, timeout=60)
+                           text=True, timeout=60, cwd=tmp)  # csmith leaves platform.info in its directory
         if p.returncode != 0 or not os.path.exists(gen):
             return "generator failed", p.stdout.strip()[-200:], {}
         with open(gen) as f:
