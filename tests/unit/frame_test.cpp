@@ -151,15 +151,16 @@ TEST_F(Interrupts, HighPriorityWithoutFrameOrPointerUse) {
 }
 
 TEST_F(Interrupts, LowPriorityThatCallsSavesTheWholeContext) {
-  ocode_t *list = ovzkProcessFunction(body({ivzk_CALL(__mul16sym, 0, 0), ivzk_CALL2(__mul16sym, 0)}), 0, 0,
+  ocode_t *list = ovzkProcessFunction(body({ivzk_CALL(pow2x16sym, 0, 0), ivzk_CALL2(pow2x16sym, 0)}), 0, 0,
                                       isr(0), 10, kFile, 20, kFile);
+  const std::string callee = pow2x16sym->name;
   EXPECT_EQ(listing(list),
             "movff STATUS\nword2 PREINC1\nmovff BSR\nword2 PREINC1\nmovwf PREINC1, 0\n"
             "movff FSR2L + 1\nword2 PREINC1\nmovff FSR1L + 1\nword2 FSR2L + 1\n"
             "movff FSR0L\nword2 PREINC1\nmovff FSR0L + 1\nword2 PREINC1\n"
             "movff FSR2L\nword2 PREINC1\nmovff FSR2L + 1\nword2 PREINC1\n"
             "movf POSTINC1, 1, 0\n"
-            "call __mul16, 0\nword2 __mul16\n"
+            "call " + callee + ", 0\nword2 " + callee + "\n"
             "movf POSTDEC1, 1, 0\n"
             "movff POSTDEC1\nword2 FSR2L + 1\nmovff POSTDEC1\nword2 FSR2L\n"
             "movff POSTDEC1\nword2 FSR0L + 1\nmovff POSTDEC1\nword2 FSR0L\n"
