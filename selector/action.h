@@ -63,9 +63,13 @@ struct act_t {
   // The single-byte operand forms: one instruction on the byte of an operand of access kind acc
   // (ACC_RAM8, ACC_RAM16, ACC_STK, ACC_FSR0 or ACC_TBLPTR). A banked byte has its bank selected
   // first; a byte in program memory is fetched with TBLRD*, which leaves TBLPTR where it was.
+  // A frame slot without indexed operands (ACC_STK0, ACC_STKW) is INDF2, or PLUSW2 after the
+  // MOVLW of its offset, which overwrites W.
   static loc_t byte_of(int acc, const attrib_t &x) {
     switch (acc) {
       case ACC_STK: return slot(x);
+      case ACC_STK0: return reg(INDF2sym);
+      case ACC_STKW: return reg(x.offset == 0 ? INDF2sym : PLUSW2sym);
       case ACC_FSR0: return reg(INDF0sym);
       case ACC_TBLPTR: return reg(TABLATsym);
     }
@@ -74,6 +78,7 @@ struct act_t {
   act_t &fetch(int acc, const attrib_t &x) {
     if (acc == ACC_RAM16) banksel(mem(x));
     if (acc == ACC_TBLPTR) tblrd();
+    if (acc == ACC_STKW && x.offset != 0) movlw(x.offset & 0xFF);
     return *this;
   }
   act_t &op(int t, int acc, const attrib_t &x, int d) { return fetch(acc, x).op(t, byte_of(acc, x), d); }
@@ -154,6 +159,103 @@ struct act_t {
     return dst.sym == nullptr ? movf(src, DEST_W).movwf(dst) : movff(src, dst);
   }
 
+  // ---- Frame slots without indexed operands (the non-extended program) -----------------------
+  // Byte k of the slot at offset o is INDF2 when the whole o+k is 0, else PLUSW2 after MOVLW of
+  // the low 8 bits of o+k, which overwrites W. stkw emits that MOVLW and names the operand: give
+  // it to the very next instruction, as one of its operands only.
+  loc_t stkw(long o) {
+    if (o == 0) return reg(INDF2sym);
+    movlw(o & 0xFF);
+    return reg(PLUSW2sym);
+  }
+  // Byte k of an n-byte value at FSR2 itself: INDF2 for one byte; several are walked, POSTINC2
+  // for bytes 0 to n-2 and POSTDEC2 for the last, and stk0_home(n) then steps FSR2 back over the
+  // n-2 bytes still to go. W is left alone.
+  static loc_t stk0(int k, int n) {
+    if (n == 1) return reg(INDF2sym);
+    return reg(k < n - 1 ? POSTINC2sym : POSTDEC2sym);
+  }
+  act_t &stk0_home(int n) {
+    for (int i = 2; i < n; ++i) movf(reg(POSTDEC2sym), DEST_F);
+    return *this;
+  }
+  // INDF1 is the free byte at the software-stack top: it holds a byte while W carries a slot
+  // offset. FSR1 does not move (an interrupt pushes above it), so it is taken back at once.
+  static loc_t scratch() { return reg(INDF1sym); }
+  // Where other code runs before the byte is used, it is pushed through POSTINC1 and popped.
+  act_t &push_w() { return movwf(reg(POSTINC1sym)); }
+  act_t &pop_w() { return movf(reg(POSTDEC1sym), DEST_F).movf(reg(INDF1sym), DEST_W); }
+  // W into the slot byte at the whole offset o: MOVWF INDF2 at 0, else W parked in `park`
+  // (INDF1, or PRODL where W has just computed the byte) while W carries o.
+  act_t &movwf_stk(long o, loc_t park = scratch()) {
+    if (o == 0) return movwf(reg(INDF2sym));
+    return movwf(park).movlw(o & 0xFF).movff(park, reg(PLUSW2sym));
+  }
+
+  // Byte k of an n-byte operand of access kind acc read or written by the next instruction:
+  // a frame slot as above (ACC_STKW emits its MOVLW), through FSR0 INDF0 for one byte, a word
+  // up and back (POSTINC0, POSTDEC0), a wider value forward (POSTINC0, FSR0 ending n bytes on);
+  // in program memory TABLAT, read here by TBLRD* (one byte), TBLRD*+ then TBLRD*- (a word) or
+  // TBLRD*+ (wider) when `read`; otherwise the byte of the location the record names.
+  loc_t at(int acc, const attrib_t &x, int k, int n, bool read = true) {
+    switch (acc) {
+      case ACC_STK0: return stk0(k, n);
+      case ACC_STKW: return stkw(x.offset + k);
+      case ACC_FSR0:
+        if (n == 1) return reg(INDF0sym);
+        return reg(n == 2 && k == 1 ? POSTDEC0sym : POSTINC0sym);
+      case ACC_TBLPTR:
+        if (!read) return reg(TABLATsym);
+        if (n == 1) tblrd();
+        else if (n == 2 && k == 1) tblrd_postdec();
+        else tblrd_postinc();
+        return reg(TABLATsym);
+      case ACC_TABLAT: return reg(TABLATsym);
+    }
+    return mem(x) + k;
+  }
+  // After byte k of an n-byte value of kind acc was written: the table write into program
+  // memory (TBLWT* for one byte, a word up and back, wider forward), FSR2 home after a walk.
+  act_t &written(int acc, int k, int n) {
+    if (acc == ACC_TBLPTR) {
+      if (n == 1) tblwt();
+      else if (n == 2 && k == 1) tblwt_postdec();
+      else tblwt_postinc();
+    }
+    return read_done(acc, k, n);
+  }
+  act_t &read_done(int acc, int k, int n) { return acc == ACC_STK0 && k == n - 1 ? stk0_home(n) : *this; }
+
+  // Byte k of an n-byte move from an operand of kind sacc (ACC_W for W) to one of kind dacc,
+  // either of them a frame slot, a location, or behind FSR0 or TBLPTR. Between two offset
+  // slots the byte waits in INDF1; from an offset slot into the value at FSR2 the MOVLW of the
+  // first byte serves all, as the walk moves both. n-byte moves run k from 0 up.
+  act_t &move(int sacc, const attrib_t &s, int dacc, const attrib_t &d, int k, int n) {
+    // A walk would move the other slot's base.
+    VRC_ASSERT(n == 1 || sacc != ACC_STK0 || (dacc != ACC_STKW && dacc != ACC_STK0));
+    if (sacc == ACC_W) {
+      dacc == ACC_STKW ? movwf_stk(d.offset + k) : movwf(at(dacc, d, k, n, false));
+      return written(dacc, k, n);
+    }
+    if (sacc == ACC_STKW && dacc == ACC_STKW) {
+      movff(stkw(s.offset + k), scratch());
+      movff(scratch(), stkw(d.offset + k));
+      return *this;
+    }
+    loc_t from;
+    if (sacc == ACC_STKW && dacc == ACC_STK0 && k > 0)
+      from = reg(s.offset == 0 ? INDF2sym : PLUSW2sym);  // W still holds the offset
+    else
+      from = at(sacc, s, k, n);
+    movff(from, at(dacc, d, k, n, false));
+    read_done(sacc, k, n);
+    return written(dacc, k, n);
+  }
+  act_t &move(int n, int sacc, const attrib_t &s, int dacc, const attrib_t &d) {
+    for (int k = 0; k < n; ++k) move(sacc, s, dacc, d, k, n);
+    return *this;
+  }
+
   // ---- Comparisons: flags, literals and skips ------------------------------------------------
   act_t &sublw(int k) { return inst(ivzk_SUBLW(k)); }
   act_t &iorlw(int k) { return inst(ivzk_IORLW(k)); }
@@ -197,7 +299,7 @@ struct act_t {
 // TBLPTR the register still points at the value and the record names nothing.
 inline void name_in_place(attrib_t &r, int acc, const attrib_t &x) {
   if (acc == ACC_FSR0 || acc == ACC_TBLPTR) return;
-  if (acc != ACC_STK) r.sym = x.sym;
+  if (!is_frame_slot(acc)) r.sym = x.sym;
   r.offset = x.offset;
 }
 

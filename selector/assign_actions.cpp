@@ -308,8 +308,7 @@ void act_store_w_fsr0(pcodell_t *p, int src, bool held) {
     a.emit(ovzkMovFFX(2, x.sym, x.offset, FSR0Lsym, 0, a.line, a.file));
   } else {
     // The pointer's code may use W: the value waits on the software stack.
-    a.join(a.y()).movwf(reg(POSTINC1sym)).join(x);
-    a.movf(reg(POSTDEC1sym), DEST_F).movf(reg(INDF1sym), W);
+    a.join(a.y()).push_w().join(x).pop_w();
   }
   if (src == ACC_W_ZE)
     a.movwf(reg(POSTINC0sym)).clrf(reg(POSTDEC0sym));

@@ -12,13 +12,6 @@
 
 struct pcodell_t;
 
-// Values that are not in a location of their own.
-enum : int {
-  ACC_W = 16,      // one byte in W
-  ACC_W_ZE,        // two bytes: the low one in W, the high one zero
-  ACC_IN_PLACE,    // already computed into the target by the value's own rules
-};
-
 // Which location the result record names afterwards.
 enum : int {
   AT_NONE,    // none: the value is still in its register (W, TABLAT, behind FSR0 or TBLPTR)

@@ -243,6 +243,8 @@ void act_store_gconst(pcodell_t *p, int n, int dst) {
 routine_operand_t routine_operand(int acc, const attrib_t &x) {
   switch (acc) {
     case ACC_STK: return {nullptr, x.offset, 0};
+    case ACC_STK0:
+    case ACC_STKW: return {INDF2sym, x.offset, 0};
     case ACC_FSR0: return {INDF0sym, 0, 0};
     case ACC_TBLPTR: return {&TBLPTRDEREFsym, 0, 0};
     case ACC_RAM16: return {x.sym, x.offset, 1};

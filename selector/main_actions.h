@@ -21,6 +21,19 @@ enum : int {
   ACC_TBLPTR,  // in program memory at the address held in TBLPTR
   ACC_PRODL,   // the multiplier result PRODL, PRODH
   ACC_TABLAT,  // the table latch
+  // Frame slots where no indexed operand reaches them (the non-extended program):
+  ACC_STK0,    // the value at FSR2 itself: INDF2, several bytes walked through POSTINC2/POSTDEC2
+  ACC_STKW,    // the slot at offset: PLUSW2 after MOVLW of the offset, INDF2 where the whole
+               // offset is 0
+};
+// Any of the frame-slot kinds, which a record names by its offset alone.
+constexpr bool is_frame_slot(int acc) { return acc == ACC_STK || acc == ACC_STK0 || acc == ACC_STKW; }
+
+// Values that are not in a location of their own.
+enum : int {
+  ACC_W = 16,      // one byte in W
+  ACC_W_ZE,        // two bytes: the low one in W, the high one zero
+  ACC_IN_PLACE,    // already computed into the target by the value's own rules
 };
 
 // Operands of the arithmetic that lie in no byte location of their own, or need care.
