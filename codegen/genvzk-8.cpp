@@ -277,6 +277,12 @@ ocode_t *ovzkcopLW(int cop, int k, long line, const char *file) {
   return a.head;
 }
 
+ocode_t *ovzkLoadLW(int k, long line, const char *file) {
+  ovzk_asm_t a(line, file);
+  a.movlw(k);
+  return a.head;
+}
+
 ocode_t *ovzkLoadLiteralW(int type, ovzk_cvalue_t value, int off, long line, const char *file) {
   return s_load_literal(0, type, value, off, line, file);
 }

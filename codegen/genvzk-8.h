@@ -174,6 +174,8 @@ ocode_t *ovzkcopWFNext_idx(int cop, int k, int d, long line, const char *file);
 ocode_t *ovzkSubWF(sym_t *sym, int off, int d, int banked, long line, const char *file);
 ocode_t *ovzkcopLW(int cop, int k, long line, const char *file);
 
+// One MOVLW k, the literal as given.
+ocode_t *ovzkLoadLW(int k, long line, const char *file);
 // MOVLW of byte 0, 1 or 2 of a number, or of low, high or upper of the address value.sym+off.
 ocode_t *ovzkLoadLiteralW(int type, ovzk_cvalue_t value, int off, long line, const char *file);
 ocode_t *ovzkLoadLiteralHighW(int type, ovzk_cvalue_t value, int off, long line, const char *file);

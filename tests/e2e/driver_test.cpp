@@ -117,6 +117,11 @@ TEST(Driver, HelpScreen) {
   run_result nx = run_in(dir.path, {program(nonext), "--help"});
   for (const char *shown : {"--no-extended", "-sca", "-scs", "-sco", "-Oa+", "-Oa-"})
     EXPECT_NE(nx.out.find(shown), std::string::npos) << shown;
+  // The two mode options follow -p.
+  EXPECT_NE(nx.out.find("Set processor (default is generic)\n      --extended              generate extended mode code\n"
+                        "      --no-extended           generate non-extended mode code\n"),
+            std::string::npos)
+      << nx.out;
 }
 
 TEST(Driver, MessageListings) {

@@ -89,4 +89,32 @@ TEST(FramesE2E, StackOverSeveralBanks) {
                         "movf POSTDEC1, 1, 0\nmovff POSTDEC1\nword2 v\n" + kLowRestore);
 }
 
+// A high-priority handler that saves a section: FSR0 kept first, the section copied by its
+// 16-bit size, FSR0 loaded without LFSR on the default device.
+TEST(FramesE2E, HighPriorityHandlerSavingASection) {
+  scratch_dir dir;
+  dir.write("t.c",
+            "#pragma udata keep\n"
+            "unsigned char k[300];\n"
+            "#pragma udata\n"
+            "#pragma interrupt isr save=section(\"keep\")\n"
+            "void isr(void) { k[299] = 1; }\n");
+  const run_result r =
+      run_in(dir.path, {program("vrcvzk-nonextended"), "-s", "-O-", "t.c"}, {"ASAN_OPTIONS=detect_leaks=0"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string loop =
+      "movlb high( __tmp_1 )\nmovlw .keep\nmovwf __tmp_1, 1\nmovlw .keep\ndecf WREG, 0, 0\nbc 2\n"
+      "decf __tmp_1, 1, 1\nbnc 3\n";
+  EXPECT_EQ(listing_by_line(r.out)[5],
+            "OC_BFUNCT: isr\nmovff FSR2L + 1\nword2 PREINC1\nmovff FSR1L + 1\nword2 FSR2L + 1\n"
+            "movff FSR0L\nword2 PREINC1\nmovff FSR0L + 1\nword2 PREINC1\n"
+            "movlw .keep\nmovwf FSR0L, 0\nmovlw high( .keep )\nmovwf FSR0L + 1, 0\n" +
+                loop + "movff POSTINC0\nword2 PREINC1\nbra -7\nmovf POSTINC1, 1, 0\n"
+                "movlb high( k + 299 )\nmovlw 1\nmovwf k + 299, 1\nmovf POSTDEC1, 1, 0\n"
+                "movlw .keep\nmovwf FSR0L, 0\nmovlw .keep\nmovwf FSR0L + 1, 0\n" +  // the section's end
+                loop + "movff POSTDEC1\nword2 POSTDEC0\nbra -7\n"
+                "movff POSTDEC1\nword2 FSR0L + 1\nmovff POSTDEC1\nword2 FSR0L\nmovff POSTDEC1\nword2 FSR2L + 1\n"
+                "retfie 1\nOC_EFUNCT: isr\n");
+}
+
 }  // namespace

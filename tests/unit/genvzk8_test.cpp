@@ -40,6 +40,7 @@ TEST_F(Gen8, LiteralsIntoW) {
   sym_t *x = variable("x", 4);
   const int32_t k = 0x12345678;
   check_cases({
+      {"a plain literal", [&] { return ovzkLoadLW(0x5A, kLine, kFile); }, "movlw 90\n"},
       {"byte 0", [&] { return ovzkLoadLiteralW(INT_CONST, k, 0, kLine, kFile); }, "movlw 120\n"},
       {"byte 1", [&] { return ovzkLoadLiteralHighW(INT_CONST, k, 0, kLine, kFile); }, "movlw 86\n"},
       {"byte 2", [&] { return ovzkLoadLiteralUpperW(INT_CONST, k, 0, kLine, kFile); }, "movlw 52\n"},
