@@ -12,11 +12,15 @@
 #include "frontend/symtbl.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/mode.h"
 #include "support/state.h"
 #include "target/kqinst.h"
 #include "target/kqproc.h"
 
 namespace {
+
+// The non-extended program's temporaries are near: their sections lie in the access bank.
+constexpr int TMP_ACCESS = vrc_extended_mode ? 0 : 1;
 
 sym_t *s_main_tmp_sym = nullptr;
 sym_t *s_int_tmp_sym = nullptr;
@@ -224,7 +228,7 @@ void tmp_exit_main() {
   VRC_ASSERT(s_main_tmp_sym != nullptr);
   if (s_main_tmp_scn_sz == 0) return;
   s_main_tmp_sym->data.var.type->data.array.count = s_main_tmp_scn_sz;
-  sym_enter_section(UDATA_SECTION, ".tmpdata", 0, 1, 0, 0, 0);
+  sym_enter_section(UDATA_SECTION, ".tmpdata", 0, 1, TMP_ACCESS, 0, 0);
   s_name_section(s_main_tmp_sym, ".tmpdata");
   sym_declare_symbol(s_main_tmp_sym, 1, 0, "");
 }
@@ -242,7 +246,7 @@ void tmp_exit_int(const char *sname) {
   VRC_ASSERT(s_int_tmp_sym != nullptr);
   if (s_int_tmp_scn_sz != 0) {
     s_int_tmp_sym->data.var.type->data.array.count = s_int_tmp_scn_sz;
-    sym_enter_section(UDATA_SECTION, sname, 0, 0, 0, 0, 0);
+    sym_enter_section(UDATA_SECTION, sname, 0, 0, TMP_ACCESS, 0, 0);
     s_name_section(s_int_tmp_sym, sname);
     sym_declare_symbol(s_int_tmp_sym, 1, 0, "");
   }

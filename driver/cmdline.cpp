@@ -13,7 +13,7 @@
 #include "support/state.h"
 #include "support/strutil.h"
 #include "target/kqproc.h"
-#include "translate/genlayer.h"
+#include "translate/ptrans.h"
 
 int processor_specified_on_cmdline = 0;
 int verbose = 0;

@@ -10,6 +10,7 @@
 #include "support/assert.h"
 #include "support/cerror.h"
 #include "support/hash.h"
+#include "support/mode.h"
 #include "support/platform.h"
 #include "support/state.h"
 #include "translate/ptrans.h"
@@ -280,9 +281,12 @@ void sym_begin_module() {
       {ROMDATA_SECTION, ".romdata_"},
       {CODE_SECTION, ".code_"},
   };
+  // Data without a range lies in the access bank when near is the default.
+  const int near_data = !vrc_extended_mode && trnGetDefaultRange(RAM_LOC) == NEAR_RANGE;
   for (const auto &d : defaults) {
     std::string name = d.prefix + object;
-    sym_t *entry = sym_enter_section(d.type, name.c_str(), 0, 0, 0, 0, 0);
+    int data = d.type == UDATA_SECTION || d.type == IDATA_SECTION;
+    sym_t *entry = sym_enter_section(d.type, name.c_str(), 0, 0, data && near_data, 0, 0);
     *s_default_of(d.type) = entry->data.section.scn;
   }
 
@@ -356,7 +360,8 @@ sym_t *sym_create_symbol(const char *name, type_t *type, int linkage, int sclass
   sym->data.var.type = type;
   sym->data.var.linkage = linkage;
   sym->data.var.sclass = sclass;
-  if (sclass == AUTO && type != nullptr && type->location == ROM_LOC) {
+  // The non-extended declaration checks refuse such an object themselves (1173, 1174).
+  if (vrc_extended_mode && sclass == AUTO && type != nullptr && type->location == ROM_LOC) {
     post_error(1174, sym->name);
     type->location = RAM_LOC;
     type->range = FAR_RANGE;
@@ -443,12 +448,14 @@ sym_t *sym_temp_label(long line, const char *file) {
 // ---- Compiler-made symbols --------------------------------------------------------------------
 
 sym_t *sym_temp_symbol(int size) {
+  // The non-extended program keeps its temporaries in the access bank.
+  const int range = vrc_extended_mode ? FAR_RANGE : NEAR_RANGE;
   type_t *array = type_create();
   array->type = ARRAY_TYPE;
   array->location = RAM_LOC;
-  array->range = FAR_RANGE;
+  array->range = range;
   array->data.array.count = size;
-  array->next = s_char_copy(RAM_LOC, FAR_RANGE);
+  array->next = s_char_copy(RAM_LOC, range);
   return s_made_up_symbol(s_numbered("__tmp_", s_temp_counter), array);
 }
 
@@ -469,6 +476,33 @@ sym_t *sym_config_symbol() {
   type_t *byte = s_char_copy(ROM_LOC, get_default_rom_range());
   return s_made_up_symbol(s_numbered("__config_", s_config_counter), byte);
 }
+
+// ---- Call graph -------------------------------------------------------------------------------
+
+void sym_add_call(sym_t *caller, sym_t *callee) {
+  VRC_ASSERT(caller->type == VARIABLE);
+  VRC_ASSERT(is_type_function(caller->data.var.type));
+  VRC_ASSERT(!callee || callee->type == VARIABLE);
+  VRC_ASSERT(!callee || is_type_function(callee->data.var.type));
+  const int kind = callee != nullptr ? CALL_DIRECT : CALL_INDIRECT;
+  for (call_record_t *c = caller->data.var.calls; c != nullptr; c = c->next) {
+    VRC_ASSERT(c->type == CALL_DIRECT || c->type == CALL_INDIRECT);
+    if (c->type == kind && c->callee == callee) {
+      ++c->count;
+      return;
+    }
+  }
+  auto *c = static_cast<call_record_t *>(std::calloc(1, sizeof(call_record_t)));
+  VRC_ASSERT(c != nullptr);
+  c->type = kind;
+  c->callee = callee;
+  c->count = 1;
+  c->next = caller->data.var.calls;
+  if (c->next != nullptr) c->next->prev = c;
+  caller->data.var.calls = c;
+}
+
+void sym_remove_call(sym_t *, sym_t *) { VRC_ASSERT(!"sym_remove_call is not used"); }
 
 // ---- Sections ---------------------------------------------------------------------------------
 
@@ -575,6 +609,10 @@ void sym_reset() {
       if (!s_is_shared_type(sym->data.var.type)) type_free(sym->data.var.type);
       std::free(sym->data.var.section_name);
       std::free(sym->data.var.str);
+      while (call_record_t *c = sym->data.var.calls) {
+        sym->data.var.calls = c->next;
+        std::free(c);
+      }
     }
     std::free(sym);
   }

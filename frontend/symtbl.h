@@ -11,6 +11,7 @@ struct interrupt_info_t;   // translate: interrupt function record
 struct tag_type_t;         // translate: tag definition
 struct stmt_t;             // translate: statement list node
 struct section_t;
+struct call_record_t;
 
 // Entry kinds, sym_t::type.
 enum : int {
@@ -68,7 +69,7 @@ struct sym_t {
       unsigned char flags;
       interrupt_info_t *interrupt;
       ocode_t *bfunct;   // the function's OC_BFUNCT record
-      unsigned char act_rec;
+      unsigned char act_rec;  // the function declares an overlay local: it has an activation record
       sym_t *bf;         // BEGIN_FUNCTION entry
       sym_t *ef;         // END_FUNCTION entry
       unsigned char is_enum_const;
@@ -80,6 +81,9 @@ struct sym_t {
       char *section_name;
       int bank;
       idata_t *init;
+      sym_t *alias;      // a static or overlay parameter's alias variable
+      unsigned char is_alias;        // an alias variable: written only with its parameter
+      call_record_t *calls;          // the callees of a defined function, newest first
     } var;
     struct {
       ocode_t *ocode;    // the label's OC_LABEL record
@@ -96,6 +100,19 @@ struct sym_t {
     } section;
   } data;
   int nesting_level;     // symbol-scope depth of a VARIABLE's declaration, 0 at file level
+};
+
+// One callee of a function, on the caller's symbol (the non-extended program's call graph).
+enum : int {
+  CALL_DIRECT = 0,    // a named function
+  CALL_INDIRECT = 1,  // through a pointer
+};
+struct call_record_t {
+  int type;           // CALL_DIRECT or CALL_INDIRECT
+  sym_t *callee;      // NULL for CALL_INDIRECT
+  int count;          // calls of this kind and callee
+  call_record_t *next;
+  call_record_t *prev;
 };
 
 // Tag kinds: STRUCT_TAG, UNION_TAG, ENUM_TAG (frontend/type.h).
@@ -152,6 +169,11 @@ sym_t *sym_create_symbol(const char *name, type_t *type, int linkage, int sclass
 void sym_declare_symbol(sym_t *sym, int file_level, long line, const char *file);
 // mode 0: all scopes outwards; 2: current scope, then the file scope; else current scope only.
 sym_t *sym_lookup_sym(const char *name, int mode);
+
+// Counts a call of callee (NULL: through a pointer) in caller's call records.
+void sym_add_call(sym_t *caller, sym_t *callee);
+// Not used: always an internal consistency failure.
+void sym_remove_call(sym_t *caller, sym_t *callee);
 
 // Tags.
 tag_t *sym_declare_tag(const char *name, int kind);

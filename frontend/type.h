@@ -5,6 +5,7 @@ struct tag_t;         // frontend/symtbl.h
 struct tag_type_t;    // translate/trnlayer.h
 struct member_t;      // translate/trnlayer.h
 struct param_t;
+struct sym_t;         // frontend/symtbl.h
 
 // Kinds of type_t::type.
 enum : int {
@@ -79,6 +80,7 @@ struct param_t {
   type_t *type;
   int sclass;             // storage class: AUTO (103) unless given otherwise
   long unused;            // a word the type operations do not use
+  sym_t *alias;           // a static or overlay parameter's alias variable, once declared
   param_t *next;
 };
 

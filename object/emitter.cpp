@@ -19,6 +19,7 @@
 #include "support/cerror.h"
 #include "support/hash.h"
 #include "support/list.h"
+#include "support/mode.h"
 #include "support/platform.h"
 #include "support/state.h"
 #include "target/kqinst.h"
@@ -53,10 +54,11 @@ struct tag_index_t {
   const tag_t *tag;
   int32_t index;  // -1 while the tag's entries are being written
 };
-// Relocation entries written against a symbol before it had an index.
+// Relocation entries and call-graph entries written against a symbol before it had an index.
 struct reference_t {
   const sym_t *sym;
   list_t *relocs;  // uint8_t*: the entries to patch
+  list_t *calls;   // uint8_t*: call-graph auxiliary entries whose first word gets the index
   const sym_t **slot;  // its element of cReferenceList
 };
 struct entered_file_t {
@@ -245,6 +247,7 @@ void s_add_reference(const sym_t *sym) {
   *slot = sym;
   reference_t *r = static_cast<reference_t *>(s_hash_add(cReferenceHash, &sym));
   r->relocs = s_list_create(sizeof(uint8_t *));
+  r->calls = s_list_create(sizeof(uint8_t *));
   r->slot = slot;
 }
 
@@ -254,8 +257,20 @@ void s_add_reference_reloc(const sym_t *sym, uint8_t *entry) {
   *static_cast<uint8_t **>(s_list_append(r->relocs)) = entry;
 }
 
+void s_add_reference_auxcall(const sym_t *sym, uint8_t *slot) {
+  s_add_reference(sym);
+  reference_t *r = static_cast<reference_t *>(hash_find(cReferenceHash, &sym));
+  *static_cast<uint8_t **>(s_list_append(r->calls)) = slot;
+}
+
+void s_free_pair_value_as_list(reference_t *r) {
+  list_free(r->relocs, nullptr);
+  list_free(r->calls, nullptr);
+  r->relocs = r->calls = nullptr;
+}
+
 void s_release_reference(void *element) {
-  list_free(static_cast<reference_t *>(element)->relocs, nullptr);
+  s_free_pair_value_as_list(static_cast<reference_t *>(element));
 }
 
 // The list element is cleared rather than unlinked: finding it would walk the whole list.
@@ -273,6 +288,8 @@ void s_patch_references(const sym_t *sym, int32_t index) {
     if (reloc == nullptr) break;
     coff_set32(reloc + COFF_R_SYMNDX, static_cast<uint32_t>(index));
   }
+  for (void *e = list_first(r->calls); e != nullptr; e = list_next(e))
+    coff_set32(*static_cast<uint8_t **>(e), static_cast<uint32_t>(index));
   s_remove_reference(sym);
 }
 
@@ -560,6 +577,28 @@ void s_add_aux_fcn(const sym_t *function, uint8_t *entry, const section_rec_t *a
   entry[COFF_N_NUMAUX] = 1;
 }
 
+// The non-extended program's call graph for the linker: one entry per callee, in record order,
+// then one marking an interrupt handler by its priority.
+void s_add_aux_calls(const sym_t *function, uint8_t *entry) {
+  constexpr uint32_t INDIRECT = 0xFFFFFFFF;
+  for (const call_record_t *c = function->data.var.calls; c != nullptr; c = c->next) {
+    uint8_t *aux = s_new_entry();
+    ++entry[COFF_N_NUMAUX];
+    int32_t index = 0;
+    if (c->type == CALL_INDIRECT)
+      coff_set32(aux, INDIRECT);
+    else if (s_lookup_var_func_label(c->callee, &index))
+      coff_set32(aux, static_cast<uint32_t>(index));
+    else
+      s_add_reference_auxcall(c->callee, aux);
+  }
+  if (const interrupt_info_t *irq = function->data.var.interrupt) {
+    uint8_t *aux = s_new_entry();
+    ++entry[COFF_N_NUMAUX];
+    coff_set32(aux + 4, irq->fast ? 2 : 1);
+  }
+}
+
 // ---- Debugging entries --------------------------------------------------------------------------
 
 void s_source_file_end() { s_add_entry(".eof", 0, COFF_SCNUM_DEBUG, 0, COFF_C_END_OF_FILE, 0); }
@@ -621,6 +660,7 @@ void s_function_begin(const sym_t *bf_entry, const sym_t *function) {
                            s_convert_storage_class(function), 0);
   s_insert_sym(function, e);
   s_add_aux_fcn(function, e, act_rec);
+  if constexpr (!vrc_extended_mode) s_add_aux_calls(function, e);
 
   const int32_t bf_index = s_count();
   s_insert_sym(bf_entry, s_add_entry(".bf", 0, 0, 0, COFF_C_FUNCTION, 1));
@@ -716,6 +756,17 @@ void s_variable(const sym_t *sym, const idata_t *init) {
     VRC_ASSERT(home != nullptr);
   }
   const uint16_t size = static_cast<uint16_t>(ll_sizeof_type(type));
+  // A static parameter's alias names the same bytes: written just before it, taking no room.
+  if (const sym_t *alias = sym->data.var.alias) {
+    VRC_ASSERT(home != nullptr && !s_lookup_var_func_label(alias, nullptr));
+    const int32_t alias_index = s_count();
+    s_patch_references(alias, alias_index);
+    s_insert_var(alias, alias_index);
+    uint8_t *a = s_add_entry(alias->name, home->position, static_cast<int16_t>(home->number),
+                             s_convert_type(alias->data.var.type), s_convert_storage_class(alias),
+                             0);
+    s_add_aux_arr_or_sue_var(alias->data.var.type, a);
+  }
 
   const int32_t index = s_count();
   s_patch_references(sym, index);
@@ -757,6 +808,8 @@ void s_first_pass_variable(const sym_t *v) {
       (v->data.var.flags & (SYM_TENTATIVE | SYM_INITIALIZED)) == 0)
     return;
   if (v->data.var.is_enum_const || (v->data.var.flags & SYM_PROTOTYPE_PARAM) != 0) return;
+  // An alias is written with its parameter, in the parameter's section.
+  if (v->data.var.is_alias) return;
   s_variable(v, v->data.var.init);
 }
 
@@ -1003,7 +1056,9 @@ int s_init(const char *path, int instruction_set, int processor, int generic) {
   cOutput->opthdr.proc_type = static_cast<uint16_t>(getDvsProcType(processor));
   cOutput->opthdr.ram_width_bits = static_cast<uint16_t>(getRamWidth(processor));
   cOutput->opthdr.rom_width_bits = static_cast<uint16_t>(getRomWidth(processor));
-  cOutput->filehdr.f_flags = generic ? COFF_F_EXTENDED | COFF_F_GENERIC : COFF_F_EXTENDED;
+  // The mode flag tells a reader which instruction set the code uses.
+  const uint16_t mode = vrc_extended_mode ? COFF_F_EXTENDED : 0;
+  cOutput->filehdr.f_flags = static_cast<uint16_t>(generic ? mode | COFF_F_GENERIC : mode);
   cCoffSymbolList = s_list_create(COFF_SYMENT_SIZE);
   cCoffStringList = s_list_create(sizeof(char *));
   cCoffStringOffset = 4;

@@ -4,8 +4,11 @@
 
 #include "frontend/pcodehl.h"
 #include "frontend/symtbl.h"
+#include "frontend/type.h"
+#include "support/assert.h"
 #include "support/cerror.h"
 #include "support/state.h"
+#include "translate/genlayer.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
 
@@ -17,6 +20,25 @@ stmt_t *sPcodeLL = nullptr;
 sym_t *decl_sym = nullptr;
 
 static pcodehl_t *ast = nullptr;
+
+static int s_default_rom_range = NEAR_RANGE;
+static int s_default_ram_range = FAR_RANGE;
+
+void set_default_rom_range(int range) { s_default_rom_range = range; }
+int get_default_rom_range() { return s_default_rom_range; }
+
+void set_default_range(int kind, int range) {
+  VRC_ASSERT(kind == RAM_LOC || kind == ROM_LOC);
+  if (kind == RAM_LOC)
+    s_default_ram_range = range;
+  else
+    s_default_rom_range = range;
+}
+
+int trnGetDefaultRange(int kind) {
+  VRC_ASSERT(kind == RAM_LOC || kind == ROM_LOC);
+  return kind == RAM_LOC ? s_default_ram_range : s_default_rom_range;
+}
 
 // Lexer state: the node to hand out next, and whether the stream has ended or not begun.
 static pcodehl_t *s_next_node = nullptr;

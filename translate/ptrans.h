@@ -3,8 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// The default ranges live with the code-generation entry points; their readers include this.
-#include "translate/genlayer.h"
 
 struct pcodehl_t;
 struct stmt_t;
@@ -25,6 +23,13 @@ struct zz_value_t {
 extern stmt_t *sPcodeLL;
 // The symbol the declaration being parsed declares, or NULL.
 extern sym_t *decl_sym;
+
+// Range of program-memory objects declared without one: NEAR_RANGE (small model) or FAR_RANGE.
+void set_default_rom_range(int range);
+int get_default_rom_range();
+// The range of objects declared without one, by location: RAM_LOC or ROM_LOC.
+void set_default_range(int kind, int range);
+int trnGetDefaultRange(int kind);
 
 // Translates the whole unit and returns its statement list.
 stmt_t *trnTranslateAST(pcodehl_t *ast);

@@ -9,8 +9,10 @@
 #include "frontend/symtbl.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/mode.h"
 #include "support/state.h"
 #include "translate/genlayer.h"
+#include "translate/ptrans.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer_stmt.h"
 #include "translate/trnvzk.h"
@@ -88,7 +90,7 @@ type_t *s_function_type(const type_t *returns, int prototyped) {
   f->is_prototyped = prototyped;
   f->next = type_copy(returns);
   f->next->location = RAM_LOC;
-  f->next->range = FAR_RANGE;
+  f->next->range = vrc_extended_mode ? FAR_RANGE : trnGetDefaultRange(RAM_LOC);
   return f;
 }
 
@@ -122,7 +124,7 @@ void trnInitialize() {
   char_type->range = FAR_RANGE;
 
   default_function_type = s_function_type(int_type, 0);
-  void_function_type = s_function_type(void_type, 1);
+  void_function_type = s_function_type(void_type, vrc_extended_mode ? 1 : 0);
 }
 
 // ---- Declared objects and their initializers ------------------------------------------------
@@ -152,8 +154,20 @@ stmt_t *trnProcessInitializers(sym_t *sym, init_item_t *init) {
       case EXTERN:
       case AUTO: break;
       case OVERLAY:
-        post_error(1304, sym->name);
-        var.sclass = 0;
+        if constexpr (!vrc_extended_mode) {
+          if (trnInFunction()) {
+            // Overlaid with the other functions' records that the linker finds never live at once.
+            std::free(var.section_name);
+            var.locate |= SYM_LOCATE_SECTION;
+            var.section_name = sym_make_act_rec_scn_name(s_current_function->name);
+            break;
+          }
+          post_error(1155, sym->name);
+          var.sclass = STATIC;
+        } else {
+          post_error(1304, sym->name);
+          var.sclass = 0;
+        }
         placed = true;
         break;
       default: VRC_ASSERT(var.sclass == 0 || var.sclass == STATIC);

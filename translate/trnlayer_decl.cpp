@@ -14,8 +14,9 @@
 #include "frontend/type.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/mode.h"
 #include "support/state.h"
-#include "translate/genlayer.h"
+#include "translate/ptrans.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
 #include "translate/trnlayer_expr.h"
@@ -57,8 +58,10 @@ tag_type_t *s_new_definition(int kind) {
   return d;
 }
 
+// The non-extended program's data may default to the access bank (near).
 int s_default_range(int location) {
-  return location == ROM_LOC ? get_default_rom_range() : FAR_RANGE;
+  if (location == ROM_LOC) return get_default_rom_range();
+  return vrc_extended_mode ? FAR_RANGE : trnGetDefaultRange(RAM_LOC);
 }
 
 bool s_is_integer(const type_t *t) {
@@ -194,9 +197,10 @@ void s_resolve_parameters(type_t *function, param_record_t *records, long line, 
       type_free(type);
       p->type = sym->data.var.type;
       p->sclass = sym->data.var.sclass;
+      p->alias = sym->data.var.alias;
     } else {
       p->type = type;
-      p->sclass = AUTO;
+      p->sclass = vrc_extended_mode ? AUTO : default_local_storage_class;
     }
   }
   sym_end_prototype();
@@ -429,7 +433,7 @@ type_t *trnResolveType(typehl_t *declared, long line, const char *file) {
       t->range = element->range;
       t->is_const = 1;
       t->is_volatile = element->is_volatile;
-    } else if (t->type == POINTER_TYPE && t->next->location == RAM_LOC) {
+    } else if (vrc_extended_mode && t->type == POINTER_TYPE && t->next->location == RAM_LOC) {
       t->next->range = FAR_RANGE;
     }
   }
@@ -797,8 +801,20 @@ tag_type_t *sDefineEnum(enumerator_t *enumerators) {
 
 int s_process_sclass(const char *name, int sclass, type_t *type, int F, int P, int prototype) {
   bool function = is_type_function(type);
+  if constexpr (!vrc_extended_mode) {
+    if (sclass == 0 && !F && !function) {
+      sclass = default_local_storage_class;
+      // Parameters are never overlaid: an overlay default makes them static, silently.
+      if (P && sclass == OVERLAY) sclass = STATIC;
+    }
+    if (P && sclass == OVERLAY) {
+      // Once, where the function type is resolved; the definition repeats its parameters.
+      if (prototype) post_error(2071, name);
+      sclass = STATIC;
+    }
+  }
   if (sclass == 0 && !F && !function) sclass = AUTO;
-  if (P) {
+  if (vrc_extended_mode && P) {
     if (sclass == STATIC) {
       if (prototype) post_error(2101, name);
       sclass = AUTO;
@@ -866,6 +882,30 @@ int s_process_redeclaration(sym_t *previous, type_t *type) {
 int s_process_declaration(sym_t *sym, type_t *type, int P, int F) {
   int &sclass = sym->data.var.sclass;
   bool function = is_type_function(type);
+  if constexpr (!vrc_extended_mode) {
+    struct check_t {
+      bool fires;
+      int number;
+    };
+    const bool in_rom = type->location == ROM_LOC;
+    const check_t checks[] = {
+        {function && sclass == OVERLAY, 1506},
+        {P && sclass == EXTERN, 1509},
+        {sclass == OVERLAY && type->range == NEAR_RANGE, 1507},
+        {P && in_rom, 1173},
+        {!F && !function && in_rom && sclass != STATIC, 1174},
+    };
+    for (const check_t &c : checks) {
+      if (!c.fires) continue;
+      post_error(c.number, sym->name);
+      return 1;
+    }
+    if (!F && sclass == OVERLAY) {
+      VRC_ASSERT(s_current_function != nullptr);
+      s_current_function->data.var.act_rec = 1;
+    }
+    return 0;
+  }
   if (function && sclass == OVERLAY) {
     post_error(1304, sym->name);
     sclass = 0;
@@ -890,13 +930,47 @@ int s_process_declaration(sym_t *sym, type_t *type, int P, int F) {
   return 0;
 }
 
-int s_process_parameter(sym_t *sym, int prototype) {
-  VRC_ASSERT(sym->data.var.sclass == AUTO);
+sym_t *s_declare_param_alias(sym_t *function, type_t *type, int sclass, int number, long line,
+                             const char *file) {
+  VRC_ASSERT(function != nullptr);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, ":%d", number);
+  const std::string name = std::string("__") + function->name + buffer;
+  if (sym_t *alias = sym_lookup_sym(name.c_str(), 2)) return alias;
+  sym_t *alias = sym_create_symbol(name.c_str(), type_copy(type), function->data.var.linkage, sclass);
+  alias->data.var.is_alias = 1;
+  sym_declare_symbol(alias, 1, line, file);
+  return alias;
+}
+
+int s_process_parameter(sym_t *sym, int prototype, long line, const char *file) {
   if (prototype)
     sym->data.var.flags |= SYM_PROTOTYPE_PARAM;
   else
     sym->data.var.flags &= static_cast<unsigned char>(~SYM_PROTOTYPE_PARAM);
   s_decay_in_place(sym->data.var.type);
+  const int sclass = sym->data.var.sclass;
+  if constexpr (!vrc_extended_mode) {
+    if (sclass == AUTO && !prototype) {
+      // Below the saved frame pointer, the first parameter nearest to it.
+      const int size = static_cast<int>(ll_sizeof_type(sym->data.var.type));
+      sym->data.var.offset = -(size + s_param_frame_size + ll_get_frame_pointer_size());
+      s_param_frame_size += size;
+      if (s_param_frame_size > MAX_PARAM_FRAME_SIZE) {
+        post_error(1301);
+        ++sCurParamNumber;
+        return 1;
+      }
+    } else if (sclass != AUTO) {
+      VRC_ASSERT(sclass == STATIC || sclass == OVERLAY);
+      if (!prototype && sym->data.var.alias == nullptr)
+        sym->data.var.alias = s_declare_param_alias(s_current_function, sym->data.var.type, sclass,
+                                                    sCurParamNumber, line, file);
+    }
+    ++sCurParamNumber;
+    return 0;
+  }
+  VRC_ASSERT(sclass == AUTO);
   if (!prototype) s_push_sym(&s_param_list, sym);
   ++sCurParamNumber;
   return 0;

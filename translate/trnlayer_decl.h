@@ -58,7 +58,12 @@ int s_check_redeclaration(const char *name, sym_t *previous, int linkage);
 int s_process_redeclaration(sym_t *previous, type_t *type);
 // 1 when the declaration must be refused.
 int s_process_declaration(sym_t *sym, type_t *type, int P, int F);
-int s_process_parameter(sym_t *sym, int prototype);
+// The position is the one charged to an alias the parameter declares.
+int s_process_parameter(sym_t *sym, int prototype, long line, const char *file);
+// The alias "__f:n" of static or overlay parameter n (from 0) of function, declared at file
+// level on first use: the caller stores the argument there.
+sym_t *s_declare_param_alias(sym_t *function, type_t *type, int sclass, int number, long line,
+                             const char *file);
 
 // Static activation records: stored only (the non-extended program uses them).
 void trnSetStaticActivationRecords(int flag);

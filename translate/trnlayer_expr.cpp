@@ -6,6 +6,7 @@
 #include "frontend/type.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/mode.h"
 #include "support/state.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
@@ -872,7 +873,8 @@ pcodell_t *trnReference(pcodell_t *x, long line, const char *file) {
   pcodell_t *r = s_address_of(x, T->location, T->range);
   type_t *pointer = type_reference(T);
   pointer->location = T->location;
-  if (T->location == RAM_LOC) {
+  // The non-extended program keeps the operand's range: data in the access bank stays near.
+  if (vrc_extended_mode && T->location == RAM_LOC) {
     pointer->range = FAR_RANGE;
     T->range = FAR_RANGE;
   } else {
@@ -957,7 +959,8 @@ pcodell_t *trnMemberOf(pcodell_t *x, const member_t *member, long line, const ch
 // In every array level whose final element lies in data memory, the levels and that element
 // become far.
 static void s_far_ram_arrays(type_t *t) {
-  if (!is_type_array(t)) return;
+  // The non-extended program keeps the declared range.
+  if (!vrc_extended_mode || !is_type_array(t)) return;
   type_t *element = t;
   while (is_type_array(element)) element = element->next;
   if (element == nullptr || element->location != RAM_LOC) return;
@@ -1021,6 +1024,21 @@ static const type_t *s_called_function_type(const type_t *t) {
   return s_is_pointer(t) && is_type_function(t->next) ? t->next : nullptr;
 }
 
+// The function a call names, or NULL for a call through a pointer.
+static sym_t *s_called_symbol(const pcodell_t *f) {
+  switch (f->opcode) {
+    case I_IDROM16:
+    case I_IDROM24:
+    case I_IDRAM8:
+    case I_IDRAM16:
+    case I_IDSTK: {
+      sym_t *sym = f->data.expr.var.sym;
+      return sym != nullptr && is_type_function(sym->data.var.type) ? sym : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
 pcodell_t *trn_call(pcodell_t *f, pcodell_t *args, long line, const char *file) {
   const type_t *ftype = s_called_function_type(f->type);
   if (!s_check(ftype != nullptr, 1202)) return f;
@@ -1028,6 +1046,8 @@ pcodell_t *trn_call(pcodell_t *f, pcodell_t *args, long line, const char *file) 
   type_t *result = type_function_return_type(ftype);
   pcodell_t *p = ll_call(f, args, line, file);
   p->type = result;
+  if (!vrc_extended_mode && s_current_function != nullptr)
+    sym_add_call(s_current_function, s_called_symbol(f));
   return p;
 }
 
@@ -1064,6 +1084,12 @@ pcodell_t *trnArg(pcodell_t *v, param_t *entry, pcodell_t *callee, int n, int ex
         break;
     }
     if (s_is_scalar(P)) v = trnCast(v, entry->type, line, file);
+    if (!vrc_extended_mode && (entry->sclass == STATIC || entry->sclass == OVERLAY)) {
+      // The callee reads a static parameter from its alias: store there, push nothing.
+      VRC_ASSERT(entry->alias != nullptr);
+      pcodell_t *alias = trnIdent(entry->alias->name, 1, 0, line, file);
+      return ll_arg(trnAssign(alias, v, 0, line, file), 1, line, file);
+    }
     return ll_arg(v, 0, line, file);
   }
   if (!extra) {

@@ -11,6 +11,7 @@
 #include "frontend/type.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/mode.h"
 #include "translate/trnlayer.h"
 #include "translate/trnlayer_decl.h"
 #include "translate/trnlayer_expr.h"
@@ -193,6 +194,7 @@ void sPopContinueTarget() { s_pop_sym(&sContinueStack); }
 sym_t *trn_begin_function(const char *name, long line, const char *file) {
   VRC_ASSERT(s_current_function == nullptr);
   sCurParamNumber = 0;
+  if constexpr (!vrc_extended_mode) s_param_frame_size = s_stack_frame_size = 0;
   sInFunctionFlag = 1;
   sReturnLabel = s_new_internal_label("return");
   s_current_function = sym_lookup_sym(name, 0);
@@ -209,8 +211,16 @@ sym_t *trn_begin_function(const char *name, long line, const char *file) {
 }
 
 // The last parameter declared heads the list: it gets offset 0, the first parameter the highest.
+// The non-extended program gave the parameters their offsets as they were declared.
 void trn_begin_function_body() {
   sInFunctionBodyFlag = 1;
+  if constexpr (!vrc_extended_mode) {
+    // The parameters have their offsets; a return value over 4 bytes is written over them.
+    const int returned = static_cast<int>(ll_sizeof_type(sReturnType));
+    if (returned > 4 && returned > s_param_frame_size) s_param_frame_size = returned;
+    s_stack_frame_size = 0;
+    return;
+  }
   s_param_frame_size = 0;
   for (sym_list_t *p = s_param_list; p != nullptr; p = p->next) {
     p->sym->data.var.offset = s_param_frame_size;
@@ -223,6 +233,12 @@ void trn_begin_function_body() {
 
 // Locals lie above the parameters and the saved frame pointer; slots are never reused.
 void s_allocate_auto_local(sym_t *sym) {
+  if constexpr (!vrc_extended_mode) {
+    sym->data.var.offset = s_stack_frame_size;
+    s_stack_frame_size += static_cast<int>(ll_sizeof_type(sym->data.var.type));
+    if (s_stack_frame_size > MAX_LOCAL_FRAME_SIZE) post_error(1300);
+    return;
+  }
   int fp = ll_get_frame_pointer_size();
   sym->data.var.offset = s_param_frame_size + s_stack_frame_size + fp;
   s_stack_frame_size += static_cast<int>(ll_sizeof_type(sym->data.var.type));
@@ -270,11 +286,37 @@ static type_t *s_adjust_parameter_type(type_t *type) {
   return ptr;
 }
 
-static void s_process_function(sym_t *sym) {
-  if (!is_type_function(sym->data.var.type)) return;
-  s_push_sym(sym->data.var.linkage == INTERNAL_LINKAGE ? &sStaticFunctionList
-                                                       : &sNonStaticFunctionList,
-             sym);
+// The first function type along the symbol's type: its own, or the one a pointer points to.
+static type_t *s_function_type_of(type_t *t) {
+  while (t != nullptr && !is_type_function(t) && is_type_pointer(t)) t = t->next;
+  return is_type_function(t) ? t : nullptr;
+}
+
+// 1 when the declaration must be refused (static parameters of a function pointer).
+static int s_process_function(sym_t *sym, long line, const char *file) {
+  const bool function = is_type_function(sym->data.var.type);
+  if (function)
+    s_push_sym(sym->data.var.linkage == INTERNAL_LINKAGE ? &sStaticFunctionList
+                                                         : &sNonStaticFunctionList,
+               sym);
+  if constexpr (vrc_extended_mode) return 0;
+  type_t *ftype = s_function_type_of(sym->data.var.type);
+  if (ftype == nullptr) return 0;
+  int refused = 0;
+  int number = 0;
+  for (param_t *p = ftype->data.func.params; p != nullptr; p = p->next, ++number) {
+    if (p->sclass == AUTO) continue;
+    VRC_ASSERT(p->sclass == STATIC || p->sclass == OVERLAY);
+    if (!function) {
+      // A pointer's callee is not known: nothing could store the argument in its alias.
+      post_error(1175, sym->name);
+      p->sclass = AUTO;
+      refused = 1;
+    } else if (p->alias == nullptr) {
+      p->alias = s_declare_param_alias(sym, p->type, p->sclass, number, line, file);
+    }
+  }
+  return refused;
 }
 
 sym_t *trn_declare_sym(const char *name, type_t *type, int sclass, int prototype, int param,
@@ -285,7 +327,7 @@ sym_t *trn_declare_sym(const char *name, type_t *type, int sclass, int prototype
 
   if (P) type = s_adjust_parameter_type(type);
   sclass = s_process_sclass(name, sclass, type, F, P || prototype, prototype);
-  if (sclass == AUTO) {
+  if (vrc_extended_mode && sclass == AUTO) {
     if (type->range == NEAR_RANGE && prototype) post_error(2102, name);
     type->range = FAR_RANGE;
   }
@@ -308,12 +350,13 @@ sym_t *trn_declare_sym(const char *name, type_t *type, int sclass, int prototype
     if (sclass != EXTERN) sym_declare_symbol(sym, 0, line, file);
   } else {
     sym = sym_create_symbol(name, type, linkage, sclass);
-    if (!prototype) sym_declare_symbol(sym, 0, line, file);
+    // The non-extended program declares a prototype's parameters in the prototype's scope.
+    if (!prototype || !vrc_extended_mode) sym_declare_symbol(sym, 0, line, file);
   }
 
   if (s_process_declaration(sym, sym->data.var.type, P || prototype, F)) return nullptr;
-  s_process_function(sym);
-  if (P || prototype) s_process_parameter(sym, prototype);
+  if (s_process_function(sym, line, file) && !vrc_extended_mode) return nullptr;
+  if ((P || prototype) && s_process_parameter(sym, prototype, line, file)) return nullptr;
   return sym;
 }
 
@@ -327,9 +370,24 @@ stmt_t *trnDeclareType(type_t *type, long line, const char *file) {
   return nullptr;
 }
 
+// The aliases of functions this module declares but does not define are allocated by the
+// module that defines them.
+static void sPostProcessNonStaticFunctions() {
+  for (sym_list_t *f = sNonStaticFunctionList; f != nullptr; f = f->next) {
+    const sym_t *fn = f->sym;
+    if (fn->data.var.flags & SYM_BODY_SEEN) continue;
+    for (param_t *p = fn->data.var.type->data.func.params; p != nullptr; p = p->next) {
+      if (p->sclass != STATIC && p->sclass != OVERLAY) continue;
+      VRC_ASSERT(p->alias != nullptr);
+      p->alias->data.var.sclass = EXTERN;
+    }
+  }
+}
+
 stmt_t *trnPostProcess(stmt_t *list) {
   sPostProcessInterruptList();
   sPostProcessStaticFunctions();
+  if constexpr (!vrc_extended_mode) sPostProcessNonStaticFunctions();
   stmt_t *strings = sPostProcessStringLiteralTable();
   if (strings != nullptr) list = list != nullptr ? stmtAppend(list, strings) : strings;
   return list;

@@ -46,15 +46,21 @@ extern int s_param_frame_size;
 extern int s_stack_frame_size;
 extern sym_t *sReturnLabel;
 extern type_t *sReturnType;
-// Every function declaration, split by internal linkage.
+// Every function declaration, split by internal linkage.  At the end of the module the
+// non-extended program makes the aliases of the non-static functions it does not define external.
 extern sym_list_t *sStaticFunctionList;
 extern sym_list_t *sNonStaticFunctionList;
 
 // Pushes sym on a symbol list or stack.  Allocation failure posts 101.
 void s_push_sym(sym_list_t **list, sym_t *sym);
 
+// The non-extended program's limits: parameters and locals apart, each reached through PLUSW2.
+constexpr int MAX_PARAM_FRAME_SIZE = 120;
+constexpr int MAX_LOCAL_FRAME_SIZE = 120;
+
 // Gives an AUTO local of the function body its frame offset and grows the local frame
-// (error 1300 beyond 96 bytes).
+// (error 1300 beyond 96 bytes with the parameters; in the non-extended program beyond
+// MAX_LOCAL_FRAME_SIZE of locals, from offset 0).
 void s_allocate_auto_local(sym_t *sym);
 
 // "___<prefix>_lbl<counter>" in a module buffer, valid until the next call.

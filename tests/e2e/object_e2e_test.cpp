@@ -28,9 +28,9 @@ std::string replace_all(std::string text, const std::string &from, const std::st
 }
 
 run_result compile(const scratch_dir &dir, const std::string &source,
-                   std::vector<std::string> options = {}) {
+                   std::vector<std::string> options = {}, const std::string &compiler = ext) {
   dir.write("t.c", source);
-  std::vector<std::string> args{program(ext)};
+  std::vector<std::string> args{program(compiler)};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back("t.c");
   return run_in(dir.path, args, no_leak_check);
@@ -1800,5 +1800,190 @@ TEST(Optimizer, StatementsCompileWithAndWithoutOptimization) {
   }
   if (!waiting.empty()) GTEST_SKIP() << "waiting for selector actions:\n" << waiting;
 }
+
+// ---- Call graph, parameter aliases and header flags of the non-extended program -------------
+
+const std::string nonext = "vrcvzk-nonextended";
+
+// The symbol-table index of the entry named name in a dump, or -1.
+int index_of(const std::string &dumped, const std::string &name) {
+  std::smatch m;
+  if (!std::regex_search(dumped, m, std::regex("Index\\[(\\d+)\\]= '" + name + "' ")))
+    return -1;
+  return std::stoi(m[1]);
+}
+
+// The dump's line of the entry named name.
+std::string entry_line(const std::string &dumped, const std::string &name) {
+  std::smatch m;
+  if (!std::regex_search(dumped, m, std::regex("Index\\[\\d+\\]= '" + name + "' [^\\n]*")))
+    return "<no " + name + ">";
+  return std::regex_replace(m[0].str(), std::regex("^Index\\[\\d+\\]= "), "");
+}
+
+// The 18 bytes of symbol-table entry `index` of the object file, read from the file itself.
+std::vector<uint8_t> raw_entry(const scratch_dir &dir, int index) {
+  const std::string file = dir.read("t.o");
+  auto word = [&file](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file[at + i]);
+    return v;
+  };
+  const size_t at = word(8) + 18u * static_cast<size_t>(index);
+  if (index < 0 || at + 18 > file.size()) return {};
+  return std::vector<uint8_t>(file.begin() + at, file.begin() + at + 18);
+}
+
+// The call-graph entries after a function's standard auxiliary entry, as
+// "first word/second word", each with its bytes 8 to 17 checked to be zero.
+std::vector<std::string> call_entries(const scratch_dir &dir, const std::string &function) {
+  const std::string dumped = dump(dir);
+  const int f = index_of(dumped, function);
+  std::vector<std::string> out;
+  const std::vector<uint8_t> head = raw_entry(dir, f);
+  if (head.empty()) return {"<no " + function + ">"};
+  for (int k = 2; k <= head[17]; ++k) {
+    const std::vector<uint8_t> e = raw_entry(dir, f + k);
+    uint32_t w[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+      for (int b = 3; b >= 0; --b) w[i] = w[i] << 8 | e[4 * i + b];
+    char text[32];
+    std::snprintf(text, sizeof text, "%X/%X", w[0], w[1]);
+    out.push_back(text);
+    for (size_t b = 8; b < 18; ++b) EXPECT_EQ(e[b], 0) << function << " entry " << k << " byte " << b;
+  }
+  return out;
+}
+
+std::string hex(int v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", v);
+  return text;
+}
+
+TEST(CallGraph, EntriesInRecordOrderWithIndexesFilledForward) {
+  // g is defined after f, h never: h's entry, recorded last, comes first.
+  scratch_dir dir;
+  run_result r = compile(dir,
+                         "void g(void);\nvoid h(void);\n"
+                         "void f(void) { g(); g(); h(); }\n"
+                         "void g(void) { }\n",
+                         {}, nonext);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string dumped = dump(dir);
+  const int g = index_of(dumped, "g"), h = index_of(dumped, "h");
+  ASSERT_GT(g, index_of(dumped, "f"));
+  EXPECT_NE(entry_line(dumped, "h").find("n_scnum=0 "), std::string::npos) << dumped;
+  EXPECT_EQ(call_entries(dir, "f"), (std::vector<std::string>{hex(h) + "/0", hex(g) + "/0"}));
+  EXPECT_EQ(call_entries(dir, "g"), std::vector<std::string>{});
+}
+
+TEST(CallGraph, PointerCallsInterruptsAndTheExtendedProgram) {
+  const struct {
+    const std::string &compiler;
+    const char *source;
+    const char *function;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {nonext, "void (*p)(void);\nvoid (*q)(void);\nvoid k(void) { p(); q(); p(); }\n", "k",
+       {"FFFFFFFF/0"}},
+      {nonext, "#pragma interrupt hi\nvoid hi(void) { }\n", "hi", {"0/2"}},
+      {nonext, "#pragma interruptlow lo\nvoid lo(void) { }\n", "lo", {"0/1"}},
+      {nonext, "void f(void) { }\n", "f", {}},
+      {ext, "void g(void);\nvoid f(void) { g(); }\n", "f", {}},
+      {ext, "void (*p)(void);\n#pragma interrupt hi\nvoid hi(void) { p(); }\n", "hi", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.compiler + ": " + c.source);
+    scratch_dir dir;
+    run_result r = compile(dir, c.source, {}, c.compiler);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(call_entries(dir, c.function), c.entries);
+  }
+}
+
+TEST(ObjectFile, HeaderFlagsOfBothPrograms) {
+  const struct {
+    const std::string &compiler;
+    std::vector<std::string> options;
+    const char *flags;
+  } cases[] = {
+      {nonext, {}, "f_flags=0x8000"},
+      {nonext, {"-p", "rastel"}, "f_flags=0x8000"},
+      {nonext, {"-p", "TavoJ22"}, "f_flags=0x0000"},
+      {ext, {}, "f_flags=0xc000"},
+      {ext, {"-p", "TavoJ22"}, "f_flags=0x4000"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.compiler + (c.options.empty() ? "" : " -p " + c.options[1]));
+    scratch_dir dir;
+    run_result r = compile(dir, "char c;\n", c.options, c.compiler);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(dump(dir).find(std::string("\n") + c.flags + "\n"), std::string::npos) << dump(dir);
+  }
+}
+
+TEST(ParameterAlias, WrittenJustBeforeItsParameterAtItsAddress) {
+  // The prototype stands under another section than the definition: the aliases still go with
+  // the parameters, and take no room of their own.
+  scratch_dir dir;
+  run_result r = compile(dir,
+                         "#pragma udata protos\n"
+                         "void f(static char a, static long b);\n"
+                         "#pragma udata defs\n"
+                         "char before;\n"
+                         "void f(static char a, static long b) { }\n"
+                         "#pragma udata\n"
+                         "void u(static int x);\n"
+                         "void main(void) { f(1, 2); u(3); }\n",
+                         {}, nonext);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string dumped = dump(dir);
+  EXPECT_EQ(entry_line(dumped, "__f:0"), "'__f:0' n_value=0x1 n_scnum=6 n_type=0x2 n_sclass=2 n_numaux=0");
+  EXPECT_EQ(entry_line(dumped, "a"), "'a' n_value=0x1 n_scnum=6 n_type=0x2 n_sclass=3 n_numaux=0");
+  EXPECT_EQ(entry_line(dumped, "__f:1"), "'__f:1' n_value=0x2 n_scnum=6 n_type=0x5 n_sclass=2 n_numaux=0");
+  EXPECT_EQ(entry_line(dumped, "b"), "'b' n_value=0x2 n_scnum=6 n_type=0x5 n_sclass=3 n_numaux=0");
+  EXPECT_EQ(index_of(dumped, "a"), index_of(dumped, "__f:0") + 1);
+  EXPECT_EQ(index_of(dumped, "b"), index_of(dumped, "__f:1") + 1);
+  EXPECT_NE(dumped.find("Section[5]: protos\ns_paddr=0x0\ns_vaddr=0x0\ns_size=0\n"), std::string::npos)
+      << dumped;
+  EXPECT_NE(dumped.find("Section[6]: defs\ns_paddr=0x0\ns_vaddr=0x0\ns_size=6\n"), std::string::npos)
+      << dumped;
+  // The callee defined elsewhere allocates its alias: here it is an undefined external.
+  EXPECT_EQ(entry_line(dumped, "__u:0"), "'__u:0' n_value=0x0 n_scnum=0 n_type=0x4 n_sclass=2 n_numaux=0");
+}
+
+TEST(ParameterAlias, StaticDefaultCallStoresTheAliasAndPushesNothing) {
+  scratch_dir dir;
+  run_result r = compile(dir, "void f(char a) { }\nvoid main(void) { f(5); }\n",
+                         {"-scs", "-O-", "-s"}, nonext);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("   1(   2): movlb high( __f:0 )      \n"
+                       "   2(   2): movlw 5                  \n"
+                       "   3(   2): movwf __f:0, 1           \n"
+                       "   4(   2): rcall f, 0               \n"
+                       "   5(   2): return 0                 \n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(count_of(r.out, "INC1"), 0u) << r.out;
+}
+
+TEST(ObjectFile, AccessRamDefaultNeedsNoBankSelection) {
+  scratch_dir dir;
+  run_result r = compile(dir, "char c;\nint i = 5;\nvoid main(void) { c = 1; i = 2; }\n",
+                         {"-Oa+", "-O-", "-s"}, nonext);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(count_of(r.out, "movlb"), 0u) << r.out;
+  EXPECT_EQ(count_of(r.out, "banksel"), 0u) << r.out;
+  EXPECT_NE(r.out.find("movwf c, 0 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("clrf i + 1, 0 "), std::string::npos) << r.out;
+  const std::string dumped = dump(dir);
+  EXPECT_NE(dumped.find("Section[1]: .udata_t.o\n"), std::string::npos) << dumped;
+  // Both default data sections carry the access attribute.
+  const std::string data = lines_between(dumped, "Section[1]", "Section[3]");
+  EXPECT_NE(data.find("s_flags=0x8080\n"), std::string::npos) << data;
+  EXPECT_NE(data.find("s_flags=0x8040\n"), std::string::npos) << data;
+}
+
 
 }  // namespace

@@ -3,7 +3,8 @@
 
     simtest.py [--nonextended] COMPILER FIXTURE.c [COMPILER OPTION...]
 
---nonextended: the compiler is vrcvzk-nonextended; the object is run as a non-extended program.
+--nonextended: the compiler is vrcvzk-nonextended (its marks below apply). The simulator takes the
+mode from the object's header flag, which must name the compiler's program.
 
 Run from the project root, so that ../shared/sim resolves. A fixture states what it expects
 in its own text:
@@ -90,7 +91,7 @@ def fmt(b):
 def attempt(compiler, fixture, options, text, extended):
     """What went wrong, or an empty list."""
     expected = expectations(text)
-    run_kw = {"extended": extended}
+    run_kw = {}
     for base in re.finditer(r"/\*\s*stack base(?: for (\S+))?:\s*(0x[0-9A-Fa-f]+|\d+)\s*\*/", text):
         if base.group(1) is None or base.group(1) in options:
             run_kw["stack_base"] = int(base.group(2), 0)
@@ -107,7 +108,10 @@ def attempt(compiler, fixture, options, text, extended):
             return ["compile failed (%s):" % how, p.stdout.rstrip()]
         Coff, run, errors = simulator()
         try:
-            return simulate(Coff.read(obj), run, expected, text, run_kw)
+            image = Coff.read(obj)
+            if image.extended != extended:
+                return ["the object's header flags 0x%04X name the other program" % image.flags]
+            return simulate(image, run, expected, text, run_kw)
         except errors as e:
             return ["%s: %s" % (type(e).__name__, e)]
 

@@ -14,6 +14,7 @@
 
 #include "support/cerror.h"
 #include "driver/main.h"
+#include "support/mode.h"
 #include "support/state.h"
 #include "frontend/pcodehl.h"
 #include "frontend/pragma.h"
@@ -26,7 +27,7 @@
 #include "translate/trnlayer.h"
 #include "translate/trnlayer_decl.h"
 #include "translate/trnlayer_expr.h"
-#include "translate/genlayer.h"
+#include "translate/ptrans.h"
 #include "translate/trnlayer_stmt.h"
 #include "translate/trnvzk.h"
 

@@ -7,6 +7,7 @@
 
 #include "codegen/genvzktmp.h"
 #include "opt_util.h"
+#include "tmp_util.h"
 #include "optimize/optblock.h"
 #include "optimize/optdflow.h"
 #include "translate/trnlayer.h"

@@ -344,7 +344,7 @@ TEST_F(EmitterTest, CodeAndDataGolden) {
       dump(),
       "CoffFile: prog.o\n"
       "f_magic=4660\nf_nscns=4\nf_timdat=*\nf_symptr=0x180\nf_nsyms=17\nf_opthdr=16\n"
-      "f_flags=0xc000\nmagic=0\nvstamp=0\n"
+      "f_flags=" + std::string(vrc_extended_mode ? "0xc000" : "0x8000") + "\nmagic=0\nvstamp=0\n"
       "proc_type=" +
           std::string(proc_type) +
           "\n"
@@ -411,7 +411,9 @@ TEST_F(EmitterTest, FileHeaderFlagsAndDevice) {
   for (int generic : {0, 1}) {
     generic_processor_flag = generic;
     ASSERT_NE(write(), nullptr);
-    EXPECT_EQ(out->filehdr.f_flags, generic ? 0xc000 : 0x4000);
+    // The extended program marks its instruction set; both mark the generic device.
+    const unsigned mode = vrc_extended_mode ? 0x4000 : 0;
+    EXPECT_EQ(out->filehdr.f_flags, generic ? mode | 0x8000 : mode);
     EXPECT_EQ(out->opthdr.proc_type, getDvsProcType(proc) & 0xffffu);
     EXPECT_EQ(out->opthdr.rom_width_bits, static_cast<uint32_t>(getRomWidth(proc)));
     EXPECT_EQ(out->opthdr.ram_width_bits, static_cast<uint32_t>(getRamWidth(proc)));

@@ -354,12 +354,12 @@ TEST_F(Interrupts, SaveListOfVariablesAndASection) {
   tmp_enter_int();
   sym_t *isr_sym = isr(1, {{x, 2}, {scn, 0}, {y, 1}});
   ocode_t *list = ovzkProcessFunction(body({ivzk_NOP()}), 0, 0, isr_sym, 10, kFile, 20, kFile);
-  const char *loop_save =
+  const std::string loop_save = tmp_access(
       "movlb high( __tmp_0 )\nmovlw .isr_save\nmovwf __tmp_0, 1\nmovlw .isr_save\n"
-      "decf WREG, 0, 0\nOC_BC 3\ndecf __tmp_0, 1, 1\nOC_BNC 4\nmovff POSTINC0\nword2 PREINC1\nOC_BRANCH -6\n";
-  const char *loop_restore =
+      "decf WREG, 0, 0\nOC_BC 3\ndecf __tmp_0, 1, 1\nOC_BNC 4\nmovff POSTINC0\nword2 PREINC1\nOC_BRANCH -6\n");
+  const std::string loop_restore = tmp_access(
       "movlb high( __tmp_0 )\nmovlw .isr_save\nmovwf __tmp_0, 1\nmovlw .isr_save\n"
-      "decf WREG, 0, 0\nOC_BC 3\ndecf __tmp_0, 1, 1\nOC_BNC 4\nmovff POSTDEC1\nword2 POSTDEC0\nOC_BRANCH -6\n";
+      "decf WREG, 0, 0\nOC_BC 3\ndecf __tmp_0, 1, 1\nOC_BNC 4\nmovff POSTDEC1\nword2 POSTDEC0\nOC_BRANCH -6\n");
   EXPECT_EQ(listing(list),
             std::string("movff FSR2L + 1\nword2 PREINC1\nmovff FSR1L + 1\nword2 FSR2L + 1\n"
                         "movff FSR0L\nword2 PREINC1\nmovff FSR0L + 1\nword2 PREINC1\n"

@@ -13,6 +13,7 @@
 
 #include "codegen/genvzk.h"
 #include "codegen/genvzktmp.h"
+#include "tmp_util.h"
 #include "codegen/ocode.h"
 #include "driver/main.h"
 #include "frontend/symtbl.h"

@@ -17,6 +17,9 @@ namespace {
 
 using namespace gen_test;
 
+// The main temporaries overlay each other; the non-extended program keeps them in the access bank.
+constexpr int kTmpAttr = OVERLAY_ATTR | (vrc_extended_mode ? 0 : ACCESS_ATTR);
+
 class Temporaries : public CodegenTest {
  protected:
   // Sections and declared variables of the object writer's list, in order.
@@ -54,7 +57,7 @@ TEST_F(Temporaries, MainAreaIsTheLargestNeedOfAnyStatement) {
   EXPECT_EQ(tmp_clear(), 5u);
   EXPECT_EQ(tmp_get_sym(), tmp);
   tmp_exit_main();
-  EXPECT_EQ(declared(), default_sections() + "section .tmpdata type 3 attr " + std::to_string(OVERLAY_ATTR) +
+  EXPECT_EQ(declared(), default_sections() + "section .tmpdata type 3 attr " + std::to_string(kTmpAttr) +
                             "\n__tmp_0[5]\n");
 }
 
@@ -85,8 +88,8 @@ TEST_F(Temporaries, EachInterruptFunctionHasItsOwnArea) {
   EXPECT_EQ(tmp_alloc(1), 0u);  // the main area kept its own offsets
   tmp_clear();
   tmp_exit_main();
-  EXPECT_EQ(declared(), default_sections() + "section isr_tmp type 3 attr 0\n__tmp_1[2]\n" +
-                            "section .tmpdata type 3 attr " + std::to_string(OVERLAY_ATTR) + "\n__tmp_0[3]\n");
+  EXPECT_EQ(declared(), default_sections() + "section isr_tmp type 3 attr " + std::to_string(kTmpAttr & ACCESS_ATTR) + "\n__tmp_1[2]\n" +
+                            "section .tmpdata type 3 attr " + std::to_string(kTmpAttr) + "\n__tmp_0[3]\n");
 }
 
 // ---- Saving around calls -----------------------------------------------------------------------
@@ -136,11 +139,11 @@ TEST_F(SaveAndRestore, ResultOfTheFirstCallIsKeptAcrossTheSecond) {
                                   {I(ivzk_opWF(INST_ADDWF, tmp, 0, DEST_W)), I(ivzk_MOVWF(x, 0))}}));
   ocode_t *head = tmp_save_and_restore(list);
   EXPECT_EQ(listing(head),
-            "call f, 0\nword2 f\nmovwf __tmp_0, 1\n"
-            "movff __tmp_0\nword2 POSTINC1\n"
-            "call g, 0\nword2 g\n"
-            "movf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0\n"
-            "addwf __tmp_0, 0, 1\nmovwf x, 1\n");
+            tmp_access("call f, 0\nword2 f\nmovwf __tmp_0, 1\n"
+                       "movff __tmp_0\nword2 POSTINC1\n"
+                       "call g, 0\nword2 g\n"
+                       "movf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0\n"
+                       "addwf __tmp_0, 0, 1\nmovwf x, 1\n"));
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->prev, nullptr);
   // The sequences take the markers' lines; the links hold both ways.
@@ -215,10 +218,10 @@ TEST_F(SaveAndRestore, NestedCallsPairTheirMarkers) {
     inner_save += "movff __tmp_0\nword2 POSTINC1\nmovff __tmp_0 + 1\nword2 POSTINC1\n";
     inner_restore += "movf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0 + 1\nmovf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0\n";
   }
-  EXPECT_EQ(listing(head), "movwf __tmp_0, 1\nmovff __tmp_0\nword2 POSTINC1\nmovwf __tmp_0 + 1, 1\n" + inner_save +
+  EXPECT_EQ(listing(head), tmp_access("movwf __tmp_0, 1\nmovff __tmp_0\nword2 POSTINC1\nmovwf __tmp_0 + 1, 1\n" + inner_save +
                                "call g, 0\nword2 g\n" + inner_restore +
                                "movf __tmp_0 + 1, 0, 1\ncall f, 0\nword2 f\n"
-                               "movf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0\nmovf __tmp_0, 0, 1\n");
+                               "movf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0\nmovf __tmp_0, 0, 1\n"));
   free_list(head);
 }
 
@@ -228,7 +231,7 @@ TEST_F(SaveAndRestore, ListsWithoutMarkersStayAsTheyAre) {
   sym_t *own = tmp_enter_int();
   ocode_t *list = statement({I(ivzk_MOVWF(own, 0)), I(ivzk_CALLW()), I(ivzk_opWF(INST_MOVF, own, 0, DEST_W))});
   EXPECT_EQ(tmp_save_and_restore(list), list);
-  EXPECT_EQ(listing(list), "movwf __tmp_1, 1\ncallw\nmovf __tmp_1, 0, 1\n");
+  EXPECT_EQ(listing(list), tmp_access("movwf __tmp_1, 1\ncallw\nmovf __tmp_1, 0, 1\n"));
   free_list(list);
   tmp_exit_int("isr_tmp");
 }

@@ -87,7 +87,7 @@ TEST_F(DeadCode, VolatileWritesAndReadsStay) {
 TEST_F(DeadCode, InstructionsThatAlwaysStay) {
   // A call and everything that reaches it.
   EXPECT_EQ(removed({{movlw(1), movwf(tmp)}, I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0)), {movlw(2), movwf(tmp), ret()}}, 0),
-            "1: movlw 1; movwf __tmp_0, 1; call g, 0; word2 g; return 0");
+            tmp_access("1: movlw 1; movwf __tmp_0, 1; call g, 0; word2 g; return 0"));
   // Program-memory writes with the value they write.
   EXPECT_EQ(removed({{movlw(1), movwf(TABLATsym), I(ivzk_TBLWT()), ret()}}, 0),
             "0: movlw 1; movwf TABLAT, 0; tblwt; return 0");
@@ -108,7 +108,7 @@ TEST_F(DeadCode, DeadMoveGoesWithItsSecondWord) {
 // temporary nobody reads goes whole.
 TEST_F(DeadCode, FollowsChainsBackward) {
   EXPECT_EQ(removed({{movlw(1), movwf(tmp), I(ivzk_opWF(INST_MOVF, tmp, 0, 0)), I(ivzk_ADDLW(2)), movwf(x), ret()}}, 0),
-            "0: movlw 1; movwf __tmp_0, 1; movf __tmp_0, 0, 1; addlw 2; movwf x, 1; return 0");
+            tmp_access("0: movlw 1; movwf __tmp_0, 1; movf __tmp_0, 0, 1; addlw 2; movwf x, 1; return 0"));
   EXPECT_EQ(removed({{movlw(1), movwf(tmp), I(ivzk_opWF(INST_MOVF, tmp, 0, 0)), movwf(tmp, 1), ret()}}, 0),
             "1: return 0");
 }

@@ -273,8 +273,8 @@ TEST_F(DataFlow, PointerUsesSkipImmutableLocationsAndCallsSeeEverything) {
   EXPECT_EQ(chains_of(rd), "FSR0L: lfsr 0, y | FSR0L+1: lfsr 0, y | *: lfsr 0, y movff " + std::string(tmp->name) +
                                " movwf x, 1");
   EXPECT_EQ(chains_of(call[0]),
-            "call: movf INDF0, 0, 0 movf INDF0, 0, 0 movf INDF0, 0, 0 lfsr 0, y lfsr 0, y lfsr 0, y movff " +
-                std::string(tmp->name) + " movwf PRODL, 0 movwf " + std::string(tmp->name) + ", 1 movwf x, 1");
+            tmp_access("call: movf INDF0, 0, 0 movf INDF0, 0, 0 movf INDF0, 0, 0 lfsr 0, y lfsr 0, y lfsr 0, y movff " +
+                       std::string(tmp->name) + " movwf PRODL, 0 movwf " + std::string(tmp->name) + ", 1 movwf x, 1"));
 }
 
 // Where a function loads the address of a temporary, pointer uses reach the temporaries too.
@@ -284,9 +284,9 @@ TEST_F(DataFlow, TemporaryWhoseAddressIsTakenIsPointerReachable) {
   std::vector<ocode_t *> p = I2(ivzk_LFSR(tmp, 1, 0), ivzk_LFSR2(tmp, 1));
   ocode_t *rd = wf(INST_MOVF, INDF0sym, 0);
   analyse({{b}, p, {rd}});
-  EXPECT_EQ(chains_of(rd), "FSR0L: lfsr 0, " + std::string(tmp->name) + " + 1 | FSR0L+1: lfsr 0, " +
-                               tmp->name + " + 1 | *: lfsr 0, " + tmp->name + " + 1 movwf " + tmp->name +
-                               " + 1, 1");
+  EXPECT_EQ(chains_of(rd), tmp_access("FSR0L: lfsr 0, " + std::string(tmp->name) + " + 1 | FSR0L+1: lfsr 0, " +
+                                          tmp->name + " + 1 | *: lfsr 0, " + tmp->name + " + 1 movwf " +
+                                          tmp->name + " + 1, 1"));
 }
 
 TEST_F(DataFlow, BlockSetsAndReachingSets) {

@@ -223,7 +223,8 @@ TEST_F(SymbolTable, MadeUpVariablesAndTheirTypes) {
     int kind, location, range, is_const;
     long count;  // array elements; 0 for a single char
   } cases[] = {
-      {sym_temp_symbol(5), ARRAY_TYPE, RAM_LOC, FAR_RANGE, 0, 5},
+      // The non-extended program keeps its temporaries in the access bank.
+      {sym_temp_symbol(5), ARRAY_TYPE, RAM_LOC, vrc_extended_mode ? FAR_RANGE : NEAR_RANGE, 0, 5},
       {sym_string_symbol(3), ARRAY_TYPE, ROM_LOC, NEAR_RANGE, 1, 4},
       {sym_config_symbol(), BASIC_TYPE, ROM_LOC, NEAR_RANGE, 0, 0},
   };
@@ -255,8 +256,10 @@ TEST_F(SymbolTable, MadeUpVariablesAndTheirTypes) {
 }
 
 TEST_F(SymbolTable, AutoObjectInProgramMemoryMovesToDataMemory) {
+  // The non-extended program leaves the object as it is: its declaration checks refuse it.
+  const bool moves = vrc_extended_mode;
   struct { int sclass, location, range; const char *messages; int location_after, range_after; } cases[] = {
-      {AUTO, ROM_LOC, NEAR_RANGE, "[1174]", RAM_LOC, FAR_RANGE},
+      {AUTO, ROM_LOC, NEAR_RANGE, moves ? "[1174]" : "", moves ? RAM_LOC : ROM_LOC, moves ? FAR_RANGE : NEAR_RANGE},
       {STATIC, ROM_LOC, NEAR_RANGE, "", ROM_LOC, NEAR_RANGE},
       {AUTO, RAM_LOC, NEAR_RANGE, "", RAM_LOC, NEAR_RANGE},
   };
@@ -411,6 +414,40 @@ TEST_F(SymbolTable, BrokenCallSequencesAreInternalErrors) {
        "unexpected symbol table entry: 99\nInternal compiler error"},
   };
   for (const auto &c : cases) EXPECT_DEATH(c.call(), c.stderr_text) << c.what;
+}
+
+TEST_F(SymbolTable, CallRecordsCountEachCalleeNewestFirst) {
+  auto function = [](const char *name) {
+    type_t *f = type_create();
+    f->type = FUNCTION_TYPE;
+    f->next = basic(BT_VOID, RAM_LOC, FAR_RANGE);
+    return sym_create_symbol(name, f, EXTERNAL_LINKAGE, EXTERN);
+  };
+  sym_t *caller = function("f"), *g = function("g"), *h = function("h");
+  for (sym_t *callee : {g, g, static_cast<sym_t *>(nullptr), h, static_cast<sym_t *>(nullptr), g})
+    sym_add_call(caller, callee);
+  std::string records;
+  const call_record_t *previous = nullptr;
+  for (const call_record_t *c = caller->data.var.calls; c != nullptr; c = c->next) {
+    EXPECT_EQ(c->prev, previous);
+    previous = c;
+    records += (c->type == CALL_INDIRECT ? std::string("*") : std::string(c->callee->name)) +
+               std::to_string(c->count) + " ";
+  }
+  EXPECT_EQ(records, "h1 *2 g3 ");
+  EXPECT_EQ(g->data.var.calls, nullptr);
+
+  sym_t *data = variable("x");
+  const struct {
+    const char *what;
+    std::function<void()> call;
+  } broken[] = {
+      {"caller not a function", [&] { sym_add_call(data, g); }},
+      {"callee not a function", [&] { sym_add_call(caller, data); }},
+      {"caller not a variable", [&] { sym_add_call(sym_temp_label(1, "a.c"), g); }},
+      {"removal", [&] { sym_remove_call(caller, g); }},
+  };
+  for (const auto &c : broken) EXPECT_DEATH(c.call(), "Internal compiler error") << c.what;
 }
 
 }  // namespace

@@ -191,27 +191,30 @@ TEST_F(Decl, SpaceAndRangeOfResolvedTypes) {
   EXPECT_EQ(r->range, FAR_RANGE);
   EXPECT_TRUE(r->is_const);
   EXPECT_EQ(find("s")->data.var.type->range, NEAR_RANGE);
-  // What a pointer reaches in data memory is far; the pointer itself keeps its range.
+  // What a pointer reaches in data memory is far (the non-extended program keeps the range
+  // given); the pointer itself keeps its range.
   const type_t *t = find("t")->data.var.type;
   EXPECT_EQ(t->range, NEAR_RANGE);
-  EXPECT_EQ(t->next->range, FAR_RANGE);
+  EXPECT_EQ(t->next->range, vrc_extended_mode ? FAR_RANGE : NEAR_RANGE);
   EXPECT_TRUE(messages().empty()) << out;
 }
 
 TEST_F(Decl, StorageClassesAndTheirMessages) {
+  constexpr bool X = vrc_extended_mode;
   struct {
     const char *text;
     const char *name;  // a symbol whose class is checked, or nullptr
     int sclass;
     std::vector<int> messages;
   } cases[] = {
-      {"overlay int g;", "g", 0, {1304}},
-      {"void f(void) { overlay int x; }", nullptr, 0, {2100}},
-      {"overlay void f(void);", nullptr, 0, {1304}},
+      // The non-extended program's own classes and messages: see its storage-class tests.
+      {"overlay int g;", "g", X ? 0 : STATIC, {X ? 1304 : 1155}},
+      {"void f(void) { overlay int x; }", nullptr, 0, X ? std::vector<int>{2100} : std::vector<int>{}},
+      {"overlay void f(void);", nullptr, 0, {X ? 1304 : 1506}},
       {"auto int g;", "g", 0, {2072}},
-      {"void f(static int p);", nullptr, 0, {2101}},
-      {"void f(overlay int p);", nullptr, 0, {2100}},
-      {"void f(near int p);", nullptr, 0, {2102}},
+      {"void f(static int p);", nullptr, 0, X ? std::vector<int>{2101} : std::vector<int>{}},
+      {"void f(overlay int p);", nullptr, 0, {X ? 2100 : 2071}},
+      {"void f(near int p);", nullptr, 0, X ? std::vector<int>{2102} : std::vector<int>{}},
       {"void f(extern int p);", nullptr, 0, {1509}},
       {"void f(void) { static void g(void); }", nullptr, 0, {2072}},
       {"void f(void) { rom char c; }", nullptr, 0, {1174}},
@@ -240,6 +243,7 @@ TEST_F(Decl, StorageClassesAndTheirMessages) {
 }
 
 TEST_F(Decl, OverlayLocalsAndParametersBecomeAuto) {
+  if (!vrc_extended_mode) GTEST_SKIP() << "the non-extended program keeps them: StorageClass tests";
   translate("void f(overlay int p, static char q) { overlay int x; register char y; }");
   // The prototype made from the definition reports each parameter once; the definition's
   // own parameters and the locals are declared auto.

@@ -644,11 +644,13 @@ TEST_F(Expr, Identifiers) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->data.var.sclass, EXTERN);
   EXPECT_EQ(g->data.var.linkage, EXTERNAL_LINKAGE);
-  // Arrays of data memory are reached through far addresses.
+  // Arrays of data memory are reached through far addresses; the non-extended program keeps
+  // an array in the access bank near.
   pcodell_t *narr = lv("narr");
-  EXPECT_EQ(narr->opcode, I_IND24RAM16);
-  EXPECT_EQ(narr->type->range, FAR_RANGE);
-  EXPECT_EQ(narr->type->next->range, FAR_RANGE);
+  const int range = vrc_extended_mode ? FAR_RANGE : NEAR_RANGE;
+  EXPECT_EQ(narr->opcode, vrc_extended_mode ? I_IND24RAM16 : I_IND24RAM8);
+  EXPECT_EQ(narr->type->range, range);
+  EXPECT_EQ(narr->type->next->range, range);
   EXPECT_EQ(sym_lookup_sym("i", 0)->data.var.refcount, 1);
 
   sym_t *e = declare("RED", nullptr, STATIC);

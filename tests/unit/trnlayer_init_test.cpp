@@ -118,11 +118,12 @@ TEST_F(Init, PlacementAndDefinitionMarks) {
   EXPECT_EQ(section("d"), "-");
   EXPECT_EQ(section("e"), "-");  // program memory is placed elsewhere
   EXPECT_EQ(section("o"), ".udata_t.o");
-  EXPECT_EQ(find("o")->data.var.sclass, 0);
+  // Overlay data outside a function: the non-extended program makes it static.
+  EXPECT_EQ(find("o")->data.var.sclass, vrc_extended_mode ? 0 : STATIC);
   EXPECT_EQ(find("a")->data.var.flags & (SYM_INITIALIZED | SYM_TENTATIVE), SYM_INITIALIZED);
   EXPECT_EQ(find("b")->data.var.flags & (SYM_INITIALIZED | SYM_TENTATIVE), SYM_TENTATIVE);
   EXPECT_EQ(find("d")->data.var.flags & (SYM_INITIALIZED | SYM_TENTATIVE), 0);
-  EXPECT_EQ(messages(), (std::vector<int>{1304})) << out;
+  EXPECT_EQ(messages(), (std::vector<int>{vrc_extended_mode ? 1304 : 1155})) << out;
 }
 
 TEST_F(Init, SectionPragmasSelectWhereDataGoes) {

@@ -16,7 +16,7 @@
 #include "support/cerror.h"
 #include "support/mode.h"
 #include "support/state.h"
-#include "translate/genlayer.h"
+#include "translate/ptrans.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
 #include "translate/trnlayer_decl.h"
@@ -187,6 +187,7 @@ TEST_F(Stmt, LabelNumbersContinueIntoTheNextFunction) {
 // ---- Frames ---------------------------------------------------------------------------------
 
 TEST_F(Stmt, ParametersLieInReverseDeclarationOrderBelowTheLocals) {
+  if (!vrc_extended_mode) GTEST_SKIP() << "the non-extended frame: StorageClass.FrameOffsetsAndLimits";
   sym_t *f = begin_function("f", placed(type_copy(void_type)));
   sym_t *c = trn_declare_sym("c", sized(1), 0, 0, 0, L, F);
   sym_t *i = trn_declare_sym("i", sized(2), 0, 0, 0, L, F);
@@ -218,6 +219,7 @@ TEST_F(Stmt, ParametersLieInReverseDeclarationOrderBelowTheLocals) {
 }
 
 TEST_F(Stmt, FrameLimitOf96Bytes) {
+  if (!vrc_extended_mode) GTEST_SKIP() << "the non-extended frame: StorageClass.FrameOffsetsAndLimits";
   struct Case {
     const char *what;
     std::vector<int> params;  // sizes in declaration order
