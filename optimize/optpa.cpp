@@ -23,6 +23,8 @@
 #include "target/kqproc.h"
 #include "translate/trnlayer.h"
 
+uint64_t (*pa_hash_for_test)(uint64_t hash) = nullptr;
+
 // Repeated runs of records across a section's functions move into procedures "__pa_N": each
 // occurrence becomes a CALL of the procedure, or a branch into it when the run ends by leaving.
 // Records get keys that are equal exactly when the records compare equal, so matching is a
@@ -120,10 +122,12 @@ void s_assign_key(ocode_t *oc) {
   oc->pa_key = s_key++;
 }
 
+uint64_t s_filtered(uint64_t h) { return pa_hash_for_test != nullptr ? pa_hash_for_test(h) : h; }
+
 uint64_t s_mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
 
 // A hash of what s_equal compares: equal records hash alike.
-uint64_t s_hash(const ocode_t *a) {
+uint64_t s_record_hash(const ocode_t *a) {
   uint64_t h = s_mix(0xcbf29ce484222325ull, static_cast<uint64_t>(a->type));
   if (a->type == OC_INST) {
     const inst_t *x = a->data.inst.ins;
@@ -147,6 +151,8 @@ uint64_t s_hash(const ocode_t *a) {
   return s_mix(s_mix(s_mix(h, reinterpret_cast<uintptr_t>(p.src)), static_cast<uint64_t>(p.src_offset)),
                static_cast<uint64_t>(p.access));
 }
+
+uint64_t s_hash(const ocode_t *a) { return s_filtered(s_record_hash(a)); }
 
 // Keys of a whole list in order: a record takes the key of the nearest earlier equal record,
 // which is the last one of its class seen so far.
@@ -280,61 +286,168 @@ bool s_is_word2(const ocode_t *oc) {
   return oc != nullptr && oc->type == OC_INST && oc->data.inst.ins->opcode == INST_WORD2;
 }
 
-// One searched block as an array, with a polynomial hash of its key prefixes so that the
-// length of a common run is found by bisection.
+// One searched block as an array; `base` is where its keys start in the joined string.
 struct pa_seq_t {
   pa_block_t *block;
   std::vector<ocode_t *> recs;
-  std::vector<uint64_t> prefix;  // prefix[k]: hash of the keys of recs[0 .. k-1]
+  size_t base;
 };
 
-constexpr uint64_t kHashMod = (1ull << 61) - 1;
-constexpr uint64_t kHashBase = 1000003;
+// The length of the common run of keys from any two positions, exact and in constant time: a
+// suffix array of the blocks' keys joined (each block ends in a mark of its own, so no run
+// crosses into the next block), the common prefix of each suffix with the one before it, and a
+// table of minima over ranges of those.
+struct pa_runs_t {
+  std::vector<int> rank;                // per position of the joined string
+  std::vector<std::vector<int>> least;  // least[k][r]: the smallest common prefix of ranks r .. r + 2^k - 1
 
-uint64_t s_mulmod(uint64_t a, uint64_t b) {
-  const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
-  uint64_t r = static_cast<uint64_t>(p & kHashMod) + static_cast<uint64_t>(p >> 61);
-  return r >= kHashMod ? r - kHashMod : r;
-}
+  explicit pa_runs_t(const std::vector<pa_seq_t> &seqs) {
+    std::vector<unsigned> keys;
+    for (const pa_seq_t &s : seqs)
+      for (const ocode_t *oc : s.recs) keys.push_back(oc->pa_key);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<int> text;
+    int classes = static_cast<int>(keys.size());
+    for (const pa_seq_t &s : seqs) {
+      for (const ocode_t *oc : s.recs)
+        text.push_back(static_cast<int>(std::lower_bound(keys.begin(), keys.end(), oc->pa_key) - keys.begin()));
+      text.push_back(classes++);
+    }
+    const int n = static_cast<int>(text.size());
+    std::vector<int> sa(n), order(n), old;
+    rank = text;
+    // Counting sort of `order` by rank, stable.
+    auto sort_by_rank = [&]() {
+      std::vector<int> count(std::max(classes, n) + 1, 0);
+      for (int i = 0; i < n; ++i) ++count[rank[i] + 1];
+      for (size_t c = 1; c < count.size(); ++c) count[c] += count[c - 1];
+      for (int i : order) sa[count[rank[i]]++] = i;
+    };
+    for (int i = 0; i < n; ++i) order[i] = i;
+    sort_by_rank();
+    for (int k = 1; n > 1; k <<= 1) {
+      // sa is in the order of the first k keys: sort it by the next k as well.
+      int p = 0;
+      for (int i = std::max(0, n - k); i < n; ++i) order[p++] = i;
+      for (int j = 0; j < n; ++j)
+        if (sa[j] >= k) order[p++] = sa[j] - k;
+      sort_by_rank();
+      old = rank;
+      auto second = [&](int i) { return i + k < n ? old[i + k] : -1; };
+      classes = 0;
+      for (int j = 0; j < n; ++j) {
+        if (j > 0 && (old[sa[j - 1]] != old[sa[j]] || second(sa[j - 1]) != second(sa[j]))) ++classes;
+        rank[sa[j]] = classes;
+      }
+      if (++classes == n) break;
+    }
+    std::vector<int> lcp(n, 0);
+    for (int i = 0, h = 0; i < n; ++i) {
+      if (rank[i] == 0) {
+        h = 0;
+        continue;
+      }
+      const int j = sa[rank[i] - 1];
+      while (i + h < n && j + h < n && text[i + h] == text[j + h]) ++h;
+      lcp[rank[i]] = h;
+      if (h > 0) --h;
+    }
+    least.push_back(std::move(lcp));
+    for (int w = 1; 2 * w <= n; w *= 2) {
+      const std::vector<int> &below = least.back();
+      std::vector<int> next(n - 2 * w + 1);
+      for (int r = 0; r < static_cast<int>(next.size()); ++r) next[r] = std::min(below[r], below[r + w]);
+      least.push_back(std::move(next));
+    }
+  }
+  // The common run of keys from two different positions of the joined string.
+  size_t common(size_t a, size_t b) const {
+    const int lo = std::min(rank[a], rank[b]) + 1, hi = std::max(rank[a], rank[b]);
+    int k = 0;
+    while ((2 << k) <= hi - lo + 1) ++k;
+    return static_cast<size_t>(std::min(least[k][lo], least[k][hi + 1 - (1 << k)]));
+  }
+};
+
+// (start position, length) -> the earliest item of that length with an occurrence there, in one
+// open-addressed table: the dictionary of a long repetitive block has millions of these.
+struct pa_starts_t {
+  std::vector<uint64_t> keys;  // 0: free
+  std::vector<uint32_t> items;
+  size_t used = 0;
+
+  static uint64_t key(int from, long length) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(from)) << 32 | static_cast<uint32_t>(length);
+  }
+  size_t slot(uint64_t k) const {
+    size_t i = static_cast<size_t>((k * 0x9e3779b97f4a7c15ull) >> 20) & (keys.size() - 1);
+    while (keys[i] != 0 && keys[i] != k) i = (i + 1) & (keys.size() - 1);
+    return i;
+  }
+  size_t find(int from, long length) const {
+    if (keys.empty()) return SIZE_MAX;
+    const size_t i = slot(key(from, length));
+    return keys[i] == 0 ? SIZE_MAX : items[i];
+  }
+  void note(int from, long length, size_t item) {
+    if (2 * (used + 1) > keys.size()) grow();
+    const uint64_t k = key(from, length);
+    const size_t i = slot(k);
+    if (keys[i] == 0) {
+      keys[i] = k;
+      items[i] = static_cast<uint32_t>(item);
+      ++used;
+    } else {
+      items[i] = std::min(items[i], static_cast<uint32_t>(item));
+    }
+  }
+  void grow() {
+    std::vector<uint64_t> old_keys(std::max<size_t>(1024, 2 * keys.size()), 0);
+    std::vector<uint32_t> old_items(old_keys.size());
+    old_keys.swap(keys);
+    old_items.swap(items);
+    for (size_t i = 0; i < old_keys.size(); ++i)
+      if (old_keys[i] != 0) {
+        const size_t j = slot(old_keys[i]);
+        keys[j] = old_keys[i];
+        items[j] = old_items[i];
+      }
+  }
+};
 
 // The dictionary while it is built: items in the order they were made, with the indexes that
-// answer s_add_match's questions without scanning.
+// answer s_add_match's questions without scanning. An overlapped occurrence is neither counted
+// nor replaced, so an item keeps only its range and its start.
 struct pa_dict_t {
-  std::vector<pa_item_t> items;  // occurrences oldest first until finish()
-  std::vector<std::map<int, int>> ranges;  // per item: start position -> end position
-  std::vector<int> widest;  // per item: the largest end - start of its ranges
-  // By start position: the earliest item of each length that holds the start.
-  std::vector<std::vector<std::pair<long, size_t>>> first_with;
-  std::vector<uint64_t> powers{1};
+  std::vector<pa_item_t> items;  // live occurrences oldest first until finish()
+  // Per item: the positions its occurrences hold, as disjoint ranges sorted by start.
+  std::vector<std::vector<std::pair<int, int>>> held;
+  pa_starts_t first_with;
 
-  uint64_t power(size_t n) {
-    while (powers.size() <= n) powers.push_back(s_mulmod(powers.back(), kHashBase));
-    return powers[n];
-  }
-  uint64_t hash(const pa_seq_t &s, size_t from, size_t len) {
-    const uint64_t h = s.prefix[from + len] + kHashMod - s_mulmod(s.prefix[from], power(len));
-    return h >= kHashMod ? h - kHashMod : h;
-  }
-  // Whether an occurrence of the item holds the record at position at.
-  bool overlaps(size_t item, int at) const {
-    const std::map<int, int> &r = ranges[item];
-    for (auto it = r.upper_bound(at); it != r.begin();) {
-      --it;
-      if (it->second >= at) return true;
-      if (it->first < at - widest[item]) break;
-    }
-    return false;
+  // Whether an occurrence of the item holds the record at position p.
+  bool overlaps(size_t item, int p) const {
+    const auto &r = held[item];
+    auto it = std::upper_bound(r.begin(), r.end(), std::make_pair(p, INT32_MAX));
+    return it != r.begin() && std::prev(it)->second >= p;
   }
   void add_occurrence(size_t item, const pa_match_t &m) {
-    items[item].occurrences.push_back(m);
-    ranges[item].emplace(m.from, m.to);
-    widest[item] = std::max(widest[item], m.to - m.from);
-    for (auto &entry : first_with[static_cast<size_t>(m.from)])
-      if (entry.first == items[item].length) {
-        entry.second = std::min(entry.second, item);
-        return;
-      }
-    first_with[static_cast<size_t>(m.from)].emplace_back(items[item].length, item);
+    if (!m.overlapped) items[item].occurrences.push_back(m);
+    auto &r = held[item];
+    int lo = m.from, hi = m.to;
+    auto first = std::upper_bound(r.begin(), r.end(), std::make_pair(lo, INT32_MAX));
+    if (first != r.begin() && std::prev(first)->second >= lo - 1) --first;
+    auto last = first;
+    while (last != r.end() && last->first <= hi + 1) ++last;
+    if (first != last) {
+      lo = std::min(lo, first->first);
+      hi = std::max(hi, std::prev(last)->second);
+      *first = {lo, hi};
+      r.erase(first + 1, last);
+    } else {
+      r.insert(first, {lo, hi});
+    }
+    first_with.note(m.from, items[item].length, item);
   }
   // The dictionary's order: longest first, items of one length as they were made.
   std::vector<pa_item_t> finish() {
@@ -347,17 +460,11 @@ struct pa_dict_t {
 
 // The pair joins the first item of its length that holds either start, or makes a new one.
 void s_add_match(pa_dict_t &dict, const pa_match_t &a, const pa_match_t &b, long length) {
-  auto find = [&](int at) {
-    for (const auto &entry : dict.first_with[static_cast<size_t>(at)])
-      if (entry.first == length) return entry.second;
-    return SIZE_MAX;
-  };
-  const size_t in_a = find(a.from), in_b = find(b.from);
+  const size_t in_a = dict.first_with.find(a.from, length), in_b = dict.first_with.find(b.from, length);
   const size_t item = std::min(in_a, in_b);
   if (item == SIZE_MAX) {
     dict.items.push_back(pa_item_t{length, 2, {}});
-    dict.ranges.emplace_back();
-    dict.widest.push_back(0);
+    dict.held.emplace_back();
     dict.add_occurrence(dict.items.size() - 1, b);
     dict.add_occurrence(dict.items.size() - 1, a);
     return;
@@ -374,18 +481,11 @@ void s_add_match(pa_dict_t &dict, const pa_match_t &a, const pa_match_t &b, long
 // The longest common run from positions pi of A and pj of B, never splitting a two-word
 // instruction nor ending in a conditional branch; runs within one block stop where the other
 // begins.
-void s_find_match(pa_dict_t &dict, const pa_seq_t &A, size_t pi, const pa_seq_t &B, size_t pj) {
+void s_find_match(pa_dict_t &dict, const pa_runs_t &runs, const pa_seq_t &A, size_t pi, const pa_seq_t &B,
+                  size_t pj) {
   size_t most = std::min(A.recs.size() - pi, B.recs.size() - pj);
   if (A.block == B.block) most = std::min(most, pi > pj ? pi - pj : pj - pi);
-  size_t lo = 0, hi = most;  // the run is at least lo and at most hi long
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo + 1) / 2;
-    if (dict.hash(A, pi, mid) == dict.hash(B, pj, mid))
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  long n = static_cast<long>(lo);
+  long n = static_cast<long>(std::min(most, runs.common(A.base + pi, B.base + pj)));
   while (n > 0) {
     const ocode_t *last = A.recs[pi + static_cast<size_t>(n) - 1];
     if (!s_is_word2(last->next) && !is_conditional_branch(last) && last->type != OC_BTFBS && last->type != OC_BTFBC)
@@ -405,24 +505,25 @@ void s_find_match(pa_dict_t &dict, const pa_seq_t &A, size_t pi, const pa_seq_t 
 std::vector<pa_item_t> s_create_dictionary(const std::vector<pa_block_t *> &blocks) {
   pa_dict_t dict;
   std::vector<pa_seq_t> seqs;
+  size_t joined = 0;
   for (pa_block_t *b : blocks) {
     if (b->not_abstractable || b->count <= 2) continue;
-    pa_seq_t s{b, {}, {0}};
-    for (ocode_t *oc = b->b.bblock; oc != nullptr; oc = oc == b->b.eblock ? nullptr : oc->next) {
-      if (static_cast<size_t>(oc->index) >= dict.first_with.size()) dict.first_with.resize(static_cast<size_t>(oc->index) + 1);
-      s.recs.push_back(oc);
-      s.prefix.push_back((s_mulmod(s.prefix.back(), kHashBase) + oc->pa_key + 1) % kHashMod);
-    }
+    pa_seq_t s{b, {}, joined};
+    for (ocode_t *oc = b->b.bblock; oc != nullptr; oc = oc == b->b.eblock ? nullptr : oc->next) s.recs.push_back(oc);
+    joined += s.recs.size() + 1;
     seqs.push_back(std::move(s));
   }
+  if (seqs.empty()) return {};
+  const pa_runs_t runs(seqs);
   // Starts by the keys of their first three records, in block and position order.
   struct start_t {
     uint32_t seq;
     uint32_t pos;
   };
   auto gram = [&](const pa_seq_t &s, size_t p) {
-    return (static_cast<uint64_t>(s.recs[p]->pa_key) << 42) ^ (static_cast<uint64_t>(s.recs[p + 1]->pa_key) << 21) ^
-           s.recs[p + 2]->pa_key ^ (static_cast<uint64_t>(s.recs[p + 2]->pa_key) << 50);
+    return s_filtered((static_cast<uint64_t>(s.recs[p]->pa_key) << 42) ^
+                      (static_cast<uint64_t>(s.recs[p + 1]->pa_key) << 21) ^ s.recs[p + 2]->pa_key ^
+                      (static_cast<uint64_t>(s.recs[p + 2]->pa_key) << 50));
   };
   auto eligible = [](const pa_seq_t &s, size_t p) { return p + 4 <= s.recs.size() && !s_is_word2(s.recs[p]); };
   std::unordered_map<uint64_t, std::vector<start_t>> starts;
@@ -452,7 +553,7 @@ std::vector<pa_item_t> s_create_dictionary(const std::vector<pa_block_t *> &bloc
     }
     std::sort(pairs.begin(), pairs.end());
     for (uint64_t p : pairs)
-      s_find_match(dict, A, (p >> 21) & 0x1fffff, seqs[p >> 42], p & 0x1fffff);
+      s_find_match(dict, runs, A, (p >> 21) & 0x1fffff, seqs[p >> 42], p & 0x1fffff);
   }
   return dict.finish();
 }
@@ -577,13 +678,11 @@ void s_replace(pa_item_t &item, sym_t *proc, pa_block_t *body, bool ends_in_tran
       oc = next;
     }
     b->count += static_cast<long>(made.size());
+    // Only these records name the new procedure or its body: no earlier record equals one of
+    // them, so the first occurrence's take new keys and the others share them.
     for (size_t k = 0; k < made.size(); ++k) {
-      if (keys.size() <= k) {
-        s_assign_key(made[k]);
-        keys.push_back(made[k]->pa_key);
-      } else {
-        made[k]->pa_key = keys[k];
-      }
+      if (keys.size() <= k) keys.push_back(s_key++);
+      made[k]->pa_key = keys[k];
     }
   }
 }

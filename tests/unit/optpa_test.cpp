@@ -141,4 +141,35 @@ TEST_F(Abstraction, OverlappingOccurrencesAreReplacedOnce) {
             "{__pa_N; movlw 1; movwf x, 1; movlw 1; movwf x, 1; return 0; }__pa_N");
 }
 
+// Hashes only file records for comparison: with every hash colliding, or colliding often, the
+// keys, runs and items stay what they were.
+TEST_F(Abstraction, CollidingHashesChangeNothing) {
+  auto sections = [&](const char *tag) {
+    auto name = [&](const char *f) { return function((std::string(f) + tag).c_str()); };
+    auto pair = [&](int k) { return std::vector<ocode_t *>{movlw(k), movwf(x)}; };
+    std::vector<ocode_t *> same;
+    for (int i = 0; i < 24; ++i) same.push_back(i % 2 ? movwf(x) : I(ivzk_CLRF(y, 0)));
+    return std::vector<std::string>{
+        pass({fn(name("a"), {{movlw(9)}, run_of(7), {movwf(z), ret()}}), fn(name("b"), {{movlw(8)}, run_of(7), {movwf(y), ret()}}),
+              fn(name("c"), {run_of(5), {ret()}}), fn(name("d"), {run_of(5), {ret()}})}),
+        pass({fn(name("e"), {same, {ret()}}), fn(name("f"), {pair(1), pair(2), pair(1), pair(2), pair(1), {ret()}}),
+              fn(name("g"), {pair(2), pair(1), pair(2), {ret()}})}),
+    };
+  };
+  const std::vector<std::string> plain = sections("0");
+  pa_hash_for_test = [](uint64_t) -> uint64_t { return 7; };
+  const std::vector<std::string> all_collide = sections("1");
+  pa_hash_for_test = [](uint64_t h) -> uint64_t { return h & 3; };
+  const std::vector<std::string> some_collide = sections("2");
+  pa_hash_for_test = nullptr;
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_NE(plain[0].find("call __pa_N"), std::string::npos) << plain[0];
+  EXPECT_NE(plain[1].find("call __pa_N"), std::string::npos) << plain[1];
+  for (size_t i = 0; i < plain.size(); ++i) {
+    auto untagged = [](const std::string &t) { return std::regex_replace(t, std::regex("([a-g])[0-9]"), "$1"); };
+    EXPECT_EQ(untagged(all_collide[i]), untagged(plain[i]));
+    EXPECT_EQ(untagged(some_collide[i]), untagged(plain[i]));
+  }
+}
+
 }  // namespace
