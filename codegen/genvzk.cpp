@@ -8,6 +8,7 @@
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
 #include "support/assert.h"
+#include "support/mode.h"
 #include "support/state.h"
 #include "target/kqinst.h"
 #include "translate/ptrans.h"
@@ -23,6 +24,9 @@ sym_t *PRODsym, *PRODLsym, *PRODHsym;
 sym_t *TBLPTRsym, *TBLPTRLsym, *TBLPTRHsym, *TBLPTRUsym, *TABLATsym;
 sym_t *PCLsym, *PCLATHsym, *PCLATUsym, *TOSsym, *STKPTRsym;
 sym_t *StackSym, *RETVALsym;
+sym_t *AEXPsym, *BEXPsym, *AARGB0sym, *AARGB1sym, *AARGB2sym, *AARGB3sym, *AARGB4sym;
+sym_t *AARGB5sym, *AARGB6sym, *AARGB7sym, *BARGB0sym, *BARGB1sym, *BARGB2sym, *BARGB3sym;
+sym_t *REMB0sym, *REMB1sym, *REMB2sym, *REMB3sym;
 
 sym_t *__div08usym, *__div08ssym, *__mod08usym, *__mod08ssym;
 sym_t *__div16usym, *__div16ssym, *__mod16usym, *__mod16ssym;
@@ -69,6 +73,15 @@ const register_row_t kRegisters[] = {
     {&TABLATsym, "TABLAT", 1, true},     {&PCLsym, "PCL", 1, true},
     {&PCLATHsym, "PCLATH", 1, true},     {&PCLATUsym, "PCLATU", 1, true},
     {&TOSsym, "TOS", 3, false},          {&STKPTRsym, "STKPTR", 1, true},
+};
+
+const register_row_t kMathRegisters[] = {
+    {&AEXPsym, "AEXP", 1, false},     {&BEXPsym, "BEXP", 1, false},     {&AARGB0sym, "AARGB0", 1, false},
+    {&AARGB1sym, "AARGB1", 1, false}, {&AARGB2sym, "AARGB2", 1, false}, {&AARGB3sym, "AARGB3", 1, false},
+    {&AARGB4sym, "AARGB4", 1, false}, {&AARGB5sym, "AARGB5", 1, false}, {&AARGB6sym, "AARGB6", 1, false},
+    {&AARGB7sym, "AARGB7", 1, false}, {&BARGB1sym, "BARGB1", 1, false}, {&BARGB0sym, "BARGB0", 1, false},
+    {&BARGB2sym, "BARGB2", 1, false}, {&BARGB3sym, "BARGB3", 1, false}, {&REMB1sym, "REMB1", 1, false},
+    {&REMB2sym, "REMB2", 1, false},   {&REMB3sym, "REMB3", 1, false},   {&REMB0sym, "REMB0", 1, false},
 };
 
 struct routine_row_t {
@@ -172,14 +185,17 @@ void s_store_w_to_slot(ovzk_code_t &a, int s) {
 // ---- Symbols -----------------------------------------------------------------------------------
 
 void genInitSymbols() {
-  for (const register_row_t &r : kRegisters) {
-    type_t *type = type_copy(s_basic_of_width(r.width));
-    type->location = RAM_LOC;
-    type->range = NEAR_RANGE;
-    type->is_signed = 0;
-    type->is_volatile = r.is_volatile ? 1 : 0;
-    *r.ref = s_declare_external(r.name, type);
-  }
+  auto declare_registers = [](const auto &rows) {
+    for (const register_row_t &r : rows) {
+      type_t *type = type_copy(s_basic_of_width(r.width));
+      type->location = RAM_LOC;
+      type->range = NEAR_RANGE;
+      type->is_signed = 0;
+      type->is_volatile = r.is_volatile ? 1 : 0;
+      *r.ref = s_declare_external(r.name, type);
+    }
+  };
+  declare_registers(kRegisters);
 
   for (sym_t **ref : {&StackSym, &RETVALsym}) {
     type_t *type = type_copy(char_type);
@@ -187,6 +203,7 @@ void genInitSymbols() {
     type->range = FAR_RANGE;
     *ref = s_declare_external(ref == &StackSym ? "_stack" : "__RETVAL0", type);
   }
+  if (!vrc_extended_mode) declare_registers(kMathRegisters);
 
   // void f(void) in program memory; each routine gets its own copy.
   type_t *routine = type_create();

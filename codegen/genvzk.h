@@ -26,6 +26,12 @@ extern sym_t *PCLsym, *PCLATHsym, *PCLATUsym, *TOSsym, *STKPTRsym;
 // The software stack "_stack" and the return area "__RETVAL0" of 3- and 4-byte results.
 extern sym_t *StackSym, *RETVALsym;
 
+// The non-extended math library's byte registers (null in the extended program); REMBn is the
+// byte AARGB(4+n).
+extern sym_t *AEXPsym, *BEXPsym, *AARGB0sym, *AARGB1sym, *AARGB2sym, *AARGB3sym, *AARGB4sym;
+extern sym_t *AARGB5sym, *AARGB6sym, *AARGB7sym, *BARGB0sym, *BARGB1sym, *BARGB2sym, *BARGB3sym;
+extern sym_t *REMB0sym, *REMB1sym, *REMB2sym, *REMB3sym;
+
 // ---- Run-time routine symbols ------------------------------------------------------------------
 extern sym_t *__div08usym, *__div08ssym, *__mod08usym, *__mod08ssym;
 extern sym_t *__div16usym, *__div16ssym, *__mod16usym, *__mod16ssym;
