@@ -9,6 +9,7 @@
 #include "object/coffutil.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/mode.h"
 #include "target/kqinst.h"
 
 namespace {
@@ -59,7 +60,10 @@ inst_t *s_file_bit(int opcode, sym_t *sym, int off, uint16_t reloc, int b, int a
   return ins;
 }
 
+// Without extended instructions an indexed operand is a plain access-bank address: it would
+// silently read the math registers.
 inst_t *s_idx(int opcode, int k) {
+  VRC_ASSERT(vrc_extended_mode);
   inst_t *ins = s_new(opcode);
   s_lit(ins, 0, k & 255);
   s_lit(ins, 1, 0);
@@ -67,6 +71,7 @@ inst_t *s_idx(int opcode, int k) {
 }
 
 inst_t *s_idx_bit(int opcode, int k, int b) {
+  VRC_ASSERT(vrc_extended_mode);
   inst_t *ins = s_new(opcode);
   s_lit(ins, 0, k & 255);
   s_lit(ins, 1, b);
@@ -118,7 +123,10 @@ void s_append_symbol(std::string &out, const inst_operand_t &op) {
   if (op.reloc_type == REL_HIGH) out += "high( ";
   if (op.reloc_type == REL_UPPER) out += "upper( ";
   const sym_t *sym = op.data.symbol.sym;
-  if (sym != nullptr && sym->name != nullptr) out += sym->name;
+  if (sym != nullptr && sym->name != nullptr)
+    out += sym->name;
+  else if (!vrc_extended_mode && sym == nullptr)
+    out += "(--null--)";
   if (op.offset != 0) s_append_number(out, " + %ld", op.offset);
   if (op.reloc_type == REL_HIGH || op.reloc_type == REL_UPPER) out += " )";
 }

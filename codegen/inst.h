@@ -59,7 +59,8 @@ inst_t *ivzk_BCF(sym_t *sym, int off, int b);
 inst_t *ivzk_BSF(sym_t *sym, int off, int b);
 inst_t *ivzk_BTG(sym_t *sym, int off, int b);
 
-// Frame-slot forms: access 0 and a file address below 96 reach FSR2 + k.
+// Frame-slot forms: access 0 and a file address below 96 reach FSR2 + k. The non-extended
+// program has no indexed addressing: there they fail the consistency check.
 inst_t *ivzk_opWF_idx(int t, int k, int d);
 inst_t *ivzk_CLRF_idx(int k);
 inst_t *ivzk_SETF_idx(int k);

@@ -42,7 +42,10 @@ ocode_t *s_bit_symbol(ocode_t *oc, sym_t *sym, int off, int a, int b) {
   return oc;
 }
 
+// Without extended instructions an indexed operand is a plain access-bank address: it would
+// silently read the math registers.
 ocode_t *s_bit_idx(ocode_t *oc, int k, int b) {
+  VRC_ASSERT(vrc_extended_mode);
   oc->data.branch.data.src_type = SRC_IDX;
   oc->data.branch.data.src_idx = k;
   oc->data.branch.data.bit = b;
@@ -87,11 +90,17 @@ void s_print_branch(const ocode_t *oc, const char *name, const char *end) {
 
 void s_print_bit_test(const ocode_t *oc, const char *name) {
   const auto &br = oc->data.branch;
+  const bool known_target = br.type >= LITERAL_BRANCH && br.type <= BLOCK_BRANCH;
+  // The non-extended line names an unknown target kind alone, under its own kind.
+  if (!vrc_extended_mode && !known_target) {
+    std::printf("(%4ld): %s xxxx", oc->line, name);
+    return;
+  }
   std::printf("(%4ld): %s ", oc->line, name);
-  if (br.data.src_type == SRC_SYMBOL)
-    std::printf("%s+%d, %d, %d ", s_name(br.data.src), br.data.src_offset, br.data.bit, br.data.access);
-  else if (br.data.src_type == SRC_IDX)
+  if (ocode_bit_test_on_slot(oc))
     std::printf("[%d], %d ", br.data.src_idx, br.data.bit);
+  else if (!vrc_extended_mode || br.data.src_type == SRC_SYMBOL)
+    std::printf("%s+%d, %d, %d ", s_name(br.data.src), br.data.src_offset, br.data.bit, br.data.access);
   switch (br.type) {
     case LITERAL_BRANCH: std::printf("--> %ld", br.data.literal); break;
     case SYMBOL_BRANCH: std::printf("--> %s", s_name(br.data.sym)); break;
@@ -216,6 +225,13 @@ void ocodeFree(ocode_t *oc) {
   std::free(oc);
 }
 
+bool ocode_same_bit_operand(const ocode_t *a, const ocode_t *b) {
+  const auto &x = a->data.branch.data, &y = b->data.branch.data;
+  if (x.bit != y.bit || ocode_bit_test_on_slot(a) != ocode_bit_test_on_slot(b)) return false;
+  if (ocode_bit_test_on_slot(a)) return x.src_idx == y.src_idx;
+  return x.src == y.src && x.src_offset == y.src_offset && x.access == y.access;
+}
+
 int ocode_enumerate(ocode_t *list) {
   int n = 0;
   for (ocode_t *oc = list; oc != nullptr; oc = oc->next) {
@@ -258,9 +274,10 @@ int is_skip_conditional(const ocode_t *oc) {
 
 int is_return(const ocode_t *oc) {
   switch (s_opcode(oc)) {
-    case INST_RETURN: case INST_RETFIE: case INST_RETLW: case INST_ADDULNK: case INST_SUBULNK:
-    case INST_RESET:
+    case INST_RETURN: case INST_RETFIE: case INST_RETLW: case INST_RESET:
       return 1;
+    case INST_ADDULNK: case INST_SUBULNK:
+      return vrc_extended_mode;
     default:
       return 0;
   }

@@ -2,6 +2,7 @@
 // writer encodes it. Rule actions build them through the obj layer (codegen/olayer.h);
 // the optimizer uses the ocode names directly.
 #pragma once
+#include "support/mode.h"
 
 struct sym_t;         // frontend/symtbl.h
 struct inst_t;        // codegen/inst.h
@@ -40,7 +41,8 @@ enum : int {
   BLOCK_BRANCH = 3,
 };
 
-// data.branch.data.src_type of a bit-test branch.
+// data.branch.data.src_type of a bit-test branch; the non-extended program has no frame-slot
+// operands, so there the operand is always the symbol, whatever the field says.
 enum : int {
   SRC_IDX = 0,     // a frame slot
   SRC_SYMBOL = 1,  // a symbol with offset and access bit
@@ -181,6 +183,7 @@ ocode_t *ocodeBNVLiteral(long n, long line, const char *file);
 ocode_t *ocodeBTFBSLiteral(sym_t *sym, int off, int a, int b, long n, long line, const char *file);
 ocode_t *ocodeBTFBSSymbol(sym_t *sym, int off, int a, int b, sym_t *target, long line,
                           const char *file);
+// The frame-slot forms fail the consistency check in the non-extended program.
 ocode_t *ocodeBTFBSLiteral_idx(int k, int b, long n, long line, const char *file);
 ocode_t *ocodeBTFBSSymbol_idx(int k, int b, sym_t *target, long line, const char *file);
 ocode_t *ocodeBTFBCLiteral(sym_t *sym, int off, int a, int b, long n, long line, const char *file);
@@ -190,6 +193,13 @@ ocode_t *ocodeBTFBCLiteral_idx(int k, int b, long n, long line, const char *file
 ocode_t *ocodeBTFBCSymbol_idx(int k, int b, sym_t *target, long line, const char *file);
 ocode_t *ocodePushTemps(long line, const char *file);
 ocode_t *ocodePopTemps(long line, const char *file);
+
+// Whether a bit-test record's operand is a frame slot rather than a symbol.
+inline bool ocode_bit_test_on_slot(const ocode_t *oc) {
+  return vrc_extended_mode && oc->data.branch.data.src_type == SRC_IDX;
+}
+// Whether two bit-test records test the same bit of the same operand.
+bool ocode_same_bit_operand(const ocode_t *a, const ocode_t *b);
 
 // Frees the record and, for OC_INST, its instruction.
 void ocodeFree(ocode_t *oc);

@@ -6,6 +6,7 @@
 #include "object/coffutil.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/mode.h"
 #include "support/state.h"
 #include "target/kqinst.h"
 #include "target/kqproc.h"
@@ -136,7 +137,7 @@ ocode_t *objInlineAssembly(hinst_t *items) {
     VRC_ASSERT(item->type == INST_HINST);
 
     unsigned type = 0;
-    if (!mnemonic2type(item->name, &type, set, 1)) {
+    if (!mnemonic2type(item->name, &type, set, vrc_extended_mode ? 1 : 0)) {
       post_error(1252, item->name, getDvsProcName(GetProcessor()));
       continue;
     }
@@ -152,7 +153,7 @@ ocode_t *objInlineAssembly(hinst_t *items) {
       add(objInst(s_second_word(ins, set), item->line, item->file));
 
     // FSR number 3 stands for the return-and-adjust forms.
-    if (type == INST_ADDFSR || type == INST_SUBFSR) {
+    if (vrc_extended_mode && (type == INST_ADDFSR || type == INST_SUBFSR)) {
       VRC_ASSERT(ins->operand[0].type == LITERAL_OP);
       if ((ins->operand[0].data.literal & 3) == 3) {
         ins->opcode = type == INST_ADDFSR ? INST_ADDULNK : INST_SUBULNK;

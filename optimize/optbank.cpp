@@ -13,6 +13,7 @@
 #include "object/coffutil.h"
 #include "optimize/optblock.h"
 #include "support/assert.h"
+#include "support/mode.h"
 #include "support/list.h"
 #include "support/state.h"
 #include "target/kqinst.h"
@@ -265,10 +266,11 @@ bool s_optimize_banking_block(block_t *block) {
     ocode_t *next = oc->next;
     inst_t *ins = oc->type == OC_INST ? oc->data.inst.ins : nullptr;
     const int opcode = ins != nullptr ? ins->opcode : -1;
-    if (opcode == INST_CALL || opcode == INST_RCALL || opcode == INST_CALLW) {
+    // The non-extended program has no CALLW and no MOVSF.
+    if (opcode == INST_CALL || opcode == INST_RCALL || (vrc_extended_mode && opcode == INST_CALLW)) {
       b = kNothing;
       w = {};
-    } else if (opcode == INST_MOVSF) {
+    } else if (vrc_extended_mode && opcode == INST_MOVSF) {
       VRC_ASSERT(s_is_word2(next));
       if (s_symbol_of(next) == WREGsym) {
         w = {};

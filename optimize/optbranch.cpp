@@ -96,7 +96,7 @@ inst_t *s_flag_branch(int kind, bool invert, int n) {
 inst_t *s_bit_skip(const ocode_t *oc, bool invert) {
   const auto &d = oc->data.branch.data;
   const bool skip_if_set = (oc->type == OC_BTFBS) != invert;
-  if (d.src_type == SRC_IDX)
+  if (ocode_bit_test_on_slot(oc))
     return skip_if_set ? ivzk_BTFSS_idx(d.src_idx, d.bit) : ivzk_BTFSC_idx(d.src_idx, d.bit);
   return skip_if_set ? ivzk_BTFSS(d.src, d.src_offset, d.bit, d.access)
                      : ivzk_BTFSC(d.src, d.src_offset, d.bit, d.access);

@@ -12,6 +12,7 @@
 #include "frontend/type.h"
 #include "optimize/optblock.h"
 #include "support/assert.h"
+#include "support/mode.h"
 #include "support/state.h"
 #include "target/kqinst.h"
 #include "target/kqproc.h"
@@ -91,7 +92,7 @@ void s_initialize_essential(type_t *return_type, block_t *blocks, defuse_map_t *
   }
   for (block_t *block = blocks; block != nullptr; block = block->next) {
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc == block->eblock ? nullptr : oc->next)
-      if (is_call(oc) || is_rcall(oc) || is_callw(oc) || s_is_tblwt(oc) || s_reads_volatile(oc)) s_mark(oc);
+      if (is_call(oc) || is_rcall(oc) || (vrc_extended_mode && is_callw(oc)) || s_is_tblwt(oc) || s_reads_volatile(oc)) s_mark(oc);
     ocode_t *last = block->eblock;
     if (last != nullptr && (is_pseudo_branch(last) || is_skip_conditional(last) || is_return(last)))
       s_mark(last);

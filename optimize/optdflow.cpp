@@ -12,6 +12,7 @@
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
 #include "support/assert.h"
+#include "support/mode.h"
 #include "target/kqinst.h"
 
 // ---- Bit sets ----------------------------------------------------------------------------------
@@ -209,6 +210,7 @@ enum step_t : unsigned char {
   D_POINTER,
   D_CALL,
   D_FSR_OP0,    // the pointer operand 0 selects: its two bytes, then a pointer definition
+  D_FSR_BYTES,  // the two bytes of the pointer operand 0 selects
   D_FSR2,       // FSR2 bytes, then a pointer definition
   D_TOS,        // TOS + 0, + 1, + 2, then STKPTR
   D_TABLAT,
@@ -217,6 +219,7 @@ enum step_t : unsigned char {
   // Uses.
   U_READ_F,
   U_READ_F_NOT_WREG,
+  U_READ_F_NOT_WREG0,  // read f unless it is WREG + 0
   U_BIT_F,      // a STATUS flag by the bit operand, else read f
   U_WRITE_F,    // the pointer a write through f reads
   U_BSR,        // when the access bit selects the bank
@@ -243,6 +246,12 @@ struct inst_row_t {
   step_t uses[4];
 };
 
+// The non-extended program: the extended-only instructions define and use nothing, LFSR makes
+// no pointer definition, and the carry forms skip only WREG + 0 as their file operand.
+constexpr step_t X(step_t step) { return vrc_extended_mode ? step : S_END; }
+constexpr step_t kLfsrDef = vrc_extended_mode ? D_FSR_OP0 : D_FSR_BYTES;
+constexpr step_t kCarryRead = vrc_extended_mode ? U_READ_F_NOT_WREG : U_READ_F_NOT_WREG0;
+
 const inst_row_t kInstRows[] = {
     // f, d, a arithmetic and logic
     {INST_ADDWF, 2, false, {D_DEST, D_FLAGS}, {U_WREG, U_READ_F_NOT_WREG, U_BSR}},
@@ -250,9 +259,9 @@ const inst_row_t kInstRows[] = {
     {INST_ANDWF, 2, false, {D_DEST, D_ZN}, {U_WREG, U_READ_F_NOT_WREG, U_BSR}},
     {INST_IORWF, 2, false, {D_DEST, D_ZN}, {U_WREG, U_READ_F_NOT_WREG, U_BSR}},
     {INST_XORWF, 2, false, {D_DEST, D_ZN}, {U_WREG, U_READ_F_NOT_WREG, U_BSR}},
-    {INST_ADDWFC, 2, false, {D_DEST, D_FLAGS}, {U_READ_F_NOT_WREG, U_WREG, U_C, U_BSR}},
-    {INST_SUBFWB, 2, false, {D_DEST, D_FLAGS}, {U_READ_F_NOT_WREG, U_WREG, U_C, U_BSR}},
-    {INST_SUBWFB, 2, false, {D_DEST, D_FLAGS}, {U_READ_F_NOT_WREG, U_WREG, U_C, U_BSR}},
+    {INST_ADDWFC, 2, false, {D_DEST, D_FLAGS}, {kCarryRead, U_WREG, U_C, U_BSR}},
+    {INST_SUBFWB, 2, false, {D_DEST, D_FLAGS}, {kCarryRead, U_WREG, U_C, U_BSR}},
+    {INST_SUBWFB, 2, false, {D_DEST, D_FLAGS}, {kCarryRead, U_WREG, U_C, U_BSR}},
     {INST_DECF, 2, false, {D_DEST, D_FLAGS}, {U_READ_F, U_BSR}},
     {INST_INCF, 2, false, {D_DEST, D_FLAGS}, {U_READ_F, U_BSR}},
     {INST_COMF, 2, false, {D_DEST, D_ZN}, {U_READ_F, U_BSR}},
@@ -295,21 +304,21 @@ const inst_row_t kInstRows[] = {
     {INST_MOVLB, 0, false, {D_BSR}, {}},
     // moves between memory locations
     {INST_MOVFF, 0, true, {D_WRITE_W2, D_MOVFF_SRC}, {U_READ_SRC, U_WRITE_W2}},
-    {INST_MOVSF, 0, true, {D_WRITE_W2}, {U_WRITE_W2, U_MOVSS}},
-    {INST_MOVSS, 0, true, {D_POINTER}, {U_MOVSS}},
+    {INST_MOVSF, 0, true, {X(D_WRITE_W2)}, {X(U_WRITE_W2), X(U_MOVSS)}},
+    {INST_MOVSS, 0, true, {X(D_POINTER)}, {X(U_MOVSS)}},
     // pointers and the stack
-    {INST_ADDFSR, 0, false, {D_FSR_OP0}, {U_FSR_OP0}},
-    {INST_SUBFSR, 0, false, {D_FSR_OP0}, {U_FSR_OP0}},
-    {INST_LFSR, 0, true, {D_FSR_OP0}, {}},
-    {INST_ADDULNK, 0, false, {D_FSR2}, {U_FSR2}},
-    {INST_SUBULNK, 0, false, {D_FSR2}, {U_FSR2}},
-    {INST_PUSHL, 0, false, {D_FSR2}, {U_FSR2}},
+    {INST_ADDFSR, 0, false, {X(D_FSR_OP0)}, {X(U_FSR_OP0)}},
+    {INST_SUBFSR, 0, false, {X(D_FSR_OP0)}, {X(U_FSR_OP0)}},
+    {INST_LFSR, 0, true, {kLfsrDef}, {}},
+    {INST_ADDULNK, 0, false, {X(D_FSR2)}, {X(U_FSR2)}},
+    {INST_SUBULNK, 0, false, {X(D_FSR2)}, {X(U_FSR2)}},
+    {INST_PUSHL, 0, false, {X(D_FSR2)}, {X(U_FSR2)}},
     {INST_POP, 0, false, {D_TOS}, {}},
     {INST_PUSH, 0, false, {D_TOS}, {}},
     // control
     {INST_CALL, 0, true, {D_CALL}, {U_CALL}},
     {INST_RCALL, 0, false, {D_CALL}, {U_CALL}},
-    {INST_CALLW, 0, false, {D_CALL}, {U_WREG, U_CALL}},
+    {INST_CALLW, 0, false, {X(D_CALL)}, {X(U_WREG), X(U_CALL)}},
     {INST_GOTO, 0, true, {}, {}},
     {INST_CLRWDT, 0, false, {D_INVALID}, {}},
     // program memory
@@ -486,7 +495,8 @@ file_operand_t s_file_operand(const inst_t *ins, const inst_row_t &row) {
   const inst_operand_t &a = ins->operand[row.access];
   VRC_ASSERT(row.access != 0 && a.type == LITERAL_OP);
   if (f.type == SYMBOL_OP) return {f.data.symbol.sym, f.offset, a.data.literal == 1};
-  VRC_ASSERT(f.type == LITERAL_OP && a.data.literal == 0);
+  // Only the extended program reaches frame slots by a literal address.
+  VRC_ASSERT(vrc_extended_mode && f.type == LITERAL_OP && a.data.literal == 0);
   return {nullptr, 0, false};
 }
 
@@ -556,6 +566,7 @@ void s_add_defs(builder_t &b, const inst_t *ins, const inst_row_t &row) {
       case D_POINTER: b.pointer(); break;
       case D_CALL: b.call(); break;
       case D_FSR_OP0: b.fsr(s_literal(ins->operand[0])); b.pointer(); break;
+      case D_FSR_BYTES: b.fsr(s_literal(ins->operand[0])); break;
       case D_FSR2: b.fsr(2); b.pointer(); break;
       case D_TOS: b.bytes(TOSsym, 3); b.symbol(STKPTRsym, 0); break;
       case D_TABLAT: b.symbol(TABLATsym, 0); break;
@@ -571,6 +582,7 @@ void s_add_uses(builder_t &b, const inst_t *ins, const inst_row_t &row) {
       case S_END: return;
       case U_READ_F:
       case U_READ_F_NOT_WREG:
+      case U_READ_F_NOT_WREG0:
       case U_BIT_F:
       case U_WRITE_F:
       case U_BSR: {
@@ -583,7 +595,8 @@ void s_add_uses(builder_t &b, const inst_t *ins, const inst_row_t &row) {
           b.write_use(f.sym);
         } else if (step == U_BIT_F && f.sym == STATUSsym && f.offset == 0) {
           b.status_bit(s_literal(ins->operand[1]));
-        } else if (step != U_READ_F_NOT_WREG || f.sym != WREGsym) {
+        } else if (!(step == U_READ_F_NOT_WREG && f.sym == WREGsym) &&
+                   !(step == U_READ_F_NOT_WREG0 && f.sym == WREGsym && f.offset == 0)) {
           b.read(f.sym, f.offset);
           if (step == U_BIT_F && f.banked) b.symbol(BSRsym, 0);
         }
@@ -616,8 +629,8 @@ void s_add_branch_uses(builder_t &b, const ocode_t *oc) {
     if (row.kind == oc->type) return b.flag(row.flag);
   if (oc->type != OC_BTFBS && oc->type != OC_BTFBC) return;
   const auto &t = oc->data.branch.data;
-  if (t.src_type == SRC_IDX) return b.slot();
-  VRC_ASSERT(t.src_type == SRC_SYMBOL);
+  if (ocode_bit_test_on_slot(oc)) return b.slot();
+  VRC_ASSERT(!vrc_extended_mode || t.src_type == SRC_SYMBOL);
   if (t.src == STATUSsym && t.src_offset == 0) return b.status_bit(t.bit);
   b.read(t.src, t.src_offset);
   if (t.access == 1) b.symbol(BSRsym, 0);

@@ -106,10 +106,7 @@ bool s_equal(const ocode_t *a, const ocode_t *b) {
   VRC_ASSERT(is_pseudo_branch(a));
   if (s_target(a) != s_target(b)) return false;
   if (a->type < OC_BTFBS) return true;
-  const auto &p = a->data.branch.data, &q = b->data.branch.data;
-  if (p.src_type != q.src_type || p.bit != q.bit) return false;
-  if (p.src_type == SRC_IDX) return p.src_idx == q.src_idx;
-  return p.src == q.src && p.src_offset == q.src_offset && p.access == q.access;
+  return ocode_same_bit_operand(a, b);
 }
 
 void s_assign_key(ocode_t *oc) {
@@ -146,8 +143,8 @@ uint64_t s_record_hash(const ocode_t *a) {
   h = s_mix(h, reinterpret_cast<uintptr_t>(s_target(a)));
   if (a->type < OC_BTFBS) return h;
   const auto &p = a->data.branch.data;
-  h = s_mix(s_mix(h, static_cast<uint64_t>(p.src_type)), static_cast<uint64_t>(p.bit));
-  if (p.src_type == SRC_IDX) return s_mix(h, static_cast<uint64_t>(p.src_idx));
+  h = s_mix(s_mix(h, static_cast<uint64_t>(ocode_bit_test_on_slot(a))), static_cast<uint64_t>(p.bit));
+  if (ocode_bit_test_on_slot(a)) return s_mix(h, static_cast<uint64_t>(p.src_idx));
   return s_mix(s_mix(s_mix(h, reinterpret_cast<uintptr_t>(p.src)), static_cast<uint64_t>(p.src_offset)),
                static_cast<uint64_t>(p.access));
 }

@@ -52,12 +52,7 @@ bool s_is_followable(ocode_t *branch) {
   return target != nullptr && target != branch;
 }
 
-bool s_same_bit_operand(const ocode_t *a, const ocode_t *b) {
-  const auto &x = a->data.branch.data, &y = b->data.branch.data;
-  if (x.src_type != y.src_type || x.bit != y.bit) return false;
-  if (x.src_type == SRC_IDX) return x.src_idx == y.src_idx;
-  return x.src == y.src && x.src_offset == y.src_offset && x.access == y.access;
-}
+bool s_same_bit_operand(const ocode_t *a, const ocode_t *b) { return ocode_same_bit_operand(a, b); }
 
 // r branches where `from` branches, keeping its own kind and bit-test operand.
 void s_take_destination(ocode_t *r, const ocode_t *from) {

@@ -110,6 +110,37 @@ const alias_row_t kAliases[] = {
     {&TBLPTRHsym, 0, &TBLPTRLsym, 1}, {&TBLPTRUsym, 0, &TBLPTRLsym, 2},
 };
 
+// Searched after kAliases in the non-extended program: an n-byte value named by the register
+// of its least significant byte plus an offset is written as the byte register at that address
+// (AARGBi + 1 is AARGB(i-1), above AARGB0 lies AEXP, REMBn is AARGB(4+n)).
+const alias_row_t kMathAliases[] = {
+    {&AARGB0sym, 1, &AEXPsym, 0},
+    {&AARGB1sym, 2, &AEXPsym, 0}, {&AARGB1sym, 1, &AARGB0sym, 0},
+    {&AARGB2sym, 3, &AEXPsym, 0}, {&AARGB2sym, 2, &AARGB0sym, 0}, {&AARGB2sym, 1, &AARGB1sym, 0},
+    {&AARGB3sym, 4, &AEXPsym, 0}, {&AARGB3sym, 3, &AARGB0sym, 0}, {&AARGB3sym, 2, &AARGB1sym, 0},
+    {&AARGB3sym, 1, &AARGB2sym, 0},
+    {&AARGB4sym, 5, &AEXPsym, 0}, {&AARGB4sym, 4, &AARGB0sym, 0}, {&AARGB4sym, 3, &AARGB1sym, 0},
+    {&AARGB4sym, 2, &AARGB2sym, 0}, {&AARGB4sym, 1, &AARGB3sym, 0},
+    {&REMB0sym, 0, &AARGB4sym, 0},
+    {&AARGB5sym, 6, &AEXPsym, 0}, {&AARGB5sym, 5, &AARGB0sym, 0}, {&AARGB5sym, 4, &AARGB1sym, 0},
+    {&AARGB5sym, 3, &AARGB2sym, 0}, {&AARGB5sym, 2, &AARGB3sym, 0}, {&AARGB5sym, 1, &AARGB4sym, 0},
+    {&REMB1sym, 1, &AARGB4sym, 0}, {&REMB1sym, 0, &AARGB5sym, 0},
+    {&AARGB6sym, 7, &AEXPsym, 0}, {&AARGB6sym, 6, &AARGB0sym, 0}, {&AARGB6sym, 5, &AARGB1sym, 0},
+    {&AARGB6sym, 4, &AARGB2sym, 0}, {&AARGB6sym, 3, &AARGB3sym, 0}, {&AARGB6sym, 2, &AARGB4sym, 0},
+    {&AARGB6sym, 1, &AARGB5sym, 0},
+    {&REMB2sym, 2, &AARGB4sym, 0}, {&REMB2sym, 1, &AARGB5sym, 0}, {&REMB2sym, 0, &AARGB6sym, 0},
+    {&AARGB7sym, 8, &AEXPsym, 0}, {&AARGB7sym, 7, &AARGB0sym, 0}, {&AARGB7sym, 6, &AARGB1sym, 0},
+    {&AARGB7sym, 5, &AARGB2sym, 0}, {&AARGB7sym, 4, &AARGB3sym, 0}, {&AARGB7sym, 3, &AARGB4sym, 0},
+    {&AARGB7sym, 2, &AARGB5sym, 0}, {&AARGB7sym, 1, &AARGB6sym, 0},
+    {&REMB3sym, 3, &AARGB4sym, 0}, {&REMB3sym, 2, &AARGB5sym, 0}, {&REMB3sym, 1, &AARGB6sym, 0},
+    {&REMB3sym, 0, &AARGB7sym, 0},
+    {&BARGB0sym, 1, &BEXPsym, 0},
+    {&BARGB1sym, 2, &BEXPsym, 0}, {&BARGB1sym, 1, &BARGB0sym, 0},
+    {&BARGB2sym, 3, &BEXPsym, 0}, {&BARGB2sym, 2, &BARGB0sym, 0}, {&BARGB2sym, 1, &BARGB1sym, 0},
+    {&BARGB3sym, 4, &BEXPsym, 0}, {&BARGB3sym, 3, &BARGB0sym, 0}, {&BARGB3sym, 2, &BARGB1sym, 0},
+    {&BARGB3sym, 1, &BARGB2sym, 0},
+};
+
 void s_normalize_operand(inst_operand_t &op) {
   if (op.type == SYMBOL_OP) s_normalize_symref(&op.data.symbol.sym, &op.offset);
 }
@@ -117,7 +148,7 @@ void s_normalize_operand(inst_operand_t &op) {
 void s_normalize_list(ocode_t *first) {
   for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
     if (oc->type == OC_BTFBS || oc->type == OC_BTFBC) {
-      if (oc->data.branch.data.src_type == SRC_SYMBOL)
+      if (!ocode_bit_test_on_slot(oc))
         s_normalize_symref(&oc->data.branch.data.src, &oc->data.branch.data.src_offset);
       continue;
     }
@@ -185,14 +216,19 @@ bool s_remove_dead_code(sym_t *function, block_t *blocks) {
 }  // namespace
 
 void s_normalize_symref(sym_t **sym, int *offset) {
-  if (FSR0Hsym == nullptr) return;
-  for (const alias_row_t &row : kAliases) {
-    if (*sym == *row.reg && *offset == row.offset) {
-      *sym = *row.result;
-      *offset = row.result_offset;
-      return;
+  if (FSR0Hsym == nullptr || *sym == nullptr) return;
+  auto apply = [&](const auto &rows) {
+    for (const alias_row_t &row : rows) {
+      if (*sym == *row.reg && *offset == row.offset) {
+        *sym = *row.result;
+        *offset = row.result_offset;
+        return true;
+      }
     }
-  }
+    return false;
+  };
+  if (apply(kAliases) || vrc_extended_mode) return;
+  apply(kMathAliases);
 }
 
 void s_normalize_all_symrefs() {

@@ -8,6 +8,7 @@
 #include "frontend/type.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/mode.h"
 
 // ---- Nodes ---------------------------------------------------------------------------------
 
@@ -85,7 +86,9 @@ static int in_range(const pcodell_t *p, int low, int high) {
 int isPcodellBitfield(const pcodell_t *p) { return in_range(p, I_BITFROM16, I_BITFRAM16); }
 int isPcodellIdentifier(const pcodell_t *p) { return in_range(p, I_IDROM16, I_IDSTK); }
 int is_identifier(const pcodell_t *p) { return isPcodellIdentifier(p); }
+// The non-extended program's float additions (codes 145 and 150) carry an operation too.
 int is_pcodell_commutativeOperator(const pcodell_t *p) {
+  if (!vrc_extended_mode) return in_range(p, I_cop8, I_ADDFA);
   return in_range(p, I_cop8, I_cop32) || in_range(p, I_cop8A, I_cop32A);
 }
 int isPcodellSimpleAssignment(const pcodell_t *p) { return in_range(p, I_MOV8, I_MOVX); }

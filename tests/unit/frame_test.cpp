@@ -271,7 +271,8 @@ TEST_F(Interrupts, PointerChangesFoundInTheBody) {
       {"in-line MOVWF to 0xFEE", [&] { return std::vector<inst_t *>{lit(INST_MOVWF, 0xFEE, 0)}; }, 0, true, false},
       {"in-line INCF 0xFDA into W", [&] { return std::vector<inst_t *>{lit(INST_INCF, 0xFDA, 0)}; }, 0, false, false},
       {"in-line INCF 0xFDA", [&] { return std::vector<inst_t *>{lit(INST_INCF, 0xFDA, 1)}; }, 0, false, true},
-      {"frame slot", [&] { return std::vector<inst_t *>{ivzk_MOVWF_idx(0x5E)}; }, 0, false, false},
+      // Without indexed addressing the same word is a plain access-RAM address.
+      {"frame slot", [&] { return std::vector<inst_t *>{vrc_extended_mode ? ivzk_MOVWF_idx(0x5E) : lit(INST_MOVWF, 0x5E, 0)}; }, 0, false, false},
       {"MOVFF from POSTDEC0", [&] { return std::vector<inst_t *>{ivzk_MOVFF(POSTDEC0sym, 0), ivzk_MOVFF2(nullptr, 0, x, 0)}; }, 0, true, false},
       {"MOVFF into FSR2H", [&] { return std::vector<inst_t *>{ivzk_MOVFF(x, 0), ivzk_MOVFF2(nullptr, 0, FSR2Hsym, 0)}; }, 0, false, true},
       {"MOVFF between data", [&] { return std::vector<inst_t *>{ivzk_MOVFF(x, 0), ivzk_MOVFF2(nullptr, 0, x, 1)}; }, 0, false, false},

@@ -146,4 +146,16 @@ inline std::string listed(ocode_t *list) {
   return text;
 }
 
+// Frame-slot forms: without indexed addressing every one that emits something fails the
+// consistency check; `check` takes a list of cases.
+template <typename Case, typename Check>
+void check_slot_cases(const std::vector<Case> &cases, Check check) {
+  for (const Case &c : cases) {
+    if (vrc_extended_mode || std::string(c.expected).empty())
+      check({c});
+    else
+      EXPECT_DEATH(c.emit(), kDeath) << c.what;
+  }
+}
+
 }  // namespace gen_test

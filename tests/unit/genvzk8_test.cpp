@@ -24,9 +24,6 @@ TEST_F(Gen8, SingleInstructions) {
       {"xor", [&] { return ovzkcopWF(B_XOR, a, 0, W, 0, kLine, kFile); }, "xorwf a, 0, 0\n"},
       {"add, next byte", [&] { return ovzkcopWFNext(B_ADD, x, 0, F, 1, kLine, kFile); }, "addwfc x, 1, 1\n"},
       {"and, next byte", [&] { return ovzkcopWFNext(B_AND, x, 1, W, 1, kLine, kFile); }, "andwf x + 1, 0, 1\n"},
-      {"ior on a slot", [&] { return ovzkcopWF_idx(B_OR, 5, W, kLine, kFile); }, "iorwf 5, 0, 0\n"},
-      {"add, next byte of a slot", [&] { return ovzkcopWFNext_idx(B_ADD, 300, F, kLine, kFile); },
-       "addwfc 44, 1, 0\n"},
       {"subtract", [&] { return ovzkSubWF(x, 0, F, 1, kLine, kFile); }, "subwf x, 1, 1\n"},
       {"xor literal", [&] { return ovzkcopLW(B_XOR, 0x80, kLine, kFile); }, "xorlw 128\n"},
       {"add literal", [&] { return ovzkcopLW(B_ADD, 1, kLine, kFile); }, "addlw 1\n"},
@@ -34,6 +31,11 @@ TEST_F(Gen8, SingleInstructions) {
       {"complement of slot 6", [&] { return ovzkComplementStack8(6, kLine, kFile); },
        "movlw 6\ncomf PLUSW2, 0, 0\n"},
   });
+  check_slot_cases(std::vector<EmitCase>{
+      {"ior on a slot", [&] { return ovzkcopWF_idx(B_OR, 5, W, kLine, kFile); }, "iorwf 5, 0, 0\n"},
+      {"add, next byte of a slot", [&] { return ovzkcopWFNext_idx(B_ADD, 300, F, kLine, kFile); },
+       "addwfc 44, 1, 0\n"},
+  }, check_cases);
 }
 
 TEST_F(Gen8, LiteralsIntoW) {
@@ -128,11 +130,13 @@ TEST_F(Gen8, OneBitFields) {
       {"and an odd value", field(B_AND, 1), ""},
       {"ior 1 sets", field(B_OR, 1), "bsf x, 3, 1\n"},
       {"ior 0", field(B_OR, 0), ""},
+  });
+  check_slot_cases(std::vector<EmitCase>{
       {"slot toggled", slot(B_ADD, 1), "btg 4, 3, 0\n"},
       {"slot cleared", slot(B_AND, 0), "bcf 4, 3, 0\n"},
       {"slot set", slot(B_OR, 1), "bsf 4, 3, 0\n"},
       {"slot xor 0", slot(B_XOR, 0), ""},
-  });
+  }, check_cases);
 }
 
 TEST_F(Gen8, ShiftsByAVariableCount) {
@@ -197,9 +201,11 @@ TEST_F(Gen8, ShiftsInPlaceByAConstant) {
     check_cases({
         {"left", [&] { return ovzkSHL8InPlaceByConst(a, 0, 0, n, kLine, kFile); }, on(left[n], "a")},
         {"right", [&] { return ovzkSHR8InPlaceByConst(a, 0, 0, n, kLine, kFile); }, on(right[n], "a")},
+    });
+    check_slot_cases(std::vector<EmitCase>{
         {"slot left", [&] { return ovzkSHL8InPlaceByConst_idx(3, n, kLine, kFile); }, slot_left},
         {"slot right", [&] { return ovzkSHR8InPlaceByConst_idx(3, n, kLine, kFile); }, on(right[n], "3")},
-    });
+    }, check_cases);
     EXPECT_EQ(ovzkSHL8InPlaceByConstCost(n), words[n]);
     EXPECT_EQ(ovzkSHR8InPlaceByConstCost(n), words[n]);
     EXPECT_EQ(ovzkSHL8InPlaceByConstCost_idx(n), words[n]);

@@ -282,13 +282,15 @@ TEST_F(GenEmit, InitializerBytesIntoFrameSlots) {
     for (size_t i = 0; i < items.size(); ++i) items[i]->next = i + 1 < items.size() ? items[i + 1] : nullptr;
     return items.empty() ? nullptr : items[0];
   };
-  check({
+  check_slot_cases(std::vector<EmitCase>{
       {"values wrap past slot 255", [&] { return ovzk_initialize_stack_block_idx(254, chain({&v0, &vff, &v7}), 12, kFile); },
        "clrf 254, 0\nsetf 255, 0\nmovlw 7\nmovwf 0, 0\n"},
       {"address bytes; an expression item keeps its slot",
        [&] { return ovzk_initialize_stack_block_idx(3, chain({&lo, &expr, &hi, &up}), 12, kFile); },
        "movlw s + 1\nmovwf 3, 0\nmovlw high( s + 1 )\nmovwf 5, 0\nmovlw upper( s + 1 )\nmovwf 6, 0\n"},
       {"no items", [&] { return ovzk_initialize_stack_block_idx(3, nullptr, 12, kFile); }, ""},
+  }, check);
+  check({
       {"one byte through PLUSW2", [&] { return ovzk_initialize_stack_block(4, chain({&v7}), 12, kFile); },
        "movlw 7\nmovwf INDF1, 0\nmovlw 4\nmovff INDF1\nword2 PLUSW2\n"},
       {"one zero through PLUSW2", [&] { return ovzk_initialize_stack_block(4, chain({&v0}), 12, kFile); },

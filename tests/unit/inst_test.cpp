@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codegen/inst.h"
+#include "codegen/ocode.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
 #include "object/coffutil.h"
@@ -98,22 +99,6 @@ TEST(InstConstructors, OperandKindsAccessBitsAndRelocations) {
       {"BCF", [&] { return ivzk_BCF(&x, 3, 6); }, INST_BCF, {Sy(x, 3, 4), L(6), L(1)}},
       {"BSF", [&] { return ivzk_BSF(&x, 3, 6); }, INST_BSF, {Sy(x, 3, 4), L(6), L(1)}},
       {"BTG", [&] { return ivzk_BTG(&x, 3, 6); }, INST_BTG, {Sy(x, 3, 4), L(6), L(1)}},
-      // Frame slots: low byte of k, access 0.
-      {"opWF_idx", [] { return ivzk_opWF_idx(INST_ADDWF, 0x105, 0x101); }, INST_ADDWF, {L(5), L(1), L(0)}},
-      {"CLRF_idx", [] { return ivzk_CLRF_idx(0x1FF); }, INST_CLRF, {L(255), L(0)}},
-      {"SETF_idx", [] { return ivzk_SETF_idx(4); }, INST_SETF, {L(4), L(0)}},
-      {"NEGF_idx", [] { return ivzk_NEGF_idx(4); }, INST_NEGF, {L(4), L(0)}},
-      {"MOVWF_idx", [] { return ivzk_MOVWF_idx(-1); }, INST_MOVWF, {L(255), L(0)}},
-      {"MULWF_idx", [] { return ivzk_MULWF_idx(4); }, INST_MULWF, {L(4), L(0)}},
-      {"TSTFSZ_idx", [] { return ivzk_TSTFSZ_idx(4); }, INST_TSTFSZ, {L(4), L(0)}},
-      {"CPFSEQ_idx", [] { return ivzk_CPFSEQ_idx(4); }, INST_CPFSEQ, {L(4), L(0)}},
-      {"CPFSGT_idx", [] { return ivzk_CPFSGT_idx(4); }, INST_CPFSGT, {L(4), L(0)}},
-      {"CPFSLT_idx", [] { return ivzk_CPFSLT_idx(4); }, INST_CPFSLT, {L(4), L(0)}},
-      {"BCF_idx", [] { return ivzk_BCF_idx(0x104, 7); }, INST_BCF, {L(4), L(7), L(0)}},
-      {"BSF_idx", [] { return ivzk_BSF_idx(4, 7); }, INST_BSF, {L(4), L(7), L(0)}},
-      {"BTG_idx", [] { return ivzk_BTG_idx(4, 7); }, INST_BTG, {L(4), L(7), L(0)}},
-      {"BTFSC_idx", [] { return ivzk_BTFSC_idx(4, 7); }, INST_BTFSC, {L(4), L(7), L(0)}},
-      {"BTFSS_idx", [] { return ivzk_BTFSS_idx(4, 7); }, INST_BTFSS, {L(4), L(7), L(0)}},
       // Literals: only MOVLW (and the 8-bit fields below) keep the low byte.
       {"opLW", [] { return ivzk_opLW(INST_IORLW, -3); }, INST_IORLW, {L(-3)}},
       {"MOVLW", [] { return ivzk_MOVLW(-1); }, INST_MOVLW, {L(255)}},
@@ -196,6 +181,44 @@ TEST(InstConstructors, OperandKindsAccessBitsAndRelocations) {
     EXPECT_EQ(ins->inline_asm, 0) << c.name;
     expect_operands(ins, c.ops, c.name);
     free(ins);
+  }
+}
+
+// Frame slots: low byte of k, access 0. Without the extended instructions such an operand would
+// be an access-bank address (the math registers), so every indexed form fails the check there.
+TEST(InstConstructors, FrameSlotForms) {
+  const std::vector<Case> cases = {
+      {"opWF_idx", [] { return ivzk_opWF_idx(INST_ADDWF, 0x105, 0x101); }, INST_ADDWF, {L(5), L(1), L(0)}},
+      {"CLRF_idx", [] { return ivzk_CLRF_idx(0x1FF); }, INST_CLRF, {L(255), L(0)}},
+      {"SETF_idx", [] { return ivzk_SETF_idx(4); }, INST_SETF, {L(4), L(0)}},
+      {"NEGF_idx", [] { return ivzk_NEGF_idx(4); }, INST_NEGF, {L(4), L(0)}},
+      {"MOVWF_idx", [] { return ivzk_MOVWF_idx(-1); }, INST_MOVWF, {L(255), L(0)}},
+      {"MULWF_idx", [] { return ivzk_MULWF_idx(4); }, INST_MULWF, {L(4), L(0)}},
+      {"TSTFSZ_idx", [] { return ivzk_TSTFSZ_idx(4); }, INST_TSTFSZ, {L(4), L(0)}},
+      {"CPFSEQ_idx", [] { return ivzk_CPFSEQ_idx(4); }, INST_CPFSEQ, {L(4), L(0)}},
+      {"CPFSGT_idx", [] { return ivzk_CPFSGT_idx(4); }, INST_CPFSGT, {L(4), L(0)}},
+      {"CPFSLT_idx", [] { return ivzk_CPFSLT_idx(4); }, INST_CPFSLT, {L(4), L(0)}},
+      {"BCF_idx", [] { return ivzk_BCF_idx(0x104, 7); }, INST_BCF, {L(4), L(7), L(0)}},
+      {"BSF_idx", [] { return ivzk_BSF_idx(4, 7); }, INST_BSF, {L(4), L(7), L(0)}},
+      {"BTG_idx", [] { return ivzk_BTG_idx(4, 7); }, INST_BTG, {L(4), L(7), L(0)}},
+      {"BTFSC_idx", [] { return ivzk_BTFSC_idx(4, 7); }, INST_BTFSC, {L(4), L(7), L(0)}},
+      {"BTFSS_idx", [] { return ivzk_BTFSS_idx(4, 7); }, INST_BTFSS, {L(4), L(7), L(0)}},
+  };
+  for (const Case &c : cases) {
+    if (!vrc_extended_mode) {
+      EXPECT_DEATH(c.make(), "Internal compiler error") << c.name;
+      continue;
+    }
+    inst_t *ins = c.make();
+    EXPECT_EQ(ins->opcode, c.opcode) << c.name;
+    expect_operands(ins, c.ops, c.name);
+    free(ins);
+  }
+  if (!vrc_extended_mode) {
+    EXPECT_DEATH(ocodeBTFBSLiteral_idx(4, 7, 2, 1, "t.c"), "Internal compiler error");
+    EXPECT_DEATH(ocodeBTFBSSymbol_idx(4, 7, nullptr, 1, "t.c"), "Internal compiler error");
+    EXPECT_DEATH(ocodeBTFBCLiteral_idx(4, 7, 2, 1, "t.c"), "Internal compiler error");
+    EXPECT_DEATH(ocodeBTFBCSymbol_idx(4, 7, nullptr, 1, "t.c"), "Internal compiler error");
   }
 }
 
@@ -289,13 +312,11 @@ TEST(InstPrint, ListingTexts) {
       {ivzk_LADDRU(x, 0), "movlw upper( x )"},
       {ivzk_LADDRL(x, -1), "movlw x + -1"},
       {ivzk_BANKSEL(x, 0), "movlb high( x )"},
-      {ivzk_MOVWF_idx(5), "movwf 5, 0"},
       {ivzk_CALL(x, 0, 0), "call x, 0"},
       {ivzk_LFSR(x, 0, 0), "lfsr 0, x"},
       {ivzk_ADDLW(-1), "addlw -1"},
       {ivzk_MOVLW(-1), "movlw 255"},
       {ivzk_opWF(INST_ADDWF, x, 1, 0), "addwf x + 1, 0, 1"},
-      {ivzk_BTFSS_idx(3, 7), "btfss 3, 7, 0"},
       {ivzk_MOVFF2(x, 0, y, 1), "word2 y + 1"},
       {ivzk_TBLRDPOSTINC(), "tblrdpostinc"},
       {ivzk_CALLW(), "callw"},
@@ -310,6 +331,28 @@ TEST(InstPrint, ListingTexts) {
       {manual(INST_NOP, {inst_operand_t{}, inst_operand_t{}, mlit(5)}), "nop, 5"},
       {manual(INST_NOP, {inst_operand_t{}, msym(y, 0, REL_LOW), inst_operand_t{}, mlit(-1)}),
        "nop, y, -1"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_STREQ(inst_print(c.first), c.second);
+    free(c.first);
+  }
+  if (vrc_extended_mode) {
+    for (const auto &c : {std::make_pair(ivzk_MOVWF_idx(5), "movwf 5, 0"),
+                          std::make_pair(ivzk_BTFSS_idx(3, 7), "btfss 3, 7, 0")}) {
+      EXPECT_STREQ(inst_print(c.first), c.second);
+      free(c.first);
+    }
+  }
+}
+
+// A symbolic operand without its symbol: the non-extended text says so, the extended one
+// leaves the name out.
+TEST(InstPrint, NullSymbol) {
+  const bool ext = vrc_extended_mode;
+  const std::vector<std::pair<inst_t *, const char *>> cases = {
+      {manual(INST_MOVWF, {msym(nullptr, 0, REL_FILE), mlit(0)}), ext ? "movwf , 0" : "movwf (--null--), 0"},
+      {manual(INST_MOVLW, {msym(nullptr, 2, REL_HIGH)}), ext ? "movlw high(  + 2 )" : "movlw high( (--null--) + 2 )"},
+      {manual(INST_CALL, {msym(nullptr, 0, REL_CALL), mlit(1)}), ext ? "call , 1" : "call (--null--), 1"},
   };
   for (const auto &c : cases) {
     EXPECT_STREQ(inst_print(c.first), c.second);

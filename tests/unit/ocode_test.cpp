@@ -13,6 +13,7 @@
 #include "object/coffutil.h"
 #include "optimize/optvzk.h"
 #include "support/cerror.h"
+#include "support/mode.h"
 #include "support/state.h"
 #include "target/kqinst.h"
 #include "target/kqproc.h"
@@ -52,7 +53,7 @@ TEST(OcodeConstructors, KindsTargetsAndBitTests) {
     const void *src;
     int src_idx, offset, access, bit;
   };
-  const std::vector<Row> rows = {
+  std::vector<Row> rows = {
       {objBranchLiteral(-3, 4, kFile), OC_BRANCH, LITERAL_BRANCH, -3, nullptr, -1, nullptr, 0, 0, 0, 0},
       {objBranchSymbol(&lab, 4, kFile), OC_BRANCH, SYMBOL_BRANCH, 0, &lab, -1, nullptr, 0, 0, 0, 0},
       {ocodeBranchBlock(&block, 4, kFile), OC_BRANCH, BLOCK_BRANCH, 0, &block, -1, nullptr, 0, 0, 0, 0},
@@ -72,16 +73,19 @@ TEST(OcodeConstructors, KindsTargetsAndBitTests) {
       {objBNVLiteral(2, 4, kFile), OC_BNOV, LITERAL_BRANCH, 2, nullptr, -1, nullptr, 0, 0, 0, 0},
       {objBTFBSLiteral(&x, 1, 1, 3, 5, 4, kFile), OC_BTFBS, LITERAL_BRANCH, 5, nullptr, SRC_SYMBOL, &x, 0, 1, 1, 3},
       {objBTFBSSymbol(&x, 2, 0, 4, &lab, 4, kFile), OC_BTFBS, SYMBOL_BRANCH, 0, &lab, SRC_SYMBOL, &x, 0, 2, 0, 4},
-      {objBTFBSLiteral_idx(7, 6, -2, 4, kFile), OC_BTFBS, LITERAL_BRANCH, -2, nullptr, SRC_IDX, nullptr, 7, 0, 0, 6},
-      {objBTFBSSymbol_idx(7, 6, &lab, 4, kFile), OC_BTFBS, SYMBOL_BRANCH, 0, &lab, SRC_IDX, nullptr, 7, 0, 0, 6},
       {objBTFBCLiteral(&x, 1, 1, 3, 5, 4, kFile), OC_BTFBC, LITERAL_BRANCH, 5, nullptr, SRC_SYMBOL, &x, 0, 1, 1, 3},
       {objBTFBCSymbol(&x, 2, 0, 4, &lab, 4, kFile), OC_BTFBC, SYMBOL_BRANCH, 0, &lab, SRC_SYMBOL, &x, 0, 2, 0, 4},
-      {objBTFBCLiteral_idx(7, 6, -2, 4, kFile), OC_BTFBC, LITERAL_BRANCH, -2, nullptr, SRC_IDX, nullptr, 7, 0, 0, 6},
-      {objBTFBCSymbol_idx(7, 6, &lab, 4, kFile), OC_BTFBC, SYMBOL_BRANCH, 0, &lab, SRC_IDX, nullptr, 7, 0, 0, 6},
       {objPushTemps(4, kFile), OC_PUSHTEMPS, -1, 0, nullptr, -1, nullptr, 0, 0, 0, 0},
       {objPopTemps(4, kFile), OC_POPTEMPS, -1, 0, nullptr, -1, nullptr, 0, 0, 0, 0},
       {ocodeFunction(&block, 4, kFile), OC_FUNCTION, -1, 0, nullptr, -1, nullptr, 0, 0, 0, 0},
   };
+  // Frame-slot operands exist only with the extended instructions.
+  if (vrc_extended_mode) {
+    rows.push_back({objBTFBSLiteral_idx(7, 6, -2, 4, kFile), OC_BTFBS, LITERAL_BRANCH, -2, nullptr, SRC_IDX, nullptr, 7, 0, 0, 6});
+    rows.push_back({objBTFBSSymbol_idx(7, 6, &lab, 4, kFile), OC_BTFBS, SYMBOL_BRANCH, 0, &lab, SRC_IDX, nullptr, 7, 0, 0, 6});
+    rows.push_back({objBTFBCLiteral_idx(7, 6, -2, 4, kFile), OC_BTFBC, LITERAL_BRANCH, -2, nullptr, SRC_IDX, nullptr, 7, 0, 0, 6});
+    rows.push_back({objBTFBCSymbol_idx(7, 6, &lab, 4, kFile), OC_BTFBC, SYMBOL_BRANCH, 0, &lab, SRC_IDX, nullptr, 7, 0, 0, 6});
+  }
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row &r = rows[i];
     SCOPED_TRACE("row " + std::to_string(i));
@@ -106,7 +110,8 @@ TEST(OcodeConstructors, KindsTargetsAndBitTests) {
       case BLOCK_BRANCH: EXPECT_EQ(br.data.block, r.target); break;
     }
     if (r.src_type < 0) continue;
-    EXPECT_EQ(br.data.src_type, r.src_type);
+    EXPECT_EQ(ocode_bit_test_on_slot(r.oc), r.src_type == SRC_IDX);
+    if (vrc_extended_mode) EXPECT_EQ(br.data.src_type, r.src_type);
     if (r.src_type == SRC_SYMBOL) {
       EXPECT_EQ(br.data.src, r.src);
       EXPECT_EQ(br.data.src_offset, r.offset);
@@ -251,7 +256,7 @@ struct Built {
         case 'W': oc = objInst(ivzk_GOTO2(&x, 0), 1, kFile); break;
         case 'K': oc = objInst(ivzk_BANKSEL(&x, 0), 1, kFile); break;
         case 'B': oc = objBranchLiteral(0, 1, kFile); break;
-        case 'T': oc = objBTFBCLiteral_idx(0, 1, 0, 1, kFile); break;
+        case 'T': oc = objBTFBCLiteral(&x, 0, 0, 1, 0, 1, kFile); break;
         case 'L': oc = objLabel(nullptr, 1, kFile); break;
         case 'P': oc = objPushTemps(1, kFile); break;
         case 'Q': oc = objPopTemps(1, kFile); break;
@@ -338,8 +343,8 @@ TEST(OcodePredicates, ClassifyInstructionsAndPseudoRecords) {
       {OC_INST, INST_DECFSZ, SKIP | BRANCH},  {OC_INST, INST_DCFSNZ, SKIP | BRANCH},
       {OC_INST, INST_INFSNZ, SKIP | BRANCH},  {OC_INST, INST_INCFSZ, SKIP | BRANCH},
       {OC_INST, INST_RETURN, RET},            {OC_INST, INST_RETFIE, RET},
-      {OC_INST, INST_RETLW, RET},             {OC_INST, INST_ADDULNK, RET},
-      {OC_INST, INST_SUBULNK, RET},           {OC_INST, INST_RESET, RET | BRANCH},
+      {OC_INST, INST_RETLW, RET},             {OC_INST, INST_ADDULNK, vrc_extended_mode ? RET : 0},
+      {OC_INST, INST_SUBULNK, vrc_extended_mode ? RET : 0}, {OC_INST, INST_RESET, RET | BRANCH},
       {OC_INST, INST_CALL, CALL},             {OC_INST, INST_RCALL, RCALL},
       {OC_INST, INST_CALLW, CALLW},           {OC_INST, INST_BRA, UNCOND | BRANCH},
       {OC_INST, INST_GOTO, UNCOND | BRANCH},  {OC_INST, INST_BC, COND | BRANCH},
@@ -401,7 +406,7 @@ TEST(PrintOcode, ListingLineOfEveryKind) {
     int result;
   };
   auto pad25 = [](const std::string &t) { return t + std::string(25 - t.size(), ' '); };
-  const std::vector<Row> rows = {
+  std::vector<Row> rows = {
       {nop, "(   7): OC_NOP", 0},
       {named, "(   7): OC_LABEL: L1", 0},
       {unnamed, "(   7): OC_LABEL", 0},
@@ -429,14 +434,29 @@ TEST(PrintOcode, ListingLineOfEveryKind) {
       {with_target(objBNNLiteral(0, 7, kFile), 9), "(   7): OC_BNN xxxx\n", 1},
       {objBTFBSLiteral(&x, 2, 1, 3, 4, 7, kFile), "(   7): OC_BTFBS x+2, 3, 1 --> 4", 1},
       {objBTFBCSymbol(&x, 0, 0, 7, &lab, 7, kFile), "(   7): OC_BTFBC x+0, 7, 0 --> L1", 1},
-      {objBTFBCLiteral_idx(5, 7, -1, 7, kFile), "(   7): OC_BTFBC [5], 7 --> -1", 1},
-      {with_target(objBTFBSLiteral_idx(5, 0, 0, 7, kFile), LABEL_BRANCH + 10),
-       "(   7): OC_BTFBS [5], 0 --> NULL", 1},
-      {with_target(objBTFBSLiteral_idx(5, 0, 0, 7, kFile), BLOCK_BRANCH),
-       "(   7): OC_BTFBS [5], 0 --> block #4", 1},
-      {with_target(objBTFBCLiteral_idx(5, 0, 0, 7, kFile), 9),
-       "(   7): OC_BTFBC [5], 0 (   7): OC_BTFBS xxxx", 1},
+      {with_target(objBTFBSLiteral(&x, 1, 0, 2, 0, 7, kFile), LABEL_BRANCH), "(   7): OC_BTFBS x+1, 2, 0 --> L1", 1},
+      {with_target(objBTFBCLiteral(&x, 1, 0, 2, 0, 7, kFile), LABEL_BRANCH + 10),
+       "(   7): OC_BTFBC x+1, 2, 0 --> NULL", 1},
+      {with_target(objBTFBSSymbol(&x, 3, 1, 6, &lab, 7, kFile), BLOCK_BRANCH),
+       "(   7): OC_BTFBS x+3, 6, 1 --> block #4", 1},
   };
+  if (vrc_extended_mode) {
+    rows.push_back({objBTFBCLiteral_idx(5, 7, -1, 7, kFile), "(   7): OC_BTFBC [5], 7 --> -1", 1});
+    rows.push_back({with_target(objBTFBSLiteral_idx(5, 0, 0, 7, kFile), LABEL_BRANCH + 10),
+                    "(   7): OC_BTFBS [5], 0 --> NULL", 1});
+    rows.push_back({with_target(objBTFBSLiteral_idx(5, 0, 0, 7, kFile), BLOCK_BRANCH),
+                    "(   7): OC_BTFBS [5], 0 --> block #4", 1});
+    rows.push_back({with_target(objBTFBCLiteral_idx(5, 0, 0, 7, kFile), 9),
+                    "(   7): OC_BTFBC [5], 0 (   7): OC_BTFBS xxxx", 1});
+    rows.push_back({with_target(objBTFBSLiteral(&x, 1, 0, 2, 0, 7, kFile), 9),
+                    "(   7): OC_BTFBS x+1, 2, 0 (   7): OC_BTFBS xxxx", 1});
+  } else {
+    // An unknown target kind prints alone, under the record's own kind.
+    rows.push_back({with_target(objBTFBCLiteral(&x, 1, 0, 2, 0, 7, kFile), 9), "(   7): OC_BTFBC xxxx", 1});
+    rows.push_back({with_target(objBTFBSSymbol(&x, 1, 0, 2, &lab, 7, kFile), 9), "(   7): OC_BTFBS xxxx", 1});
+    // Line 12, register x + 1, bit 7, access 0, two words ahead.
+    rows.push_back({objBTFBSLiteral(&x, 1, 0, 7, 2, 12, kFile), "(  12): OC_BTFBS x+1, 7, 0 --> 2", 1});
+  }
   for (const Row &r : rows) {
     int result = -1;
     EXPECT_EQ(printed(r.oc, 0, &result), r.text);
@@ -455,6 +475,44 @@ TEST(PrintOcode, ListingLineOfEveryKind) {
     EXPECT_DEATH(printOcode(odd, 0), kDeath);
   }
   ocodeFree(odd);
+}
+
+TEST(PrintOcode, EveryBranchKindWithEveryTargetKind) {
+  sym_t lab = make_sym("L1");
+  block_t block{};
+  block.number = 2;
+  ocode_t *label = objLabel(&lab, 3, kFile);
+  const struct {
+    int kind;
+    const char *name;
+  } kinds[] = {{OC_BRANCH, "OC_BRANCH"}, {OC_BZ, "OC_BZ"},   {OC_BNZ, "OC_BNZ"},   {OC_BC, "OC_BC"},
+               {OC_BNC, "OC_BNC"},       {OC_BOV, "OC_BOV"}, {OC_BNOV, "OC_BNOV"}, {OC_BN, "OC_BN"},
+               {OC_BNN, "OC_BNN"}};
+  for (const auto &k : kinds) {
+    const std::string end = k.kind == OC_BN || k.kind == OC_BNN ? "\n" : "";
+    const std::string head = std::string("(   3): ") + k.name + " ";
+    ocode_t *oc = ocodeCreate();
+    oc->type = k.kind;
+    oc->line = 3;
+    const struct {
+      int target;
+      std::string text;
+    } targets[] = {{LITERAL_BRANCH, "-4"}, {SYMBOL_BRANCH, "L1"}, {LABEL_BRANCH, "L1"}, {BLOCK_BRANCH, "block #2"}, {7, "xxxx"}};
+    for (const auto &t : targets) {
+      oc->data.branch.type = t.target;
+      switch (t.target) {
+        case LITERAL_BRANCH: oc->data.branch.data.literal = -4; break;
+        case SYMBOL_BRANCH: oc->data.branch.data.sym = &lab; break;
+        case LABEL_BRANCH: oc->data.branch.data.label = label; break;
+        case BLOCK_BRANCH: oc->data.branch.data.block = &block; break;
+      }
+      int result = 0;
+      EXPECT_EQ(printed(oc, 1, &result), head + t.text + end + "\n");
+      EXPECT_EQ(result, 1);
+    }
+    ocodeFree(oc);
+  }
+  ocodeFree(label);
 }
 
 TEST(PrintOcode, LongNamesAreNotCut) {
@@ -554,15 +612,15 @@ TEST_F(InlineAssembly, RecordsInItemOrderWithSecondWords) {
       .inst("CALL", {{nullptr, 0x1234}, {nullptr, 0}}, 12)
       .inst("goto", {{&f, 2}}, 13)
       .inst("lfsr", {{nullptr, 1}, {nullptr, 0x2A5}}, 14)
-      .inst("lfsr", {{nullptr, 2}, {&x, 4}}, 15)
-      .inst("movsf", {{nullptr, 3}, {&y, 0}}, 16)
-      .inst("movss", {{nullptr, 3}, {nullptr, 0x104}}, 17);
+      .inst("lfsr", {{nullptr, 2}, {&x, 4}}, 15);
+  if (vrc_extended_mode)
+    block.inst("movsf", {{nullptr, 3}, {&y, 0}}, 16).inst("movss", {{nullptr, 3}, {nullptr, 0x104}}, 17);
   std::string messages;
   ocode_t *list = run(block, &messages);
   EXPECT_EQ(messages, "");
   EXPECT_EQ(get_error_count(), 0);
   std::vector<ocode_t *> r = walk(list);
-  ASSERT_EQ(r.size(), 15u);
+  ASSERT_EQ(r.size(), vrc_extended_mode ? 15u : 11u);
 
   EXPECT_EQ(r[0]->type, OC_LABEL);
   EXPECT_EQ(r[0]->data.label.sym, &lab);
@@ -600,6 +658,7 @@ TEST_F(InlineAssembly, RecordsInItemOrderWithSecondWords) {
   expect_lit(ins(r[9])->operand[0], 2);
   expect_sym(ins(r[9])->operand[1], &x, 4, REL_LFSR1);
   expect_sym(ins(r[10])->operand[0], &x, 4, REL_LFSR2);
+  if (!vrc_extended_mode) return objFree(list);
 
   EXPECT_EQ(ins(r[11])->opcode, INST_MOVSF);
   expect_lit(ins(r[11])->operand[0], 3);
@@ -628,6 +687,7 @@ TEST_F(InlineAssembly, ByteInstructionsTakeTheOperandsAsWritten) {
 }
 
 TEST_F(InlineAssembly, FsrThreeBecomesTheReturnAdjustForms) {
+  if (!vrc_extended_mode) GTEST_SKIP() << "no extended instructions";
   struct Case {
     const char *mnemonic;
     int fsr;
@@ -656,6 +716,7 @@ TEST_F(InlineAssembly, FsrThreeBecomesTheReturnAdjustForms) {
 }
 
 TEST_F(InlineAssembly, ExtendedMnemonicsAreAccepted) {
+  if (!vrc_extended_mode) GTEST_SKIP() << "no extended instructions";
   AsmBlock block;
   block.inst("pushl", {{nullptr, 7}}, 1).inst("subulnk", {{nullptr, 2}}, 2).inst("callw", {}, 3);
   std::string messages;
@@ -679,7 +740,7 @@ TEST_F(InlineAssembly, MessagesNameTheItemsLine) {
       .inst("bcf", {{&x, 0}, {&y, 0}, {nullptr, 1}}, 25)               // 1250 two
       .inst("addwf", {{&x, 0}, {nullptr, 1}, {&y, 0}}, 26)             // 1250 three
       .inst("return", {{&f, 0}}, 27)                                   // 1250 one
-      .inst("movss", {{nullptr, 1}, {&y, 0}}, 28);                     // 1250 two: no relocation
+      .inst("movss", {{nullptr, 1}, {&y, 0}}, 28);  // 1250 two: no relocation; not an instruction here
   std::string messages;
   ocode_t *list = run(block, &messages);
   EXPECT_EQ(messages,
@@ -689,19 +750,23 @@ TEST_F(InlineAssembly, MessagesNameTheItemsLine) {
             "/src/t.c:24:Error [1252] invalid opcode 'frob' detected for processor '" + device + "'\n"
             "/src/t.c:25:Error [1250] 'bcf' operand two must be a literal\n"
             "/src/t.c:26:Error [1250] 'addwf' operand three must be a literal\n"
-            "/src/t.c:27:Error [1250] 'return' operand one must be a literal\n"
-            "/src/t.c:28:Error [1250] 'movss' operand two must be a literal\n");
+            "/src/t.c:27:Error [1250] 'return' operand one must be a literal\n" +
+                std::string(vrc_extended_mode
+                                ? "/src/t.c:28:Error [1250] 'movss' operand two must be a literal\n"
+                                : "/src/t.c:28:Error [1252] invalid opcode 'movss' detected for processor '" +
+                                      device + "'\n"));
   EXPECT_EQ(get_error_count(), 8);
   EXPECT_EQ(yylineno, 28);
   // The 1250 instructions stay, with the operand replaced by 0.
   std::vector<ocode_t *> r = walk(list);
-  ASSERT_EQ(r.size(), 5u);
+  ASSERT_EQ(r.size(), vrc_extended_mode ? 5u : 3u);
   EXPECT_EQ(ins(r[0])->opcode, INST_BCF);
   expect_sym(ins(r[0])->operand[0], &x, 0, REL_FILE);
   expect_lit(ins(r[0])->operand[1], 0);
   expect_lit(ins(r[1])->operand[2], 0);
   EXPECT_EQ(ins(r[2])->opcode, INST_RETURN);
   expect_lit(ins(r[2])->operand[0], 0);
+  if (!vrc_extended_mode) return objFree(list);
   EXPECT_EQ(ins(r[3])->opcode, INST_MOVSS);
   expect_lit(ins(r[3])->operand[1], 0);
   expect_lit(ins(r[4])->operand[0], 0);
@@ -716,6 +781,31 @@ TEST_F(InlineAssembly, EmptyWhenEveryItemFails) {
   EXPECT_EQ(get_error_count(), 2);
   AsmBlock none;
   EXPECT_EQ(run(none, &messages), nullptr);
+}
+
+// Without the extended instructions their eight mnemonics are unknown (1252) and an FSR
+// number of 3 is not rewritten; the block goes on after each.
+TEST_F(InlineAssembly, ExtendedMnemonicsAreUnknownWithoutThem) {
+  if (vrc_extended_mode) GTEST_SKIP() << "the extended program knows them";
+  const std::string device = getDvsProcName(kDevice);
+  const char *const words[] = {"ADDFSR", "addulnk", "callw", "movsf", "movss", "pushl", "subfsr", "SUBULNK"};
+  AsmBlock block;
+  long line = 30;
+  std::string expected;
+  for (const char *w : words) {
+    block.inst(w, {{nullptr, 3}, {nullptr, 5}}, line);
+    expected += "/src/t.c:" + std::to_string(line++) + ":Error [1252] invalid opcode '" + w +
+                "' detected for processor '" + device + "'\n";
+  }
+  block.inst("nop", {}, line);
+  std::string messages;
+  ocode_t *list = run(block, &messages);
+  EXPECT_EQ(messages, expected);
+  EXPECT_EQ(get_error_count(), 8);
+  std::vector<ocode_t *> r = walk(list);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(ins(r[0])->opcode, INST_NOP);
+  objFree(list);
 }
 
 TEST_F(InlineAssembly, UnknownItemKindFails) {

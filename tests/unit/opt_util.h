@@ -48,7 +48,14 @@ class OptTest : public ::testing::Test {
             {&FSR2sym, "FSR2"},         {&FSR2Lsym, "FSR2L"},       {&FSR2Hsym, "FSR2H"},
             {&PRODsym, "PROD"},         {&PRODLsym, "PRODL"},       {&PRODHsym, "PRODH"},
             {&TBLPTRLsym, "TBLPTRL"},   {&TBLPTRHsym, "TBLPTRH"},   {&TBLPTRUsym, "TBLPTRU"},
-            {&WREGsym, "WREG"},         {&PREINC0sym, "PREINC0"}};
+            {&WREGsym, "WREG"},         {&PREINC0sym, "PREINC0"},
+            // The non-extended math library's registers.
+            {&AEXPsym, "AEXP"},         {&BEXPsym, "BEXP"},         {&AARGB0sym, "AARGB0"},
+            {&AARGB1sym, "AARGB1"},     {&AARGB2sym, "AARGB2"},     {&AARGB3sym, "AARGB3"},
+            {&AARGB4sym, "AARGB4"},     {&AARGB5sym, "AARGB5"},     {&AARGB6sym, "AARGB6"},
+            {&AARGB7sym, "AARGB7"},     {&BARGB0sym, "BARGB0"},     {&BARGB1sym, "BARGB1"},
+            {&BARGB2sym, "BARGB2"},     {&BARGB3sym, "BARGB3"},     {&REMB0sym, "REMB0"},
+            {&REMB1sym, "REMB1"},       {&REMB2sym, "REMB2"},       {&REMB3sym, "REMB3"}};
   }
   static constexpr int kFlags = 14;
   int saved_flags[kFlags] = {};

@@ -88,10 +88,18 @@ TEST_F(BranchResolution, BitTestsSkipOnlyOneWordForward) {
   auto bs = [&](ocode_t *l) { return bit_test(OC_BTFBS, l); };
   auto bc = [&](ocode_t *l) { return bit_test(OC_BTFBC, l); };
   auto bs_idx = [&](ocode_t *l) { return bit_test_idx(OC_BTFBS, l); };
+  // Without frame slots the record's operand is always its symbol, whatever its operand kind.
+  sym_t *status = global("STATUS");
+  auto bc_status = [&](ocode_t *l) {
+    ocode_t *oc = branch(OC_BTFBC, l);
+    oc->data.branch.data.src = status;
+    oc->data.branch.data.bit = 2;
+    return oc;
+  };
   const Case cases[] = {
       {bs, true, 1, "btfss x, 3, 1; nop"},
       {bc, true, 1, "btfsc x, 3, 1; nop"},
-      {bs_idx, true, 1, "btfss 5, 6, 0; nop"},
+      vrc_extended_mode ? Case{bs_idx, true, 1, "btfss 5, 6, 0; nop"} : Case{bc_status, true, 1, "btfsc STATUS, 2, 0; nop"},
       {bs, true, 2, "btfsc x, 3, 1; bra 2; nop*2"},
       {bc, true, 0, "btfss x, 3, 1; bra 0"},
       {bs, false, 1, "nop; btfsc x, 3, 1; bra -3"},

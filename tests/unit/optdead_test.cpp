@@ -69,11 +69,22 @@ TEST_F(DeadCode, SeedsAtTheFunctionEnd) {
        "1: movlw 6; movwf x, 1; return 0"},
       {"pointer", [&] { return cat({I2(ivzk_LFSR(x, 0, 0), ivzk_LFSR2(x, 0)), {I(ivzk_CLRF(INDF0sym, 0)), ret()}}); },
        0, "0: lfsr 0, x; word2 x; clrf INDF0, 0; return 0"},
-      {"frame slot", [&] { return std::vector<ocode_t *>{movlw(1), I(ivzk_MOVWF_idx(3)), ret()}; }, 0,
-       "0: movlw 1; movwf 3, 0; return 0"},
   };
   for (const Case &c : cases) EXPECT_EQ(removed({c.body()}, c.return_size), c.expected) << c.name;
+  if (vrc_extended_mode)
+    EXPECT_EQ(removed({{movlw(1), I(ivzk_MOVWF_idx(3)), ret()}}, 0), "0: movlw 1; movwf 3, 0; return 0") << "frame slot";
 }
+
+// A pointer loaded again before any use: the first load is dead only where LFSR makes no
+// pointer definition of its own, which would reach the function's end.
+TEST_F(DeadCode, ReloadedPointer) {
+  EXPECT_EQ(removed({cat({I2(ivzk_LFSR(x, 0, 0), ivzk_LFSR2(x, 0)), I2(ivzk_LFSR(y, 0, 0), ivzk_LFSR2(y, 0)),
+                          {I(ivzk_CLRF(INDF0sym, 0)), ret()}})},
+                    0),
+            vrc_extended_mode ? "0: lfsr 0, x; word2 x; lfsr 0, y; word2 y; clrf INDF0, 0; return 0"
+                              : "1: lfsr 0, y; word2 y; clrf INDF0, 0; return 0");
+}
+
 
 TEST_F(DeadCode, VolatileWritesAndReadsStay) {
   EXPECT_EQ(removed({{movlw(5), movwf(vol), movlw(6), movwf(vol), ret()}}, 0),

@@ -113,7 +113,7 @@ TEST_F(DataFlow, DefinitionsAndUsesOfEachInstruction) {
     const char *defs;
     const char *uses;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {[&] { return std::vector<ocode_t *>{wf(INST_ADDWF, x, 1)}; }, "x Z C DC OV N", "WREG x BSR"},
       {[&] { return std::vector<ocode_t *>{wf(INST_ADDWF, x, 0)}; }, "WREG Z C DC OV N", "WREG x BSR"},
       {[&] { return std::vector<ocode_t *>{wf(INST_SUBWF, POSTINC0sym, 0)}; }, "FSR0L FSR0L+1 WREG Z C DC OV N",
@@ -132,19 +132,14 @@ TEST_F(DataFlow, DefinitionsAndUsesOfEachInstruction) {
       {[&] { return std::vector<ocode_t *>{wf(INST_MOVF, PLUSW0sym, 0)}; }, "WREG Z N", "FSR0L FSR0L+1 WREG *"},
       {[&] { return std::vector<ocode_t *>{wf(INST_MOVF, INDF2sym, 0)}; }, "WREG Z N",
        "FSR1L FSR1L+1 FSR2L FSR2L+1 *"},
-      {[&] { return std::vector<ocode_t *>{I(ivzk_opWF_idx(INST_MOVF, 3, 1))}; }, "* Z N", "FSR2L FSR2L+1 *"},
-      {[&] { return std::vector<ocode_t *>{I(ivzk_opWF_idx(INST_DECF, 3, 0))}; }, "WREG Z C DC OV N",
-       "FSR2L FSR2L+1 *"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_MOVWF(POSTINC0sym, 0))}; }, "FSR0L FSR0L+1 *", "FSR0L FSR0L+1 WREG"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_MOVWF(PLUSW1sym, 0))}; }, "*", "FSR1L FSR1L+1 WREG WREG"},
-      {[&] { return std::vector<ocode_t *>{I(ivzk_MOVWF_idx(4))}; }, "*", "FSR2L FSR2L+1 * WREG"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_MOVWF(x, 0))}; }, "x", "WREG BSR"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_NEGF(x, 0))}; }, "x Z C DC OV N", "x BSR"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_CLRF(x, 0))}; }, "x Z", "BSR"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_SETF(INDF0sym, 0))}; }, "*", "FSR0L FSR0L+1"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_BCF(STATUSsym, 0, 0))}; }, "C", "Z C DC OV N"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_BSF(x, 0, 3))}; }, "x", "x BSR"},
-      {[&] { return std::vector<ocode_t *>{I(ivzk_BTG_idx(2, 1))}; }, "*", "FSR2L FSR2L+1 *"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_MOVWF(STATUSsym, 0))}; }, "Z C DC OV N", "WREG"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_ADDLW(1))}; }, "WREG Z C DC OV N", "WREG"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_IORLW(1))}; }, "WREG Z N", "WREG"},
@@ -157,14 +152,8 @@ TEST_F(DataFlow, DefinitionsAndUsesOfEachInstruction) {
       {[&] { return I2(ivzk_MOVFF(POSTINC0sym, 0), ivzk_MOVFF2(nullptr, 0, y, 0)); }, "y FSR0L FSR0L+1",
        "FSR0L FSR0L+1 *"},
       {[&] { return I2(ivzk_MOVFF(x, 0), ivzk_MOVFF2(nullptr, 0, INDF1sym, 0)); }, "*", "x FSR1L FSR1L+1"},
-      {[&] { return I2(ivzk_MOVSF(2), ivzk_MOVSF2(2, y, 1)); }, "y+1", "FSR1L FSR1L+1 FSR2L FSR2L+1 *"},
-      {[&] { return I2(ivzk_MOVSS(2), ivzk_MOVSS2(2, 3)); }, "*", "FSR1L FSR1L+1 FSR2L FSR2L+1 *"},
-      {[&] { return std::vector<ocode_t *>{I(ivzk_ADDFSR(1, 2))}; }, "FSR1L FSR1L+1 *", "FSR1L FSR1L+1"},
-      {[&] { return I2(ivzk_LFSR(x, 0, 0), ivzk_LFSR2(x, 0)); }, "FSR0L FSR0L+1 *", ""},
-      {[&] { return std::vector<ocode_t *>{I(ivzk_PUSHL(3))}; }, "FSR2L FSR2L+1 *", "FSR2L FSR2L+1"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_opLW(INST_POP, 0))}; }, "TOS TOS+1 TOS+2 STKPTR", ""},
       {[&] { return I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0)); }, "call", "call"},
-      {[&] { return std::vector<ocode_t *>{I(ivzk_CALLW())}; }, "call", "WREG call"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_TBLRD())}; }, "TABLAT", "TBLPTRL TBLPTRL+1 TBLPTRL+2"},
       {[&] { return std::vector<ocode_t *>{I(ivzk_TBLRDPOSTINC())}; }, "TBLPTRL TBLPTRL+1 TBLPTRL+2 TABLAT",
        "TBLPTRL TBLPTRL+1 TBLPTRL+2"},
@@ -181,9 +170,43 @@ TEST_F(DataFlow, DefinitionsAndUsesOfEachInstruction) {
       {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{ocodeBLabel(OC_BRANCH, l, 1, kFile), l}; }, "", ""},
       {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{bit_test(OC_BTFBS, l, x, 3), l}; }, "", "x BSR"},
       {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{bit_test(OC_BTFBC, l, STATUSsym, 2), l}; }, "", "Z"},
+  };
+  // Frame slots and the extended instructions; without them those instructions define and use
+  // nothing, LFSR makes no pointer definition, and the carry forms read WREG + 1.
+  const std::vector<Case> by_mode = vrc_extended_mode ? std::vector<Case>{
+      {[&] { return std::vector<ocode_t *>{I(ivzk_opWF_idx(INST_MOVF, 3, 1))}; }, "* Z N", "FSR2L FSR2L+1 *"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_opWF_idx(INST_DECF, 3, 0))}; }, "WREG Z C DC OV N",
+       "FSR2L FSR2L+1 *"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_MOVWF_idx(4))}; }, "*", "FSR2L FSR2L+1 * WREG"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_BTG_idx(2, 1))}; }, "*", "FSR2L FSR2L+1 *"},
+      {[&] { return I2(ivzk_MOVSF(2), ivzk_MOVSF2(2, y, 1)); }, "y+1", "FSR1L FSR1L+1 FSR2L FSR2L+1 *"},
+      {[&] { return I2(ivzk_MOVSS(2), ivzk_MOVSS2(2, 3)); }, "*", "FSR1L FSR1L+1 FSR2L FSR2L+1 *"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_ADDFSR(1, 2))}; }, "FSR1L FSR1L+1 *", "FSR1L FSR1L+1"},
+      {[&] { return I2(ivzk_LFSR(x, 0, 0), ivzk_LFSR2(x, 0)); }, "FSR0L FSR0L+1 *", ""},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_PUSHL(3))}; }, "FSR2L FSR2L+1 *", "FSR2L FSR2L+1"},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_CALLW())}; }, "call", "WREG call"},
       {[&] { ocode_t *l = label(); return std::vector<ocode_t *>{bit_test(OC_BTFBC, l, nullptr, 2), l}; }, "",
        "FSR2L FSR2L+1 *"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_ADDWFC, WREGsym, 0, 1)}; }, "WREG Z C DC OV N", "WREG C"},
+  } : std::vector<Case>{
+      {[&] { return I2(ivzk_MOVSF(2), ivzk_MOVSF2(2, y, 1)); }, "", ""},
+      {[&] { return I2(ivzk_MOVSS(2), ivzk_MOVSS2(2, 3)); }, "", ""},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_ADDFSR(1, 2))}; }, "", ""},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_SUBFSR(2, 2))}; }, "", ""},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_ADDULNK(2))}; }, "", ""},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_SUBULNK(2))}; }, "", ""},
+      {[&] { return I2(ivzk_LFSR(x, 0, 0), ivzk_LFSR2(x, 0)); }, "FSR0L FSR0L+1", ""},
+      {[&] { return I2(ivzk_LFSR(x, 0, 2), ivzk_LFSR2(x, 0)); }, "FSR2L FSR2L+1", ""},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_PUSHL(3))}; }, "", ""},
+      {[&] { return std::vector<ocode_t *>{I(ivzk_CALLW())}; }, "", ""},
+      {[&] { return std::vector<ocode_t *>{wf(INST_ADDWFC, WREGsym, 0, 1)}; }, "WREG Z C DC OV N", "WREG+1 WREG C"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_SUBFWB, WREGsym, 1, 1)}; }, "WREG+1 Z C DC OV N", "WREG+1 WREG C"},
+      {[&] { return std::vector<ocode_t *>{wf(INST_SUBWFB, WREGsym, 1)}; }, "WREG Z C DC OV N", "WREG C"},
+      // A bit test names its symbol whatever the record's operand kind says.
+      {[&] { ocode_t *l = label(); ocode_t *b = bit_test(OC_BTFBS, l, x, 3); b->data.branch.data.src_type = SRC_IDX;
+             return std::vector<ocode_t *>{b, l}; }, "", "x BSR"},
   };
+  cases.insert(cases.end(), by_mode.begin(), by_mode.end());
   int row = 0;
   for (const Case &c : cases) {
     std::vector<ocode_t *> records = c.make();
@@ -198,18 +221,28 @@ TEST_F(DataFlow, DefinitionsAndUsesOfEachInstruction) {
 }
 
 TEST_F(DataFlow, ShapesTheTablesDoNotAllowAreInternal) {
-  const std::vector<std::function<std::vector<ocode_t *>()>> cases = {
+  std::vector<std::function<std::vector<ocode_t *>()>> cases = {
       [&] { return std::vector<ocode_t *>{I(ivzk_BSF(STATUSsym, 0, 5))}; },
-      [&] { return std::vector<ocode_t *>{I(ivzk_ADDFSR(3, 1))}; },
+      // A pointer number beyond FSR2.
+      [&] { return vrc_extended_mode ? std::vector<ocode_t *>{I(ivzk_ADDFSR(3, 1))} : I2(ivzk_LFSR(x, 0, 3), ivzk_LFSR2(x, 0)); },
       [&] { return std::vector<ocode_t *>{I(ivzk_opWF(INST_MOVF, POSTINC0sym, 1, 0))}; },
       [&] { return std::vector<ocode_t *>{I(ivzk_MOVWF(STATUSsym, 1))}; },
       [&] { return std::vector<ocode_t *>{I(ivzk_opLW(INST_CLRWDT, 0))}; },
       [&] {  // a literal file operand with the bank selected
-        inst_t *ins = ivzk_MOVWF_idx(3);
+        inst_t *ins = ivzk_MOVWF(x, 0);
+        ins->operand[0] = inst_operand_t{LITERAL_OP, {3}, 0, 0};
         ins->operand[1].data.literal = 1;
         return std::vector<ocode_t *>{I(ins)};
       },
   };
+  // Without frame slots a literal file operand is never an indexed one.
+  if (!vrc_extended_mode)
+    cases.push_back([&] {
+      inst_t *ins = ivzk_CLRF(x, 0);
+      ins->operand[0] = inst_operand_t{LITERAL_OP, {3}, 0, 0};
+      ins->operand[1].data.literal = 0;
+      return std::vector<ocode_t *>{I(ins)};
+    });
   for (const auto &make : cases) {
     std::vector<ocode_t *> records = make();
     ocode_t *head = link(fn(f, {records}));
@@ -269,12 +302,15 @@ TEST_F(DataFlow, PointerUsesSkipImmutableLocationsAndCallsSeeEverything) {
   ocode_t *rd = wf(INST_MOVF, INDF0sym, 0);
   std::vector<ocode_t *> call = I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0));
   analyse({{a, b, c}, read_tmp, p, {rd}, call});
-  // The pointer use: x's store and the LFSR's pointer definition, not the temporary, PROD or FSR0.
-  EXPECT_EQ(chains_of(rd), "FSR0L: lfsr 0, y | FSR0L+1: lfsr 0, y | *: lfsr 0, y movff " + std::string(tmp->name) +
-                               " movwf x, 1");
+  // The pointer use: x's store and (where LFSR makes one) the LFSR's pointer definition, not the
+  // temporary, PROD or FSR0.
+  const std::string lfsr_pointer = vrc_extended_mode ? "lfsr 0, y " : "";
+  EXPECT_EQ(chains_of(rd), "FSR0L: lfsr 0, y | FSR0L+1: lfsr 0, y | *: " + lfsr_pointer + "movff " +
+                               std::string(tmp->name) + " movwf x, 1");
   EXPECT_EQ(chains_of(call[0]),
-            tmp_access("call: movf INDF0, 0, 0 movf INDF0, 0, 0 movf INDF0, 0, 0 lfsr 0, y lfsr 0, y lfsr 0, y movff " +
-                       std::string(tmp->name) + " movwf PRODL, 0 movwf " + std::string(tmp->name) + ", 1 movwf x, 1"));
+            tmp_access("call: movf INDF0, 0, 0 movf INDF0, 0, 0 movf INDF0, 0, 0 lfsr 0, y lfsr 0, y " + lfsr_pointer +
+                       "movff " + std::string(tmp->name) + " movwf PRODL, 0 movwf " + std::string(tmp->name) +
+                       ", 1 movwf x, 1"));
 }
 
 // Where a function loads the address of a temporary, pointer uses reach the temporaries too.
@@ -284,9 +320,10 @@ TEST_F(DataFlow, TemporaryWhoseAddressIsTakenIsPointerReachable) {
   std::vector<ocode_t *> p = I2(ivzk_LFSR(tmp, 1, 0), ivzk_LFSR2(tmp, 1));
   ocode_t *rd = wf(INST_MOVF, INDF0sym, 0);
   analyse({{b}, p, {rd}});
+  const std::string lfsr_pointer = vrc_extended_mode ? "lfsr 0, " + std::string(tmp->name) + " + 1 " : "";
   EXPECT_EQ(chains_of(rd), tmp_access("FSR0L: lfsr 0, " + std::string(tmp->name) + " + 1 | FSR0L+1: lfsr 0, " +
-                                          tmp->name + " + 1 | *: lfsr 0, " + tmp->name + " + 1 movwf " +
-                                          tmp->name + " + 1, 1"));
+                                          tmp->name + " + 1 | *: " + lfsr_pointer + "movwf " + tmp->name +
+                                          " + 1, 1"));
 }
 
 TEST_F(DataFlow, BlockSetsAndReachingSets) {

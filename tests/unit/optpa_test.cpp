@@ -62,6 +62,14 @@ TEST_F(Abstraction, OccurrencesBecomeBranchesOrCalls) {
             "{__pa_N; movlw 1; movwf x, 1; movlw 2; movwf y, 1; movlw 3; movwf z, 1; movlw 4; return 0; }__pa_N");
 }
 
+// A shared tail ending in RETLW is a transfer too: jumps into a procedure without an added
+// return.
+TEST_F(Abstraction, RetlwEndedTailAndBitTests) {
+  EXPECT_EQ(pass({fn(function("f1"), {run_of(5), {I(ivzk_RETLW(7))}}), fn(function("f2"), {run_of(5), {I(ivzk_RETLW(7))}})}),
+            "{f1; BRANCH->L; }f1; {f2; BRANCH->L; }f2; "
+            "{__pa_N; L*2; movlw 1; movwf x, 1; movlw 2; movwf y, 1; movlw 3; retlw 7; }__pa_N");
+}
+
 // Profit: length n occurring c times saves n(c - 1) - 2c words, worth it above 1.
 TEST_F(Abstraction, ProfitDecides) {
   struct Case {

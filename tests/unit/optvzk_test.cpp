@@ -76,10 +76,71 @@ TEST_F(Normalisation, AliasTableNamesEachByteByItsLowRegister) {
   EXPECT_EQ(sym, fsr0h);
 }
 
+// The math registers lie at fixed addresses: AARGB7 .. AARGB0, AEXP rising, REMBn = AARGB(4+n),
+// BARGB3 .. BARGB0, BEXP rising. Every reference the table covers becomes the byte register at
+// its address; references past a value's top byte stay. The extended program has no such rows.
+TEST_F(Normalisation, MathRegistersByAddress) {
+  struct Reg {
+    sym_t *sym;
+    int address;
+    int reach;  // the highest offset the table rewrites
+  };
+  const std::vector<Reg> regs = {
+      {AARGB7sym, 0, 8}, {AARGB6sym, 1, 7}, {AARGB5sym, 2, 6}, {AARGB4sym, 3, 5}, {AARGB3sym, 4, 4},
+      {AARGB2sym, 5, 3}, {AARGB1sym, 6, 2}, {AARGB0sym, 7, 1}, {AEXPsym, 8, 0},   {REMB3sym, 0, 3},
+      {REMB2sym, 1, 2},  {REMB1sym, 2, 1},  {REMB0sym, 3, 0},  {BARGB3sym, 9, 4}, {BARGB2sym, 10, 3},
+      {BARGB1sym, 11, 2}, {BARGB0sym, 12, 1}, {BEXPsym, 13, 0},
+  };
+  // The byte register at an address: AARGB over REMB.
+  auto at = [&](int address) {
+    for (const Reg &r : regs)
+      if (r.address == address) return r.sym;
+    return static_cast<sym_t *>(nullptr);
+  };
+  int rewritten = 0;
+  for (const Reg &r : regs) {
+    for (int k = 0; k <= 9; ++k) {
+      SCOPED_TRACE(std::string(r.sym->name) + "+" + std::to_string(k));
+      sym_t *sym = r.sym;
+      int offset = k;
+      s_normalize_symref(&sym, &offset);
+      const bool covered = !vrc_extended_mode && k <= r.reach && (k > 0 || at(r.address) != r.sym);
+      rewritten += covered;
+      EXPECT_EQ(sym, covered ? at(r.address + k) : r.sym);
+      EXPECT_EQ(offset, covered ? 0 : k);
+    }
+  }
+  EXPECT_EQ(rewritten, vrc_extended_mode ? 0 : 56);
+}
+
+// AARGB3 + 1 is AARGB2, AARGB1 + 2 is AEXP, REMB1 + 1 is AARGB4, BARGB0 + 1 is BEXP; AARGB0 + 2 and
+// REMB0 + 1 stay; a four-byte value read from AARGB3 + 0 .. + 3 (also as MOVFF destinations and
+// bit tests) names AARGB3 .. AARGB0.
+TEST_F(Normalisation, MathRegisterOperands) {
+  if (vrc_extended_mode) GTEST_SKIP() << "no math registers";
+  sym_t *f = function("f"), *x = global("x");
+  ocode_t *bit = ocodeBTFBSLiteral(BARGB0sym, 1, 0, 7, 0, 1, kFile);
+  code_section()->code = link(fn(f, {{I(ivzk_opWF(INST_MOVF, AARGB3sym, 0, 0)), I(ivzk_opWF(INST_MOVF, AARGB3sym, 1, 0)),
+                                      I(ivzk_opWF(INST_MOVF, AARGB3sym, 2, 0)), I(ivzk_opWF(INST_MOVF, AARGB3sym, 3, 0)),
+                                      I(ivzk_MOVWF(AARGB1sym, 2)), I(ivzk_MOVWF(REMB1sym, 1)),
+                                      I(ivzk_MOVWF(AARGB0sym, 2)), I(ivzk_MOVWF(REMB0sym, 1))},
+                                     I2(ivzk_MOVFF(x, 0), ivzk_MOVFF2(x, 0, AARGB1sym, 1)),
+                                     I2(ivzk_MOVFF(REMB3sym, 3), ivzk_MOVFF2(REMB3sym, 3, x, 0)),
+                                     {bit, I(ivzk_NOP())}}));
+  s_normalize_all_symrefs();
+  EXPECT_EQ(text(code_section()->code),
+            "{f; movf AARGB3, 0, 1; movf AARGB2, 0, 1; movf AARGB1, 0, 1; movf AARGB0, 0, 1; movwf AEXP, 1; "
+            "movwf AARGB4, 1; movwf AARGB0 + 2, 1; movwf REMB0 + 1, 1; movff x; word2 AARGB0; movff AARGB4; word2 x; "
+            "BTFBS->0; nop; }f");
+  EXPECT_EQ(bit->data.branch.data.src, BEXPsym);
+  EXPECT_EQ(bit->data.branch.data.src_offset, 0);
+}
+
 TEST_F(Normalisation, OperandsOfEveryKindAndSecondWords) {
   sym_t *f = function("f");
   ocode_t *bit = ocodeBTFBSLiteral(PRODHsym, 0, 0, 1, 0, 1, kFile);
-  ocode_t *slot = ocodeBTFBCLiteral_idx(5, 1, 0, 1, kFile);
+  // A frame-slot bit test only in the extended program; its operand stays.
+  ocode_t *slot = vrc_extended_mode ? ocodeBTFBCLiteral_idx(5, 1, 0, 1, kFile) : ocodeBTFBCLiteral(global("y"), 0, 0, 1, 0, 1, kFile);
   code_section()->code = link(fn(f, {{I(ivzk_opWF(INST_MOVF, FSR0Hsym, 0, 0))},
                                      I2(ivzk_MOVFF(PRODsym, 1), ivzk_MOVFF2(PRODsym, 1, TBLPTRUsym, 0)),
                                      I2(ivzk_LFSR(FSR2sym, 1, 0), ivzk_LFSR2(FSR2Hsym, 0)),
@@ -93,7 +154,7 @@ TEST_F(Normalisation, OperandsOfEveryKindAndSecondWords) {
             "call FSR1L + 1, 0; word2 FSR1H; goto PRODL + 1; word2 PRODH; BTFBS->0; nop; BTFBC->0; nop; }f");
   EXPECT_EQ(bit->data.branch.data.src, PRODLsym);
   EXPECT_EQ(bit->data.branch.data.src_offset, 1);
-  EXPECT_EQ(slot->data.branch.data.src_idx, 5);
+  if (vrc_extended_mode) EXPECT_EQ(slot->data.branch.data.src_idx, 5);
 }
 
 class OptimizerStage : public OptTest {

@@ -8,6 +8,7 @@
 
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
+#include "support/mode.h"
 #include "translate/pcodell.h"
 
 namespace {
@@ -172,7 +173,9 @@ TEST_F(Pcodell, PredicatesHoldExactlyOnTheirOperatorRanges) {
   }
   for (int op = 99; op <= 378; ++op) {
     p->opcode = op;
-    bool commutative = (op >= I_cop8 && op <= I_cop32) || (op >= I_cop8A && op <= I_cop32A);
+    // The non-extended program's float additions 145 and 150 count too.
+    bool commutative = vrc_extended_mode ? (op >= I_cop8 && op <= I_cop32) || (op >= I_cop8A && op <= I_cop32A)
+                                         : op >= 141 && op <= 150;
     EXPECT_EQ(is_pcodell_commutativeOperator(p), commutative) << op;
     EXPECT_EQ(is_opcode_cast(op), op >= 326 && op <= 355) << op;
   }
@@ -315,7 +318,7 @@ TEST_F(Pcodell, DumpOfEveryLeafKind) {
             "   4: I_CNSTF(1.500000)\n"
             "   4: I_CNST16\n"
             "   5: I_cop32A(B_XOR)\n"
-            "   5: I_ADDF\n"
+            "   5: I_ADDF" + std::string(vrc_extended_mode ? "" : "(B_ADD)") + "\n"
             "   6: --ERROR--\n");
   for (pcodell_t *p : {jump, label, negative, real, pointer, xor_op, addf, bad}) pcodellFreeTree(p);
 }

@@ -174,13 +174,18 @@ TEST_F(ScanTest, LinesAndColumnsAdvanceOverEveryLexeme) {
   EXPECT_EQ(yycolumn, 5);
 }
 
-TEST_F(ScanTest, TypedefNamesFollowTheVisibleScopes) {
+// Opens a typedef scope declaring name as a char type.
+void enter_scope_with_typedef(const char *name) {
   typehl_t *type = new_typehl();
   typehl_append(type, new_typenodehl(D_TYPEDEF));
   typehl_append(type, new_typenodehl(D_CHAR));
   enter_typedef_scope();
-  s_declare_typedef("T", type);
+  s_declare_typedef(name, type);
   typehl_free(type);
+}
+
+TEST_F(ScanTest, TypedefNamesFollowTheVisibleScopes) {
+  enter_scope_with_typedef("T");
 
   scan_result r = scan_text("T U");
   EXPECT_EQ(r.tokens[0].token, TYPE_NAME);
@@ -213,6 +218,21 @@ TEST_F(ScanTest, ExtendedMnemonicsOnlyInTheExtendedProgram) {
   ASSERT_EQ(r.tokens.size(), 4u);
   EXPECT_EQ(r.tokens[1].token, vrc_extended_mode ? MNEMONIC : IDENTIFIER);
   EXPECT_EQ(r.tokens[2].token, 291);  // a keyword that is no mnemonic stays a keyword
+}
+
+// Each of the eight extended-only words, in either case; a typedef of that name is a type name
+// in the non-extended program.
+TEST_F(ScanTest, EveryExtendedOnlyWordFollowsTheProgram) {
+  const char *const words[] = {"ADDFSR", "addulnk", "CALLW", "movsf", "MOVSS", "pushl", "SUBFSR", "subulnk"};
+  for (const char *w : words) {
+    scan_result r = scan_text(std::string("_asm ") + w + " _endasm");
+    ASSERT_EQ(r.tokens.size(), 3u) << w;
+    EXPECT_EQ(r.tokens[1].token, vrc_extended_mode ? MNEMONIC : IDENTIFIER) << w;
+    EXPECT_EQ(r.tokens[1].value, w);
+  }
+  enter_scope_with_typedef("PUSHL");
+  EXPECT_EQ(scan_text("_asm PUSHL _endasm").tokens[1].token, vrc_extended_mode ? MNEMONIC : TYPE_NAME);
+  exit_typedef_scope();
 }
 
 TEST_F(ScanTest, OnlyHashLineAtLineStartIsAMarker) {

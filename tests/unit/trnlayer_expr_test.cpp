@@ -319,7 +319,9 @@ TEST_F(Expr, ArithmeticOperators) {
       {"unsigned int + short long", [] { return trnAdd(v("ui"), v("sl"), 1, L, F); },
        "add24(C16TO24U(ui),sl)", "sl", {}},
       {"signed char + unsigned char", [] { return trnAdd(v("c"), v("uc"), 1, L, F); }, "add8(c,uc)", "uc", {}},
-      {"float + int", [] { return trnAdd(v("f"), v("i"), 1, L, F); }, "ADDF(f,C16STOF(i))", "f", {}},
+      // The float addition is a commutative operator in the non-extended program.
+      {"float + int", [] { return trnAdd(v("f"), v("i"), 1, L, F); },
+       vrc_extended_mode ? "ADDF(f,C16STOF(i))" : "addF(f,C16STOF(i))", "f", {}},
       {"pointer + 1 scales", [] { return trnAdd(v("pi"), k1(), 1, L, F); }, "add16(pi,#2)", "*i", {}},
       {"1 + pointer scales", [] { return trnAdd(k1(), v("pi"), 1, L, F); }, "add16(#2,pi)", "*i", {}},
       {"pointer + 1 unscaled", [] { return trnAdd(v("pi"), k1(), 0, L, F); }, "add16(pi,#1)", "*i", {}},
