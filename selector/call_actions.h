@@ -17,6 +17,9 @@ enum : int {
   ARG_FSR0,    // data memory at FSR0
   ARG_TBLPTR,  // program memory at TBLPTR
   ARG_WREG,    // one byte in W
+  // Frame slots where no indexed operand reaches them:
+  ARG_STKW,    // the slot at offset: MOVLW of the offset and PLUSW2 (INDF2 at offset 0)
+  ARG_STK0,    // the value at FSR2 itself: INDF2, several bytes walked up and back
 };
 
 // How the callee is reached: directly, or through a 2- or 3-byte pointer in RAM.
