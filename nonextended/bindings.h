@@ -315,6 +315,12 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {564, post_sign_extend<2, 1, ACC_RAM8>}, {565, post_sign_extend<2, 1, ACC_RAM16>},
     {566, post_sign_extend<2, 2, ACC_RAM8>}, {567, post_sign_extend<2, 2, ACC_RAM16>},
     {568, post_sign_extend<3, 1, ACC_RAM8>}, {569, post_sign_extend<3, 1, ACC_RAM16>},
+    {570, post_lib_unary<&FLO0832Usym>}, {571, post_lib_unary<&FLO0832Ssym>},
+    {572, post_lib_unary<&FLO1632Usym>}, {573, post_lib_unary<&FLO1632Ssym>},
+    {574, post_lib_unary<&FLO2432Usym>}, {575, post_lib_unary<&FLO2432Ssym>},
+    {576, post_lib_unary<&FLO3232Usym>}, {577, post_lib_unary<&FLO3232Ssym>},
+    {578, post_lib_unary<&INT3208sym>}, {579, post_lib_unary<&INT3216sym>},
+    {580, post_lib_unary<&INT3224sym>}, {581, post_lib_unary<&INT3232sym>},
     // genvzk-arithmetic8
     {582, post_copy_kid0}, {583, post_copy_kid0}, {584, post_copy_kid0}, {585, post_copy_kid0},
     {586, post_w_byte<W8_COP, 1, ACC_RAM8>}, {587, post_w_byte<W8_COP, 0, ACC_RAM8>},
@@ -1698,6 +1704,7 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {3662, post_member_place<true>},
     // genvzk-call
     {3663, post_result_location<&PRODLsym>}, {3664, post_result_location<&PRODLsym>},
+    {3665, post_result_location<&AARGB2sym>}, {3666, post_result_location<&AARGB3sym>},
     {3667, post_result_member}, {3668, post_result_member}, {3669, post_call_member<CALLEE_DIRECT>},
     {3670, post_call_member<CALLEE_DIRECT>},
     {3671, post_call_member<CALLEE_PTR16>}, {3672, post_call_member<CALLEE_PTR24>},
@@ -1739,7 +1746,7 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {3753, post_call<CALLEE_PTR24_BANKED, CALL_AGGREGATE>}, {3754, post_result_to_dest<&PRODLsym, 2>},
     {3755, post_return_prodl}, {3756, post_return}, {3757, post_return_icnst}, {3758, post_return},
     {3759, post_return_const<2>}, {3760, post_return}, {3761, post_return_const<3>}, {3762, post_return},
-    {3763, post_return_const<4>},
+    {3763, post_return_const<4>}, {3764, post_return_copy<ARG_STK0, 4>},
     {3765, post_return_aggregate}, {3766, post_return_aggregate},
     // genvzk-bitfields
     {3767, post_copy_kid0}, {3768, post_copy_kid0}, {3769, post_copy_kid0}, {3770, post_copy_kid0},

@@ -81,6 +81,17 @@ void s_number_bytes(ovzk_asm_t &c, uint32_t value, int w, sym_t *dst) {
     c.add(ovzkStoreLiteralF(dst, i, 0, INT_CONST, static_cast<int32_t>(value), 0, i, c.line, c.file));
 }
 
+// Where a 3- or 4-byte value is returned: the return area, or in the non-extended program the
+// math accumulator, which lies in access RAM.
+sym_t *s_wide_place(int w) {
+#if VRC_NONEXTENDED
+  return w == 3 ? AARGB2sym : AARGB3sym;
+#else
+  (void)w;
+  return RETVALsym;
+#endif
+}
+
 ocode_t *s_pop_temps(const act_t &a) { return tmp_in_int() ? nullptr : objPopTemps(a.line, a.file); }
 
 // The transfer to the callee (kid 0's location), followed by the drop of n bytes.
@@ -318,9 +329,20 @@ void post_return_const(pcodell_t *p) {
   if (W == 2) {
     s_number_bytes(c, value & 0xFFFF, 2, PRODLsym);
   } else {
-    c.banksel(ovzk_at(RETVALsym, 0));
-    s_number_bytes(c, value, W, RETVALsym);
+    if (!VRC_NONEXTENDED) c.banksel(ovzk_at(RETVALsym, 0));
+    s_number_bytes(c, value, W, s_wide_place(W));
   }
+  a.emit(c.head);
+  s_branch_to_return(a);
+  a.done();
+}
+
+template <int Src, int W>
+void post_return_copy(pcodell_t *p) {
+  act_t a(p);
+  a.join(a.x());
+  ovzk_asm_t c = s_code(a);
+  s_copy_bytes(c, Src, a.x(), W, s_wide_place(W), 0, 1, false);
   a.emit(c.head);
   s_branch_to_return(a);
   a.done();
@@ -403,6 +425,9 @@ VRC_CALL_INSTANCES(CALLEE_PTR24_BANKED)
 
 template void post_result_location<&PRODLsym>(pcodell_t *);
 template void post_result_location<&RETVALsym>(pcodell_t *);
+template void post_result_location<&AARGB2sym>(pcodell_t *);
+template void post_result_location<&AARGB3sym>(pcodell_t *);
+template void post_return_copy<ARG_STK0, 4>(pcodell_t *);
 template void post_result_to_dest<&PRODLsym, 2>(pcodell_t *);
 template void post_result_to_dest<&RETVALsym, 3>(pcodell_t *);
 template void post_result_to_dest<&RETVALsym, 4>(pcodell_t *);

@@ -82,4 +82,7 @@ void post_return_prodl(pcodell_t *p);  // PRODL into W
 void post_return_icnst(pcodell_t *p);
 template <int W>
 void post_return_const(pcodell_t *p);  // the constant of an I_CNST16/24/32 operand
+// W bytes into the place of a wide value (the return area, or the accumulator), then the branch.
+template <int Src, int W>
+void post_return_copy(pcodell_t *p);
 void post_return_aggregate(pcodell_t *p);

@@ -182,11 +182,35 @@ TEST_F(FrameCalls, MemberOfAReturnedAggregate) {
 }
 
 TEST_F(FrameCalls, MemberOfAValueInTheAccumulator) {
+  // The value named by its least significant byte's register; a member at m is that plus m.
+  attrib_t k = rec(at(a, 7), "k");
+  k.size = 3;
+  for (auto [rule, place] : {std::pair{3665, AARGB2sym}, std::pair{3666, AARGB3sym}}) {
+    const attrib_t r = run_rule(rule, node, stale(), {k});
+    EXPECT_EQ(r.sym, place);
+    EXPECT_EQ(r.offset, 0);
+    EXPECT_EQ(r.size, 3);
+    EXPECT_EQ(r.ilist, k.ilist);
+  }
+  free_list(k.ilist);
   pcodell_t *m = tree(N(I_MEMBERRAM8, N(I_NOP)));
   m->data.expr.member.offset = 2;
-  const attrib_t r = run_rule(3667, m, stale(), {at(a, 0)});
-  EXPECT_EQ(r.sym, a);
+  const attrib_t r = run_rule(3667, m, stale(), {at(AARGB2sym, 0)});
+  EXPECT_EQ(r.sym, AARGB2sym);
   EXPECT_EQ(r.offset, 2);
+}
+
+TEST_F(FrameCalls, ConversionsCallTheLibrary) {
+  const std::pair<int, sym_t *> rows[] = {
+      {570, FLO0832Usym}, {571, FLO0832Ssym}, {572, FLO1632Usym}, {573, FLO1632Ssym},
+      {574, FLO2432Usym}, {575, FLO2432Ssym}, {576, FLO3232Usym}, {577, FLO3232Ssym},
+      {578, INT3208sym},  {579, INT3216sym},  {580, INT3224sym},  {581, INT3232sym},
+  };
+  for (const auto &[rule, routine] : rows) {
+    SCOPED_TRACE(rule);
+    const attrib_t r = run_rule(rule, node, {}, {rec({}, "value")});
+    EXPECT_EQ(listed(r.ilist), mark("value") + listed(ovzkCallKorlixvzk(routine, kLine, kFile)));
+  }
 }
 
 // ---- Returns ------------------------------------------------------------------------------------
@@ -210,6 +234,33 @@ TEST_F(FrameReturns, WideValuesAreInTheAccumulatorAlready) {
     const attrib_t r = run_rule(rule, ret(rule == 3760 ? I_RET24 : I_RET32), {}, {rec({}, "value")});
     EXPECT_EQ(listed(r.ilist), mark("value") + branch());
   }
+}
+
+TEST_F(FrameReturns, ConstantsIntoTheAccumulatorWithoutBanksel) {
+  struct Row {
+    int rule, op;
+    uint32_t value;
+    std::string stores;
+  };
+  const Row rows[] = {
+      {3761, I_RET24, 0, "clrf AARGB2, 0\nclrf AARGB2 + 1, 0\nclrf AARGB2 + 2, 0\n"},
+      {3761, I_RET24, 0x12FF00, "clrf AARGB2, 0\nsetf AARGB2 + 1, 0\nmovlw 18\nmovwf AARGB2 + 2, 0\n"},
+      {3763, I_RET32, 0xFFFFFFFF, "setf AARGB3, 0\nsetf AARGB3 + 1, 0\nsetf AARGB3 + 2, 0\nsetf AARGB3 + 3, 0\n"},
+      {3763, I_RET32, 0x80000001, "movlw 1\nmovwf AARGB3, 0\nclrf AARGB3 + 1, 0\nclrf AARGB3 + 2, 0\nmovlw 128\n"
+                                  "movwf AARGB3 + 3, 0\n"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.value);
+    pcodell_t *p = ret(r.op);
+    p->left->opcode = r.op == I_RET24 ? I_CNST24 : I_CNST32;
+    p->left->data.expr.cnst.value.word = r.value;
+    EXPECT_EQ(listed(run_rule(r.rule, p, {}, {{}}).ilist), r.stores + branch());
+  }
+  // A long at FSR2: walked up, then FSR2 stepped home.
+  EXPECT_EQ(listed(run_rule(3764, ret(I_RET32), {}, {rec(in_slot(0), "value")}).ilist),
+            mark("value") + "movff POSTINC2\nword2 AARGB3\nmovff POSTINC2\nword2 AARGB3 + 1\nmovff POSTINC2\n"
+                            "word2 AARGB3 + 2\nmovff POSTDEC2\nword2 AARGB3 + 3\nmovf POSTDEC2, 1, 0\n"
+                            "movf POSTDEC2, 1, 0\n" + branch());
 }
 
 TEST_F(FrameReturns, AggregatesBelowTheFramePointer) {
