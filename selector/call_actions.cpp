@@ -8,6 +8,7 @@
 #include "codegen/genvzktmp.h"
 #include "selector/action.h"
 #include "support/assert.h"
+#include "support/state.h"
 #include "target/kqinst.h"
 
 namespace {
@@ -29,6 +30,18 @@ void s_copy_bytes(ovzk_asm_t &c, int src, const attrib_t &x, int n, sym_t *dst, 
         break;
       case ARG_SLOT:
         c.movsf((x.offset + i) & 0xFF, dst, d);
+        break;
+      case ARG_STKW: {
+        const int32_t k = x.offset + i;
+        if (k != 0) c.movlw(k & 0xFF);
+        c.movff(ovzk_at(k == 0 ? INDF2sym : PLUSW2sym, 0), ovzk_at(dst, d));
+        break;
+      }
+      case ARG_STK0:
+        // FSR2 walks up and back, then steps home over the bytes between.
+        c.movff(ovzk_at(n == 1 ? INDF2sym : i < n - 1 ? POSTINC2sym : POSTDEC2sym, 0), ovzk_at(dst, d));
+        if (i == n - 1)
+          for (int j = 2; j < n; ++j) c.movf(ovzk_at(POSTDEC2sym, 0), DEST_F);
         break;
       case ARG_FSR0:
         c.movff(ovzk_at(last ? INDF0sym : POSTINC0sym, 0), ovzk_at(dst, d));
@@ -66,6 +79,17 @@ void s_constant_bytes(ovzk_asm_t &c, const attrib_t &g, int w, sym_t *dst, int d
 void s_number_bytes(ovzk_asm_t &c, uint32_t value, int w, sym_t *dst) {
   for (int i = 0; i < w; ++i)
     c.add(ovzkStoreLiteralF(dst, i, 0, INT_CONST, static_cast<int32_t>(value), 0, i, c.line, c.file));
+}
+
+// Where a 3- or 4-byte value is returned: the return area, or in the non-extended program the
+// math accumulator, which lies in access RAM.
+sym_t *s_wide_place(int w) {
+#if VRC_NONEXTENDED
+  return w == 3 ? AARGB2sym : AARGB3sym;
+#else
+  (void)w;
+  return RETVALsym;
+#endif
 }
 
 ocode_t *s_pop_temps(const act_t &a) { return tmp_in_int() ? nullptr : objPopTemps(a.line, a.file); }
@@ -305,9 +329,20 @@ void post_return_const(pcodell_t *p) {
   if (W == 2) {
     s_number_bytes(c, value & 0xFFFF, 2, PRODLsym);
   } else {
-    c.banksel(ovzk_at(RETVALsym, 0));
-    s_number_bytes(c, value, W, RETVALsym);
+    if (!VRC_NONEXTENDED) c.banksel(ovzk_at(RETVALsym, 0));
+    s_number_bytes(c, value, W, s_wide_place(W));
   }
+  a.emit(c.head);
+  s_branch_to_return(a);
+  a.done();
+}
+
+template <int Src, int W>
+void post_return_copy(pcodell_t *p) {
+  act_t a(p);
+  a.join(a.x());
+  ovzk_asm_t c = s_code(a);
+  s_copy_bytes(c, Src, a.x(), W, s_wide_place(W), 0, 1, false);
   a.emit(c.head);
   s_branch_to_return(a);
   a.done();
@@ -315,28 +350,27 @@ void post_return_const(pcodell_t *p) {
 
 // The result goes into the call block, its last byte first, from the byte below the saved frame
 // pointer (or FSR2 + S - 1 when the parameters are larger) down to the block's lowest byte; FSR0
-// is left on that byte for the caller.
+// is left on that byte for the caller. Without indexed operands the block's top byte lies two
+// bytes below FSR2, three where the saved frame pointer has its high byte too (a stack over
+// several banks).
 void post_return_aggregate(pcodell_t *p) {
   act_t a(p);
   const attrib_t &x = a.x();
   const int s = x.size;
   if (s != p->data.jmp.size) _assert("L_SIZE == p->data.jmp.size", "genvzk-call", __LINE__);
-#if VRC_NONEXTENDED
-  // Without indexed operands the frame is reached otherwise; that program has its own action.
-  const int params = 0;
-  _assert("extended frame", "genvzk-call", __LINE__);
-#else
-  const int params = static_cast<int>(p->data.jmp.frame);
-#endif
   a.join(x);
   ovzk_asm_t c = s_code(a);
   c.movff(ovzk_at(FSR2Lsym, 0), ovzk_at(FSR0Lsym, 0));
   c.movff(ovzk_at(FSR2Lsym, 1), ovzk_at(FSR0Lsym, 1));
-  const int n = std::min(s, params) - 1;
+#if VRC_NONEXTENDED
+  for (int i = 0; i < (stack_multi_bank_flag ? 3 : 2); ++i) c.movf(ovzk_at(POSTDEC0sym, 0), DEST_W);
+#else
+  const int n = std::min(s, static_cast<int>(p->data.jmp.frame)) - 1;
   if (n < 0)
     c.subfsr(0, 1);
   else
     c.addfsr(0, n);
+#endif
   for (int i = s - 1; i >= 1; --i) c.movff(ovzk_at(x.sym, x.offset + i), ovzk_at(POSTDEC0sym, 0));
   c.movff(ovzk_at(x.sym, x.offset), ovzk_at(INDF0sym, 0));
   a.emit(c.head);
@@ -364,6 +398,14 @@ template void post_arg<ARG_TBLPTR, 3>(pcodell_t *);
 template void post_arg<ARG_TBLPTR, 4>(pcodell_t *);
 template void post_arg<ARG_WREG, 1>(pcodell_t *);
 template void post_arg<ARG_WREG, 1, 2>(pcodell_t *);
+template void post_arg<ARG_STKW, 1>(pcodell_t *);
+template void post_arg<ARG_STKW, 2>(pcodell_t *);
+template void post_arg<ARG_STKW, 3>(pcodell_t *);
+template void post_arg<ARG_STKW, 1, 2>(pcodell_t *);
+template void post_arg<ARG_STK0, 1>(pcodell_t *);
+template void post_arg<ARG_STK0, 2>(pcodell_t *);
+template void post_arg<ARG_STK0, 3>(pcodell_t *);
+template void post_arg<ARG_STK0, 1, 2>(pcodell_t *);
 template void post_arg_gcnst<1>(pcodell_t *);
 template void post_arg_gcnst<2>(pcodell_t *);
 template void post_arg_gcnst<3>(pcodell_t *);
@@ -383,6 +425,9 @@ VRC_CALL_INSTANCES(CALLEE_PTR24_BANKED)
 
 template void post_result_location<&PRODLsym>(pcodell_t *);
 template void post_result_location<&RETVALsym>(pcodell_t *);
+template void post_result_location<&AARGB2sym>(pcodell_t *);
+template void post_result_location<&AARGB3sym>(pcodell_t *);
+template void post_return_copy<ARG_STK0, 4>(pcodell_t *);
 template void post_result_to_dest<&PRODLsym, 2>(pcodell_t *);
 template void post_result_to_dest<&RETVALsym, 3>(pcodell_t *);
 template void post_result_to_dest<&RETVALsym, 4>(pcodell_t *);

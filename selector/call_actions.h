@@ -17,6 +17,9 @@ enum : int {
   ARG_FSR0,    // data memory at FSR0
   ARG_TBLPTR,  // program memory at TBLPTR
   ARG_WREG,    // one byte in W
+  // Frame slots where no indexed operand reaches them:
+  ARG_STKW,    // the slot at offset: MOVLW of the offset and PLUSW2 (INDF2 at offset 0)
+  ARG_STK0,    // the value at FSR2 itself: INDF2, several bytes walked up and back
 };
 
 // How the callee is reached: directly, or through a 2- or 3-byte pointer in RAM.
@@ -79,4 +82,7 @@ void post_return_prodl(pcodell_t *p);  // PRODL into W
 void post_return_icnst(pcodell_t *p);
 template <int W>
 void post_return_const(pcodell_t *p);  // the constant of an I_CNST16/24/32 operand
+// W bytes into the place of a wide value (the return area, or the accumulator), then the branch.
+template <int Src, int W>
+void post_return_copy(pcodell_t *p);
 void post_return_aggregate(pcodell_t *p);

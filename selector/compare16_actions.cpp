@@ -35,6 +35,10 @@ void cmp16_t::join(act_t &a, int k0, int k1, unsigned flags) {
     a.join(a.x());
     return;
   }
+  if (flags & C16_KID1_FIRST) {
+    a.join(a.y()).join(a.x());
+    return;
+  }
   const bool c_last = (flags & C16_GCNST_LAST) != 0;
   bool second_first = (joined_last(k0) && !joined_last(k1));
   if (!c_last && k1 == ACC_GCNST) second_first = true;
@@ -84,6 +88,12 @@ void cmp16_t::prepare(const w16_t &o, int i) {
     return;
   }
   switch (o.acc) {
+    case ACC_STK0:
+      if (i == 1) a.movf(reg(POSTINC2sym), DEST_F);
+      break;
+    case ACC_STKW:
+      if (o.k->offset + i != 0) a.movlw((o.k->offset + i) & 0xFF);
+      break;
     case ACC_TBLPTR:
       if (i == 0 && (flags & C16_TBL_BACK)) a.tblrd_postdec();
       if (i == 0) a.tblrd_postinc();
@@ -106,6 +116,8 @@ loc_t cmp16_t::at(const w16_t &o, int i) const {
   }
   switch (o.acc) {
     case ACC_STK: return {nullptr, o.k->offset + i};
+    case ACC_STK0: return reg(i == 0 ? INDF2sym : POSTDEC2sym);
+    case ACC_STKW: return reg(o.k->offset + i == 0 ? INDF2sym : PLUSW2sym);
     case ACC_FSR0: return reg(i == 0 ? POSTINC0sym : POSTDEC0sym);
     case ACC_TBLPTR: return reg(TABLATsym);
     case ACC_MARG:
@@ -152,7 +164,8 @@ void cmp16_t::use(int t, const w16_t &o, int i) {
 }
 
 int cmp16_t::lo_form() const {
-  if (x.acc == ACC_GCNST) return L3;
+  // The non-extended program subtracts from the literal in W instead.
+  if (x.acc == ACC_GCNST) return VRC_NONEXTENDED ? L2 : L3;
   if (x.acc == ACC_MARG || x.acc == ACC_W_ZE || x.acc == ACC_W_C || x.acc == ACC_CNST16) return L2;
   return L1;
 }
@@ -307,6 +320,7 @@ void act_test16(pcodell_t *p, int form, int acc, unsigned flags) {
         a.movf(reg(TABLATsym), W);
       } else {
         c.prologue();
+        if (is_frame_slot(acc)) c.prepare(v, i);
         a.movf(c.at(v, i), W);
       }
       a.andlw((mask >> (8 * i)) & 0xFF);

@@ -8,6 +8,8 @@
 //   ACC_RAM16      banked RAM: one BANKSEL serves both bytes; with two banked operands a BANKSEL
 //                  before each access to the operand other than the one accessed last
 //   ACC_STK        frame slots [k], [k+1]
+//   ACC_STK0       INDF2, the high byte POSTDEC2 after MOVF POSTINC2,F: FSR2 ends where it was
+//   ACC_STKW       PLUSW2 after MOVLW k (k+1); INDF2 where the whole offset is 0
 //   ACC_FSR0       POSTINC0 then POSTDEC0: FSR0 ends where it was
 //   ACC_TBLPTR     TABLAT after TBLRD*+, then after TBLRD*-: TBLPTR ends where it was
 //   ACC_MARG       on the stack top: low byte only loaded (MOVLW -2; MOVF PLUSW1,W), high byte
@@ -56,6 +58,7 @@ enum : unsigned {
   C16_BANK_BYTE = 64,     // a BANKSEL names the byte accessed, not the operand's base
   C16_MARG_HI_FIRST = 128,  // a stacked operand popped first of all: high byte POSTDEC1, low INDF1
   C16_W_KEPT = 256,       // a widened byte in W stays there (no copy into PRODL)
+  C16_KID1_FIRST = 512,   // kid 1's code joined before kid 0's
 };
 
 // The builder of one 16-bit sequence over operands x and y (x - y, or x ^ y for equality);

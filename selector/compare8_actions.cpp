@@ -31,6 +31,7 @@ void prepare(act_t &a, int acc, const attrib_t &x) {
   if (acc == ACC_RAM16) a.banksel(mem(x));
   if (acc == ACC_MARG) a.subfsr(1, 1);
   if (acc == ACC_TBLPTR) a.tblrd();
+  if (acc == ACC_STKW && x.offset != 0) a.movlw(x.offset & 0xFF);
 }
 
 // Where the byte is read once prepared.
@@ -142,6 +143,18 @@ void act_cmp8u(pcodell_t *p, int op, int acc_a, int acc_b) {
   if (acc_a == ACC_GCNST && acc_b != ACC_W) ACT_ASSERT(a.x().GCNST.type != FLOAT_CONST, "L_GCNST.type != FLOAT_CONST");
 
   join_kids(a, acc_a, acc_b);
+  if (r.ax == ACC_STKW && r.ay == ACC_W) {
+    // W waits in PRODL while it carries the slot's offset.
+    VRC_ASSERT(op != CMP_GT);
+    const loc_t prodl = reg(PRODLsym);
+    a.movwf(prodl);
+    if (op == CMP_LT)
+      a.movff(a.stkw(x.offset), prodl + 1).movf(prodl, W).op(INST_SUBWF, prodl + 1, W);
+    else
+      a.movf(a.stkw(x.offset), W).op(INST_SUBWF, prodl, W);
+    a.done();
+    return;
+  }
   prepare(a, acc_a, a.x());
   prepare(a, acc_b, a.y());
   const loc_t lx = byte_at(r.ax, x), ly = byte_at(r.ay, y);

@@ -7,6 +7,8 @@
 //   ACC_RAM8       access RAM at sym+offset
 //   ACC_RAM16      banked RAM at sym+offset: BANKSEL first
 //   ACC_STK        the frame slot [offset]
+//   ACC_STK0       INDF2, the byte at FSR2
+//   ACC_STKW       PLUSW2 after MOVLW of the offset; against W, W waits in PRODL
 //   ACC_PAIR       a register byte (PRODL, TABLAT) at sym+offset that other code overwrites
 //   ACC_MARG       the byte on top of the software stack: SUBFSR 1,1 first, then INDF1
 //   ACC_FSR0       INDF0

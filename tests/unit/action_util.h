@@ -268,4 +268,18 @@ class VariablesTest : public ActionTest {
   }
 };
 
+// The same for the rules of the non-extended grammar, run through its tables: skipped in the
+// extended build.
+class NonextendedVariablesTest : public VariablesTest {
+ protected:
+  bool extended_only() const override { return false; }
+  void SetUp() override {
+    if (!VRC_NONEXTENDED) {
+      skipped = true;
+      GTEST_SKIP() << "the non-extended program's rules";
+    }
+    VariablesTest::SetUp();
+  }
+};
+
 }  // namespace action_test
