@@ -14,6 +14,7 @@
 #include "support/state.h"
 #include "target/kqproc.h"
 #include "translate/genlayer.h"
+#include "translate/ptrans.h"
 
 namespace {
 
