@@ -283,6 +283,14 @@ TEST_F(DataFlow, ChainsLinkUsesToReachingDefinitions) {
   EXPECT_EQ(chain.find("movwf x, 1 movwf"), std::string::npos);
 }
 
+// The logic instructions define Z and N only: a carry made before them reaches a branch on C.
+TEST_F(DataFlow, CarryPassesALogicInstruction) {
+  ocode_t *l = label();
+  ocode_t *add = I(ivzk_ADDLW(1)), *bc = ocodeBLabel(OC_BC, l, 1, kFile);
+  analyse({{add, wf(INST_XORWF, x, 1), bc}, {l, I(ivzk_RETURN(0))}});
+  EXPECT_EQ(chains_of(bc), "C: addlw 1");
+}
+
 TEST_F(DataFlow, LoopHeadSeesTheDefinitionBeforeAndInTheLoop) {
   ocode_t *before = I(ivzk_CLRF(x, 0));
   ocode_t *head = label();
