@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "codegen/inst.h"
 #include "frontend/symtbl.h"
@@ -114,9 +115,18 @@ void s_print_bit_test(const ocode_t *oc, const char *name) {
 
 // ---- Creation ----------------------------------------------------------------------------------
 
+namespace {
+long s_untagged;
+// While ends are remembered: a list's head and a record of it from which its end is near. A freed
+// record may have been either, so any free forgets them all.
+bool s_remember;
+std::unordered_map<const ocode_t *, ocode_t *> s_known;
+}  // namespace
+
 ocode_t *ocodeCreate() {
   void *p = std::calloc(1, sizeof(ocode_t));
   if (p == nullptr) post_error(101);
+  ++s_untagged;
   return static_cast<ocode_t *>(p);
 }
 
@@ -221,6 +231,8 @@ ocode_t *ocodePopTemps(long line, const char *file) { return s_new(OC_POPTEMPS, 
 
 void ocodeFree(ocode_t *oc) {
   if (oc == nullptr) return;
+  if (oc->rule == 0) --s_untagged;
+  if (!s_known.empty()) s_known.clear();
   if (oc->type == OC_INST) std::free(oc->data.inst.ins);
   std::free(oc);
 }
@@ -230,6 +242,33 @@ bool ocode_same_bit_operand(const ocode_t *a, const ocode_t *b) {
   if (x.bit != y.bit || ocode_bit_test_on_slot(a) != ocode_bit_test_on_slot(b)) return false;
   if (ocode_bit_test_on_slot(a)) return x.src_idx == y.src_idx;
   return x.src == y.src && x.src_offset == y.src_offset && x.access == y.access;
+}
+
+long ocode_untagged() { return s_untagged; }
+
+void ocode_tag(ocode_t *oc, int rule) {
+  if (oc->rule == 0 && rule != 0) --s_untagged;
+  oc->rule = rule;
+}
+
+void ocode_remember_ends(bool on) {
+  s_remember = on;
+  s_known.clear();
+}
+
+ocode_t *ocode_last(ocode_t *list) {
+  if (list == nullptr) return nullptr;
+  auto known = s_known.find(list);
+  ocode_t *last = known != s_known.end() ? known->second : list;
+  while (last->next != nullptr) last = last->next;
+  if (s_remember) s_known[list] = last;
+  return last;
+}
+
+void ocode_joined(ocode_t *list, ocode_t *tail) {
+  if (!s_remember) return;
+  auto known = s_known.find(tail);
+  s_known[list] = known != s_known.end() ? known->second : tail;
 }
 
 int ocode_enumerate(ocode_t *list) {

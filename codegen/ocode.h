@@ -203,6 +203,15 @@ bool ocode_same_bit_operand(const ocode_t *a, const ocode_t *b);
 
 // Frees the record and, for OC_INST, its instruction.
 void ocodeFree(ocode_t *oc);
+// Records alive whose rule is still 0, and the tagging that lowers the count: the selector stops
+// walking a list once it has tagged every record made since its statement began.
+long ocode_untagged();
+void ocode_tag(ocode_t *oc, int rule);
+// While on (one statement's selection), a list's end is searched from the record last joined to
+// it, so that a list built by many appends costs time in proportion to its length.
+void ocode_remember_ends(bool on);
+ocode_t *ocode_last(ocode_t *list);
+void ocode_joined(ocode_t *list, ocode_t *tail);
 // Numbers the records 0, 1, 2 ... checking the links; returns the count.
 int ocode_enumerate(ocode_t *list);
 

@@ -86,14 +86,13 @@ ocode_t *objAppend(ocode_t *list, ocode_t *tail) {
   if (tail == nullptr) return list;
   if (list == nullptr) return tail;
   VRC_ASSERT(list != tail);
-  ocode_t *last = list;
-  for (;;) {
-    VRC_ASSERT(last->next != tail);
-    if (last->next == nullptr) break;
-    last = last->next;
-  }
+  // A tail already linked after a record would make a cycle or a shared record.
+  VRC_ASSERT(tail->prev == nullptr || tail->prev->next != tail);
+  ocode_t *last = ocode_last(list);
+  VRC_ASSERT(last != tail);
   last->next = tail;
   tail->prev = last;
+  ocode_joined(list, tail);
   return list;
 }
 

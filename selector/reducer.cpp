@@ -28,7 +28,7 @@ namespace {
 
 // Pushes a record and returns its index, growing the stack first when the kids' records that
 // actions write before pushing them would not fit.
-long s_push() {
+[[gnu::noinline]] long s_push() {
   long own = s_attrib_stack_tos - s_attrib_stack;
   if (static_cast<size_t>(own + 1 + sATTRIBSTACKSPARE) > s_attrib_records.size()) {
     s_attrib_records.resize(s_attrib_records.size() * 2);
@@ -39,6 +39,10 @@ long s_push() {
 }
 
 int level = 1;  // reduction depth, for the trace's indentation
+// The kids of the nodes being reduced, BRG_MAX_KIDS per level: kept off the machine stack, so
+// that a deep tree's reduction takes little of it per level.
+std::vector<pcodell_t *> s_kids;
+long s_untagged_before;  // records awaiting a rule number when the statement's reduction began
 
 // Tables that tests put in place of the grammar's.
 const brg_action_t *s_pre_override, *s_in_override, *s_post_override;
@@ -76,6 +80,52 @@ void sAllocTempStorage(attrib_t *a, int n) {
   a->offset = static_cast<int32_t>(tmp_alloc(static_cast<unsigned>(n)));
 }
 
+namespace {
+
+long s_visit(ocode_t *o, int rule) {
+  if (o->rule != 0) return 0;
+  ocode_tag(o, rule);
+  return 1;
+}
+
+// The helpers below are not inlined: the reducer's own frame stays small, so that a deep tree
+// fits the machine stack.
+[[gnu::noinline]] void s_begin_statement() {
+  s_untagged_before = ocode_untagged();
+  ocode_remember_ends(true);
+  s_kids.clear();
+}
+
+// Decodes the rule's kids onto the kid stack; returns where they begin.
+[[gnu::noinline]] size_t s_take_kids(pcodell_t *p, int rule) {
+  const size_t at = s_kids.size();
+  s_kids.resize(at + BRG_MAX_KIDS);
+  _kids(p, rule, &s_kids[at]);
+  return at;
+}
+
+// Gives the rule number to the records of `list` that have none. Only records made during this
+// statement await one, and an action's own records lie mostly at either end of its list: the
+// walk runs in from both ends and stops once it has met them all.
+[[gnu::noinline]] void s_tag(ocode_t *list, int rule) {
+  long awaiting = ocode_untagged() - s_untagged_before;
+  if (list == nullptr || awaiting <= 0) return;
+  ocode_t *front = list, *back = ocode_last(list);
+  for (;;) {
+    awaiting -= s_visit(front, rule);
+    if (front == back || awaiting == 0) return;
+    front = front->next;
+    if (front == nullptr) return;
+    awaiting -= s_visit(back, rule);
+    if (front == back || awaiting == 0) return;
+    if (back->prev == nullptr || back->prev->next != back) break;  // no sound way back: forward alone
+    back = back->prev;
+  }
+  for (; front != nullptr && awaiting > 0; front = front->next) awaiting -= s_visit(front, rule);
+}
+
+}  // namespace
+
 void sReduce(pcodell_t *p, int goal) {
   int rule = _rule(p->state, goal);
   if (rule == 0) {
@@ -92,20 +142,20 @@ void sReduce(pcodell_t *p, int goal) {
 
   const long own_index = s_push();
   ++level;
-
-  pcodell_t *kids[BRG_MAX_KIDS];
-  _kids(p, rule, kids);
+  if (own_index == 0) s_begin_statement();
+  const size_t kids = s_take_kids(p, rule);
   _action_0(rule, p);
   int nkids = 0;
   while (nts[nkids] != 0) ++nkids;
   if (nkids > 0) {
-    sReduce(kids[0], nts[0]);
+    sReduce(s_kids[kids], nts[0]);
     const long tos = s_attrib_stack_tos - s_attrib_stack;
     s_attrib_stack_tos = s_attrib_stack + own_index + 1;
     _action_1(rule, p);
     s_attrib_stack_tos = s_attrib_stack + tos;
-    for (int i = 1; i < nkids; ++i) sReduce(kids[i], nts[i]);
+    for (int i = 1; i < nkids; ++i) sReduce(s_kids[kids + i], nts[i]);
   }
+  s_kids.resize(kids);
   s_attrib_stack_tos -= nkids;
   VRC_ASSERT(s_attrib_stack_tos > s_attrib_stack);
   _action_2(rule, p);
@@ -118,13 +168,13 @@ void sReduce(pcodell_t *p, int goal) {
     if (head == nullptr || head->type != OC_INST || !head->data.inst.ins->inline_asm)
       own->ilist = tmp_save_and_restore(head);
   }
-  for (ocode_t *o = own->ilist; o != nullptr; o = o->next)
-    if (o->rule == 0) o->rule = rule;
+  s_tag(own->ilist, rule);
   --level;
 
   if (own == s_attrib_stack) {
     if (goal == BRG_GOAL) tmp_clear();
     s_attrib_stack_tos = own;
+    ocode_remember_ends(false);
   }
 }
 

@@ -459,7 +459,7 @@ int trnResolveSclass(typehl_t *declared) {
   return sclass;
 }
 
-int trn_check_illegal_tag_reference(type_t *t) {
+int trn_check_illegal_tag_reference(const type_t *t) {
   while (t != nullptr && t->type == ARRAY_TYPE) t = t->next;
   if (t != nullptr && t->type == SUE_TYPE && t->data.sue.tag != nullptr &&
       t->data.sue.tag->type == nullptr) {

@@ -701,7 +701,10 @@ pcodell_t *trnAssign(pcodell_t *target, pcodell_t *value, int check, long line, 
     case COMPAT_OK:
       break;
   }
-  if (!s_is_su(T)) value = ll_cast(value, T, line, file);
+  if (!s_is_su(T))
+    value = ll_cast(value, T, line, file);
+  else
+    trn_check_illegal_tag_reference(T);  // the copy needs the size
   type_t *copy = type_copy(T);
   pcodell_t *p = ll_assign(target, value, ll_sizeof_type(T), line, file);
   p->type = copy;
@@ -1044,6 +1047,7 @@ pcodell_t *trn_call(pcodell_t *f, pcodell_t *args, long line, const char *file) 
   if (!s_check(ftype != nullptr, 1202)) return f;
   if (!ftype->is_prototyped) post_error(2058);
   type_t *result = type_function_return_type(ftype);
+  trn_check_illegal_tag_reference(result);  // the value returned needs the size
   pcodell_t *p = ll_call(f, args, line, file);
   p->type = result;
   if (!vrc_extended_mode && s_current_function != nullptr)
@@ -1065,6 +1069,7 @@ static bool s_is_printf_family(const pcodell_t *callee) {
 pcodell_t *trnArg(pcodell_t *v, param_t *entry, pcodell_t *callee, int n, int extra, long line,
                   const char *file) {
   if (callee == nullptr) return ll_arg(v, 1, line, file);
+  if (s_is_su(v->type)) trn_check_illegal_tag_reference(v->type);  // the copy needs the size
   if (const type_t *value_type = s_enum_value_type(v->type)) v->type = type_copy(value_type);
   if (entry != nullptr) {
     const type_t *P = entry->type;

@@ -101,7 +101,7 @@ pcodell_t *trnSizeofExpression(pcodell_t *x, long line, const char *file);
 pcodell_t *trn_sizeof_type(typehl_t *declared_type, long line, const char *file);
 // 1 (after posting 1165) when t, or an element type under its array levels, is an undefined
 // struct or union; else 0.  Defined with the declarations (translate/trnlayer_decl.cpp).
-int trn_check_illegal_tag_reference(type_t *t);
+int trn_check_illegal_tag_reference(const type_t *t);
 pcodell_t *trnCommaExpression(pcodell_t *a, pcodell_t *b, long line, const char *file);
 
 // ---- Module-internal, exposed for the tests ----------------------------------------------------

@@ -206,6 +206,7 @@ sym_t *trn_begin_function(const char *name, long line, const char *file) {
   VRC_ASSERT(is_type_function(s_current_function->data.var.type));
   type_free(sReturnType);
   sReturnType = type_function_return_type(s_current_function->data.var.type);
+  trn_check_illegal_tag_reference(sReturnType);  // its value needs the size
   VRC_ASSERT(sLabelForwardReferenceList == nullptr);
   return s_current_function;
 }

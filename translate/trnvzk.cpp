@@ -71,7 +71,12 @@ long ll_sizeof_type(const type_t *type) {
       return ll_sizeof_type(type->next) * count;
     }
     case SUE_TYPE:
-      VRC_ASSERT(type->data.sue.tag != NULL && type->data.sue.tag->type != NULL);
+      VRC_ASSERT(type->data.sue.tag != NULL);
+      if (type->data.sue.tag->type == NULL) {
+        // An incomplete tag has had its message; one byte lets translation go on.
+        VRC_ASSERT(get_error_count() > 0);
+        return 1;
+      }
       return type->data.sue.tag->type->size;
     case FUNCTION_TYPE:
       return type->range == NEAR_RANGE ? 2 : 3;

@@ -46,6 +46,7 @@ struct large_case {
   std::string message;  // in standard output; empty for a clean compile
   // Set where vrcvzk-nonextended lacks an action the input needs yet: it runs the extended one only.
   const char *nonext_waits = nullptr;
+  double seconds = 60;  // under the sanitizers; a hang runs far past it
 };
 
 void PrintTo(const large_case &c, std::ostream *os) { *os << c.name; }
@@ -70,7 +71,7 @@ TEST_P(LargeInput, CompilesOrEndsWithItsMessageInTime) {
     else
       EXPECT_NE(r.out.find(c.message), std::string::npos) << prog << "\n" << r.out.substr(0, 2000);
     EXPECT_EQ(r.err, "") << prog;
-    EXPECT_LT(seconds, 60) << prog;  // seconds under the sanitizers; a hang runs far past it
+    EXPECT_LT(seconds, c.seconds) << prog;
   }
 }
 
@@ -89,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         large_case{"sum_of_300", deep_sum(300), {}, 0, "", kSumsWait},
         large_case{"sum_of_1000", deep_sum(1000), {"-O-"}, 0, "", kSumsWait},
+        // Each partial sum keeps its own temporaries, more than a statement may have; the message
+        // comes in a second or two where selection in quadratic time took minutes.
+        large_case{"sum_of_10000", deep_sum(10000), {}, 1, ":Error [1511] ran out of internal memory for temps",
+                   kSumsWait, 20},
         large_case{"parens_4000", deep_parens(4000), {}, 0, ""},
         large_case{"parens_10000", deep_parens(10000), {}, 1, "Error: yacc stack overflow"},
         large_case{"blocks_1000", deep_blocks(1000), {}, 0, ""},

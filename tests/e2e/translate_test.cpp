@@ -2,6 +2,8 @@
 // statements and functions, and the diagnostics translation raises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -361,6 +363,34 @@ TEST(Translate, StatementDiagnostics) {
     run_result r = translate(dir, row.source);
     EXPECT_EQ(diagnostics(r, dir), row.messages) << row.source;
   }
+}
+
+// A struct known only by its tag where its size is needed: the message, in both programs.
+TEST(Translate, IncompleteTagWhereTheSizeIsNeeded) {
+  struct Row {
+    const char *source;
+    const char *messages;
+  };
+  const Row rows[] = {
+      {"struct One small(void) {}\n", "t.c:1:Error [1165] reference to incomplete tag 'One'\n"},
+      {"int f(struct Two t) { return 1; }\n", "t.c:1:Error [1165] reference to incomplete tag 'Two'\n"},
+      {"void g(void) {\nstruct Three t;\n}\n", "t.c:2:Error [1165] reference to incomplete tag 'Three'\n"},
+      {"struct Four h(void);\nvoid k(void) {\nh();\n}\n",
+       "t.c:3:Error [1165] reference to incomplete tag 'Four'\n"},
+      {"struct S *p, *q;\nvoid k(void) {\n*p = *q;\n}\n", "t.c:3:Error [1165] reference to incomplete tag 'S'\n"},
+      {"struct S *p;\nvoid f(struct S);\nvoid k(void) {\nf(*p);\n}\n",
+       "t.c:4:Error [1165] reference to incomplete tag 'S'\n"},
+  };
+  for (const Row &row : rows)
+    for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
+      scratch_dir dir;
+      dir.write("t.c", row.source);
+      run_result r = run_in(dir.path, {program(prog), "t.c"}, no_leak_check);
+      EXPECT_EQ(diagnostics(r, dir), row.messages) << prog << "\n" << row.source;
+      EXPECT_EQ(r.status, std::count(row.messages, row.messages + std::strlen(row.messages), '\n'))
+          << prog << "\n" << row.source;
+      EXPECT_EQ(r.err, "") << prog << "\n" << row.source;
+    }
 }
 
 TEST(Translate, ErrorsSuppressTheTraceAndCountInTheStatus) {

@@ -193,6 +193,40 @@ TEST(ObjAppend, JoinsWholeListsAndHandlesEmptyOnes) {
   objFree(a);
 }
 
+// While a statement is selected, ends are found from the record last joined; a free forgets them.
+TEST(ObjAppend, RememberedEndsFollowJoinsAndFrees) {
+  ocode_remember_ends(true);
+  ocode_t *a = ocodeNop(), *b = ocodeNop(), *c = ocodeNop(), *d = ocodeNop(), *e = ocodeNop();
+  objAppend(a, b);  // a b
+  objAppend(c, d);  // c d
+  objAppend(a, c);  // a b c d: the end known through c's list
+  EXPECT_EQ(ocode_last(a), d);
+  objInsertLabel(d);  // a b c L d
+  objAppend(a, e);
+  EXPECT_EQ(walk(a).size(), 6u);
+  EXPECT_EQ(ocode_last(a), e);
+  e->prev->next = nullptr;
+  ocodeFree(e);
+  EXPECT_EQ(ocode_last(a), d);
+  EXPECT_EQ(ocode_last(c), d);  // a list that was joined ends where its joiner ends
+  ocode_remember_ends(false);
+  objFree(a);
+}
+
+TEST(OcodeTags, CountRecordsAwaitingARule) {
+  const long before = ocode_untagged();
+  ocode_t *a = ocodeNop(), *b = ocodeNop();
+  EXPECT_EQ(ocode_untagged(), before + 2);
+  ocode_tag(a, 7);
+  EXPECT_EQ(a->rule, 7);
+  EXPECT_EQ(ocode_untagged(), before + 1);
+  ocode_tag(a, 9);  // a record tagged again is counted once
+  EXPECT_EQ(ocode_untagged(), before + 1);
+  ocodeFree(b);
+  ocodeFree(a);
+  EXPECT_EQ(ocode_untagged(), before);
+}
+
 TEST(ObjInsertLabel, LinksBeforeTheRecord) {
   ocode_t *a = objInst(ivzk_NOP(), 3, kFile), *b = objInst(ivzk_NOP(), 8, "u.c");
   objAppend(a, b);
