@@ -4,6 +4,7 @@
 #include "codegen/olayer.h"
 #include "frontend/symtbl.h"
 #include "support/assert.h"
+#include "support/mode.h"
 #include "target/kqinst.h"
 #include "translate/pcodell.h"
 
@@ -418,17 +419,125 @@ ocode_t *ovzkMUL16A_Iconst(sym_t *dsym, int doff, int dbanked, int c, long line,
   }
   const int lo = c & 0xFF, hi = c >> 8;
   // PROD is the product register, and program memory has no MULWF form for lo of 2 or more:
-  // the value is worked on in FSR0L:FSR0H.
+  // the value is worked on in a scratch pair, the math library's A where there is one.
   const bool scratch = (dsym == PRODLsym && c != 0x0101) || (s_in_rom(dsym) && lo >= 2);
   if (scratch) {
-    a.add(ovzkMOV16(FSR0Lsym, 0, dsym, doff, line, file));
-    s_mul16_in_data(a, FSR0Lsym, 0, 0, lo, hi);
-    a.add(ovzkMOV16(dsym, doff, FSR0Lsym, 0, line, file));
+    sym_t *pair = vrc_extended_mode ? FSR0Lsym : AARGB1sym;
+    a.add(ovzkMOV16(pair, 0, dsym, doff, line, file));
+    s_mul16_in_data(a, pair, 0, 0, lo, hi);
+    a.add(ovzkMOV16(dsym, doff, pair, 0, line, file));
   } else if (s_in_rom(dsym)) {
     s_mul16_in_rom(a, lo, hi);
   } else {
     s_mul16_in_data(a, dsym, doff, dbanked, lo, hi);
   }
+  return a.head;
+}
+
+// ---- Through the math library ------------------------------------------------------------------
+
+namespace {
+
+bool s_is(const sym_t *sym, int off, const sym_t *reg) { return sym == reg && off == 0; }
+
+// AARGB1 := destination, BARGB1 := divisor unless it is there already.
+void s_load_division16(ovzk_asm_t &a, sym_t *dsym, int doff, sym_t *ssym, int soff) {
+  if (!s_is(ssym, soff, BARGB1sym)) a.add(ovzkMOV16(BARGB1sym, 0, ssym, soff, a.line, a.file));
+  a.add(ovzkMOV16(AARGB1sym, 0, dsym, doff, a.line, a.file));
+}
+
+// destination &= mask, high byte first: each byte by the one-byte routine, which selects the
+// bank before its own instruction, and a banked destination's bank selected before both.
+void s_mask16_in_data(ovzk_asm_t &a, sym_t *dsym, int doff, int dbanked, int m0, int m1) {
+  ocode_t *high = ovzkcop8A_Iconst(B_AND, dsym, doff + 1, dbanked, m1, nullptr, a.line, a.file);
+  ocode_t *low = ovzkcop8A_Iconst(B_AND, dsym, doff, dbanked, m0, nullptr, a.line, a.file);
+  if (dbanked && (high != nullptr || low != nullptr)) a.banksel(at(dsym, doff));
+  a.add(high);
+  a.add(low);
+}
+
+// The same through FSR0, byte 0 by POSTINC0 and byte 1 by POSTDEC0, or in program memory on
+// TABLAT, read first unless the byte is cleared; a byte left alone is only stepped over.
+void s_mask16_stepping(ovzk_asm_t &a, sym_t *dsym, int m0, int m1) {
+  const bool fsr0 = dsym == INDF0sym;
+  for (int i = 0; i < 2; ++i) {
+    const int m = i == 0 ? m0 : m1;
+    sym_t *target = fsr0 ? (i == 0 ? POSTINC0sym : POSTDEC0sym) : TABLATsym;
+    ocode_t *change = ovzkcop8A_Iconst(B_AND, target, 0, 0, m, nullptr, a.line, a.file);
+    if (change == nullptr) {
+      s_step16(a, dsym, i);
+      continue;
+    }
+    if (!fsr0 && m != 0) a.tblrd();
+    a.add(change);
+    if (fsr0) continue;
+    if (i == 0)
+      a.tblwt_postinc();
+    else
+      a.tblwt_postdec();
+  }
+}
+
+}  // namespace
+
+ocode_t *ovzkMUL16A(sym_t *dsym, int doff, sym_t *ssym, int soff, long line, const char *file) {
+  ovzk_asm_t a(line, file);
+  const bool in_a = s_is(ssym, soff, AARGB1sym);
+  if (!in_a && !s_is(ssym, soff, BARGB1sym)) a.add(ovzkMOV16(BARGB1sym, 0, ssym, soff, line, file));
+  a.add(ovzkMOV16(in_a ? BARGB1sym : AARGB1sym, 0, dsym, doff, line, file));
+  a.add(ovzkCallKorlixvzk(FXM1616Usym, line, file));  // the low half is the same signed or not
+  a.add(ovzkMOV16(dsym, doff, AARGB3sym, 0, line, file));
+  return a.head;
+}
+
+ocode_t *ovzkDIV16A(int is_signed, sym_t *dsym, int doff, sym_t *ssym, int soff, long line, const char *file) {
+  ovzk_asm_t a(line, file);
+  s_load_division16(a, dsym, doff, ssym, soff);
+  a.add(ovzkCallKorlixvzk(ovzk_math_divide(is_signed, 2), line, file));
+  a.add(ovzkMOV16(dsym, doff, AARGB1sym, 0, line, file));
+  return a.head;
+}
+
+ocode_t *ovzkMOD16A(int is_signed, int mode, sym_t *dsym, int doff, sym_t *ssym, int soff, long line,
+                    const char *file) {
+  ovzk_asm_t a(line, file);
+  s_load_division16(a, dsym, doff, ssym, soff);
+  // A divisor read from program memory leaves its high byte in TABLAT.
+  a.add(ovzkCallRemainder(is_signed, mode, 2, s_in_rom(ssym), line, file));
+  a.add(ovzkMOV16(dsym, doff, REMB1sym, 0, line, file));
+  return a.head;
+}
+
+ocode_t *ovzkDIV16A_Iconst(int is_signed, sym_t *dsym, int doff, int dbanked, int k, long line, const char *file) {
+  k &= 0xFFFF;
+  if (k == 0) return nullptr;
+  // Only a true power of two shifts: an unsigned 0xFFFF goes to the library.
+  const int e = log2(static_cast<uint32_t>(k));
+  if (!is_signed && e >= 0) return ovzkSHR16A_Iconst(0, dsym, doff, dbanked, e, line, file);
+  if (is_signed && k == 0xFFFF) return ovzkNegate16(dsym, doff, dbanked, line, file);
+  ovzk_asm_t a(line, file);
+  a.add(ovzkMOV16_Gconst(BARGB1sym, 0, 0, INT_CONST, k, 0, line, file));
+  a.add(ovzkDIV16A(is_signed, dsym, doff, BARGB1sym, 0, line, file));
+  return a.head;
+}
+
+ocode_t *ovzkMOD16A_Iconst(int is_signed, sym_t *dsym, int doff, int dbanked, int k, long line, const char *file) {
+  k &= 0xFFFF;
+  if (k == 0) return nullptr;
+  if (k == 1 || (is_signed && k == 0xFFFF)) return ovzkMOV16_Gconst(dsym, doff, dbanked, INT_CONST, 0, 0, line, file);
+  ovzk_asm_t a(line, file);
+  const int e = log2(static_cast<uint32_t>(k));
+  if (!is_signed && e >= 1) {
+    const int mask = k - 1;
+    if (dsym == INDF0sym || s_in_rom(dsym))
+      s_mask16_stepping(a, dsym, mask & 0xFF, mask >> 8);
+    else
+      s_mask16_in_data(a, dsym, doff, dbanked, mask & 0xFF, mask >> 8);
+    return a.head;
+  }
+  const int mode = is_signed && (k & 0x8000) != 0 ? OVZK_SIGN_NEGATIVE : OVZK_SIGN_POSITIVE;
+  a.add(ovzkMOV16_Gconst(BARGB1sym, 0, 0, INT_CONST, k, 0, line, file));
+  a.add(ovzkMOD16A(is_signed, mode, dsym, doff, BARGB1sym, 0, line, file));
   return a.head;
 }
 

@@ -33,8 +33,32 @@ ocode_t *ovzkSUB16A(sym_t *dsym, int doff, int dbanked, sym_t *ssym, int soff, i
 // destination cop=, -= or *= the 16-bit constant c.
 ocode_t *ovzkcop16A_Iconst(int cop, sym_t *dsym, int doff, int dbanked, int c, long line, const char *file);
 ocode_t *ovzkSUB16A_Iconst(sym_t *dsym, int doff, int dbanked, int c, long line, const char *file);
-// Overwrites PROD, and FSR0 when the destination is PRODL or in program memory.
+// Overwrites PROD, and when the destination is PRODL or in program memory FSR0 (in the
+// non-extended program AARGB1:AARGB0 instead).
 ocode_t *ovzkMUL16A_Iconst(sym_t *dsym, int doff, int dbanked, int c, long line, const char *file);
+
+// ---- Through the math library (non-extended program) -------------------------------------------
+// The operands go to AARGB1 and BARGB1 (each +0 low, +1 high), a routine is called and the result
+// comes back; a load is left out where the operand already is that register. A source or
+// divisor may be at FSR0 or in program memory, as may the destination. Sign mode of a signed
+// remainder: 0 tests the divisor's sign at run time (from TABLAT), 1 takes it as not negative,
+// 2 as negative; the library's remainder has the sign of dividend xor divisor, and is negated
+// when the divisor is negative.
+enum : int {
+  OVZK_SIGN_TESTED = 0,
+  OVZK_SIGN_POSITIVE = 1,
+  OVZK_SIGN_NEGATIVE = 2,
+};
+// destination *= source.
+ocode_t *ovzkMUL16A(sym_t *dsym, int doff, sym_t *ssym, int soff, long line, const char *file);
+// destination /= divisor; destination %= divisor.
+ocode_t *ovzkDIV16A(int is_signed, sym_t *dsym, int doff, sym_t *ssym, int soff, long line, const char *file);
+ocode_t *ovzkMOD16A(int is_signed, int mode, sym_t *dsym, int doff, sym_t *ssym, int soff, long line,
+                    const char *file);
+// destination /= or %= the 16-bit constant k: nothing for 0; unsigned powers of two by a shift or
+// a mask, a signed /-1 by negation, %1 (and signed %-1) by clearing, the rest through the library.
+ocode_t *ovzkDIV16A_Iconst(int is_signed, sym_t *dsym, int doff, int dbanked, int k, long line, const char *file);
+ocode_t *ovzkMOD16A_Iconst(int is_signed, sym_t *dsym, int doff, int dbanked, int k, long line, const char *file);
 
 // destination <<= the count at csym+coff (WREGsym: already in W), not masked: 16 or more leave 0.
 // W counts down to 0. With count_nonzero the caller guarantees a count of 1 or more in W and

@@ -3,7 +3,9 @@
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
 #include "frontend/symtbl.h"
+#include "codegen/genvzk-16.h"
 #include "support/assert.h"
+#include "support/mode.h"
 #include "target/kqinst.h"
 #include "translate/pcodell.h"
 
@@ -88,19 +90,31 @@ void s_load_source(ovzk_asm_t &a, const loc_t &s, int i) {
 
 void s_bn(ovzk_asm_t &a, sym_t *label) { a.add(objBNSymbol(label, a.line, a.file)); }
 
-// The carry := the sign of a signed operand (RLCF top,W); returns the register read, which is
-// PRODL, a copy of the top byte, when the operand is at FSR0. A banked operand selects its bank.
+// The top byte t of a signed operand where it can be read in place; PRODL, a copy of it, when
+// the operand is at FSR0.
+ovzk_f_t s_top_of(ovzk_asm_t &a, const loc_t &x, int t) {
+  if (x.sym != INDF0sym) return x.byte(t);
+  a.movlw(t);
+  a.movff(at(PLUSW0sym), at(PRODLsym));
+  return at(PRODLsym);
+}
+
+// The carry := the sign of a signed operand (RLCF top,W); returns the register read. A banked
+// operand selects its bank.
 ovzk_f_t s_sign_to_carry(ovzk_asm_t &a, const loc_t &x, int t) {
-  ovzk_f_t top = x.byte(t);
-  if (x.sym == INDF0sym) {
-    a.movlw(t);
-    a.movff(at(PLUSW0sym), at(PRODLsym));
-    top = at(PRODLsym);
-  } else if (x.selects()) {
-    a.banksel(x.byte(0));
-  }
+  const ovzk_f_t top = s_top_of(a, x, t);
+  if (x.selects()) a.banksel(x.byte(0));
   a.rlcf(top, W);
   return top;
+}
+
+// Without extended instructions, after W := the xor of the two top bytes: on to the byte chain
+// when bit 7 says the signs agree; otherwise `decide` sets the carry and the test is over.
+template <typename Decide>
+void s_unless_same_signs(ovzk_asm_t &a, sym_t *out, Decide decide) {
+  a.add(objBTFBCLiteral(WREGsym, 0, 0, 7, 3, a.line, a.file));
+  decide();
+  a.add(objBranchSymbol(out, a.line, a.file));
 }
 
 // W := the top byte t of an operand; at FSR0 through PLUSW0, FSR0 left where it is.
@@ -117,14 +131,16 @@ void s_load_top(ovzk_asm_t &a, const loc_t &x, int t) {
 // The byte-by-byte equality or subtraction chain of two operands: `first` is loaded, `second`
 // combined into W with op (byte 0) or op_next. A banked operand selects its bank before an access
 // when the other is banked too, and always before byte 0. With `differ` a BNZ leaves after every
-// byte but the last.
+// byte but the last. The non-extended program selects before every access to a banked operand
+// and leaves after every byte.
 void s_chain(ovzk_asm_t &a, int n, const loc_t &first, const loc_t &second, int op, int op_next, sym_t *differ) {
+  const bool every = !vrc_extended_mode;
   for (int i = 0; i < n; ++i) {
-    if (first.selects() && (second.selects() || i == 0)) a.banksel(first.byte(0));
+    if (first.selects() && (every || second.selects() || i == 0)) a.banksel(first.byte(0));
     a.movf(s_read(a, first, i), W);
-    if (second.selects() && (first.selects() || i == 0)) a.banksel(second.byte(0));
+    if (second.selects() && (every || first.selects() || i == 0)) a.banksel(second.byte(0));
     a.op(i == 0 ? op : op_next, s_read(a, second, i), W);
-    if (differ != nullptr && i < n - 1) a.bnz(differ);
+    if (differ != nullptr && (every || i < n - 1)) a.bnz(differ);
   }
 }
 
@@ -401,7 +417,7 @@ ocode_t *ovzkCompareLong(int is_signed, int n, sym_t *asym, int aoff, int abanke
   sym_t *out = sym_temp_label(line, file);
   const loc_t A{asym, aoff, abanked}, B{bsym, boff, bbanked};
   const int t = n - 1;
-  if (is_signed) {
+  if (is_signed && vrc_extended_mode) {
     VRC_ASSERT(!s_in_rom(bsym) && !s_in_rom(asym));
     // Signs that differ decide alone: the carry then holds B's sign.
     const ovzk_f_t b_top = s_sign_to_carry(a, B, t);
@@ -409,6 +425,13 @@ ocode_t *ovzkCompareLong(int is_signed, int n, sym_t *asym, int aoff, int abanke
     if (A.selects() && B.selects()) a.banksel(B.byte(0));
     a.xorwf(b_top, W);
     s_bn(a, out);
+  } else if (is_signed) {
+    VRC_ASSERT(!s_in_rom(bsym) && !s_in_rom(asym));
+    const ovzk_f_t b_top = s_top_of(a, B, t);
+    s_load_top(a, A, t);
+    if (B.selects()) a.banksel(B.byte(0));
+    a.xorwf(b_top, W);
+    s_unless_same_signs(a, out, [&] { a.rlcf(b_top, W); });
   }
   s_chain(a, n, B, A, INST_SUBWF, INST_SUBWFB, nullptr);
   a.label(out);
@@ -425,13 +448,19 @@ ocode_t *ovzkCompareLong_Iconst1(int is_signed, int n, sym_t *sym, int off, int 
   if (is_signed) {
     VRC_ASSERT(!s_in_rom(sym));
     // Signs that differ decide alone: the carry then holds k's sign.
-    if ((k >> (8 * t)) & 0x80)
-      a.bsf(at(STATUSsym), 0);
-    else
-      a.bcf(at(STATUSsym), 0);
+    auto carry_of_k = [&] {
+      if ((k >> (8 * t)) & 0x80)
+        a.bsf(at(STATUSsym), 0);
+      else
+        a.bcf(at(STATUSsym), 0);
+    };
+    if (vrc_extended_mode) carry_of_k();
     s_load_top(a, x, t);
     a.xorlw((k >> (8 * t)) & 0xFF);
-    s_bn(a, out);
+    if (vrc_extended_mode)
+      s_bn(a, out);
+    else
+      s_unless_same_signs(a, out, carry_of_k);
   }
   for (int i = 0; i < n; ++i) {
     a.movlw((k >> (8 * i)) & 0xFF);
@@ -453,18 +482,26 @@ ocode_t *ovzkCompareLong_Iconst2(int is_signed, int n, sym_t *sym, int off, int 
   sym_t *out = sym_temp_label(line, file);
   const loc_t x{sym, off, banked};
   const int t = n - 1;
-  if (is_signed) {
+  if (is_signed && vrc_extended_mode) {
     VRC_ASSERT(!s_in_rom(sym));
     // Signs that differ decide alone: the carry then holds the location's sign.
     const ovzk_f_t top = s_sign_to_carry(a, x, t);
     a.movlw((k >> (8 * t)) & 0xFF);
     a.xorwf(top, W);
     s_bn(a, out);
+  } else if (is_signed) {
+    VRC_ASSERT(!s_in_rom(sym));
+    const ovzk_f_t top = s_top_of(a, x, t);
+    a.movlw((k >> (8 * t)) & 0xFF);
+    if (x.selects()) a.banksel(x.byte(0));
+    a.xorwf(top, W);
+    s_unless_same_signs(a, out, [&] { a.rlcf(top, W); });
   }
-  a.bsf(at(STATUSsym), 0);  // no borrow into byte 0
+  if (vrc_extended_mode) a.bsf(at(STATUSsym), 0);  // no borrow into byte 0
   for (int i = 0; i < n; ++i) {
     a.movlw((k >> (8 * i)) & 0xFF);
-    if (!is_signed && i == 0 && x.selects()) a.banksel(x.byte(0));
+    if (!vrc_extended_mode && i == 0) a.bsf(at(STATUSsym), 0);
+    if (x.selects() && (!vrc_extended_mode || (!is_signed && i == 0))) a.banksel(x.byte(0));
     a.op(INST_SUBFWB, s_read(a, x, i), W);
   }
   a.label(out);
@@ -632,6 +669,258 @@ ocode_t *ovzkBumpFarRomPointer(int32_t c, long line, const char *file) {
         a.addwfc(f, F);
     }
   }
+  return a.head;
+}
+
+// ---- Through the math library ------------------------------------------------------------------
+
+namespace {
+
+bool s_is(const sym_t *sym, int off, const sym_t *reg) { return sym == reg && off == 0; }
+
+// reg := the n bytes of an operand, unless it is there already.
+void s_load_register(ovzk_asm_t &a, int n, sym_t *reg, sym_t *sym, int off) {
+  if (!s_is(sym, off, reg)) a.add(ovzkMOVLong(n, reg, 0, sym, off, a.line, a.file));
+}
+
+// A := dividend, B := divisor; a divisor already in A goes to B first.
+void s_load_division(ovzk_asm_t &a, int n, sym_t *asym, int aoff, sym_t *bsym, int boff) {
+  sym_t *A = ovzk_math_a(n), *B = ovzk_math_b(n);
+  const bool b_first = s_is(bsym, boff, A);
+  if (b_first) s_load_register(a, n, B, bsym, boff);
+  s_load_register(a, n, A, asym, aoff);
+  if (!b_first) s_load_register(a, n, B, bsym, boff);
+}
+
+sym_t *s_multiply_routine(int n) { return n == 3 ? FXM2424Usym : FXM3232sym; }
+// The low n bytes of the double-width product.
+sym_t *s_product_low(int n) { return n == 3 ? AARGB5sym : AARGB7sym; }
+
+// B := the constant k.
+void s_load_constant_b(ovzk_asm_t &a, int n, uint32_t k) {
+  a.add(ovzkMOVLong_Gconst(n, ovzk_math_b(n), 0, 0, INT_CONST, static_cast<int32_t>(k), 0, a.line, a.file));
+}
+
+uint32_t s_width_mask(int n) { return n >= 4 ? 0xFFFFFFFFu : (1u << (8 * n)) - 1; }
+
+// destination &= mask (the unsigned remainder by a power of two), byte by byte from byte 0, each
+// result byte also copied when csym is given.
+void s_mask_long(ovzk_asm_t &a, int n, sym_t *csym, int coff, int cbanked, const loc_t &d, uint32_t mask) {
+  const bool fsr0 = d.sym == INDF0sym, rom = s_in_rom(d.sym), copy = csym != nullptr;
+  const ovzk_f_t tablat = at(TABLATsym), postinc0 = at(POSTINC0sym);
+  if (!fsr0 && !rom && d.banked) a.banksel(d.byte(0));
+  for (int j = 0; j < n; ++j) {
+    const int m = (mask >> (8 * j)) & 0xFF;
+    const ovzk_f_t c = at(csym, coff + j);
+    // The result byte into the copy: known to be 0 where the mask byte is.
+    auto copy_from = [&](ovzk_f_t from) {
+      if (!copy) return;
+      if (m != 0) {
+        a.movff(from, c);
+        return;
+      }
+      if (cbanked) a.banksel(c);
+      a.clrf(c);
+    };
+    if (fsr0) {
+      // With a copy the byte is changed in place and FSR0 steps on with the copy.
+      const bool in_place = copy && m != 0;
+      ocode_t *change = ovzkcop8A_Iconst(B_AND, in_place ? INDF0sym : POSTINC0sym, 0, 0, m, nullptr, a.line, a.file);
+      if (change == nullptr && !in_place) a.movf(postinc0, F);
+      a.add(change);
+      copy_from(postinc0);
+    } else if (rom) {
+      ocode_t *change = ovzkcop8A_Iconst(B_AND, TABLATsym, 0, 0, m, nullptr, a.line, a.file);
+      if (change == nullptr) {
+        a.tblrd_postinc();
+      } else {
+        if (m != 0) a.tblrd();
+        a.add(change);
+        a.tblwt_postinc();
+      }
+      copy_from(tablat);
+    } else {
+      a.add(ovzkcop8A_Iconst(B_AND, d.sym, d.off + j, d.banked, m, nullptr, a.line, a.file));
+      copy_from(d.byte(j));
+    }
+  }
+}
+
+}  // namespace
+
+ocode_t *ovzkLoadCompoundLong(int n, sym_t *dsym, int doff, sym_t *reg, sym_t *csym, int coff, long line,
+                              const char *file) {
+  ovzk_asm_t a(line, file);
+  const ovzk_f_t tablat = at(TABLATsym);
+  if (dsym != INDF0sym && !s_in_rom(dsym)) {
+    s_load_register(a, n, reg, dsym, doff);
+    if (csym != nullptr) a.add(ovzkMovFFX(n, reg, 0, csym, coff, line, file));
+    return a.head;
+  }
+  for (int i = 0; i < n; ++i) {
+    const bool top = i == n - 1;
+    ovzk_f_t from = tablat;
+    if (dsym == INDF0sym) {
+      from = at(reg, i);
+      a.movff(at(top ? INDF0sym : POSTINC0sym), from);
+    } else {
+      if (top)
+        a.tblrd();
+      else
+        a.tblrd_postinc();
+      a.movff(tablat, at(reg, i));
+    }
+    if (csym != nullptr) a.movff(from, at(csym, coff + i));
+  }
+  return a.head;
+}
+
+ocode_t *ovzkStoreCompoundLong(int n, sym_t *dsym, int doff, sym_t *reg, long line, const char *file) {
+  ovzk_asm_t a(line, file);
+  if (dsym != INDF0sym && !s_in_rom(dsym)) {
+    if (!s_is(dsym, doff, reg)) a.add(ovzkMOVLong(n, dsym, doff, reg, 0, line, file));
+    return a.head;
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    if (dsym == INDF0sym) {
+      a.movff(at(reg, i), at(i > 0 ? POSTDEC0sym : INDF0sym));
+      continue;
+    }
+    a.movff(at(reg, i), at(TABLATsym));
+    if (i > 0)
+      a.tblwt_postdec();
+    else
+      a.tblwt();
+  }
+  return a.head;
+}
+
+ocode_t *ovzkMULLong(int n, sym_t *asym, int aoff, sym_t *bsym, int boff, long line, const char *file) {
+  ovzk_asm_t a(line, file);
+  sym_t *A = ovzk_math_a(n), *B = ovzk_math_b(n);
+  const bool b_in_a = s_is(bsym, boff, A), b_in_b = s_is(bsym, boff, B);
+  sym_t *a_reg = s_is(asym, aoff, A) ? A : s_is(asym, aoff, B) ? B : b_in_a ? B : A;
+  s_load_register(a, n, a_reg, asym, aoff);
+  sym_t *other = a_reg == A ? B : A;
+  if (!b_in_a && !b_in_b)
+    s_load_register(a, n, other, bsym, boff);  // never over the first operand
+  else if (bsym == a_reg)
+    s_load_register(a, n, other, a_reg, 0);  // a square of one register
+  a.add(ovzkCallKorlixvzk(s_multiply_routine(n), line, file));
+  return a.head;
+}
+
+ocode_t *ovzkDIVLong(int is_signed, int n, sym_t *asym, int aoff, sym_t *bsym, int boff, long line,
+                     const char *file) {
+  ovzk_asm_t a(line, file);
+  s_load_division(a, n, asym, aoff, bsym, boff);
+  a.add(ovzkCallKorlixvzk(ovzk_math_divide(is_signed, n), line, file));
+  return a.head;
+}
+
+ocode_t *ovzkMODLong(int is_signed, int n, sym_t *asym, int aoff, sym_t *bsym, int boff, long line,
+                     const char *file) {
+  ovzk_asm_t a(line, file);
+  s_load_division(a, n, asym, aoff, bsym, boff);
+  if (!is_signed) {
+    a.add(ovzkCallKorlixvzk(ovzk_math_divide(0, n), line, file));
+    return a.head;
+  }
+  // The library leaves |divisor| in B: its sign waits in TABLAT.
+  a.movff(at(ovzk_math_b(n), n - 1), at(TABLATsym));
+  a.add(ovzkCallKorlixvzk(ovzk_math_divide(1, n), line, file));
+  a.add(objBTFBCLiteral(TABLATsym, 0, 0, 7, 2 * n + 1, line, file));
+  a.add(ovzkNegateLong(n, ovzk_math_rem(n), 0, 0, line, file));
+  return a.head;
+}
+
+ocode_t *ovzkMULLongA(int n, sym_t *dsym, int doff, sym_t *ssym, int soff, long line, const char *file) {
+  ovzk_asm_t a(line, file);
+  sym_t *A = ovzk_math_a(n), *B = ovzk_math_b(n);
+  const bool s_in_a = s_is(ssym, soff, A);
+  if (!s_in_a) s_load_register(a, n, B, ssym, soff);
+  a.add(ovzkLoadCompoundLong(n, dsym, doff, s_in_a ? B : A, nullptr, 0, line, file));
+  a.add(ovzkCallKorlixvzk(s_multiply_routine(n), line, file));
+  a.add(ovzkStoreCompoundLong(n, dsym, doff, s_product_low(n), line, file));
+  return a.head;
+}
+
+ocode_t *ovzkDIVLongA(int is_signed, int n, sym_t *dsym, int doff, sym_t *ssym, int soff, long line,
+                      const char *file) {
+  ovzk_asm_t a(line, file);
+  s_load_register(a, n, ovzk_math_b(n), ssym, soff);
+  a.add(ovzkLoadCompoundLong(n, dsym, doff, ovzk_math_a(n), nullptr, 0, line, file));
+  a.add(ovzkCallKorlixvzk(ovzk_math_divide(is_signed, n), line, file));
+  a.add(ovzkStoreCompoundLong(n, dsym, doff, ovzk_math_a(n), line, file));
+  return a.head;
+}
+
+ocode_t *ovzkMODLongA(int is_signed, int n, int mode, sym_t *dsym, int doff, sym_t *ssym, int soff, long line,
+                      const char *file) {
+  ovzk_asm_t a(line, file);
+  s_load_register(a, n, ovzk_math_b(n), ssym, soff);
+  a.add(ovzkLoadCompoundLong(n, dsym, doff, ovzk_math_a(n), nullptr, 0, line, file));
+  // A divisor read from program memory leaves its top byte in TABLAT.
+  a.add(ovzkCallRemainder(is_signed, mode, n, s_in_rom(ssym), line, file));
+  a.add(ovzkStoreCompoundLong(n, dsym, doff, ovzk_math_rem(n), line, file));
+  return a.head;
+}
+
+ocode_t *ovzkMULLongA_Iconst(int n, sym_t *dsym, int doff, int dbanked, int32_t k, long line, const char *file) {
+  const uint32_t mask = s_width_mask(n), u = static_cast<uint32_t>(k) & mask;
+  if (u == 0) return ovzkMOVLong_Gconst(n, dsym, doff, dbanked, INT_CONST, 0, 0, line, file);
+  const int e = log2(u);
+  if (e >= 0) return ovzkSHLLongA_Iconst(n, dsym, doff, dbanked, e, line, file);
+  ovzk_asm_t a(line, file);
+  const int h = log2(-u & mask);
+  if (h >= 0) {
+    a.add(ovzkNegateLong(n, dsym, doff, dbanked, line, file));
+    a.add(ovzkSHLLongA_Iconst(n, dsym, doff, dbanked, h, line, file));
+    return a.head;
+  }
+  s_load_constant_b(a, n, u);
+  a.add(ovzkMULLongA(n, dsym, doff, ovzk_math_b(n), 0, line, file));
+  return a.head;
+}
+
+ocode_t *ovzkDIVLongA_Iconst(int is_signed, int n, sym_t *dsym, int doff, int dbanked, int32_t k, long line,
+                             const char *file) {
+  const uint32_t u = static_cast<uint32_t>(k) & s_width_mask(n);
+  if (u == 0) return nullptr;
+  // Only a true power of two shifts: an unsigned 0xFFFFFFFF goes to the library.
+  const int e = log2(u);
+  if (!is_signed && e >= 0) return ovzkSHRLongA_Iconst(0, n, dsym, doff, dbanked, e, line, file);
+  ovzk_asm_t a(line, file);
+  s_load_constant_b(a, n, u);
+  a.add(ovzkDIVLongA(is_signed, n, dsym, doff, ovzk_math_b(n), 0, line, file));
+  return a.head;
+}
+
+// The sign of a signed constant is its bit 8n-1, as in ovzkCompareLong_Iconst1.
+ocode_t *ovzkMODLongA_Iconst(int is_signed, int n, sym_t *csym, int coff, int cbanked, sym_t *dsym, int doff,
+                             int dbanked, int32_t k, long line, const char *file) {
+  const uint32_t mask = s_width_mask(n), u = static_cast<uint32_t>(k) & mask;
+  if (u == 0) return nullptr;
+  if (csym == dsym && coff == doff) csym = nullptr;
+  ovzk_asm_t a(line, file);
+  if (u == 1 || (is_signed && u == mask)) {
+    a.add(ovzkMOVLong_Gconst(n, dsym, doff, dbanked, INT_CONST, 0, 0, line, file));
+    if (csym != nullptr) a.add(ovzkMOVLong_Gconst(n, csym, coff, cbanked, INT_CONST, 0, 0, line, file));
+    return a.head;
+  }
+  const loc_t d{dsym, doff, dbanked};
+  const int e = log2(u);
+  if (!is_signed && e >= 1) {
+    s_mask_long(a, n, csym, coff, cbanked, d, u - 1);
+    if (dsym == INDF0sym) return ovzkRemoveTrailingPOSTINCs(a.head, nullptr);
+    if (s_in_rom(dsym)) return ovzkRemoveTrailingTBLRDPOSTINCs(a.head, nullptr);
+    return a.head;
+  }
+  const bool negative = is_signed && ((u >> (8 * n - 1)) & 1) != 0;
+  s_load_constant_b(a, n, u);
+  a.add(ovzkMODLongA(is_signed, n, negative ? OVZK_SIGN_NEGATIVE : OVZK_SIGN_POSITIVE, dsym, doff,
+                     ovzk_math_b(n), 0, line, file));
+  if (csym != nullptr) a.add(ovzkMovFFX(n, ovzk_math_rem(n), 0, csym, coff, line, file));
   return a.head;
 }
 

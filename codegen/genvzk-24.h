@@ -14,7 +14,9 @@
 
 // ---- Tests -------------------------------------------------------------------------------------
 // Equality ends with Z set exactly when the operands are equal; the ordered comparisons end with
-// the carry clear exactly when the relation holds. Each makes one temporary label.
+// the carry clear exactly when the relation holds. Each makes one temporary label. The
+// non-extended forms take no frame slot, test differing signs on bit 7 of W and select the bank
+// before every access to a banked operand.
 
 ocode_t *ovzkEqual_Gconst(int n, sym_t *sym, int off, int banked, int type, ovzk_cvalue_t value, int goff,
                           long line, const char *file);
@@ -75,6 +77,40 @@ ocode_t *ovzkMOVLong_Gconst(int n, sym_t *dsym, int doff, int dbanked, int type,
 ocode_t *ovzkNegateLong(int n, sym_t *dsym, int doff, int dbanked, long line, const char *file);
 // TBLPTRL:TBLPTRH:TBLPTRU += the low 24 bits of c.
 ocode_t *ovzkBumpFarRomPointer(int32_t c, long line, const char *file);
+
+// ---- Through the math library (non-extended program) -------------------------------------------
+// A and B are the n-byte registers AARGB(n-1) and BARGB(n-1), the remainder REMB(n-1); an operand
+// may be A or B already, at FSR0, in program memory or a frame slot (INDF2sym at the offset).
+// Sign modes as in codegen/genvzk-16.h.
+
+// A * B, the double-width product left in the A registers; a second operand in neither register
+// goes to whichever of A and B the first one does not hold.
+ocode_t *ovzkMULLong(int n, sym_t *asym, int aoff, sym_t *bsym, int boff, long line, const char *file);
+// A / B: the quotient left in A, or the remainder in REM (a signed one fixed by the divisor's sign).
+ocode_t *ovzkDIVLong(int is_signed, int n, sym_t *asym, int aoff, sym_t *bsym, int boff, long line,
+                     const char *file);
+ocode_t *ovzkMODLong(int is_signed, int n, sym_t *asym, int aoff, sym_t *bsym, int boff, long line,
+                     const char *file);
+// reg+0 .. reg+n-1 := the n bytes of a compound assignment's destination, each also copied to
+// csym+coff+i when csym is given; through FSR0 or TBLPTR the pointer stops at the top byte, from
+// which ovzkStoreCompoundLong writes them back down to byte 0, where it leaves the pointer.
+ocode_t *ovzkLoadCompoundLong(int n, sym_t *dsym, int doff, sym_t *reg, sym_t *csym, int coff, long line,
+                              const char *file);
+ocode_t *ovzkStoreCompoundLong(int n, sym_t *dsym, int doff, sym_t *reg, long line, const char *file);
+// destination *=, /= or %= source. A destination at FSR0 or in program memory is read forward
+// and written back from its top byte, so the pointer ends where it started.
+ocode_t *ovzkMULLongA(int n, sym_t *dsym, int doff, sym_t *ssym, int soff, long line, const char *file);
+ocode_t *ovzkDIVLongA(int is_signed, int n, sym_t *dsym, int doff, sym_t *ssym, int soff, long line,
+                      const char *file);
+ocode_t *ovzkMODLongA(int is_signed, int n, int mode, sym_t *dsym, int doff, sym_t *ssym, int soff, long line,
+                      const char *file);
+// destination *=, /= or %= the constant k (its low 8n bits). The remainder also goes to the copy
+// c+i, none when csym is null or names the destination at the same offset.
+ocode_t *ovzkMULLongA_Iconst(int n, sym_t *dsym, int doff, int dbanked, int32_t k, long line, const char *file);
+ocode_t *ovzkDIVLongA_Iconst(int is_signed, int n, sym_t *dsym, int doff, int dbanked, int32_t k, long line,
+                             const char *file);
+ocode_t *ovzkMODLongA_Iconst(int is_signed, int n, sym_t *csym, int coff, int cbanked, sym_t *dsym, int doff,
+                             int dbanked, int32_t k, long line, const char *file);
 
 // ---- Shifts ------------------------------------------------------------------------------------
 // Counted loops, one bit a pass. The count is loaded into W (ovzkLoadW) unless it is WREGsym.

@@ -1,15 +1,17 @@
 #include "codegen/genvzk.h"
 
 #include <cstring>
-#include <initializer_list>
+#include <iterator>
 
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
 #include "support/assert.h"
+#include "support/mode.h"
 #include "support/state.h"
 #include "target/kqinst.h"
+#include "translate/genlayer.h"
 #include "translate/ptrans.h"
 #include "translate/trnlayer.h"
 #include "translate/trnvzk.h"
@@ -35,6 +37,20 @@ sym_t *__cast32sFPsym, *__cast24sFPsym, *__cast16sFPsym, *__cast08sFPsym;
 sym_t *__cast32uFPsym, *__cast24uFPsym, *__cast16uFPsym, *__cast08uFPsym;
 sym_t *__ltFPsym, *__gtFPsym, *__eqFPsym;
 sym_t *pow2x16sym;
+
+sym_t *AEXPsym, *BEXPsym;
+sym_t *AARGB0sym, *AARGB1sym, *AARGB2sym, *AARGB3sym, *AARGB4sym, *AARGB5sym, *AARGB6sym, *AARGB7sym;
+sym_t *BARGB0sym, *BARGB1sym, *BARGB2sym, *BARGB3sym;
+sym_t *REMB0sym, *REMB1sym, *REMB2sym, *REMB3sym;
+sym_t *FXD0808Usym, *FXD0808Ssym, *FXD1616Usym, *FXD1616Ssym;
+sym_t *FXD2424Usym, *FXD2424Ssym, *FXD3232Usym, *FXD3232Ssym;
+sym_t *FXM0808Usym, *FXM0808Ssym, *FXM1616Usym, *FXM1616Ssym;
+sym_t *FXM2424Usym, *FXM2424Ssym, *FXM3232Usym, *FXM3232Ssym, *FXM3232sym;
+sym_t *FPA32sym, *FPS32sym, *FPM32sym, *FPD32sym;
+sym_t *INT3232sym, *INT3224sym, *INT3216sym, *INT3208sym;
+sym_t *FLO3232Ssym, *FLO2432Ssym, *FLO1632Ssym, *FLO0832Ssym;
+sym_t *FLO3232Usym, *FLO2432Usym, *FLO1632Usym, *FLO0832Usym;
+sym_t *TALT32sym, *TALE32sym, *TAGT32sym, *TAGE32sym, *TAEQ32sym;
 
 sym_t TBLPTRDEREFsym{};
 
@@ -92,6 +108,32 @@ const routine_row_t kRoutines[] = {
     {&__cast16uFPsym, "__cast16uFP"}, {&__cast08uFPsym, "__cast08uFP"},
     {&__ltFPsym, "__ltFP"},         {&__gtFPsym, "__gtFP"},         {&__eqFPsym, "__eqFP"},
     {&pow2x16sym, "__pow2x16"},
+};
+
+// The math library of the non-extended program, its registers in the order they are declared.
+const register_row_t kMathRegisters[] = {
+    {&AEXPsym, "AEXP", 1, false},     {&BEXPsym, "BEXP", 1, false},     {&AARGB0sym, "AARGB0", 1, false},
+    {&AARGB1sym, "AARGB1", 1, false}, {&AARGB2sym, "AARGB2", 1, false}, {&AARGB3sym, "AARGB3", 1, false},
+    {&AARGB4sym, "AARGB4", 1, false}, {&AARGB5sym, "AARGB5", 1, false}, {&AARGB6sym, "AARGB6", 1, false},
+    {&AARGB7sym, "AARGB7", 1, false}, {&BARGB1sym, "BARGB1", 1, false}, {&BARGB0sym, "BARGB0", 1, false},
+    {&BARGB2sym, "BARGB2", 1, false}, {&BARGB3sym, "BARGB3", 1, false}, {&REMB1sym, "REMB1", 1, false},
+    {&REMB2sym, "REMB2", 1, false},   {&REMB3sym, "REMB3", 1, false},   {&REMB0sym, "REMB0", 1, false},
+};
+
+const routine_row_t kMathRoutines[] = {
+    {&FXD0808Usym, "FXD0808U"}, {&FXD0808Ssym, "FXD0808S"}, {&FXD1616Usym, "FXD1616U"},
+    {&FXD1616Ssym, "FXD1616S"}, {&FXD2424Usym, "FXD2424U"}, {&FXD2424Ssym, "FXD2424S"},
+    {&FXD3232Usym, "FXD3232U"}, {&FXD3232Ssym, "FXD3232S"}, {&FXM0808Usym, "FXM0808U"},
+    {&FXM0808Ssym, "FXM0808S"}, {&FXM1616Usym, "FXM1616U"}, {&FXM1616Ssym, "FXM1616S"},
+    {&FXM2424Usym, "FXM2424U"}, {&FXM2424Ssym, "FXM2424S"}, {&FXM3232Usym, "FXM3232U"},
+    {&FXM3232Ssym, "FXM3232S"}, {&FXM3232sym, "FXM3232"},   {&FPA32sym, "FPA32"},
+    {&FPS32sym, "FPS32"},       {&FPM32sym, "FPM32"},       {&FPD32sym, "FPD32"},
+    {&INT3232sym, "INT3232"},   {&INT3224sym, "INT3224"},   {&INT3216sym, "INT3216"},
+    {&INT3208sym, "INT3208"},   {&FLO3232Ssym, "FLO3232S"}, {&FLO2432Ssym, "FLO2432S"},
+    {&FLO1632Ssym, "FLO1632S"}, {&FLO0832Ssym, "FLO0832S"}, {&FLO3232Usym, "FLO3232U"},
+    {&FLO2432Usym, "FLO2432U"}, {&FLO1632Usym, "FLO1632U"}, {&FLO0832Usym, "FLO0832U"},
+    {&TALT32sym, "TALTB32"},    {&TALE32sym, "TALEB32"},    {&TAGT32sym, "TAGTB32"},
+    {&TAGE32sym, "TAGEB32"},    {&TAEQ32sym, "TAEQB32"},    {&pow2x16sym, "pow2x16"},
 };
 
 constexpr long NO_LINENO = 0;
@@ -171,35 +213,55 @@ void s_store_w_to_slot(ovzk_code_t &a, int s) {
 
 // ---- Symbols -----------------------------------------------------------------------------------
 
-void genInitSymbols() {
-  for (const register_row_t &r : kRegisters) {
-    type_t *type = type_copy(s_basic_of_width(r.width));
+namespace {
+
+// One unsigned byte or register of the given width, in the access bank.
+void s_declare_registers(const register_row_t *rows, size_t count) {
+  for (const register_row_t *r = rows; r != rows + count; ++r) {
+    type_t *type = type_copy(s_basic_of_width(r->width));
     type->location = RAM_LOC;
     type->range = NEAR_RANGE;
     type->is_signed = 0;
-    type->is_volatile = r.is_volatile ? 1 : 0;
-    *r.ref = s_declare_external(r.name, type);
+    type->is_volatile = r->is_volatile ? 1 : 0;
+    *r->ref = s_declare_external(r->name, type);
   }
+}
 
-  for (sym_t **ref : {&StackSym, &RETVALsym}) {
-    type_t *type = type_copy(char_type);
-    type->location = RAM_LOC;
-    type->range = FAR_RANGE;
-    *ref = s_declare_external(ref == &StackSym ? "_stack" : "__RETVAL0", type);
-  }
-
-  // void f(void) in program memory; each routine gets its own copy.
+// void f(void) in program memory; each routine gets its own copy.
+void s_declare_routines(const routine_row_t *rows, size_t count, int range, int result_range) {
   type_t *routine = type_create();
   routine->type = FUNCTION_TYPE;
   routine->location = ROM_LOC;
-  routine->range = get_default_rom_range();
+  routine->range = range;
   routine->is_const = 0;
   routine->is_prototyped = 1;
   routine->next = type_copy(void_type);
   routine->next->location = RAM_LOC;
-  routine->next->range = FAR_RANGE;
-  for (const routine_row_t &r : kRoutines) *r.ref = s_declare_external(r.name, type_copy(routine));
+  routine->next->range = result_range;
+  for (const routine_row_t *r = rows; r != rows + count; ++r) *r->ref = s_declare_external(r->name, type_copy(routine));
   type_free(routine);
+}
+
+sym_t *s_declare_stack_byte(const char *name) {
+  type_t *type = type_copy(char_type);
+  type->location = RAM_LOC;
+  type->range = FAR_RANGE;
+  return s_declare_external(name, type);
+}
+
+}  // namespace
+
+void genInitSymbols() {
+  s_declare_registers(kRegisters, std::size(kRegisters));
+  StackSym = s_declare_stack_byte("_stack");
+  if (vrc_extended_mode) {
+    RETVALsym = s_declare_stack_byte("__RETVAL0");
+    s_declare_routines(kRoutines, std::size(kRoutines), get_default_rom_range(), FAR_RANGE);
+    return;
+  }
+  s_declare_registers(kMathRegisters, std::size(kMathRegisters));
+  s_declare_routines(kMathRoutines, std::size(kMathRoutines), trnGetDefaultRange(ROM_LOC),
+                     trnGetDefaultRange(RAM_LOC));
 }
 
 // ---- List builder ------------------------------------------------------------------------------
@@ -324,8 +386,44 @@ ocode_t *ovzkMovSF(int zs, sym_t *sym, int off, long line, const char *file) {
 }
 
 ocode_t *ovzkCallKorlixvzk(sym_t *sym, long line, const char *file) {
+  VRC_ASSERT(sym != nullptr);  // a routine of the other program's library
   ovzk_code_t a(line, file);
   a.call(sym, 0);
+  return a.head;
+}
+
+// ---- Math library ------------------------------------------------------------------------------
+
+namespace {
+
+sym_t *s_of_width(int n, sym_t *two, sym_t *three, sym_t *four) {
+  VRC_ASSERT(n >= 2 && n <= 4);
+  return n == 2 ? two : n == 3 ? three : four;
+}
+
+}  // namespace
+
+sym_t *ovzk_math_a(int n) { return s_of_width(n, AARGB1sym, AARGB2sym, AARGB3sym); }
+sym_t *ovzk_math_b(int n) { return s_of_width(n, BARGB1sym, BARGB2sym, BARGB3sym); }
+sym_t *ovzk_math_rem(int n) { return s_of_width(n, REMB1sym, REMB2sym, REMB3sym); }
+
+sym_t *ovzk_math_divide(int is_signed, int n) {
+  if (is_signed) return s_of_width(n, FXD1616Ssym, FXD2424Ssym, FXD3232Ssym);
+  return s_of_width(n, FXD1616Usym, FXD2424Usym, FXD3232Usym);
+}
+
+ocode_t *ovzkCallRemainder(int is_signed, int mode, int n, int sign_in_tablat, long line, const char *file) {
+  ovzk_code_t a(line, file);
+  sym_t *rem = ovzk_math_rem(n);
+  // After the call B may hold |divisor|: its sign is kept in TABLAT beforehand.
+  if (is_signed && mode == 0 && !sign_in_tablat) a.movff(ovzk_math_b(n), n - 1, TABLATsym, 0);
+  a.add(ovzkCallKorlixvzk(ovzk_math_divide(is_signed, n), line, file));
+  if (!is_signed || mode == 1) return a.head;
+  if (mode == 0) a.add(objBTFBCLiteral(TABLATsym, 0, 0, 7, 2 * n + 2, line, file));
+  for (int j = 0; j < n; ++j) a.add(ivzk_opWF(INST_COMF, rem, j, DEST_F));
+  a.add(ivzk_opWF(INST_INCF, rem, 0, DEST_F));
+  a.movlw(0);
+  for (int j = 1; j < n; ++j) a.addwfc(rem, j, DEST_F);
   return a.head;
 }
 

@@ -23,10 +23,12 @@ extern sym_t *PRODsym, *PRODLsym, *PRODHsym;
 extern sym_t *TBLPTRsym, *TBLPTRLsym, *TBLPTRHsym, *TBLPTRUsym, *TABLATsym;
 extern sym_t *PCLsym, *PCLATHsym, *PCLATUsym, *TOSsym, *STKPTRsym;
 
-// The software stack "_stack" and the return area "__RETVAL0" of 3- and 4-byte results.
+// The software stack "_stack" and the return area "__RETVAL0" of 3- and 4-byte results (the
+// extended program's only: the other returns them in the math registers).
 extern sym_t *StackSym, *RETVALsym;
 
 // ---- Run-time routine symbols ------------------------------------------------------------------
+// The extended program's, on the software stack (none of them but pow2x16sym in the other).
 extern sym_t *__div08usym, *__div08ssym, *__mod08usym, *__mod08ssym;
 extern sym_t *__div16usym, *__div16ssym, *__mod16usym, *__mod16ssym;
 extern sym_t *__div24usym, *__div24ssym, *__mod24usym, *__mod24ssym;
@@ -37,12 +39,31 @@ extern sym_t *__castFP32sym, *__castFP24sym, *__castFP16sym, *__castFP08sym;
 extern sym_t *__cast32sFPsym, *__cast24sFPsym, *__cast16sFPsym, *__cast08sFPsym;
 extern sym_t *__cast32uFPsym, *__cast24uFPsym, *__cast16uFPsym, *__cast08uFPsym;
 extern sym_t *__ltFPsym, *__gtFPsym, *__eqFPsym;
-extern sym_t *pow2x16sym;
+extern sym_t *pow2x16sym;  // "__pow2x16", in the non-extended program "pow2x16"
+
+// The non-extended program's math library (none of them in the extended one). Its registers
+// hold a value most significant byte first; code names an n-byte value by the register of its
+// least significant byte plus a byte offset: AARGB(n-1)+j is AARGB(n-1-j). A float in A lies
+// at AARGB2+0 .. +2 with its top byte in AEXP; REMB0 .. REMB3 are AARGB4 .. AARGB7.
+extern sym_t *AEXPsym, *BEXPsym;
+extern sym_t *AARGB0sym, *AARGB1sym, *AARGB2sym, *AARGB3sym, *AARGB4sym, *AARGB5sym, *AARGB6sym, *AARGB7sym;
+extern sym_t *BARGB0sym, *BARGB1sym, *BARGB2sym, *BARGB3sym;
+extern sym_t *REMB0sym, *REMB1sym, *REMB2sym, *REMB3sym;
+extern sym_t *FXD0808Usym, *FXD0808Ssym, *FXD1616Usym, *FXD1616Ssym;
+extern sym_t *FXD2424Usym, *FXD2424Ssym, *FXD3232Usym, *FXD3232Ssym;
+extern sym_t *FXM0808Usym, *FXM0808Ssym, *FXM1616Usym, *FXM1616Ssym;
+extern sym_t *FXM2424Usym, *FXM2424Ssym, *FXM3232Usym, *FXM3232Ssym, *FXM3232sym;
+extern sym_t *FPA32sym, *FPS32sym, *FPM32sym, *FPD32sym;
+extern sym_t *INT3232sym, *INT3224sym, *INT3216sym, *INT3208sym;
+extern sym_t *FLO3232Ssym, *FLO2432Ssym, *FLO1632Ssym, *FLO0832Ssym;
+extern sym_t *FLO3232Usym, *FLO2432Usym, *FLO1632Usym, *FLO0832Usym;
+extern sym_t *TALT32sym, *TALE32sym, *TAGT32sym, *TAGE32sym, *TAEQ32sym;
 
 // Never declared nor emitted: its address marks multi-byte operands in program memory at TBLPTR.
 extern sym_t TBLPTRDEREFsym;
 
-// Makes the register, data and routine symbols above in their fixed order; once per compilation.
+// Makes the register, data and routine symbols of the program's mode above in their fixed
+// order; once per compilation.
 void genInitSymbols();
 
 // ---- Locations ---------------------------------------------------------------------------------
@@ -111,6 +132,19 @@ ocode_t *ovzkMovFFX(int n, sym_t *src, int soff, sym_t *dst, int doff, long line
 ocode_t *ovzkMovSS(int zs, int zd, long line, const char *file);
 ocode_t *ovzkMovSF(int zs, sym_t *sym, int off, long line, const char *file);
 ocode_t *ovzkCallKorlixvzk(sym_t *sym, long line, const char *file);
+
+// ---- Math library (non-extended program) -------------------------------------------------------
+// The registers of an n-byte A or B operand or remainder (n 2 to 4): AARGB(n-1), BARGB(n-1),
+// REMB(n-1); and the divide routine of that width.
+sym_t *ovzk_math_a(int n);
+sym_t *ovzk_math_b(int n);
+sym_t *ovzk_math_rem(int n);
+sym_t *ovzk_math_divide(int is_signed, int n);
+// The call of the n-byte divide routine whose remainder is wanted, and the fix-up of a signed
+// remainder by sign mode (codegen/genvzk-16.h): mode 0 first copies the divisor's top byte from
+// B into TABLAT unless `sign_in_tablat` says a read of the divisor from program memory left it
+// there, and negates only when its bit 7 is set; mode 2 always negates, mode 1 never.
+ocode_t *ovzkCallRemainder(int is_signed, int mode, int n, int sign_in_tablat, long line, const char *file);
 
 // Drop the pointer steps a multi-byte access leaves after its last byte (MOVF POSTINC0,F or
 // TBLRD*+; the DEC forms MOVF POSTDEC0,F or TBLRD*-). Returns the head of what is left; `count`,

@@ -1,11 +1,15 @@
 // Function frames on the software stack, and the machine context of interrupt functions.
 //
-// Frame, from low to high addresses relative to FSR2 once the prologue has run: the P
+// Extended frame, from low to high addresses relative to FSR2 once the prologue has run: the P
 // parameter bytes the caller pushed, the saved frame pointer (FSR2L, and FSR2H with the
-// multi-bank stack), the L bytes of locals. FSR1 points at the next free byte. FSRnH is always
-// written as FSRnL+1.
+// multi-bank stack), the L bytes of locals. The non-extended frame has the same bytes, but FSR2
+// points at the first local, so that every slot lies within a signed byte of it, and FSR1 moves
+// without ADDFSR and SUBFSR. FSR1 points at the next free byte. FSRnH is always written as
+// FSRnL+1.
 #include <cstdint>
 
+#include "codegen/genvzk-8.h"
+#include "codegen/genvzk-call.h"
 #include "codegen/genvzk.h"
 #include "codegen/genvzktmp.h"
 #include "codegen/inst.h"
@@ -13,6 +17,7 @@
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
 #include "support/assert.h"
+#include "support/mode.h"
 #include "support/state.h"
 #include "target/kqinst.h"
 #include "translate/trnlayer.h"
@@ -119,9 +124,10 @@ bool s_inst_changes(const ocode_t *oc, const fsr_regs_t &r) {
   }
 }
 
-// Looks at the instructions up to the end of the list or the next function.
+// Looks at the instructions up to the end of the list or the next function. The non-extended
+// handler may wrap an empty body.
 bool s_does_change(const ocode_t *list, const fsr_regs_t &r) {
-  VRC_ASSERT(list != nullptr);
+  VRC_ASSERT(list != nullptr || !vrc_extended_mode);
   bool changes = false;
   for (const ocode_t *oc = list; oc != nullptr; oc = oc->next) {
     if (oc->type == OC_INST && s_inst_changes(oc, r)) changes = true;
@@ -132,7 +138,8 @@ bool s_does_change(const ocode_t *list, const fsr_regs_t &r) {
 
 // ---- Frames ------------------------------------------------------------------------------------
 
-bool s_needs_frame(int L, int P, long R) { return L != 0 || P != 0 || R > 4; }
+// The size of the result plays a part only where the extended program returns it in the frame.
+bool s_needs_frame(int L, int P, long R) { return L != 0 || P != 0 || (vrc_extended_mode && R > 4); }
 
 void s_allocate_frame(ovzk_code_t &a, int L, int P, long R, int wide) {
   if (!s_needs_frame(L, P, R)) return;
@@ -140,13 +147,29 @@ void s_allocate_frame(ovzk_code_t &a, int L, int P, long R, int wide) {
   if (wide) a.movff(FSR2Lsym, 1, POSTINC1sym, 0);
   a.movff(FSR1Lsym, 0, FSR2Lsym, 0);
   if (wide) a.movff(FSR1Lsym, 1, FSR2Lsym, 1);
-  a.subfsr(2, P + (wide ? 2 : 1));  // FSR2 at the first parameter byte
-  a.addfsr(1, L);                   // FSR1 past the locals
+  if constexpr (vrc_extended_mode) {
+    a.subfsr(2, P + (wide ? 2 : 1));  // FSR2 at the first parameter byte
+    a.addfsr(1, L);                   // FSR1 past the locals
+  } else {
+    // The carry sequence of a multi-bank stack pays off above five steps.
+    a.add(ovzk_stack_advance(L, wide ? 5 : 1, a.line, a.file));
+  }
 }
 
 void s_deallocate_frame(ovzk_code_t &a, int L, int P, long R, int wide) {
-  if (!s_needs_frame(L, P, R)) return;
-  a.subfsr(1, L + 1);  // at the last byte of the saved frame pointer
+  if constexpr (vrc_extended_mode) {
+    if (!s_needs_frame(L, P, R)) return;
+    a.subfsr(1, L + 1);  // at the last byte of the saved frame pointer
+  } else {
+    if (L <= (wide ? 3 : 1)) {
+      for (int i = 0; i < L; ++i) a.movf(POSTDEC1sym, 0, DEST_F);
+    } else {
+      a.movff(FSR2Lsym, 0, FSR1Lsym, 0);
+      if (wide) a.movff(FSR2Lsym, 1, FSR1Lsym, 1);
+    }
+    if (!s_needs_frame(L, P, R)) return;
+    a.movf(POSTDEC1sym, 0, DEST_F);  // at the last byte of the saved frame pointer
+  }
   if (wide) a.movff(POSTDEC1sym, 0, FSR2Lsym, 1);
   a.movff(INDF1sym, 0, FSR2Lsym, 0);
 }
@@ -195,7 +218,7 @@ void s_restore_section(ovzk_code_t &a, sym_t *scn, sym_t *count, int count_off) 
 
 // Saving goes through PREINC1, so the byte at the stack pointer, which generated code uses as
 // scratch through INDF1, is never overwritten; restoring undoes it through POSTDEC1.
-ocode_t *s_process_interrupt(const interrupt_info_t *info, int L, int wide, ocode_t *body,
+ocode_t *s_process_interrupt(const interrupt_info_t *info, int L, int P, int wide, ocode_t *body,
                              long line, const char *file, long end_line, const char *end_file) {
   VRC_ASSERT(info != nullptr);
   const int fast = info->fast ? 1 : 0;
@@ -207,7 +230,8 @@ ocode_t *s_process_interrupt(const interrupt_info_t *info, int L, int wide, ocod
     last = item;
   }
   const bool save_fsr0 = has_section || s_does_change(body, s_fsr0());
-  const bool save_fsr2 = L <= 0 && s_does_change(body, s_fsr2());
+  // The non-extended frame code keeps FSR2 wherever it is moved, the handler's own included.
+  const bool save_fsr2 = vrc_extended_mode && L <= 0 && s_does_change(body, s_fsr2());
 
   sym_t *count = nullptr;
   int count_off = 0;
@@ -244,12 +268,12 @@ ocode_t *s_process_interrupt(const interrupt_info_t *info, int L, int wide, ocod
     for (long i = 0; i < item->size; ++i) a.movff(item->sym, static_cast<int>(i), PREINC1sym, 0);
   }
   a.movf(POSTINC1sym, 0, DEST_F);  // from the last saved byte to the next free one
-  s_allocate_frame(a, L, 0, 0, wide);
+  s_allocate_frame(a, L, P, 0, wide);
 
   a.add(body);
 
   ovzk_code_t e(end_line, end_file);
-  s_deallocate_frame(e, L, 0, 0, wide);
+  s_deallocate_frame(e, L, P, 0, wide);
   e.movf(POSTDEC1sym, 0, DEST_F);
   for (const save_item_t *item = last; item != nullptr; item = item->prev) {
     if (item->kind == SAVE_SECTION) {
@@ -284,7 +308,8 @@ ocode_t *ovzkProcessFunction(ocode_t *body, int L, int P, sym_t *fsym, long line
   VRC_ASSERT(fsym != nullptr);
   const int wide = stack_multi_bank_flag ? 1 : 0;
   if (fsym->data.var.interrupt != nullptr)
-    return s_process_interrupt(fsym->data.var.interrupt, L, wide, body, line, file, end_line, end_file);
+    return s_process_interrupt(fsym->data.var.interrupt, L, vrc_extended_mode ? 0 : P, wide, body, line, file,
+                               end_line, end_file);
   const type_t *ftype = fsym->data.var.type;
   VRC_ASSERT(is_type_function(ftype));
   const long R = ll_sizeof_type(ftype->next);

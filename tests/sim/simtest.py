@@ -22,9 +22,11 @@ in its own text:
     `/* stack base for -ls: 0xDF8 */` only in the runs with that option (a stack that crosses
     a bank boundary).
   - `/* irq: high every step */`: besides the plain run, the program is run once with the
-    high-priority interrupt taken before each step of the plain run; every run must leave
+    high-priority interrupt taken before each step of the plain run (from the step where the
+    start-up code has set the stack pointer); every run must leave
     the expected values. What the interrupt function writes is marked `/* irq = 0x5A */`
-    instead, and is checked only in the interrupted runs.
+    instead, and is checked only in the interrupted runs. `/* irq: low every step */` does
+    the same with the low-priority interrupt; with both marks both series run.
   - "also with integer promotion" in a comment: CTest runs the fixture a third time with -Oi+
     (sim.<name>.Oi).
   - "also with: -Ob- -pa=0" in a comment: one more run per option (sim.<name>.Ob-, ...).
@@ -34,6 +36,7 @@ Exit status: 0 pass, 1 fail, 77 skipped.
 import os, re, subprocess, sys, tempfile
 
 SKIP = 77
+STACK_SET = 2  # steps of the simulator's reset code before FSR1 holds the stack base
 sys.path.insert(0, "../shared/sim")
 
 
@@ -116,15 +119,16 @@ def simulate(obj, run, expected, text, run_kw):
     if bad:
         return bad
     print("%d values right after %d steps" % (len(plain), steps))
-    if not re.search(r"/\*\s*irq:\s*high every step\s*\*/", text):
-        return []
     # An interrupt before each step of the plain run (the simulator takes it once n steps
-    # are done): a context save that misses anything shows at some step.
-    for n in range(steps):
-        bad, _ = check(run, obj, expected, irq={n: "high"}, **run_kw)
-        if bad:
-            return ["with the interrupt after %d of %d steps:" % (n, steps)] + bad
-    print("%d values right with the interrupt before each of the %d steps" % (len(expected), steps))
+    # are done): a context save that misses anything shows at some step. The first steps, the
+    # reset jump and the load of FSR1, run before there is a stack to save the context on.
+    for priority in re.findall(r"/\*\s*irq:\s*(high|low) every step\s*\*/", text):
+        for n in range(STACK_SET, steps):
+            bad, _ = check(run, obj, expected, irq={n: priority}, **run_kw)
+            if bad:
+                return ["with the %s-priority interrupt after %d of %d steps:" % (priority, n, steps)] + bad
+        print("%d values right with the %s-priority interrupt before each of the %d steps"
+              % (len(expected), priority, steps))
     return []
 
 

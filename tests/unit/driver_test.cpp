@@ -6,12 +6,14 @@
 #include <fstream>
 #include <string>
 
+#include "driver/cmdline.h"
 #include "driver/main.h"
 #include "support/assert.h"
 #include "support/mode.h"
 #include "support/platform.h"
 #include "support/state.h"
 #include "target/kqproc.h"
+#include "translate/genlayer.h"
 
 namespace {
 
@@ -106,6 +108,77 @@ TEST(DriverDeath, ConsistencyCheckNamesFileAndLine) {
   show_assert_lineno = 0;
   EXPECT_DEATH(_initialize_compiler("", nullptr, nullptr, 233), "^Internal compiler error\n$");
   show_assert_lineno = 1;
+}
+
+// The non-extended program's own options: the default storage class of locals, where overlay
+// wins over static and static over auto; the default ranges of data and program memory; the
+// refused mode option; any device, the generic name keeping the default.
+TEST(NonExtendedOptions, SettingsAndWarnings) {
+  if (vrc_extended_mode) GTEST_SKIP() << "the non-extended program's options";
+  const std::string so =
+      "Warning: conflicting local storage classes of 'static' and 'overlay' specified; will use 'overlay'\n";
+  const std::string sa =
+      "Warning: conflicting local storage classes of 'static' and 'auto' specified; will use 'static'\n";
+  const std::string oa =
+      "Warning: conflicting local storage classes of 'overlay' and 'auto' specified; will use 'overlay'\n";
+  const std::string fatal = "Fatal [103] --extended cannot be specified to the non-extended mode compiler\n";
+  struct Row {
+    std::vector<const char *> args;
+    int result, storage_class, ram_range, rom_range, model, device, generic;
+    std::string out;
+  };
+  const Row rows[] = {
+      {{"-scs", "-sco"}, 1, 102, 100, 101, 0, 179, 1, so},
+      {{"-sco", "-scs"}, 1, 102, 100, 101, 0, 179, 1, so},
+      {{"-scs", "-sca"}, 1, 101, 100, 101, 0, 179, 1, sa},
+      {{"-sca", "-scs"}, 1, 101, 100, 101, 0, 179, 1, ""},
+      {{"-sco", "-sca"}, 1, 102, 100, 101, 0, 179, 1, oa},
+      {{"-sca", "-sco"}, 1, 102, 100, 101, 0, 179, 1, ""},
+      {{"-sco", "-Ol-"}, 1, 102, 100, 101, 0, 179, 1, ""},
+      {{"-scs", "-Ol-"}, 1, 103, 100, 101, 0, 179, 1, ""},
+      {{"-Ol+"}, 1, 101, 100, 101, 0, 179, 1, ""},
+      {{"-Ol"}, 1, 101, 100, 101, 0, 179, 1, ""},
+      {{"-Oa+"}, 1, 103, 101, 101, 0, 179, 1, ""},
+      {{"-Oa"}, 1, 103, 101, 101, 0, 179, 1, ""},
+      {{"-Oa+", "-Oa-"}, 1, 103, 100, 101, 0, 179, 1, ""},
+      {{"-ml"}, 1, 103, 100, 100, 3, 179, 1, ""},
+      {{"-ml", "-ms"}, 1, 103, 100, 101, 0, 179, 1, ""},
+      {{"--no-extended"}, 1, 103, 100, 101, 0, 179, 1, ""},
+      {{"--extended", "-scs", "x.c"}, 0, 101, 100, 101, 0, 179, 1, fatal},
+      {{"-p", "rastel"}, 1, 103, 100, 101, 0, 179, 1, ""},
+      {{"-p", " miroe10 "}, 1, 103, 100, 101, 0, 176, 0, ""},
+      {{"-p", "nosuch"}, 0, 103, 100, 101, 0, 179, 0, "Unknown processor 'nosuch'\n"},
+  };
+  for (const Row &r : rows) {
+    std::string line;
+    for (const char *a : r.args) line += std::string(a) + " ";
+    SCOPED_TRACE(line);
+    default_local_storage_class = 103;
+    set_default_range(100, 100);
+    set_default_range(101, 101);
+    memory_model = 0;
+    processor = 179;
+    generic_processor_flag = 1;
+    std::vector<const char *> argv{"vrcvzk-nonextended"};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    ASSERT_EQ(cmd_init(static_cast<int>(argv.size()), argv.data()), 1);
+    testing::internal::CaptureStdout();
+    const int result = cmd_parse_args();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), r.out);
+    EXPECT_EQ(result, r.result);
+    EXPECT_EQ(default_local_storage_class, r.storage_class);
+    EXPECT_EQ(trnGetDefaultRange(100), r.ram_range);
+    EXPECT_EQ(trnGetDefaultRange(101), r.rom_range);
+    EXPECT_EQ(memory_model, r.model);
+    EXPECT_EQ(processor, r.device);
+    EXPECT_EQ(generic_processor_flag, r.generic);
+    cmd_free();
+  }
+  default_local_storage_class = 103;
+  set_default_range(100, 100);
+  set_default_range(101, 101);
+  memory_model = 0;
+  generic_processor_flag = 1;
 }
 
 }  // namespace

@@ -16,12 +16,18 @@
 #include "gen_util.h"
 #include "object/coffutil.h"
 #include "support/list.h"
+#include "support/mode.h"
 #include "target/kqinst.h"
 #include "translate/trnvzk.h"
 
 namespace {
 
 using namespace gen_test;
+
+#define EXTENDED_FRAMES_ONLY() \
+  if (VRC_NONEXTENDED) GTEST_SKIP() << "the extended frame"
+#define NONEXTENDED_FRAMES_ONLY() \
+  if (!VRC_NONEXTENDED) GTEST_SKIP() << "the non-extended frame"
 
 class Frames : public CodegenTest {
  protected:
@@ -62,16 +68,42 @@ class Frames : public CodegenTest {
   }
 };
 
+// Pieces of the non-extended frame and context code.
+namespace nx {
+const std::string nop = "nop\n", inc = "movf POSTINC1, 1, 0\n", dec = "movf POSTDEC1, 1, 0\n";
+const std::string save1 = "movff FSR2L\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\n";
+const std::string save2 =
+    "movff FSR2L\nword2 POSTINC1\nmovff FSR2L + 1\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\n"
+    "movff FSR1L + 1\nword2 FSR2L + 1\n";
+const std::string back1 = "movff FSR2L\nword2 FSR1L\n";
+const std::string back2 = back1 + "movff FSR2L + 1\nword2 FSR1L + 1\n";
+const std::string rest1 = dec + "movff INDF1\nword2 FSR2L\n";
+const std::string rest2 = dec + "movff POSTDEC1\nword2 FSR2L + 1\nmovff INDF1\nword2 FSR2L\n";
+const std::string ret = "return 0\n";
+std::string add(int n) { return "movlw " + std::to_string(n) + "\naddwf FSR1L, 1, 0\n"; }
+std::string carry(int n) {
+  return "movlw " + std::to_string(n) + "\naddwf FSR1L, 0, 0\nOC_BNC 3\nsetf FSR1L, 0\nmovf POSTINC1, 1, 0\nmovwf FSR1L, 0\n";
+}
+std::string times(int n, const std::string &s) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+}  // namespace nx
+
 // ---- Ordinary functions ------------------------------------------------------------------------
 
+// The non-extended frame: locals from FSR2 up, parameters below the saved frame pointer, and
+// each threshold of the reservation and of the release in both stack modes.
 TEST_F(Frames, PrologueAndEpilogueBySizes) {
+  using namespace nx;
   struct Row {
     int L, P;
     long R;
     int wide;
-    const char *expected;
+    std::string expected;
   };
-  const Row rows[] = {
+  const std::vector<Row> extended_rows = {
       {0, 0, 4, 0, "nop\nreturn 0\n"},
       {0, 0, 5, 0,
        "movff FSR2L\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\nsubfsr 2, 1\n"
@@ -94,7 +126,20 @@ TEST_F(Frames, PrologueAndEpilogueBySizes) {
        "movff FSR1L + 1\nword2 FSR2L + 1\nsubfsr 2, 63\nsubfsr 2, 1\naddfsr 1, 3\n"
        "nop\nsubfsr 1, 4\nmovff POSTDEC1\nword2 FSR2L + 1\nmovff INDF1\nword2 FSR2L\nreturn 0\n"},
   };
-  for (const Row &r : rows) {
+  const std::vector<Row> nonextended_rows = {
+      {0, 0, 5, 0, nop + ret},  // the size of the result needs no frame
+      {0, 3, 0, 0, save1 + nop + rest1 + ret},
+      {1, 0, 0, 0, save1 + inc + nop + dec + rest1 + ret},
+      {2, 2, 0, 0, save1 + add(2) + nop + back1 + rest1 + ret},
+      {120, 120, 4, 0, save1 + add(120) + nop + back1 + rest1 + ret},
+      {0, 0, 0, 1, nop + ret},
+      {0, 2, 0, 1, save2 + nop + rest2 + ret},
+      {3, 0, 0, 1, save2 + times(3, inc) + nop + times(3, dec) + rest2 + ret},
+      {4, 1, 0, 1, save2 + times(4, inc) + nop + back2 + rest2 + ret},
+      {5, 0, 0, 1, save2 + times(5, inc) + nop + back2 + rest2 + ret},
+      {6, 0, 0, 1, save2 + carry(6) + nop + back2 + rest2 + ret},
+  };
+  for (const Row &r : vrc_extended_mode ? extended_rows : nonextended_rows) {
     SCOPED_TRACE(testing::Message() << "L " << r.L << " P " << r.P << " R " << r.R << " wide " << r.wide);
     stack_multi_bank_flag = r.wide;
     sym_t *f = function("f", returning(r.R));
@@ -109,9 +154,10 @@ TEST_F(Frames, PrologueAndEpilogueAreChargedToTheHeadAndTheEnd) {
                                       "end.c");
   std::string lines;
   for (const ocode_t *oc : records(list)) lines += std::to_string(oc->line) + oc->file + " ";
-  EXPECT_EQ(lines,
-            "10head.c 10head.c 10head.c 10head.c 10head.c 10head.c 15t.c "
-            "20end.c 20end.c 20end.c 20end.c ");
+  EXPECT_EQ(lines, vrc_extended_mode ? "10head.c 10head.c 10head.c 10head.c 10head.c 10head.c 15t.c "
+                                       "20end.c 20end.c 20end.c 20end.c "
+                                     : "10head.c 10head.c 10head.c 10head.c 10head.c 15t.c "
+                                       "20end.c 20end.c 20end.c 20end.c 20end.c ");
   free_list(list);
 }
 
@@ -151,15 +197,17 @@ TEST_F(Interrupts, HighPriorityWithoutFrameOrPointerUse) {
 }
 
 TEST_F(Interrupts, LowPriorityThatCallsSavesTheWholeContext) {
-  ocode_t *list = ovzkProcessFunction(body({ivzk_CALL(__mul16sym, 0, 0), ivzk_CALL2(__mul16sym, 0)}), 0, 0,
+  EXTENDED_FRAMES_ONLY();
+  ocode_t *list = ovzkProcessFunction(body({ivzk_CALL(pow2x16sym, 0, 0), ivzk_CALL2(pow2x16sym, 0)}), 0, 0,
                                       isr(0), 10, kFile, 20, kFile);
+  const std::string callee = pow2x16sym->name;
   EXPECT_EQ(listing(list),
             "movff STATUS\nword2 PREINC1\nmovff BSR\nword2 PREINC1\nmovwf PREINC1, 0\n"
             "movff FSR2L + 1\nword2 PREINC1\nmovff FSR1L + 1\nword2 FSR2L + 1\n"
             "movff FSR0L\nword2 PREINC1\nmovff FSR0L + 1\nword2 PREINC1\n"
             "movff FSR2L\nword2 PREINC1\nmovff FSR2L + 1\nword2 PREINC1\n"
             "movf POSTINC1, 1, 0\n"
-            "call __mul16, 0\nword2 __mul16\n"
+            "call " + callee + ", 0\nword2 " + callee + "\n"
             "movf POSTDEC1, 1, 0\n"
             "movff POSTDEC1\nword2 FSR2L + 1\nmovff POSTDEC1\nword2 FSR2L\n"
             "movff POSTDEC1\nword2 FSR0L + 1\nmovff POSTDEC1\nword2 FSR0L\n"
@@ -170,6 +218,7 @@ TEST_F(Interrupts, LowPriorityThatCallsSavesTheWholeContext) {
 }
 
 TEST_F(Interrupts, LocalsOnTheMultiBankStack) {
+  EXTENDED_FRAMES_ONLY();
   stack_multi_bank_flag = 1;
   // The frame saves FSR2 itself, so changing it inside needs no save of its own.
   ocode_t *list = ovzkProcessFunction(body({ivzk_ADDFSR(2, 1)}), 3, 0, isr(1), 10, kFile, 20, kFile);
@@ -213,6 +262,9 @@ TEST_F(Interrupts, PointerChangesFoundInTheBody) {
        }, 0, true, false},
       {"high byte by the low byte's name", [&] { return std::vector<inst_t *>{ivzk_opWF(INST_INCF, FSR0Lsym, 1, DEST_F)}; }, 0, true, false},
       {"step through FSR0 into W", [&] { return std::vector<inst_t *>{ivzk_opWF(INST_MOVF, POSTINC0sym, 0, DEST_W)}; }, 0, true, false},
+      {"INCFSZ of FSR0L", [&] { return std::vector<inst_t *>{ivzk_opWF(INST_INCFSZ, FSR0Lsym, 0, DEST_F)}; }, 0, true, false},
+      {"INCFSZ of FSR0L into W", [&] { return std::vector<inst_t *>{ivzk_opWF(INST_INCFSZ, FSR0Lsym, 0, DEST_W)}; }, 0, false, false},
+      {"MULWF through POSTDEC0", [&] { return std::vector<inst_t *>{ivzk_MULWF(POSTDEC0sym, 0)}; }, 0, true, false},
       {"read-only test through PREINC0", [&] { return std::vector<inst_t *>{ivzk_BTFSC(PREINC0sym, 0, 1)}; }, 0, true, false},
       {"read-only test of FSR0L", [&] { return std::vector<inst_t *>{ivzk_BTFSC(FSR0Lsym, 0, 1)}; }, 0, false, false},
       {"bit set in FSR0H", [&] { return std::vector<inst_t *>{ivzk_BSF(FSR0Hsym, 0, 3)}; }, 0, true, false},
@@ -236,7 +288,8 @@ TEST_F(Interrupts, PointerChangesFoundInTheBody) {
     ocode_t *list = ovzkProcessFunction(body(r.ins()), r.L, 0, isr(1), 10, kFile, 20, kFile);
     const std::string text = listing(list);
     EXPECT_EQ(text.find("movff FSR0L\nword2 PREINC1\n") != std::string::npos, r.fsr0);
-    EXPECT_EQ(text.find("movff FSR2L\nword2 PREINC1\n") != std::string::npos, r.fsr2);
+    // The non-extended handler leaves FSR2 to the frame code.
+    EXPECT_EQ(text.find("movff FSR2L\nword2 PREINC1\n") != std::string::npos, r.fsr2 && vrc_extended_mode);
     free_list(list);
   }
 
@@ -368,7 +421,7 @@ TEST_F(Interrupts, SaveListOfVariablesAndASection) {
 TEST_F(Interrupts, ConsistencyFailures) {
   sym_t *x = variable("x");
   EXPECT_DEATH(ovzkProcessFunction(body({ivzk_NOP()}), 0, 0, nullptr, 1, kFile, 2, kFile), kDeath);
-  EXPECT_DEATH(ovzkProcessFunction(nullptr, 0, 0, isr(1), 1, kFile, 2, kFile), kDeath);
+  if (vrc_extended_mode) EXPECT_DEATH(ovzkProcessFunction(nullptr, 0, 0, isr(1), 1, kFile, 2, kFile), kDeath);
   EXPECT_DEATH(ovzkProcessFunction(body({ivzk_MOVFF(x, 0)}), 0, 0, isr(1), 1, kFile, 2, kFile), kDeath);
   inst_t *symbolic_dest = ivzk_opWF(INST_ADDWF, x, 0, DEST_F);
   symbolic_dest->operand[1] = symbolic_dest->operand[0];
@@ -381,5 +434,58 @@ TEST_F(Interrupts, ConsistencyFailures) {
   f = isr(1, {{section_symbol(".s"), 0}});
   EXPECT_DEATH(ovzkProcessFunction(body({ivzk_NOP()}), 0, 0, f, 1, kFile, 2, kFile), kDeath);
 }
+
+// ---- Without extended instructions -------------------------------------------------------------
+
+
+// Every variant of the context: priority, stack mode, FSR0 kept or not, save variables, locals.
+TEST_F(Interrupts, NonExtendedContextVariants) {
+  NONEXTENDED_FRAMES_ONLY();
+  using namespace nx;
+  sym_t *x = variable("x", 2);
+  sym_t *g = function("g", returning(0));
+  const std::string low_save = "movff STATUS\nword2 PREINC1\nmovff BSR\nword2 PREINC1\nmovwf PREINC1, 0\n";
+  const std::string low_restore = "movf POSTDEC1, 0, 0\nmovff POSTDEC1\nword2 BSR\nmovff POSTDEC1\nword2 STATUS\n";
+  const std::string fsr2h_save = "movff FSR2L + 1\nword2 PREINC1\nmovff FSR1L + 1\nword2 FSR2L + 1\n";
+  const std::string fsr2h_restore = "movff POSTDEC1\nword2 FSR2L + 1\n";
+  const std::string fsr0_save = "movff FSR0L\nword2 PREINC1\nmovff FSR0L + 1\nword2 PREINC1\n";
+  const std::string fsr0_restore = "movff POSTDEC1\nword2 FSR0L + 1\nmovff POSTDEC1\nword2 FSR0L\n";
+  const std::string x_save = "movff x\nword2 PREINC1\nmovff x + 1\nword2 PREINC1\n";
+  const std::string x_restore = "movff POSTDEC1\nword2 x + 1\nmovff POSTDEC1\nword2 x\n";
+  const std::string call = "call g, 0\nword2 g\n";
+  struct Row {
+    const char *what;
+    int fast, wide, L;
+    bool saves_x, calls, empty;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"high, one bank, nothing to keep", 1, 0, 0, false, false, false,
+       fsr2h_save + inc + nop + dec + fsr2h_restore + "retfie 1\n"},
+      {"high, one bank, empty body", 1, 0, 0, false, false, true, fsr2h_save + inc + dec + fsr2h_restore + "retfie 1\n"},
+      {"high, one bank, a local", 1, 0, 1, false, false, false,
+       fsr2h_save + inc + save1 + inc + nop + dec + rest1 + dec + fsr2h_restore + "retfie 1\n"},
+      {"high, several banks, a call and a variable", 1, 1, 0, true, true, false,
+       fsr0_save + x_save + inc + call + dec + x_restore + fsr0_restore + "retfie 1\n"},
+      {"low, one bank, a call", 0, 0, 0, false, true, false,
+       low_save + fsr2h_save + fsr0_save + inc + call + dec + fsr0_restore + fsr2h_restore + low_restore +
+           "retfie 0\n"},
+      {"low, several banks, a call, a variable and locals", 0, 1, 2, true, true, false,
+       low_save + fsr0_save + x_save + inc + save2 + times(2, inc) + call + times(2, dec) + rest2 + dec + x_restore +
+           fsr0_restore + low_restore + "retfie 0\n"},
+      {"low, several banks, nothing to keep", 0, 1, 0, false, false, false,
+       low_save + inc + nop + dec + low_restore + "retfie 0\n"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    stack_multi_bank_flag = r.wide;
+    sym_t *f = r.saves_x ? isr(r.fast, {{x, 2}}) : isr(r.fast);
+    ocode_t *b = r.empty ? nullptr : r.calls ? body({ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0)}) : body({ivzk_NOP()});
+    ocode_t *list = ovzkProcessFunction(b, r.L, 0, f, 10, kFile, 20, kFile);
+    EXPECT_EQ(listing(list), r.expected);
+    free_list(list);
+  }
+}
+
 
 }  // namespace

@@ -184,6 +184,11 @@ TEST_F(Gen16, ProductWithAConstant) {
   };
   const std::string shl1 = "movlw 1\nbcf STATUS, 0, 0\nrlcf a, 1, 0\nrlcf a + 1, 1, 0\ndecf WREG, 1, 0\nOC_BNZ -4\n";
   const std::string negate = "negf a, 0\ncomf a + 1, 1, 0\nmovlw 0\naddwfc a + 1, 1, 0\n";
+  // The scratch pair: FSR0L:FSR0H, or where there is a math library its A register.
+  auto in_scratch = [](std::string text) {
+    for (size_t p; VRC_NONEXTENDED && (p = text.find("FSR0L")) != std::string::npos;) text.replace(p, 5, "AARGB1");
+    return text;
+  };
   check_cases({
       {"by 0", mul(x, 1, 0), "movlb high( x )\nclrf x, 1\nclrf x + 1, 1\n"},
       {"by 8", mul(a, 0, 8), "movlw 3\nbcf STATUS, 0, 0\nrlcf a, 1, 0\nrlcf a + 1, 1, 0\ndecf WREG, 1, 0\nOC_BNZ -4\n"},
@@ -212,16 +217,16 @@ TEST_F(Gen16, ProductWithAConstant) {
       {"program memory, low byte 1", mul(rom, 0, 0x301),
        "tblrdpostinc\nmovlw 3\nmulwf TABLAT, 0\nmovf PRODL, 0, 0\ntblrd\naddwf TABLAT, 1, 0\ntblwtpostdec\n"},
       {"program memory through FSR0L", mul(rom, 0, 5),
-       "tblrdpostinc\nmovff TABLAT\nword2 FSR0L\ntblrdpostdec\nmovff TABLAT\nword2 FSR0L + 1\n"
+       in_scratch("tblrdpostinc\nmovff TABLAT\nword2 FSR0L\ntblrdpostdec\nmovff TABLAT\nword2 FSR0L + 1\n"
        "movlw 5\nmulwf FSR0L + 1, 0\nmovff PRODL\nword2 FSR0L + 1\nmovlw 5\nmulwf FSR0L, 0\nmovff PRODL\n"
        "word2 FSR0L\nmovf PRODL + 1, 0, 0\naddwf FSR0L + 1, 1, 0\n"
-       "movff FSR0L\nword2 TABLAT\ntblwtpostinc\nmovff FSR0L + 1\nword2 TABLAT\ntblwtpostdec\n"},
+       "movff FSR0L\nword2 TABLAT\ntblwtpostinc\nmovff FSR0L + 1\nword2 TABLAT\ntblwtpostdec\n")},
       {"PROD by 0x101 in place", mul(PRODLsym, 0, 0x101), "movf PRODL, 0, 0\naddwf PRODL + 1, 1, 0\n"},
       {"PROD through FSR0L", mul(PRODLsym, 0, 3),
-       "movff PRODL\nword2 FSR0L\nmovff PRODL + 1\nword2 FSR0L + 1\n"
+       in_scratch("movff PRODL\nword2 FSR0L\nmovff PRODL + 1\nword2 FSR0L + 1\n"
        "movlw 3\nmulwf FSR0L + 1, 0\nmovff PRODL\nword2 FSR0L + 1\nmovlw 3\nmulwf FSR0L, 0\nmovff PRODL\n"
        "word2 FSR0L\nmovf PRODL + 1, 0, 0\naddwf FSR0L + 1, 1, 0\n"
-       "movff FSR0L\nword2 PRODL\nmovff FSR0L + 1\nword2 PRODL + 1\n"},
+       "movff FSR0L\nword2 PRODL\nmovff FSR0L + 1\nword2 PRODL + 1\n")},
   });
 }
 

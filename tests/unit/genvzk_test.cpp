@@ -78,6 +78,7 @@ TEST_F(GenSymbols, RegistersInTheirOrderWithTheirAttributes) {
 }
 
 TEST_F(GenSymbols, StackAndReturnArea) {
+  if (VRC_NONEXTENDED) GTEST_SKIP() << "no return area: results come back in the math registers";
   for (sym_t *sym : {StackSym, RETVALsym}) {
     const type_t *t = sym->data.var.type;
     EXPECT_EQ(sym_lookup_sym(sym->name, 2), sym);
@@ -94,6 +95,7 @@ TEST_F(GenSymbols, StackAndReturnArea) {
 }
 
 TEST_F(GenSymbols, RoutinesInTheirOrderAsVoidFunctionsInProgramMemory) {
+  if (VRC_NONEXTENDED) GTEST_SKIP() << "the stack routines of the extended program";
   const std::pair<sym_t *, const char *> rows[] = {
       {__div08usym, "__div08u"},       {__div08ssym, "__div08s"},       {__mod08usym, "__mod08u"},
       {__mod08ssym, "__mod08s"},       {__div16usym, "__div16u"},       {__div16ssym, "__div16s"},
@@ -133,6 +135,7 @@ TEST_F(GenSymbols, RoutinesInTheirOrderAsVoidFunctionsInProgramMemory) {
 }
 
 TEST_F(GenSymbols, RoutinesFollowTheDefaultProgramMemoryRange) {
+  if (VRC_NONEXTENDED) GTEST_SKIP() << "the stack routines of the extended program";
   sym_reset();
   sym_begin_module();
   set_default_rom_range(FAR_RANGE);
@@ -165,6 +168,7 @@ void check(const std::vector<EmitCase> &cases) {
 TEST_F(GenEmit, LocationsAndMoves) {
   sym_t *x = variable("x", 4);
   sym_t *f = variable("f");
+  const std::string call = std::string("call ") + pow2x16sym->name + ", 0\nword2 " + pow2x16sym->name + "\n";
   check({
       {"MOVWF keeps no bank selection", [&] { return ovzkMovWF(x, 2, 1, 12, kFile); }, "movwf x + 2, 1\n"},
       {"bank selection", [&] { return ovzkBanksel(x, 1, 12, kFile); }, "movlb high( x + 1 )\n"},
@@ -183,8 +187,7 @@ TEST_F(GenEmit, LocationsAndMoves) {
       {"no MOVFF", [&] { return ovzkMovFFX(0, x, 0, x, 0, 12, kFile); }, ""},
       {"slot to slot", [&] { return ovzkMovSS(258, 3, 12, kFile); }, "movss 2\nword2 3\n"},
       {"slot to memory", [&] { return ovzkMovSF(4, x, 1, 12, kFile); }, "movsf 4\nword2 x + 1\n"},
-      {"run-time routine", [&] { return ovzkCallKorlixvzk(__div16usym, 12, kFile); },
-       "call __div16u, 0\nword2 __div16u\n"},
+      {"run-time routine", [&] { return ovzkCallKorlixvzk(pow2x16sym, 12, kFile); }, call.c_str()},
       {"W to slot 0", [&] { return ovzkMoveWToStack(0, 12, kFile); }, "movwf INDF2, 0\n"},
       {"W to slot 5", [&] { return ovzkMoveWToStack(5, 12, kFile); },
        "movwf INDF1, 0\nmovlw 5\nmovff INDF1\nword2 PLUSW2\n"},
