@@ -44,6 +44,7 @@
 #include "selector/shift16l_actions.h"
 #include "selector/shift16r_actions.h"
 #include "selector/switch_actions.h"
+#include "nonextended/mathreg_actions.h"
 #include "nonextended/store_actions.h"
 
 inline constexpr brg_binding_t brg_pre_bindings[] = {
@@ -218,7 +219,24 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {86, post_copy_kid0}, {87, post_copy_kid0}, {88, post_copy_kid0}, {124, post_copy_kid0}, {125, post_copy_kid0},
     {134, post_load_w<ACC_STK0>}, {135, post_load_w<ACC_STKW>}, {139, post_copy_kid0}, {140, post_copy_kid0},
     {141, post_copy_kid0}, {142, post_copy_kid0}, {143, post_copy_kid0}, {144, post_copy_kid0},
-    {145, post_copy_kid0}, {146, post_copy_kid0}, {190, post_move<3, ACC_RAM8, ACC_RAM16>},
+    {145, post_copy_kid0}, {146, post_copy_kid0},
+    // genvzk-main: the math-library registers
+    {147, post_move_to<1, ACC_RAM16, &AARGB0sym>}, {148, post_move_to<1, ACC_RAM16, &BARGB0sym>},
+    {151, post_move_to<2, ACC_RAM16, &AARGB1sym>}, {152, post_move_to<2, ACC_RAM16, &BARGB1sym>},
+    {154, post_move_to<3, ACC_RAM16, &AARGB2sym>}, {155, post_move_to<3, ACC_RAM16, &BARGB2sym>},
+    {156, post_move_to<4, ACC_RAM16, &AARGB3sym>}, {157, post_move_to<4, ACC_TBLPTR, &AARGB3sym, false>},
+    {158, post_move_to<4, ACC_RAM16, &BARGB3sym>}, {159, post_move_to<4, ACC_RAM16, &AARGB2sym>},
+    {160, post_move_to<4, ACC_RAM16, &BARGB2sym>}, {161, post_move_to<2, ACC_STKW, &AARGB1sym, false>},
+    {162, post_load_through_slot_pointer<2, ACC_STKW, &AARGB1sym>},
+    {163, post_load_through_slot_pointer<2, ACC_STK0, &AARGB1sym>}, {164, post_constant_into<2, &AARGB1sym>},
+    {165, post_move_to<4, ACC_STKW, &AARGB2sym, false>}, {166, post_move_to<4, ACC_STK0, &AARGB2sym, false>},
+    {167, post_register_location<&AARGB0sym>}, {168, post_register_location<&REMB0sym>},
+    {171, post_register_location<&AARGB1sym>}, {172, post_register_location<&AARGB3sym>},
+    {173, post_register_location<&REMB1sym>}, {175, post_register_location<&AARGB2sym>},
+    {176, post_register_location<&AARGB5sym>}, {177, post_register_location<&REMB2sym>},
+    {178, post_register_location<&AARGB3sym>}, {179, post_register_location<&AARGB7sym>},
+    {180, post_register_location<&REMB3sym>}, {181, post_register_location<&AARGB2sym>},
+    {190, post_move<3, ACC_RAM8, ACC_RAM16>},
     {197, post_move<1, ACC_STK0, ACC_RAM16>}, {198, post_move<1, ACC_STKW, ACC_RAM16>},
     {199, post_move<2, ACC_STK0, ACC_RAM16>}, {200, post_move<2, ACC_STKW, ACC_RAM16>},
     {201, post_move<3, ACC_STKW, ACC_RAM16>}, {202, post_move<4, ACC_STKW, ACC_RAM16>},

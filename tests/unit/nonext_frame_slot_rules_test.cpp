@@ -555,3 +555,34 @@ TEST_F(NonextFrameSlots, ConstantIntoARegister) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loads and chains of the math-library registers, bound by rule.
+TEST_F(NonextFrameSlots, MathRegisterRules) {
+  check_rules({
+      rule("a banked word into A", 151, {at(v, 1)}, lists(1) + code_of("movff v + 1>AARGB1; movff v + 2>AARGB1 + 1")),
+      rule("a float at FSR2 into A", 166, {in_slot(0)},
+           lists(1) + code_of("movff POSTINC2>AARGB2; movff POSTINC2>AARGB2 + 1; movff POSTINC2>AARGB2 + 2; "
+                              "movff POSTDEC2>AARGB2 + 3; movf POSTDEC2, 1, 0; movf POSTDEC2, 1, 0")),
+      rule("a word through a slot pointer", 162, {in_slot(3)},
+           lists(1) + code_of("movlw 3; movff PLUSW2>FSR0L; movlw 4; movff PLUSW2>FSR0L + 1; movff POSTINC0>AARGB1; "
+                              "movff POSTDEC0>AARGB1 + 1")),
+      rule("a constant into A", 164, {}, "setf AARGB1, 0\nclrf AARGB1 + 1, 0\n", tree(K(I_CNST16, CONST_U16, 0x00FF))),
+  });
+  for (auto [rule, reg] : {std::pair{151, AARGB1sym}, {152, BARGB1sym}, {159, AARGB2sym}}) {
+    const attrib_t r = run_rule(rule, node, stale(), {at(v, 1)});
+    EXPECT_EQ(r.sym, reg) << rule;
+    EXPECT_EQ(r.offset, 0) << rule;
+    free_list(r.ilist);
+  }
+  for (auto [rule, reg] : {std::pair{167, AARGB0sym}, {172, AARGB3sym}, {176, AARGB5sym}, {180, REMB3sym},
+                           {181, AARGB2sym}}) {
+    const attrib_t r = run_rule(rule, node, stale(), {code(marker("k"))});
+    EXPECT_EQ(r.sym, reg) << rule;
+    EXPECT_EQ(r.offset, 0) << rule;
+    EXPECT_EQ(listed(r.ilist), "OC_LABEL: k\n");
+  }
+}
+
+}  // namespace
