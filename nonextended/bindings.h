@@ -1,7 +1,9 @@
 // The actions of the non-extended grammar's rules, by rule number. A rule whose text also stands
-// in the extended grammar runs the actions of the extended rule of that text and condition; the
-// rules of this grammar alone have no post-order entry yet and fail the internal consistency
-// check when they are reduced (see selector/bindings.h).
+// in the extended grammar runs the actions of the extended rule of that text and condition; a
+// rule of this grammar alone is bound to a shared family with this program's access kinds
+// (frame slots ACC_STK0, ACC_STKW) or to a family of its own (nonextended/). A rule without a
+// post-order entry yet fails the internal consistency check when it is reduced (see
+// selector/bindings.h).
 #pragma once
 #include "selector/brg.h"
 #include "selector/preorder.h"
@@ -43,11 +45,15 @@
 #include "selector/shift16r_actions.h"
 #include "selector/switch_actions.h"
 #include "nonextended/compare_actions.h"
+#include "nonextended/mathreg_actions.h"
+#include "nonextended/store_actions.h"
 
 inline constexpr brg_binding_t brg_pre_bindings[] = {
     // genvzk-main
     {126, pre_dest_to_kid0}, {127, pre_dest_to_kid0}, {128, pre_dest_to_kid0}, {129, pre_dest_to_kid0},
     {130, pre_dest_size_to_kid0},
+    // frame slots and temporaries
+    {143, pre_temp_to_kid0<1>}, {144, pre_temp_to_kid0<2>}, {145, pre_temp_to_kid0<3>}, {146, pre_temp_to_kid0<4>},
     // genvzk-convert
     {538, pre_dest_to_kid0}, {539, pre_dest_to_kid0}, {541, pre_dest_to_kid0}, {542, pre_dest_to_kid0},
     {544, pre_dest_to_kid0}, {545, pre_dest_to_kid0}, {546, pre_dest_to_kid0}, {547, pre_dest_to_kid0},
@@ -124,6 +130,7 @@ inline constexpr brg_binding_t brg_in_bindings[] = {
     {220, in_store_to_kid1}, {233, in_store_to_kid1}, {307, in_store_to_kid1}, {322, in_store_to_kid1},
     {403, in_store_to_kid1}, {409, in_store_to_kid1}, {432, in_store_to_kid1}, {441, in_store_to_kid1},
     {465, in_store_aggregate_to_kid1}, {469, in_store_aggregate_to_kid1},
+    {472, in_ind_temp_to_kid1}, {478, in_kid0_size_temp_to_kid1}, {482, in_kid0_size_temp_to_kid1},
     // genvzk-arithmetic16
     {1044, in_dest_to_kid1}, {1045, in_dest_to_kid1}, {1091, in_dest_to_kid1}, {1092, in_dest_to_kid1},
     // genvzk-arithmetic24
@@ -206,6 +213,38 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {207, post_store_gconst<2, ACC_RAM16>}, {208, post_store_gconst<3, ACC_RAM8>},
     {209, post_store_gconst<3, ACC_RAM16>}, {210, post_store_gconst<4, ACC_RAM8>},
     {211, post_store_gconst<4, ACC_RAM16>},
+    // genvzk-main: frame slots, run-time initialisation, temporaries
+    {6, post_initialize_frame_block}, {7, post_initialize_ram_block<false>}, {8, post_initialize_ram_block<true>},
+    {19, post_sequence<WORD_LOCATION>}, {41, post_sequence<WORD_AT_FSR2>}, {42, post_sequence<WORD_AT_FSR2>},
+    {43, post_sequence<WORD_OFFSET>}, {44, post_sequence<WORD_OFFSET>}, {45, post_sequence<WORD_OFFSET>},
+    {46, post_sequence<WORD_OFFSET>}, {47, post_sequence<WORD_OFFSET | WORD_SIZE>},
+    {64, post_sequence<WORD_AT_FSR2>}, {65, post_sequence<WORD_OFFSET>}, {74, post_copy_kid0},
+    {81, post_copy_kid0}, {82, post_copy_kid0}, {83, post_copy_kid0}, {84, post_copy_kid0}, {85, post_copy_kid0},
+    {86, post_copy_kid0}, {87, post_copy_kid0}, {88, post_copy_kid0}, {124, post_copy_kid0}, {125, post_copy_kid0},
+    {134, post_load_w<ACC_STK0>}, {135, post_load_w<ACC_STKW>}, {139, post_copy_kid0}, {140, post_copy_kid0},
+    {141, post_copy_kid0}, {142, post_copy_kid0}, {143, post_copy_kid0}, {144, post_copy_kid0},
+    {145, post_copy_kid0}, {146, post_copy_kid0},
+    // genvzk-main: the math-library registers
+    {147, post_move_to<1, ACC_RAM16, &AARGB0sym>}, {148, post_move_to<1, ACC_RAM16, &BARGB0sym>},
+    {151, post_move_to<2, ACC_RAM16, &AARGB1sym>}, {152, post_move_to<2, ACC_RAM16, &BARGB1sym>},
+    {154, post_move_to<3, ACC_RAM16, &AARGB2sym>}, {155, post_move_to<3, ACC_RAM16, &BARGB2sym>},
+    {156, post_move_to<4, ACC_RAM16, &AARGB3sym>}, {157, post_move_to<4, ACC_TBLPTR, &AARGB3sym, false>},
+    {158, post_move_to<4, ACC_RAM16, &BARGB3sym>}, {159, post_move_to<4, ACC_RAM16, &AARGB2sym>},
+    {160, post_move_to<4, ACC_RAM16, &BARGB2sym>}, {161, post_move_to<2, ACC_STKW, &AARGB1sym, false>},
+    {162, post_load_through_slot_pointer<2, ACC_STKW, &AARGB1sym>},
+    {163, post_load_through_slot_pointer<2, ACC_STK0, &AARGB1sym>}, {164, post_constant_into<2, &AARGB1sym>},
+    {165, post_move_to<4, ACC_STKW, &AARGB2sym, false>}, {166, post_move_to<4, ACC_STK0, &AARGB2sym, false>},
+    {167, post_register_location<&AARGB0sym>}, {168, post_register_location<&REMB0sym>},
+    {171, post_register_location<&AARGB1sym>}, {172, post_register_location<&AARGB3sym>},
+    {173, post_register_location<&REMB1sym>}, {175, post_register_location<&AARGB2sym>},
+    {176, post_register_location<&AARGB5sym>}, {177, post_register_location<&REMB2sym>},
+    {178, post_register_location<&AARGB3sym>}, {179, post_register_location<&AARGB7sym>},
+    {180, post_register_location<&REMB3sym>}, {181, post_register_location<&AARGB2sym>},
+    {190, post_move<3, ACC_RAM8, ACC_RAM16>},
+    {197, post_move<1, ACC_STK0, ACC_RAM16>}, {198, post_move<1, ACC_STKW, ACC_RAM16>},
+    {199, post_move<2, ACC_STK0, ACC_RAM16>}, {200, post_move<2, ACC_STKW, ACC_RAM16>},
+    {201, post_move<3, ACC_STKW, ACC_RAM16>}, {202, post_move<4, ACC_STKW, ACC_RAM16>},
+    {203, post_move<0, ACC_STKW, ACC_RAM16>},
     // genvzk-assign
     {212, post_assign<1, ACC_W, ACC_RAM8, AT_NONE>}, {213, post_assign<1, ACC_RAM8, ACC_RAM8, AT_VALUE>},
     {214, post_assign<1, ACC_RAM8, ACC_RAM8, AT_VALUE>}, {215, post_assign<1, ACC_RAM16, ACC_RAM8, AT_VALUE>},
@@ -285,6 +324,81 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {469, post_assign_aggregate<ACC_IN_PLACE, ACC_RAM16>}, {477, post_assign_aggregate<ACC_RAM8, ACC_FSR0>},
     {479, post_assign_aggregate<ACC_RAM16, ACC_FSR0>}, {481, post_assign_aggregate<ACC_RAM8, ACC_TBLPTR>},
     {483, post_assign_aggregate<ACC_RAM16, ACC_TBLPTR>},
+    // genvzk-assign: frame slots
+    {216, post_assign<1, ACC_STK0, ACC_RAM8, AT_NONE>}, {217, post_assign<1, ACC_STKW, ACC_RAM8, AT_VALUE>},
+    {229, post_assign<1, ACC_STK0, ACC_RAM16, AT_NONE>}, {230, post_assign<1, ACC_STKW, ACC_RAM16, AT_VALUE>},
+    {239, post_assign<1, ACC_FSR0, ACC_STK0, AT_NONE>}, {240, post_assign<1, ACC_W, ACC_STK0, AT_NONE>},
+    {241, post_assign<1, ACC_W, ACC_STK0, AT_NONE>}, {242, post_assign<1, ACC_RAM8, ACC_STK0, AT_NONE>},
+    {243, post_assign<1, ACC_RAM8, ACC_STK0, AT_VALUE>}, {244, post_assign<1, ACC_RAM16, ACC_STK0, AT_NONE>},
+    {245, post_assign<1, ACC_RAM8, ACC_STK0, AT_VALUE>}, {246, post_assign<1, ACC_RAM16, ACC_STK0, AT_VALUE>},
+    {247, post_assign<1, ACC_STK0, ACC_STK0, AT_NONE>}, {248, post_assign<1, ACC_STKW, ACC_STK0, AT_NONE>},
+    {249, post_assign<1, ACC_STKW, ACC_STK0, AT_VALUE>}, {250, post_assign<1, ACC_FSR0, ACC_STK0, AT_NONE>},
+    {251, post_assign<1, ACC_FSR0, ACC_STK0, AT_NONE>}, {252, post_assign<1, ACC_TBLPTR, ACC_STK0, AT_NONE>},
+    {253, post_assign<1, ACC_TBLPTR, ACC_STK0, AT_NONE>}, {254, post_store_const<1, CST_W, ACC_STK0>},
+    {255, post_store_const<1, CST_BYTES, ACC_STK0>}, {256, post_store_const<1, CST_LITERAL, ACC_STK0, 0>},
+    {257, post_store_const<1, CST_LITERAL, ACC_STK0, 0xff>}, {258, post_assign<1, ACC_W, ACC_STKW, AT_TARGET>},
+    {259, post_assign<1, ACC_RAM8, ACC_STKW, AT_TARGET>}, {260, post_assign<1, ACC_RAM8, ACC_STKW, AT_VALUE>},
+    {261, post_assign<1, ACC_RAM16, ACC_STKW, AT_TARGET>}, {262, post_assign<1, ACC_RAM8, ACC_STKW, AT_VALUE>},
+    {263, post_assign<1, ACC_RAM16, ACC_STKW, AT_VALUE>}, {264, post_assign<1, ACC_STK0, ACC_STKW, AT_TARGET>},
+    {265, post_assign<1, ACC_STK0, ACC_STKW, AT_NONE>}, {266, post_assign<1, ACC_STKW, ACC_STKW, AT_VALUE>},
+    {267, post_assign<1, ACC_FSR0, ACC_STKW, AT_TARGET>}, {268, post_assign<1, ACC_FSR0, ACC_STKW, AT_NONE>},
+    {269, post_assign<1, ACC_TBLPTR, ACC_STKW, AT_TARGET>}, {270, post_assign<1, ACC_TBLPTR, ACC_STKW, AT_NONE>},
+    {271, post_store_const<1, CST_BYTES, ACC_STKW>}, {272, post_store_const<1, CST_LITERAL, ACC_STKW, 0>},
+    {273, post_store_const<1, CST_LITERAL, ACC_STKW, 0xff>}, {277, post_store_fsr0<1, ACC_STK0, AT_NONE>},
+    {278, post_store_fsr0<1, ACC_STK0, AT_NONE>}, {279, post_store_fsr0<1, ACC_STKW, AT_NONE>},
+    {280, post_store_fsr0<1, ACC_STKW, AT_VALUE>}, {289, post_store_rom<1, ACC_STK0, AT_NONE>},
+    {290, post_store_rom<1, ACC_STK0, AT_NONE>}, {291, post_store_rom<1, ACC_STKW, AT_NONE>},
+    {292, post_store_rom<1, ACC_STKW, AT_VALUE>}, {303, post_assign<2, ACC_STK0, ACC_RAM8, AT_NONE>},
+    {304, post_assign<2, ACC_STKW, ACC_RAM8, AT_VALUE>}, {318, post_assign<2, ACC_STK0, ACC_RAM16, AT_NONE>},
+    {319, post_assign<2, ACC_STKW, ACC_RAM16, AT_VALUE>}, {330, post_assign<2, ACC_W_ZE, ACC_STK0, AT_NONE>},
+    {331, post_assign<2, ACC_W_ZE, ACC_STK0, AT_NONE>}, {332, post_assign<2, ACC_RAM8, ACC_STK0, AT_NONE>},
+    {333, post_assign<2, ACC_RAM8, ACC_STK0, AT_VALUE>}, {334, post_assign<2, ACC_RAM16, ACC_STK0, AT_NONE>},
+    {335, post_assign<2, ACC_RAM8, ACC_STK0, AT_VALUE>}, {336, post_assign<2, ACC_RAM16, ACC_STK0, AT_VALUE>},
+    {337, post_assign<2, ACC_STK0, ACC_STK0, AT_NONE>}, {338, post_assign<2, ACC_STKW, ACC_STK0, AT_NONE>},
+    {339, post_assign<2, ACC_STKW, ACC_STK0, AT_VALUE>}, {340, post_assign<2, ACC_FSR0, ACC_STK0, AT_NONE>},
+    {341, post_assign<2, ACC_FSR0, ACC_STK0, AT_NONE>}, {342, post_assign<2, ACC_TBLPTR, ACC_STK0, AT_NONE>},
+    {343, post_assign<2, ACC_TBLPTR, ACC_STK0, AT_NONE>}, {344, post_store_const<2, CST_BYTES, ACC_STK0>},
+    {345, post_store_const<2, CST_LITERAL_ZE, ACC_STK0>}, {346, post_store_const<2, CST_LITERAL, ACC_STK0, 0>},
+    {347, post_store_const<2, CST_LITERAL, ACC_STK0, 0x00ff>},
+    {348, post_store_const<2, CST_LITERAL, ACC_STK0, 0xff00>},
+    {349, post_store_const<2, CST_LITERAL, ACC_STK0, 0xffff>}, {350, post_assign<2, ACC_RAM8, ACC_STKW, AT_TARGET>},
+    {351, post_store_const<2, CST_LITERAL_ANY, ACC_STKW>}, {352, post_assign<2, ACC_RAM8, ACC_STKW, AT_VALUE>},
+    {353, post_assign<2, ACC_RAM16, ACC_STKW, AT_TARGET>}, {354, post_assign<2, ACC_RAM8, ACC_STKW, AT_VALUE>},
+    {355, post_assign<2, ACC_RAM16, ACC_STKW, AT_VALUE>}, {356, post_assign<2, ACC_STKW, ACC_STKW, AT_VALUE>},
+    {357, post_assign<2, ACC_FSR0, ACC_STKW, AT_TARGET>}, {358, post_assign<2, ACC_FSR0, ACC_STKW, AT_NONE>},
+    {359, post_assign<2, ACC_TBLPTR, ACC_STKW, AT_TARGET>}, {360, post_assign<2, ACC_TBLPTR, ACC_STKW, AT_NONE>},
+    {361, post_member_fsr0<MBR_ZERO, ACC_STKW>}, {362, post_member_fsr0<MBR_ZERO, ACC_STK0>},
+    {367, post_store_gconst_word_fsr0}, {368, post_store_const<2, CST_LITERAL, ACC_STKW, 0>},
+    {369, post_store_const<2, CST_LITERAL, ACC_STKW, 0x00ff>},
+    {370, post_store_const<2, CST_LITERAL, ACC_STKW, 0xff00>},
+    {371, post_store_const<2, CST_LITERAL, ACC_STKW, 0xffff>}, {375, post_store_fsr0<2, ACC_STK0, AT_NONE>},
+    {376, post_store_fsr0<2, ACC_STK0, AT_NONE>}, {377, post_store_fsr0<2, ACC_STKW, AT_NONE>},
+    {378, post_store_fsr0<2, ACC_STKW, AT_VALUE>}, {389, post_store_rom<2, ACC_STK0, AT_NONE>},
+    {390, post_store_rom<2, ACC_STK0, AT_NONE>}, {391, post_store_rom<2, ACC_STKW, AT_NONE>},
+    {392, post_store_rom<2, ACC_STKW, AT_VALUE>}, {399, post_assign<3, ACC_RAM8, ACC_RAM8, AT_VALUE>},
+    {402, post_assign<3, ACC_STKW, ACC_RAM8, AT_VALUE>}, {405, post_assign<3, ACC_RAM8, ACC_RAM16, AT_VALUE>},
+    {408, post_assign<3, ACC_STKW, ACC_RAM16, AT_VALUE>}, {411, post_assign<3, ACC_RAM8, ACC_STKW, AT_TARGET>},
+    {412, post_assign<3, ACC_RAM8, ACC_STKW, AT_VALUE>}, {413, post_assign<3, ACC_RAM16, ACC_STKW, AT_TARGET>},
+    {414, post_assign<3, ACC_RAM8, ACC_STKW, AT_VALUE>}, {415, post_assign<3, ACC_RAM16, ACC_STKW, AT_VALUE>},
+    {416, post_assign<3, ACC_STKW, ACC_STKW, AT_VALUE>}, {417, post_assign<3, ACC_FSR0, ACC_STKW, AT_TARGET>},
+    {418, post_assign<3, ACC_TBLPTR, ACC_STKW, AT_TARGET>}, {419, post_store_const<3, CST_BYTES, ACC_STKW>},
+    {422, post_store_fsr0<3, ACC_STKW, AT_VALUE>}, {426, post_store_rom<3, ACC_STKW, AT_VALUE>},
+    {431, post_assign<4, ACC_STKW, ACC_RAM8, AT_VALUE>}, {437, post_assign<4, ACC_STKW, ACC_RAM16, AT_VALUE>},
+    {438, post_assign<1, ACC_RAM16, ACC_STKW, AT_NONE, 4>}, {439, post_assign<1, ACC_TBLPTR, ACC_STKW, AT_NONE, 4>},
+    {440, post_assign<2, ACC_RAM16, ACC_STKW, AT_NONE, 4>}, {443, post_assign<4, ACC_RAM8, ACC_STKW, AT_TARGET>},
+    {444, post_assign<4, ACC_RAM8, ACC_STK0, AT_TARGET>}, {445, post_assign<4, ACC_RAM8, ACC_STKW, AT_VALUE>},
+    {446, post_assign<4, ACC_RAM16, ACC_STKW, AT_TARGET>}, {447, post_assign<4, ACC_RAM8, ACC_STKW, AT_VALUE>},
+    {448, post_assign<4, ACC_RAM16, ACC_STKW, AT_VALUE>}, {449, post_assign<4, ACC_STKW, ACC_STKW, AT_VALUE>},
+    {450, post_assign<4, ACC_FSR0, ACC_STKW, AT_TARGET>}, {451, post_assign<4, ACC_TBLPTR, ACC_STKW, AT_TARGET>},
+    {452, post_store_const<4, CST_BYTES, ACC_STKW>}, {453, post_store_const<4, CST_BYTES, ACC_STK0>},
+    {456, post_store_fsr0<4, ACC_STKW, AT_VALUE>}, {460, post_store_rom<4, ACC_STKW, AT_VALUE>},
+    {464, post_assign_aggregate<ACC_STKW, ACC_RAM8>}, {468, post_assign_aggregate<ACC_STKW, ACC_RAM16>},
+    {470, post_assign_aggregate<ACC_RAM16, ACC_STKW, AT_TARGET>}, {471, post_assign_aggregate<ACC_RAM8, ACC_STKW>},
+    {472, post_assign_aggregate<ACC_RAM8, ACC_STKW>}, {473, post_assign_aggregate<ACC_RAM16, ACC_STKW>},
+    {474, post_assign_aggregate<ACC_STKW, ACC_STKW>}, {475, post_copy_fsr0_into_frame},
+    {476, post_assign_aggregate<ACC_TBLPTR, ACC_STKW, AT_TARGET>}, {478, post_assign_aggregate<ACC_RAM8, ACC_FSR0>},
+    {480, post_assign_aggregate<ACC_STKW, ACC_FSR0>}, {482, post_assign_aggregate<ACC_RAM8, ACC_TBLPTR>},
+    {484, post_assign_aggregate<ACC_STKW, ACC_TBLPTR>},
     // genvzk-convert
     {485, post_copy_kid0}, {486, post_copy_kid0}, {487, post_copy_kid0}, {488, post_copy_kid0},
     {489, post_copy_kid0}, {490, post_copy_kid0}, {491, post_copy_kid0}, {492, post_copy_kid0},
@@ -1102,6 +1216,13 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {2144, post_ind_pointer}, {2145, post_copy_kid0}, {2146, post_ind_pointer}, {2147, post_copy_kid0},
     {2148, post_ind_pointer_aggregate}, {2149, post_ind_known_aggregate}, {2150, post_ind_pointer_aggregate},
     {2151, post_ind_known_aggregate},
+    // genvzk-pointers: frame slots
+    {2063, post_frame_leaf}, {2064, post_frame_leaf}, {2065, post_frame_plus_const<0>},
+    {2066, post_frame_plus_const<1>}, {2077, post_copy_kid0}, {2080, post_frame_address<true>},
+    {2081, post_frame_address<false>}, {2082, post_frame_address<true>}, {2104, post_copy_kid0},
+    {2105, post_copy_kid0}, {2110, post_copy_kid0}, {2111, post_copy_kid0}, {2116, post_copy_kid0},
+    {2121, post_copy_kid0}, {2122, post_copy_kid0}, {2123, post_copy_kid0}, {2124, post_copy_kid0},
+    {2125, post_copy_kid0}, {2126, post_copy_kid0}, {2131, post_ind_known_aggregate},
     // genvzk-arith-assign8
     {2152, post_compound8<CA_COP, ACC_RAM8, ACC_W, CA_AT>},
     {2154, post_compound8<CA_COP, ACC_RAM16, ACC_W, CA_AT>},

@@ -227,12 +227,14 @@ struct act_t {
   act_t &read_done(int acc, int k, int n) { return acc == ACC_STK0 && k == n - 1 ? stk0_home(n) : *this; }
 
   // Byte k of an n-byte move from an operand of kind sacc (ACC_W for W) to one of kind dacc,
-  // either of them a frame slot, a location, or behind FSR0 or TBLPTR. Between two offset
-  // slots the byte waits in INDF1; from an offset slot into the value at FSR2 the MOVLW of the
-  // first byte serves all, as the walk moves both. n-byte moves run k from 0 up.
-  act_t &move(int sacc, const attrib_t &s, int dacc, const attrib_t &d, int k, int n) {
+  // either of them a frame slot, a location, or behind FSR0 or TBLPTR; sn, when given, is the
+  // width of a narrower source. Between two offset slots the byte waits in INDF1; from an
+  // offset slot into the value at FSR2 the MOVLW of the first byte serves all, as the walk
+  // moves both. n-byte moves run k from 0 up.
+  act_t &move(int sacc, const attrib_t &s, int dacc, const attrib_t &d, int k, int n, int sn = 0) {
+    if (sn == 0) sn = n;
     // A walk would move the other slot's base.
-    VRC_ASSERT(n == 1 || sacc != ACC_STK0 || (dacc != ACC_STKW && dacc != ACC_STK0));
+    VRC_ASSERT(sn == 1 || sacc != ACC_STK0 || (dacc != ACC_STKW && dacc != ACC_STK0));
     if (sacc == ACC_W) {
       dacc == ACC_STKW ? movwf_stk(d.offset + k) : movwf(at(dacc, d, k, n, false));
       return written(dacc, k, n);
@@ -246,9 +248,9 @@ struct act_t {
     if (sacc == ACC_STKW && dacc == ACC_STK0 && k > 0)
       from = reg(s.offset == 0 ? INDF2sym : PLUSW2sym);  // W still holds the offset
     else
-      from = at(sacc, s, k, n);
+      from = at(sacc, s, k, sn);
     movff(from, at(dacc, d, k, n, false));
-    read_done(sacc, k, n);
+    read_done(sacc, k, sn);
     return written(dacc, k, n);
   }
   act_t &move(int n, int sacc, const attrib_t &s, int dacc, const attrib_t &d) {

@@ -5,6 +5,7 @@
 #include "selector/action.h"
 #include "selector/main_actions.h"
 #include "support/assert.h"
+#include "support/mode.h"
 #include "support/state.h"
 
 namespace {
@@ -14,8 +15,9 @@ void s_check_add(const pcodell_t *p) {
   if (p->data.expr.cop != B_ADD) _assert("p->data.expr.cop == B_ADD", "genvzk-pointers", __LINE__);
 }
 
-// A truncating remainder: a sum below 0 keeps its sign.
-int32_t s_slot(int32_t offset) { return offset % FRAME_WINDOW; }
+// A truncating remainder: a sum below 0 keeps its sign. Without indexed operands a slot is
+// any offset from FSR2, parameters below it.
+int32_t s_slot(int32_t offset) { return vrc_extended_mode ? offset % FRAME_WINDOW : offset; }
 
 int32_t s_aggregate_size(const pcodell_t *p) { return static_cast<int32_t>(p->data.expr.size); }
 
@@ -39,7 +41,7 @@ void post_address_leaf(pcodell_t *p) {
 
 void post_frame_leaf(pcodell_t *p) {
   const sym_t *local = p->data.expr.var.sym;
-  if (!(local->data.var.offset >= 0))
+  if (vrc_extended_mode && !(local->data.var.offset >= 0))
     _assert("p->data.expr.var.sym->data.var.offset >= 0", "genvzk-pointers", __LINE__);
   attrib_t &r = own_attrib();
   r.sym = nullptr;

@@ -80,20 +80,81 @@ void s_check_literal(const pcodell_t *p, int n, int value) {
   }
 }
 
+// A record naming a register.
+attrib_t s_record(sym_t *reg) {
+  attrib_t r{};
+  r.sym = reg;
+  return r;
+}
+
+// Frame slots reached without indexed operands.
+bool s_direct_slot(int acc) { return acc == ACC_STK0 || acc == ACC_STKW; }
+
+// A value that already lies in its target: the value at FSR2 onto itself, a slot onto itself.
+bool s_onto_itself(int src, const attrib_t &y, int dst, const attrib_t &x) {
+  return src == dst && is_frame_slot(src) && (src == ACC_STK0 || y.offset == x.offset);
+}
+
+// n bytes of the value (kind src) into a target of kind dst, then zero bytes up to width, where
+// either is a frame slot without indexed operands.
+void s_assign_direct(act_t &a, int n, int width, int src, const attrib_t &y, int dst, const attrib_t &x) {
+  if (src == ACC_IN_PLACE || s_onto_itself(src, y, dst, x)) return;
+  const int given = src == ACC_W_ZE ? 1 : n;
+  const int from = src == ACC_W_ZE ? ACC_W : src;
+  for (int k = 0; k < width; ++k) {
+    if (k < given) {
+      a.move(from, y, dst, x, k, width, given);
+      continue;
+    }
+    a.clrf(a.at(dst, x, k, width, false));
+    a.written(dst, k, width);
+  }
+}
+
+// Byte i of an n-byte constant into a frame slot without indexed operands: 0 and 0xFF without
+// W, another byte through W (a slot at an offset then takes it from PRODL).
+void s_const_into_slot(act_t &a, int kind, int dst, const attrib_t &x, int i, int n, int byte) {
+  switch (kind) {
+    case CST_W:
+      a.emit(load_gconst_byte(a.y(), 0, a));
+      a.move(ACC_W, x, dst, x, i, n);
+      return;
+    case CST_BYTES:
+      store_gconst_byte(a, dst, x, a.y(), i, n);
+      return;
+    case CST_LITERAL_ZE:
+      if (i > 0) break;
+      a.movlw(byte);
+      a.move(ACC_W, x, dst, x, i, n);
+      return;
+    case CST_LITERAL_ANY:
+      if (byte == 0 || byte == 0xFF) break;
+      a.movlw(byte);
+      dst == ACC_STKW ? a.movwf_stk(x.offset + i, reg(PRODLsym)) : a.movwf(a.at(dst, x, i, n, false));
+      a.written(dst, i, n);
+      return;
+  }
+  const loc_t b = a.at(dst, x, i, n, false);
+  byte == 0xFF ? a.setf(b) : a.clrf(b);
+  a.written(dst, i, n);
+}
+
 }  // namespace
 
 void act_assign(pcodell_t *p, int n, int width, int src, int dst, int at) {
-  VRC_ASSERT(dst == ACC_RAM8 || dst == ACC_RAM16 || dst == ACC_STK);
+  VRC_ASSERT(dst == ACC_RAM8 || dst == ACC_RAM16 || is_frame_slot(dst));
   const bool to_slot = dst == ACC_STK;
   // Zero bytes into a banked variable would need its bank; no rule widens into one.
-  VRC_ASSERT(width == n || to_slot);
+  VRC_ASSERT(width == n || is_frame_slot(dst));
   act_t a(p);
   const attrib_t &x = a.x();
   const attrib_t &y = a.y();
   a.join(x).join(y);
-  const loc_t r = to_slot ? slot(x) : mem(x);
-  const loc_t v = src == ACC_STK ? slot(y) : mem(y);
-  switch (src) {
+  const loc_t r = is_frame_slot(dst) ? slot(x) : mem(x);
+  const loc_t v = is_frame_slot(src) ? slot(y) : mem(y);
+  const bool direct = s_direct_slot(src) || s_direct_slot(dst);
+  if (direct) s_assign_direct(a, n, width, src, y, dst, x);
+  switch (direct ? ACC_IN_PLACE : src) {
     case ACC_IN_PLACE:
       break;
     case ACC_W:
@@ -133,7 +194,7 @@ void act_assign(pcodell_t *p, int n, int width, int src, int dst, int at) {
     default:
       VRC_ASSERT(0);
   }
-  for (int i = n; i < width; ++i) a.clrf(r + i);
+  for (int i = n; i < width && !direct; ++i) a.clrf(r + i);
   a.done();
 
   if (at == AT_NONE) return;
@@ -157,12 +218,16 @@ void act_store_const(pcodell_t *p, int n, int kind, int dst, int value) {
   const attrib_t &x = a.x();
   if (!literal) a.join(a.y());
   a.join(x);
-  const loc_t r = dst == ACC_STK ? slot(x) : mem(x);
+  const loc_t r = is_frame_slot(dst) ? slot(x) : mem(x);
   const int banked = dst == ACC_RAM16;
   if (banked && kind != CST_W) a.banksel(r);  // serves every byte
   for (int i = 0; i < n; ++i) {
-    const loc_t b = s_store_byte(dst, r, i, n);
     const int byte = (kind == CST_LITERAL ? value : word) >> (8 * i) & 0xFF;
+    if (s_direct_slot(dst)) {
+      s_const_into_slot(a, kind, dst, x, i, n, byte);
+      continue;
+    }
+    const loc_t b = s_store_byte(dst, r, i, n);
     switch (kind) {
       case CST_W:
         a.emit(load_gconst_byte(a.y(), 0, a));
@@ -213,12 +278,14 @@ void act_assign_aggregate(pcodell_t *p, int src, int dst, int at) {
     a.join(x).join(y);
   const bool to_slot = dst == ACC_STK;
   // Through a pointer every byte goes to the same register.
-  const loc_t r = to_slot ? slot(x) : through ? reg(dst == ACC_FSR0 ? POSTINC0sym : TABLATsym) : mem(x);
-  const loc_t v = src == ACC_STK ? slot(y) : mem(y);
+  const loc_t r = is_frame_slot(dst) ? slot(x) : through ? reg(dst == ACC_FSR0 ? POSTINC0sym : TABLATsym) : mem(x);
+  const loc_t v = is_frame_slot(src) ? slot(y) : mem(y);
   if (to_slot && src == ACC_RAM16) a.banksel(v);  // before the loop, whatever n is
   // In place, or a local copied onto itself: already there.
-  const bool there = src == ACC_IN_PLACE || (src == ACC_STK && to_slot && v.off == r.off);
-  for (int i = 0; i < n && !there; ++i) {
+  const bool there = src == ACC_IN_PLACE || s_onto_itself(src, y, dst, x);
+  const bool direct = s_direct_slot(src) || s_direct_slot(dst);
+  for (int i = 0; i < n && !there && direct; ++i) a.move(src, y, dst, x, i, n);
+  for (int i = 0; i < n && !there && !direct; ++i) {
     const loc_t d = through ? r : r + i;
     switch (src) {
       case ACC_RAM8:
@@ -263,9 +330,10 @@ void act_store_rom(pcodell_t *p, int n, int src, int at) {
   }
   a.join(y).join(x);  // the target's code loads TBLPTR
   const bool from_slot = src == ACC_STK;
-  const loc_t v = from_slot ? slot(y) : mem(y);
+  const loc_t v = is_frame_slot(src) ? slot(y) : mem(y);
   const loc_t t = reg(TABLATsym);
-  for (int i = 0; i < n; ++i) {
+  if (s_direct_slot(src)) a.move(n, src, y, ACC_TBLPTR, x);
+  for (int i = 0; i < n && !s_direct_slot(src); ++i) {
     from_slot ? a.movsf(v + i, t) : a.movff(v + i, t);
     // From a slot, a wider value's last byte leaves TBLPTR on it.
     if (from_slot && n > 2 && i == n - 1)
@@ -286,7 +354,8 @@ void act_store_fsr0(pcodell_t *p, int n, int src, int at) {
   a.join(y).join(a.x());
   const bool from_slot = src == ACC_STK;
   const loc_t v = from_slot ? slot(y) : mem(y);
-  for (int i = 0; i < n; ++i) {
+  if (s_direct_slot(src)) a.move(n, src, y, ACC_FSR0, a.x());
+  for (int i = 0; i < n && !s_direct_slot(src); ++i) {
     // From a slot the last byte goes through INDF0, so FSR0 ends on it.
     if (from_slot)
       a.movsf(v + i, s_fsr0_byte(i, n));
@@ -296,7 +365,7 @@ void act_store_fsr0(pcodell_t *p, int n, int src, int at) {
   a.done();
   if (at == AT_NONE) return;
   attrib_t &res = a.r();
-  if (!from_slot) res.sym = y.sym;
+  if (!is_frame_slot(src)) res.sym = y.sym;
   res.offset = y.offset;
 }
 
@@ -317,7 +386,7 @@ void act_store_w_fsr0(pcodell_t *p, int src, bool held) {
   a.done();
 }
 
-void act_member_fsr0(pcodell_t *p, int kind, bool from_slot) {
+void act_member_fsr0(pcodell_t *p, int kind, int ptr) {
   if (kind == MBR_ZERO) s_check_literal(p, 2, 0);
   const pcodell_t *member = kind == MBR_LOAD_W ? p->left : p->left->left;
   const long m = member->data.expr.member.offset & 0xFFFF;
@@ -326,8 +395,10 @@ void act_member_fsr0(pcodell_t *p, int kind, bool from_slot) {
   const attrib_t &x = a.x();
   a.join(x);
   if (kind == MBR_WORD || kind == MBR_BYTE) a.join(a.y());
-  if (from_slot) {
+  if (ptr == ACC_STK) {
     a.movsf(slot(x), reg(FSR0Lsym)).movsf(slot(x) + 1, reg(FSR0Hsym));
+  } else if (s_direct_slot(ptr)) {
+    a.move(2, ptr, x, ACC_RAM8, s_record(FSR0Lsym));
   } else {
     a.emit(ovzkMovFFX(2, x.sym, x.offset, FSR0Lsym, 0, a.line, a.file));
   }

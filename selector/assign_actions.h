@@ -19,7 +19,7 @@ enum : int {
   AT_TARGET,  // the target (sym and offset, or the slot's offset)
 };
 
-// N bytes of the value (kind Src) into the target (ACC_RAM8, ACC_RAM16 or ACC_STK), then zero
+// N bytes of the value (kind Src) into the target (ACC_RAM8, ACC_RAM16 or a frame slot), then zero
 // bytes up to Width; the result record then names the location At says.
 void act_assign(pcodell_t *p, int n, int width, int src, int dst, int at);
 template <int N, int Src, int Dst, int At, int Width = N>
@@ -75,17 +75,17 @@ void act_store_w_fsr0(pcodell_t *p, int src, bool held);
 template <int Src, bool Held>
 void post_store_w_fsr0(pcodell_t *p) { act_store_w_fsr0(p, Src, Held); }
 
-// A structure member through a pointer held in a variable (or, with Slot, in a frame slot):
-// what the member receives or gives.
+// A structure member through a pointer held in a variable (Ptr ACC_RAM8) or a frame slot (Ptr
+// ACC_STK, ACC_STK0 or ACC_STKW): what the member receives or gives.
 enum : int {
   MBR_ZERO,     // a two-byte member cleared; the rule's literal must be 0
   MBR_WORD,     // a two-byte variable (kid 1) stored
   MBR_BYTE,     // a one-byte variable (kid 1) stored
   MBR_LOAD_W,   // a one-byte member read into W
 };
-void act_member_fsr0(pcodell_t *p, int kind, bool slot);
-template <int Kind, bool Slot = false>
-void post_member_fsr0(pcodell_t *p) { act_member_fsr0(p, Kind, Slot); }
+void act_member_fsr0(pcodell_t *p, int kind, int ptr);
+template <int Kind, int Ptr = ACC_RAM8>
+void post_member_fsr0(pcodell_t *p) { act_member_fsr0(p, Kind, Ptr); }
 
 // A value behind TBLPTR into the destination the parent named in the own record: N bytes
 // (0: the record's size), TBLPTR left on the last byte read. A destination of TBLPTRL itself

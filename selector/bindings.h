@@ -333,7 +333,7 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {352, post_store_fsr0<4, ACC_STK, AT_VALUE>},
     {215, post_store_w_fsr0<ACC_W, false>}, {283, post_store_w_fsr0<ACC_W_ZE, false>},
     {198, post_store_w_fsr0<ACC_W, true>}, {253, post_store_w_fsr0<ACC_W_ZE, true>},
-    {271, post_member_fsr0<MBR_ZERO, true>}, {272, post_member_fsr0<MBR_ZERO>},
+    {271, post_member_fsr0<MBR_ZERO, ACC_STK>}, {272, post_member_fsr0<MBR_ZERO>},
     {273, post_member_fsr0<MBR_WORD>}, {274, post_member_fsr0<MBR_BYTE>}, {275, post_member_fsr0<MBR_LOAD_W>},
     {3705, post_copy_kid0}, {3706, post_copy_kid0}, {3707, post_copy_kid0}, {3708, post_copy_kid0},
     {3709, post_copy_kid0}, {3710, post_copy_kid0}, {3711, post_copy_kid0}, {3712, post_copy_kid0},

@@ -8,6 +8,7 @@
 #include "selector/branch_actions.h"
 #include "support/assert.h"
 #include "support/float.h"
+#include "support/mode.h"
 #include "translate/pcodell.h"
 
 namespace {
@@ -27,30 +28,50 @@ loc_t s_dest(int dst) {
   VRC_ASSERT(0);
 }
 
+void s_move(pcodell_t *p, int n, int src, loc_t r, int dst, bool name_dst);
+
 }  // namespace
 
+// Byte i of a general constant when it is known now: a number, a float by its bit pattern, the
+// bytes of an address above its three.
+bool gconst_known_byte(const attrib_t &k, int i, int *byte) {
+  if (k.GCNST.type == RELOC_CONST) {
+    *byte = 0;
+    return i > 2;
+  }
+  const uint32_t bits = k.GCNST.type == FLOAT_CONST ? get_float_representation(static_cast<uint32_t>(k.GCNST.value))
+                                                    : static_cast<uint32_t>(k.GCNST.value);
+  *byte = (bits >> (8 * i)) & 0xFF;
+  return true;
+}
+
 // Byte i of a general constant into a frame slot; there is no literal store to a slot, so
-// anything but 0 and 0xFF goes through W. A float is stored by its bit pattern.
+// anything but 0 and 0xFF goes through W.
 void store_gconst_slot_byte(act_t &a, loc_t to, const attrib_t &k, int i) {
-  if (k.GCNST.type != RELOC_CONST) {
-    const uint32_t bits = k.GCNST.type == FLOAT_CONST
-                              ? get_float_representation(static_cast<uint32_t>(k.GCNST.value))
-                              : static_cast<uint32_t>(k.GCNST.value);
-    const int byte = (bits >> (8 * i)) & 0xFF;
-    if (byte == 0xFF) {
-      a.setf(to);
-    } else if (byte == 0) {
-      a.clrf(to);
-    } else {
-      a.movlw(byte).movwf(to);
-    }
-    return;
+  int byte;
+  if (!gconst_known_byte(k, i, &byte)) {
+    a.emit(load_gconst_byte(k, i, a)).movwf(to);
+  } else if (byte == 0xFF) {
+    a.setf(to);
+  } else if (byte == 0) {
+    a.clrf(to);
+  } else {
+    a.movlw(byte).movwf(to);
   }
-  if (i > 2) {
-    a.clrf(to);  // an address has three bytes
-    return;
+}
+
+void store_gconst_byte(act_t &a, int acc, const attrib_t &x, const attrib_t &k, int i, int n) {
+  int byte;
+  const bool known = gconst_known_byte(k, i, &byte);
+  if (known && (byte == 0 || byte == 0xFF)) {
+    const loc_t b = a.at(acc, x, i, n, false);
+    byte == 0 ? a.clrf(b) : a.setf(b);
+  } else {
+    known ? a.movlw(byte) : a.emit(load_gconst_byte(k, i, a));
+    // W carries the slot's offset next: the byte waits in PRODL.
+    acc == ACC_STKW ? a.movwf_stk(x.offset + i, reg(PRODLsym)) : a.movwf(a.at(acc, x, i, n, false));
   }
-  a.emit(load_gconst_byte(k, i, a)).movwf(to);
+  a.written(acc, i, n);
 }
 
 // Byte i (0 to 3) of a general constant into W.
@@ -91,6 +112,7 @@ void act_sequence(pcodell_t *p, unsigned words) {
   attrib_t &r = a.r();
   if (words & WORD_SYM) r.sym = value.sym;
   if (words & WORD_OFFSET) r.offset = value.offset;
+  if (words & WORD_AT_FSR2) r.offset = 0;
   if (words & WORD_SIZE) r.size = value.size;
   if (words & WORD_IVALUE) r.ivalue = value.ivalue;
   if (words & WORD_GCNST) r.GCNST = value.GCNST;
@@ -169,16 +191,8 @@ void post_zero_extended_constant_in_w(pcodell_t *p) {
 void act_load_w(pcodell_t *p, int src) {
   act_t a(p);
   const attrib_t &x = a.x();
-  a.join(x);
-  switch (src) {
-    case ACC_RAM8: a.movf(mem(x), W); break;
-    case ACC_RAM16: a.banksel(mem(x)).movf(mem(x), W); break;
-    case ACC_STK: a.movf(slot(x), W); break;
-    case ACC_FSR0: a.movf(reg(INDF0sym), W); break;  // FSR0 stays
-    case ACC_TBLPTR: a.tblrd().movf(reg(TABLATsym), W); break;  // TBLPTR stays
-    default: VRC_ASSERT(0);
-  }
-  a.done();
+  VRC_ASSERT(src <= ACC_TBLPTR || src == ACC_STK0 || src == ACC_STKW);
+  a.join(x).load_w(src, x).done();  // FSR0 and TBLPTR stay
 }
 
 void post_gconst_in_w(pcodell_t *p) {
@@ -188,14 +202,24 @@ void post_gconst_in_w(pcodell_t *p) {
   a.done();
 }
 
-void act_move(pcodell_t *p, int n, int src, int dst, bool name_dst) {
-  VRC_ASSERT(src == ACC_RAM8 || src == ACC_RAM16 || src == ACC_STK);
+void act_move(pcodell_t *p, int n, int src, int dst, bool name_dst) { s_move(p, n, src, s_dest(dst), dst, name_dst); }
+
+void act_move_to(pcodell_t *p, int n, int src, sym_t *to, bool name) { s_move(p, n, src, reg(to), ACC_RAM8, name); }
+
+namespace {
+
+void s_move(pcodell_t *p, int n, int src, loc_t r, int dst, bool name_dst) {
+  VRC_ASSERT(src == ACC_RAM8 || src == ACC_RAM16 || src == ACC_TBLPTR || is_frame_slot(src));
   act_t a(p);
   const attrib_t &x = a.x();
   a.join(x);
   if (n == 0) n = a.r().size;  // an aggregate: as large as its destination
-  const loc_t r = s_dest(dst);
-  if (src == ACC_STK) {
+  if (src == ACC_STK0 || src == ACC_STKW || src == ACC_TBLPTR) {
+    attrib_t to{};
+    to.sym = r.sym;
+    to.offset = r.off;
+    a.move(n, src, x, ACC_RAM8, to);
+  } else if (src == ACC_STK) {
     for (int i = 0; i < n; ++i) dst == ACC_STK ? a.movss(slot(x) + i, r + i) : a.movsf(slot(x) + i, r + i);
   } else if (dst == ACC_STK) {
     // No move from a file register to a frame slot: through W.
@@ -211,6 +235,8 @@ void act_move(pcodell_t *p, int n, int src, int dst, bool name_dst) {
   }
 }
 
+}  // namespace
+
 void act_store_w(pcodell_t *p, int high, int dst) {
   act_t a(p);
   a.join(a.x());
@@ -218,7 +244,9 @@ void act_store_w(pcodell_t *p, int high, int dst) {
   if (dst == ACC_RAM16) a.banksel(r);
   a.movwf(r);
   if (high != W_BYTE) a.clrf(r + 1);
-  if (high == W_CARRY) a.rlcf(r + 1, F);  // MOVWF and CLRF leave the carry as it was
+  // MOVWF and CLRF leave the carry as it was; this program adds it in, as MOVLW leaves it too.
+  if (high == W_CARRY && vrc_extended_mode) a.rlcf(r + 1, F);
+  if (high == W_CARRY && !vrc_extended_mode) a.movlw(0).addwfc(r + 1, F);
   a.done();
 }
 

@@ -77,6 +77,7 @@ enum : unsigned {
   WORD_SIZE = 4,
   WORD_IVALUE = 8,
   WORD_GCNST = 16,
+  WORD_AT_FSR2 = 32,  // the offset 0 of a value at FSR2 itself, whatever the value's record says
   WORD_LOCATION = WORD_SYM | WORD_OFFSET,
 };
 
@@ -131,6 +132,11 @@ void post_gconst_in_w(pcodell_t *p);
 void act_move(pcodell_t *p, int n, int src, int dst, bool name_dst);
 template <int N, int Src, int Dst, bool NameDst = false>
 void post_move(pcodell_t *p) { act_move(p, N, Src, Dst, NameDst); }
+// N bytes from the operand (a location, a frame slot, or behind TBLPTR) into the register *Reg,
+// the base of a math-library operand; Name: the result record then names it.
+void act_move_to(pcodell_t *p, int n, int src, sym_t *to, bool name);
+template <int N, int Src, sym_t **Reg, bool Name = true>
+void post_move_to(pcodell_t *p) { act_move_to(p, N, Src, *Reg, Name); }
 // W (and for 16 bits the high byte that High says) into the destination.
 void act_store_w(pcodell_t *p, int high, int dst);
 template <int High, int Dst>
@@ -142,4 +148,8 @@ void post_store_gconst(pcodell_t *p) { act_store_gconst(p, N, Dst); }
 // Byte i of the general constant k: into the frame slot `to` (0 and 0xFF without W, a float
 // by its bit pattern), or as a list that loads it into W.
 void store_gconst_slot_byte(act_t &a, ovzk_f_t to, const attrib_t &k, int i);
+// Byte i of the general constant k into byte i of an n-byte operand of access kind acc, a frame
+// slot without indexed operands among them (a byte bound for an offset slot waits in PRODL).
+void store_gconst_byte(act_t &a, int acc, const attrib_t &x, const attrib_t &k, int i, int n);
+bool gconst_known_byte(const attrib_t &k, int i, int *byte);
 ocode_t *load_gconst_byte(const attrib_t &k, int i, const act_t &a);

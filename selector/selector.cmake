@@ -91,3 +91,8 @@ foreach(f main assign convert arithmetic8 arithmetic16 arithmetic24 arithmetic32
 endforeach()
 vrc_grammar(VRC_NONEXT_MATCHER nonextended/selector RULES 3977 BINDINGS nonextended/bindings.h
             FILES ${VRC_NONEXT_GRAMMAR})
+# The action families that only the non-extended grammar binds.
+list(APPEND VRC_NONEXT_MATCHER
+  ${CMAKE_SOURCE_DIR}/nonextended/store_actions.cpp
+  ${CMAKE_SOURCE_DIR}/nonextended/mathreg_actions.cpp
+)

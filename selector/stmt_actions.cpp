@@ -3,6 +3,7 @@
 #include "codegen/genvzk.h"
 #include "codegen/olayer.h"
 #include "selector/attrib.h"
+#include "support/mode.h"
 #include "translate/pcodell.h"
 
 void post_function_begin(pcodell_t *p) {
@@ -15,10 +16,11 @@ void post_inline_assembly(pcodell_t *p) { own_attrib().ilist = objInlineAssembly
 
 void post_pragma(pcodell_t *) { obj_pragma(); }
 
+// Without indexed operands the bytes go through INDF2/PLUSW2, or FSR0 for several.
 void post_initialize_frame_block(pcodell_t *p) {
   const attrib_t &slot = kid_attrib(0);
-  own_attrib().ilist =
-      objAppend(slot.ilist, ovzk_initialize_stack_block_idx(slot.offset, p->data.initx.idata, p->line, p->file));
+  auto *initialize = vrc_extended_mode ? ovzk_initialize_stack_block_idx : ovzk_initialize_stack_block;
+  own_attrib().ilist = objAppend(slot.ilist, initialize(slot.offset, p->data.initx.idata, p->line, p->file));
 }
 
 void post_empty(pcodell_t *) { own_attrib().ilist = nullptr; }

@@ -104,13 +104,27 @@ run_result list_unoptimized(const std::string &source) {
   return run_in(dir.path, {program("vrcvzk-extended"), "-s", "-O-", "t.c"}, {"ASAN_OPTIONS=detect_leaks=0"});
 }
 
-run_result list_with(const std::string &source, const std::vector<std::string> &options) {
+namespace {
+
+run_result s_list(const char *compiler, const std::string &source, std::vector<std::string> options) {
   scratch_dir dir;
   dir.write("t.c", source);
-  std::vector<std::string> argv{program("vrcvzk-extended"), "-s"};
+  std::vector<std::string> argv{program(compiler), "-s"};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back("t.c");
   return run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
+}
+
+}  // namespace
+
+run_result list_with(const std::string &source, const std::vector<std::string> &options) {
+  return s_list("vrcvzk-extended", source, options);
+}
+
+run_result list_nonextended(const std::string &source, const std::vector<std::string> &options) {
+  std::vector<std::string> all{"-O-"};
+  all.insert(all.end(), options.begin(), options.end());
+  return s_list("vrcvzk-nonextended", source, all);
 }
 
 size_t count_of(const std::string &text, const std::string &part) {

@@ -36,6 +36,8 @@ run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
 run_result list_unoptimized(const std::string &source);
 // The same with -s and the options given instead of -O-.
 run_result list_with(const std::string &source, const std::vector<std::string> &options);
+// The non-extended compiler run with -s, -O- and the options given.
+run_result list_nonextended(const std::string &source, const std::vector<std::string> &options = {});
 // How many times part occurs in text.
 size_t count_of(const std::string &text, const std::string &part);
 // The items that an -s listing charges to each source line (index = line; at least `lines` entries), one per

@@ -352,7 +352,8 @@ TEST_F(MainFamilies, TransfersOnDataMemory) {
       {"move", 0, run(post_move<2, ACC_RAM8, ACC_RAM16>, at(v, 0), at(a, 2)),
        "OC_LABEL: x\nmovff a + 2\nword2 v\nmovff a + 3\nword2 v + 1\n"},
       {"W with the carry", 0, run(post_store_w<W_CARRY, ACC_RAM16>, at(v, 2), code(nullptr)),
-       "OC_LABEL: x\nmovlb high( v + 2 )\nmovwf v + 2, 1\nclrf v + 3, 1\nrlcf v + 3, 1, 1\n"},
+       std::string("OC_LABEL: x\nmovlb high( v + 2 )\nmovwf v + 2, 1\nclrf v + 3, 1\n") +
+           (vrc_extended_mode ? "rlcf v + 3, 1, 1\n" : "movlw 0\naddwfc v + 3, 1, 1\n")},
       {"constant", 0, run(post_store_gconst<2, ACC_RAM8>, at(a, 0), gconst(INT_CONST, 0xFF01)),
        "OC_LABEL: x\nmovlw 1\nmovwf a, 0\nsetf a + 1, 0\n"},
   });
