@@ -103,8 +103,8 @@ TEST(FramesE2E, HighPriorityHandlerSavingASection) {
       run_in(dir.path, {program("vrcvzk-nonextended"), "-s", "-O-", "t.c"}, {"ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string loop =
-      "movlb high( __tmp_1 )\nmovlw .keep\nmovwf __tmp_1, 1\nmovlw .keep\ndecf WREG, 0, 0\nbc 2\n"
-      "decf __tmp_1, 1, 1\nbnc 3\n";
+      "movlb high( __tmp_1 )\nmovlw .keep\nmovwf __tmp_1, 0\nmovlw .keep\ndecf WREG, 0, 0\nbc 2\n"
+      "decf __tmp_1, 1, 0\nbnc 3\n";
   EXPECT_EQ(listing_by_line(r.out)[5],
             "OC_BFUNCT: isr\nmovff FSR2L + 1\nword2 PREINC1\nmovff FSR1L + 1\nword2 FSR2L + 1\n"
             "movff FSR0L\nword2 PREINC1\nmovff FSR0L + 1\nword2 PREINC1\n"
