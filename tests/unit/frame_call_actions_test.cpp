@@ -297,8 +297,9 @@ TEST_F(FrameCalls, MembersOfFrameObjectsAddTheOffset) {
   // Frame objects by address and frame aggregates by value: the slot's offset plus the member's.
   auto member = [&](int rule, int op, int slot, int m, int expected) {
     SCOPED_TRACE(rule);
-    pcodell_t *p = tree(N(op, N(I_NOP)));
-    pcodell_t *mem = op == I_MEMBERRAM8 || op == I_MEMBERRAM16 ? p : (p->left = N(I_MEMBERRAM16, N(I_NOP)));
+    const bool direct = op == I_MEMBERRAM8 || op == I_MEMBERRAM16;
+    pcodell_t *p = tree(direct ? N(op, N(I_NOP)) : N(op, N(I_MEMBERRAM16, N(I_NOP))));
+    pcodell_t *mem = direct ? p : p->left;
     mem->data.expr.member.offset = m;
     attrib_t k = rec(in_slot(slot), "k");
     k.size = 9;
@@ -331,8 +332,8 @@ TEST_F(FrameCalls, ChainsAndNarrowingsKeepTheRecord) {
 
 TEST_F(FrameCalls, MembersBehindFsr0) {
   auto bumped = [&](int rule, int op, int m, const attrib_t &own) {
-    pcodell_t *p = tree(N(op, N(I_NOP)));
-    pcodell_t *mem = op == I_MEMBERRAM8 ? p : (p->left = N(I_MEMBERRAM8, N(I_NOP)));
+    pcodell_t *p = tree(op == I_MEMBERRAM8 ? N(op, N(I_NOP)) : N(op, N(I_MEMBERRAM8, N(I_NOP))));
+    pcodell_t *mem = op == I_MEMBERRAM8 ? p : p->left;
     mem->data.expr.member.offset = m;
     p->data.expr.size = 12;
     return run_rule(rule, p, own, {rec({}, "k")});

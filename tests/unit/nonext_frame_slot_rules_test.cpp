@@ -287,7 +287,9 @@ TEST_F(NonextFrameSlots, ByteConstants) {
       rule("0xFF literal into slot 3", 273, {s3}, lists(1) + "movlw 3\nsetf PLUSW2, 0\n", literal(I_MOV8, I_CNST8, 0xFF)),
   });
   EXPECT_DEATH(run_rule(256, literal(I_MOV8, I_CNST8, 7), {}, {s0}), kDeath);
-  EXPECT_EQ(run_rule(257, literal(I_MOV8, I_CNST8, 0xFF), stale(), {s0}).ivalue, 255);
+  const attrib_t ff = run_rule(257, literal(I_MOV8, I_CNST8, 0xFF), stale(), {s0});
+  EXPECT_EQ(ff.ivalue, 255);
+  free_list(ff.ilist);
 }
 
 TEST_F(NonextFrameSlots, WordAssignments) {
@@ -355,7 +357,9 @@ TEST_F(NonextFrameSlots, WordConstantThroughFsr0) {
                     k1k0() + code_of("movf FSR2L, 0, 0; addlw 253; movwf FSR0L, 0; movff FSR2L + 1>FSR0L + 1; movlw 255; "
                                      "addwfc FSR0L + 1, 1, 0") +
                         stores)});
-  EXPECT_EQ(run_rule(367, node, stale(), {in_slot(5), gconst(INT_CONST, 0x3412)}).GCNST.value, 0x3412);
+  const attrib_t word = run_rule(367, node, stale(), {in_slot(5), gconst(INT_CONST, 0x3412)});
+  EXPECT_EQ(word.GCNST.value, 0x3412);
+  free_list(word.ilist);
 }
 
 // A member of a structure that a slot points to, cleared: beyond offset 127 PLUSW0 would reach
