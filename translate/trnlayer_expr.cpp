@@ -61,7 +61,19 @@ static long s_sizeof(const type_t *t) {
   return ll_sizeof_type(t);
 }
 
-static long s_pointee_size(const type_t *pointer) { return s_sizeof(pointer->next); }
+// Pointer arithmetic needs the pointed-to size: a struct or union without members is reported as
+// incomplete (the step then counts 0, and the error fails the compile).
+static bool s_incomplete_pointee(const type_t *pointer) {
+  if (!s_is_su(pointer->next)) return false;
+  const tag_t *tag = pointer->next->data.sue.tag;
+  if (tag != nullptr && tag->type != nullptr && tag->type->members != nullptr) return false;
+  post_error(1207, s_tag_name(tag));
+  return true;
+}
+
+static long s_pointee_size(const type_t *pointer) {
+  return s_incomplete_pointee(pointer) ? 0 : s_sizeof(pointer->next);
+}
 
 // ---- Tree classes ----------------------------------------------------------------------------
 
@@ -828,14 +840,8 @@ static pcodell_t *s_step(step_builder_t build, bool decrement, pcodell_t *target
   if (T->is_const) post_error(1102);
   long step = 1;
   if (s_is_pointer(T)) {
-    if (s_is_su(T->next)) {
-      tag_t *tag = T->next->data.sue.tag;
-      if (tag->type == nullptr || tag->type->members == nullptr) {
-        post_error(1207, s_tag_name(tag));
-        return target;
-      }
-    }
-    step = s_is_void(T->next) ? 0 : s_pointee_size(T);
+    if (s_incomplete_pointee(T)) return target;
+    step = s_is_void(T->next) ? 0 : s_sizeof(T->next);
   }
   type_t *copy = type_copy(T);
   pcodell_t *p = build(target, step, line, file);
@@ -1130,7 +1136,7 @@ pcodell_t *trnConstant(int code, uint32_t value, long line, const char *file) {
 
 pcodell_t *trnSizeofExpression(pcodell_t *x, long line, const char *file) {
   const type_t *measured = x->is_rvalue && x->orig_type != nullptr ? x->orig_type : x->type;
-  long size = s_sizeof(measured);
+  long size = trn_check_illegal_tag_reference(measured) ? 1 : s_sizeof(measured);
   s_drop(x);
   return trnConstant(CONST_U16, static_cast<uint32_t>(size), line, file);
 }

@@ -380,6 +380,12 @@ TEST(Translate, IncompleteTagWhereTheSizeIsNeeded) {
       {"struct S *p, *q;\nvoid k(void) {\n*p = *q;\n}\n", "t.c:3:Error [1165] reference to incomplete tag 'S'\n"},
       {"struct S *p;\nvoid f(struct S);\nvoid k(void) {\nf(*p);\n}\n",
        "t.c:4:Error [1165] reference to incomplete tag 'S'\n"},
+      // Pointer arithmetic steps by the pointed-to size; sizeof of an expression measures it.
+      {"struct S *p, *q;\nint n;\nvoid k(void) {\np = p + 1;\nn = q - p;\np += 2;\np = &p[1];\n}\n",
+       "t.c:4:Error [1207] tag 'S' is incomplete\nt.c:5:Error [1207] tag 'S' is incomplete\n"
+       "t.c:6:Error [1207] tag 'S' is incomplete\nt.c:7:Error [1207] tag 'S' is incomplete\n"},
+      {"struct S *p;\nunsigned n;\nvoid k(void) {\nn = sizeof *p;\n}\n",
+       "t.c:4:Error [1165] reference to incomplete tag 'S'\n"},
   };
   for (const Row &row : rows)
     for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
