@@ -131,8 +131,8 @@ TEST_F(NonextArith16, SubtractionWithSlots) {
 }
 
 // A rom pointer minus an offset read through TBLPTR, stored into TBLPTR itself: the low byte
-// waits in PRODL until the second table read is done.
-TEST_F(NonextArith16, SubtractionIntoTheTablePointer) {
+// waits in PRODL until the second table read is done (in TABLAT beside FSR0).
+TEST_F(NonextArith16, SubtractionIntoThePointerRead) {
   const attrib_t av = at(a, 0), vv = at(v, 0), tp = at(TBLPTRLsym, 0), ptr = none();
   check_rules({
       rule("offset read through TBLPTR", 1081, tp, {av, ptr},
@@ -145,6 +145,9 @@ TEST_F(NonextArith16, SubtractionIntoTheTablePointer) {
       rule("minuend through TBLPTR", 1087, tp, {ptr, av},
            k10 + code_of("movf a, 0, 0; tblrdpostinc; subwf TABLAT, 0, 0; movwf PRODL, 0; movf a + 1, 0, 0; "
                          "tblrdpostinc; subwfb TABLAT, 0, 0; movff PRODL>TBLPTRL; movwf TBLPTRL + 1, 0")),
+      rule("FSR0L from a word read through FSR0: the low byte waits in TABLAT", 1065, at(FSR0Lsym, 0), {av, ptr},
+           k01 + code_of("movf POSTINC0, 0, 0; subwf a, 0, 0; movwf TABLAT, 0; movf POSTINC0, 0, 0; "
+                         "movff TABLAT>FSR0L; subwfb a + 1, 0, 0; movwf FSR0L + 1, 0")),
       rule("another destination stores at once", 1081, at(a, 4), {av, ptr},
            k01 + code_of("tblrdpostinc; movf TABLAT, 0, 0; subwf a, 0, 0; movwf a + 4, 0; tblrdpostinc; "
                          "movf TABLAT, 0, 0; subwfb a + 1, 0, 0; movwf a + 5, 0")),
@@ -232,6 +235,9 @@ TEST_F(NonextArith16, ConstantDivisorsInPlace) {
            k10 + code_of("movlw 253; movwf BARGB1, 0; setf BARGB1 + 1, 0; movff a>AARGB1; movff a + 1>AARGB1 + 1; "
                          "call FXD1616S, 0>FXD1616S; comf REMB1, 1, 0; comf REMB1 + 1, 1, 0; incf REMB1, 1, 0; "
                          "movlw 0; addwfc REMB1 + 1, 1, 0; movff REMB1>a; movff REMB1 + 1>a + 1")),
+      rule("signed modulo a positive constant: no fix-up", 1175, av, {none(), icnst(7)},
+           k10 + code_of("movlw 7; movwf BARGB1, 0; clrf BARGB1 + 1, 0; movff a>AARGB1; movff a + 1>AARGB1 + 1; "
+                         "call FXD1616S, 0>FXD1616S; movff REMB1>a; movff REMB1 + 1>a + 1")),
       rule("unsigned modulo 16, banked: a mask", 1182, vv, {none(), icnst(16)},
            k10 + code_of("movlb high( v ); movlb high( v + 1 ); clrf v + 1, 1; movlw 15; movlb high( v ); "
                          "andwf v, 1, 1")),
