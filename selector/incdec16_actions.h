@@ -25,9 +25,9 @@ enum : int { INCDEC16_POST, INCDEC16_PRE };
 // In data memory the low byte takes one INCF or DECF when the step's low byte is 1; in program
 // memory only when the whole step is 1. Through FSR0 the pointer ends at the high byte, or back
 // at the low byte for the forms that copy after the update and for copies into a frame slot.
-// In program memory TBLPTR ends at the high byte. A slot without indexed operands (ACC_STKW)
-// takes the step 1 alone. A copy whose destination is the pointer
-// register itself waits in PRODL:PRODH until the word has been read and written.
+// In program memory TBLPTR ends at the high byte. A copy whose destination is the pointer
+// register itself waits in PRODL:PRODH until the word has been read and written. A slot without
+// indexed operands (ACC_STKW) takes the step 1 alone.
 void act_incdec16(pcodell_t *p, int inst, int when, int acc, int dst);
 template <int Inst, int When, int Acc, int Dst>
 void post_incdec16(pcodell_t *p) { act_incdec16(p, Inst, When, Acc, Dst); }
