@@ -64,6 +64,18 @@ void act_incdec16(pcodell_t *p, int inst, int when, int acc, int dst) {
     if (into_tblptr) a.movff(prodl, to);
     if (copy && pre) a.move(tablat, to + 1);
     if (into_tblptr && !pre) a.movff(prodh, to + 1);
+  } else if (acc == ACC_STKW) {
+    // A slot steps by 1 only, its high byte over a branch on the low byte's carry (borrow).
+    const loc_t low = a.stkw(x.offset), high = reg(PLUSW2sym);
+    const int step1 = inc ? INST_INCF : INST_DECF;
+    if (copy && !pre) a.movff(low, to);
+    a.op(step1, low, F);
+    if (copy && pre) a.movff(low, to);
+    a.movlw((x.offset + 1) & 0xFF);
+    if (copy && !pre) a.movff(high, to + 1);
+    inc ? a.bnc_ahead(2) : a.bc_ahead(2);
+    a.op(step1, high, F);
+    if (copy && pre) a.movff(high, to + 1);
   } else {
     const loc_t v = act_t::byte_of(acc, x);
     if (acc == ACC_RAM16) a.banksel(v);  // one for the whole action, the copies included

@@ -26,7 +26,8 @@ enum : int { INCDEC16_POST, INCDEC16_PRE };
 // memory only when the whole step is 1. Through FSR0 the pointer ends at the high byte, or back
 // at the low byte for the forms that copy after the update and for copies into a frame slot.
 // In program memory TBLPTR ends at the high byte. A copy whose destination is the pointer
-// register itself waits in PRODL:PRODH until the word has been read and written.
+// register itself waits in PRODL:PRODH until the word has been read and written. A slot without
+// indexed operands (ACC_STKW) takes the step 1 alone.
 void act_incdec16(pcodell_t *p, int inst, int when, int acc, int dst);
 template <int Inst, int When, int Acc, int Dst>
 void post_incdec16(pcodell_t *p) { act_incdec16(p, Inst, When, Acc, Dst); }

@@ -22,21 +22,28 @@ void post_mul16_words(pcodell_t *p) {
   a.done();
 }
 
-void act_mul16_const(pcodell_t *p, int racc) {
+void act_word_const(pcodell_t *p, int racc, int is_signed, word_const_emit_t emit) {
   act_t a(p);
   const attrib_t &x = a.x(), &k = a.y(), &r = a.r();
   a.join(k).join(x);
   const int c = static_cast<int16_t>(k.ivalue);
-  a.emit(ovzkMUL16A_Iconst(r.sym, r.offset, racc == ACC_RAM16, c, a.line, a.file));
+  a.emit(emit(is_signed, r.sym, r.offset, racc == ACC_RAM16, c, a.line, a.file));
   a.done();
+}
+
+void act_mul16_const(pcodell_t *p, int racc) {
+  act_word_const(p, racc, 0, [](int, sym_t *dsym, int doff, int dbanked, int c, long line, const char *file) {
+    return ovzkMUL16A_Iconst(dsym, doff, dbanked, c, line, file);
+  });
 }
 
 void act_mul16_negate(pcodell_t *p, int src, int racc) {
   act_t a(p);
   const attrib_t &x = a.x(), &r = a.r();
   a.join(x);
-  // MOVSF reaches any address: the bank is selected after the copy.
+  // MOVSF and MOVFF reach any address: the bank is selected after the copy.
   if (src == ACC_STK) a.movsf(slot(x), mem(r)).movsf(slot(x) + 1, mem(r) + 1);
+  if (src == ACC_STK0 || src == ACC_STKW) a.move(2, src, x, racc, r);
   a.emit(ovzkNegate16(r.sym, r.offset, racc == ACC_RAM16, a.line, a.file));
   a.done();
 }
@@ -63,6 +70,8 @@ void act_mul16_byte_double(pcodell_t *p, int src, int racc) {
       a.clrf(r + 1).rlcf(reg(WREGsym), W).andlw(0xFE).rlcf(r + 1, F).movwf(r);
       break;
     case ACC_STK: a.clrf(r + 1).rlcf(slot(x), W).andlw(0xFE).movwf(r).rlcf(r + 1, F); break;
+    case ACC_STK0:
+    case ACC_STKW: a.clrf(r + 1).rlcf(a.at(src, x, 0, 1), W).andlw(0xFE).movwf(r).rlcf(r + 1, F); break;
     default:  // ACC_FSR0: FSR0 stays where it is
       a.rlcf(reg(INDF0sym), W).clrf(r + 1).andlw(0xFE).rlcf(r + 1, F).movwf(r);
   }

@@ -8,18 +8,26 @@
 #include "selector/assign_actions.h"  // ACC_W_ZE, ACC_IN_PLACE
 #include "selector/main_actions.h"    // ACC_RAM8 .. ACC_TBLPTR
 
+struct ocode_t;
 struct pcodell_t;
+struct sym_t;
 
 // x * y of two banked words into the banked destination, through ovzkMul16.
 void post_mul16_words(pcodell_t *p);
 
-// The value, already computed into the destination (kind R), times the integer constant operand,
-// in place through ovzkMUL16A_Iconst.
+// The value, already computed into the destination (kind R), changed in place by the integer
+// constant operand (cut to 16 bits, sign-extended) through an emit routine; the constant's code
+// runs first.
+using word_const_emit_t = ocode_t *(*)(int is_signed, sym_t *dsym, int doff, int dbanked, int k, long line,
+                                       const char *file);
+void act_word_const(pcodell_t *p, int racc, int is_signed, word_const_emit_t emit);
+// Times the constant through ovzkMUL16A_Iconst.
 void act_mul16_const(pcodell_t *p, int racc);
 template <int R>
 void post_mul16_const(pcodell_t *p) { act_mul16_const(p, R); }
 
-// Times -1: Src ACC_IN_PLACE (already in the destination) or ACC_STK (copied from the slot first).
+// Times -1: Src ACC_IN_PLACE (already in the destination) or a slot, ACC_STK, ACC_STK0 or
+// ACC_STKW (copied from the slot first).
 void act_mul16_negate(pcodell_t *p, int src, int racc);
 template <int Src, int R>
 void post_mul16_negate(pcodell_t *p) { act_mul16_negate(p, Src, R); }
@@ -29,7 +37,7 @@ void act_mul16_shift(pcodell_t *p, int shifts, int racc);
 template <int Shifts, int R>
 void post_mul16_shift(pcodell_t *p) { act_mul16_shift(p, Shifts, R); }
 
-// A zero-extended byte (Src ACC_W_ZE, ACC_STK or ACC_FSR0) times 2 into the destination.
+// A zero-extended byte (Src ACC_W_ZE, a slot or ACC_FSR0) times 2 into the destination.
 void act_mul16_byte_double(pcodell_t *p, int src, int racc);
 template <int Src, int R>
 void post_mul16_byte_double(pcodell_t *p) { act_mul16_byte_double(p, Src, R); }

@@ -95,4 +95,5 @@ vrc_grammar(VRC_NONEXT_MATCHER nonextended/selector RULES 3977 BINDINGS nonexten
 list(APPEND VRC_NONEXT_MATCHER
   ${CMAKE_SOURCE_DIR}/nonextended/store_actions.cpp
   ${CMAKE_SOURCE_DIR}/nonextended/mathreg_actions.cpp
+  ${CMAKE_SOURCE_DIR}/nonextended/arith16_library_actions.cpp
 )

@@ -9,8 +9,9 @@ constexpr int W = DEST_W;
 constexpr int F = DEST_F;
 
 bool through_pointer(int k) { return k == ACC_FSR0 || k == ACC_TBLPTR; }
-// Registers that other code overwrites are loaded last, right before they are used.
-bool joined_last(int k) { return through_pointer(k) || k == ACC_PAIR; }
+// Registers that other code overwrites are loaded last, right before they are used; a slot
+// reached through FSR2 and W comes after a location too.
+bool joined_last(int k) { return through_pointer(k) || k == ACC_PAIR || k == ACC_STK0 || k == ACC_STKW; }
 
 // Byte i of an operand of kind k. A pointer operand is read here (from program memory into
 // TABLAT first): its pointer moves up after the low byte, and after the high byte up again when
@@ -23,6 +24,8 @@ loc_t byte(act_t &a, int k, const attrib_t &rec, int i, bool advance) {
       up ? a.tblrd_postinc() : a.tblrd_postdec();
       return reg(TABLATsym);
     case ACC_STK: return slot(rec) + i;
+    case ACC_STK0: return reg(i == 0 ? POSTINC2sym : POSTDEC2sym);  // FSR2 ends on the slot
+    case ACC_STKW: return a.stkw(rec.offset + i);
   }
   return mem(rec) + i;
 }

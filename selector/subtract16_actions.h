@@ -22,7 +22,7 @@ enum : unsigned {
 
 // Operand 1 (kind X) minus operand 2 (kind Y) into the destination of kind R (ACC_RAM8,
 // ACC_RAM16 or ACC_STK). Kinds of operands: ACC_RAM8, ACC_RAM16, ACC_STK, ACC_PAIR,
-// ACC_FSR0, ACC_TBLPTR. A pointer operand's code is joined last; its pointer ends two bytes
+// ACC_FSR0, ACC_TBLPTR, and the slots ACC_STK0 and ACC_STKW, whose code is joined last. A pointer operand's code is joined last; its pointer ends two bytes
 // past the value when neither the other operand nor the destination is a frame slot, and where
 // it started otherwise. A destination that is the operand's own pointer register (FSR0L or
 // TBLPTRL) gets the low byte only after the last read through that pointer.
