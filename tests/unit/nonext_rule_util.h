@@ -1,33 +1,13 @@
 // Rules of the non-extended grammar run through its real action tables on hand-made operand
-// records, and expected listings written as assembly text.
+// records; expected listings are written as assembly text (code_text.h).
 #pragma once
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "action_util.h"
+#include "code_text.h"
 
 namespace action_test {
-
-// "movlw 3; movff PLUSW2>INDF1; call f, 0" as the listing shows it: the two-word MOVFF and CALL
-// with their second words.
-inline std::string code_of(const std::string &text) {
-  std::string out;
-  std::istringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ';')) {
-    item.erase(0, item.find_first_not_of(' '));
-    if (item.empty()) continue;
-    const size_t arrow = item.find('>');
-    if (item.rfind("movff ", 0) == 0 && arrow != std::string::npos)
-      out += item.substr(0, arrow) + "\nword2 " + item.substr(arrow + 1) + "\n";
-    else if (item.rfind("call ", 0) == 0)
-      out += item + "\nword2 " + item.substr(5, item.find(',') - 5) + "\n";
-    else
-      out += item + "\n";
-  }
-  return out;
-}
 
 class NonextRuleTest : public NonextendedVariablesTest {
  protected:
