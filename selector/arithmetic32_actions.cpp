@@ -38,12 +38,12 @@ void act_long_mem(pcodell_t *p, bool sub, int n, int xacc, int yacc, int racc, i
   a.done();
 }
 
-void act_long_tmp(pcodell_t *p, int t, int yacc) {
+void act_long_tmp(pcodell_t *p, int t, int yacc, int tbanked) {
   act_t a(p);
   s_join(a, t);
   const attrib_t &tmp = s_kid(a, t);
   const routine_operand_t y = routine_operand(yacc, s_kid(a, 1 - t));
-  a.emit(ovzkcopLongA(p->data.expr.cop, 4, nullptr, 0, tmp.sym, tmp.offset, 1, y.sym, y.off, y.banked, a.line,
+  a.emit(ovzkcopLongA(p->data.expr.cop, 4, nullptr, 0, tmp.sym, tmp.offset, tbanked, y.sym, y.off, y.banked, a.line,
                       a.file));
   attrib_t &r = a.r();
   r.sym = tmp.sym;
@@ -64,13 +64,13 @@ void act_long_const(pcodell_t *p, bool sub, int n, int racc, int k) {
   a.done();
 }
 
-void act_long_rom_const(pcodell_t *p) {
+void act_long_rom_const(pcodell_t *p, bool banked) {
   act_t a(p);
   s_join(a, 1);
   const loc_t r = mem(a.r()), tablat = reg(TABLATsym);
   const int32_t c = a.y().ivalue;
   const int cop = p->data.expr.cop;
-  a.banksel(r);
+  if (banked) a.banksel(r);
   for (int i = 0; i < 4; ++i) {
     if (i < 3)
       a.tblrd_postinc();

@@ -16,10 +16,11 @@ template <bool Sub, int N, int X, int Y, int R, int First>
 void post_long_mem(pcodell_t *p) { act_long_mem(p, Sub, N, X, Y, R, First); }
 
 // The 32-bit temporary (operand T) combined in place with the other operand of kind Y; the
-// result record names the temporary.
-void act_long_tmp(pcodell_t *p, int t, int yacc);
-template <int T, int Y>
-void post_long_tmp(pcodell_t *p) { act_long_tmp(p, T, Y); }
+// result record names the temporary, which has its bank selected unless TBanked is 0 (the
+// non-extended program keeps temporaries in access RAM).
+void act_long_tmp(pcodell_t *p, int t, int yacc, int tbanked);
+template <int T, int Y, int TBanked = 1>
+void post_long_tmp(pcodell_t *p) { act_long_tmp(p, T, Y, TBanked); }
 
 // The result, already computed into its own location (kind R), combined in place with the
 // constant operand K (add .. xor), or less it (Sub).
@@ -27,10 +28,11 @@ void act_long_const(pcodell_t *p, bool sub, int n, int racc, int k);
 template <bool Sub, int N, int R, int K>
 void post_long_const(pcodell_t *p) { act_long_const(p, Sub, N, R, K); }
 
-// A 32-bit value in program memory with a constant into banked RAM; TBLPTR is left on its
-// fourth byte.
-void act_long_rom_const(pcodell_t *p);
-inline void post_long_rom_const(pcodell_t *p) { act_long_rom_const(p); }
+// A 32-bit value in program memory with a constant into banked RAM (into access RAM, no bank
+// selected: the _access form); TBLPTR is left on its fourth byte.
+void act_long_rom_const(pcodell_t *p, bool banked);
+inline void post_long_rom_const(pcodell_t *p) { act_long_rom_const(p, true); }
+inline void post_long_rom_const_access(pcodell_t *p) { act_long_rom_const(p, false); }
 
 // The low byte of a 32-bit value and-ed with a constant whose low byte is 0xFF, into W.
 void act_long_low_and(pcodell_t *p, int xacc);
