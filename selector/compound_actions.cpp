@@ -72,7 +72,8 @@ void act_compound8(pcodell_t *p, int op, int dst, int src, int res) {
     if (res == CA_WREG_Z) a.movwf(D);
   });
   a.done();
-  if (res == CA_AT || res == CA_WREG_Z) name_in_place(a.r(), dst, x);
+  // The value at FSR2 itself needs no offset named.
+  if ((res == CA_AT || res == CA_WREG_Z) && dst != ACC_STK0) name_in_place(a.r(), dst, x);
 }
 
 void act_compound8_const(pcodell_t *p, int form, int dst, int res) {
@@ -103,15 +104,17 @@ void act_compound8_const(pcodell_t *p, int form, int dst, int res) {
   if (res == CA_ICNST) a.r().ivalue = f.inst == INST_SETF ? 255 : 0;
 }
 
-void act_mask_slot(pcodell_t *p, int inst) {
+void act_mask_slot(pcodell_t *p, int inst, int dst) {
   const uint8_t c = constant(p);
   act_t a(p);
   const attrib_t &x = a.x();
   a.join(x);
+  // Through PLUSW2 one MOVLW of the offset serves every bit.
+  const loc_t d = dst == ACC_STKW ? a.stkw(x.offset) : slot(x);
   for (int i = 0; i < 8; ++i) {
     const bool set = (c >> i) & 1;
-    if (inst == INST_BCF && !set) a.bcf(slot(x), i);
-    if (inst == INST_BSF && set) a.bsf(slot(x), i);
+    if (inst == INST_BCF && !set) a.bcf(d, i);
+    if (inst == INST_BSF && set) a.bsf(d, i);
   }
   a.done();
   a.r().offset = x.offset;

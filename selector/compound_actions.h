@@ -56,7 +56,8 @@ template <int Form, int Dst, int Res>
 void post_compound8_const(pcodell_t *p) { act_compound8_const(p, Form, Dst, Res); }
 
 // Any mask on a frame slot, bit by bit: Inst (BCF for an and-mask, BSF for an or-mask) on each
-// bit of the slot whose bit of the constant is clear (BCF) or set (BSF).
-void act_mask_slot(pcodell_t *p, int inst);
-template <int Inst>
-void post_mask_slot(pcodell_t *p) { act_mask_slot(p, Inst); }
+// bit of the slot whose bit of the constant is clear (BCF) or set (BSF); the slot is of kind
+// Dst, ACC_STK or ACC_STKW.
+void act_mask_slot(pcodell_t *p, int inst, int dst);
+template <int Inst, int Dst = ACC_STK>
+void post_mask_slot(pcodell_t *p) { act_mask_slot(p, Inst, Dst); }

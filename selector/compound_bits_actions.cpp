@@ -114,6 +114,9 @@ void act_bitfield_one(pcodell_t *p, int acc, bool sub, int value) {
   a.join(x);
   if (acc == ACC_STK) {
     a.emit(ovzkcopBitfieldOneLiteral_idx(cop, x.offset, x.bit_pos, c, a.line, a.file));
+  } else if (acc == ACC_STKW) {
+    const loc_t f = a.stkw(x.offset);  // even when the bit stays as it is
+    a.emit(ovzkcopBitfieldOneLiteral(cop, f.sym, f.off, 0, x.bit_pos, c, a.line, a.file));
   } else {
     if (acc == ACC_RAM16) a.banksel(mem(x));  // even when the bit stays as it is
     a.emit(ovzkcopBitfieldOneLiteral(cop, x.sym, x.offset, acc == ACC_RAM16, x.bit_pos, c, a.line, a.file));

@@ -54,8 +54,9 @@ void act_bitfield_rmw(pcodell_t *p, int op, int dst, int src);
 template <int Op, int Dst, int Src>
 void post_bitfield_rmw(pcodell_t *p) { act_bitfield_rmw(p, Op, Dst, Src); }
 
-// A one-bit field (kid 0: in access RAM, any bank or a frame slot) combined with the constant
-// right child: by the node's sub-operator, or (Sub) minus an odd constant, which toggles it.
+// A one-bit field (kid 0: in access RAM, any bank or a frame slot, ACC_STK or ACC_STKW) combined
+// with the constant right child: by the node's sub-operator, or (Sub) minus an odd constant,
+// which toggles it.
 enum : int {
   BIT_STMT,   // the record keeps the field description
   BIT_CODE,   // only the code

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "action_util.h"
+#include "compound_util.h"
 #include "codegen/genvzk.h"
 #include "selector/attrib.h"
 #include "translate/pcodell.h"
@@ -16,38 +17,10 @@ namespace {
 
 using namespace action_test;
 
-const std::string kX = "OC_LABEL: x\n";  // the destination's code
-const std::string kY = "OC_LABEL: y\n";  // the operand's code
 const std::string kBankV = "movlb high( v + 3 )\n";
 const char *const kCopName[] = {"add", "and", "ior", "xor"};
 
-class CompoundActions : public VariablesTest {
- protected:
-  pcodell_t *op_node(int op, int cop, uint32_t k = 0) {
-    pcodell_t *p = tree(N(op, N(I_NOP), K(I_CNST8, CONST_U8, k)));
-    p->data.expr.cop = cop;
-    return p;
-  }
-  RuleCase two(const std::string &what, int rule, pcodell_t *p, attrib_t x, attrib_t y, const std::string &expected) {
-    return {what, rule,
-            [=] {
-              attrib_t xx = x, yy = y;
-              xx.ilist = marker("x");
-              yy.ilist = marker("y");
-              return run_rule(rule, p, stale(), {xx, yy});
-            },
-            expected};
-  }
-  RuleCase one(const std::string &what, int rule, pcodell_t *p, attrib_t x, const std::string &expected) {
-    return {what, rule,
-            [=] {
-              attrib_t xx = x;
-              xx.ilist = marker("x");
-              return run_rule(rule, p, stale(), {xx});
-            },
-            kX + expected};
-  }
-};
+using CompoundActions = ByteCompoundTest<VariablesTest>;
 
 // Every byte rule but the bit-field ones (2465-2468, 2512-2518, 2560-2563) has its action.
 TEST_F(CompoundActions, EveryRuleHasItsAction) {
@@ -216,20 +189,12 @@ TEST_F(CompoundActions, MasksOnASlot) {
 
 // A constant form stops on another operator or another constant.
 TEST_F(CompoundActions, ConstantFormsCheckOperatorAndConstant) {
-  struct {
-    int rule, op, cop;
-    uint32_t k;
-  } cases[] = {
+  expect_checks_fail({
       {2472, I_cop8A, B_XOR, 0x10}, {2476, I_cop8A, B_OR, 1},    {2480, I_cop8A, B_ADD, 0xFF},
       {2483, I_cop8A, B_OR, 0},     {2472, I_cop8A, B_OR, 0x11}, {2482, I_cop8A, B_AND, 0xEE},
       {2473, I_cop8A, B_OR, 0xFE},  {2568, I_SUB8A, 0, 2},       {2569, I_SUB8A, 0, 1},
       {2582, I_SUB8A, 0, 0xFF},
-  };
-  for (auto &c : cases) {
-    SCOPED_TRACE(c.rule);
-    pcodell_t *p = op_node(c.op, c.cop, c.k);
-    EXPECT_DEATH(run_rule(c.rule, p, stale(), {at(a, 2)}), kDeath);
-  }
+  }, [&](int) { return at(a, 2); });
 }
 
 }  // namespace
