@@ -22,6 +22,8 @@ routine_operand_t s_count(int acc, const attrib_t &c) {
   return acc == ACC_W ? routine_operand_t{WREGsym, 0, 0} : routine_operand(acc, c);
 }
 act_t &s_clear_carry(act_t &a) { return a.bcf(reg(STATUSsym), 0); }
+// The statement temporaries lie in access RAM in the non-extended program.
+constexpr int s_temp_banked = VRC_NONEXTENDED ? 0 : 1;
 
 // A counted loop: `body` (its counter step included) closed by a BNZ back to its first word,
 // with a BZ over the whole loop first when `test` (Z describing the count).
@@ -52,6 +54,20 @@ void s_copy_through_pointer(act_t &a, int src, int n, const loc_t &d, bool last_
     }
     (last_in_place && i == n - 1 ? a.tblrd() : a.tblrd_postinc()).movff(reg(TABLATsym), d + i);
   }
+}
+
+// The access kind of the count byte of a looping shift assignment.
+int s_count_kind(int form) {
+  switch (form) {
+    case LOOP_SHL32_FSR0_RAM8:
+    case LOOP_SHL32_ROM_RAM8: return ACC_RAM8;
+    case LOOP_SHL32_FSR0_RAM16: return ACC_RAM16;
+    case LOOP_SHL24_FSR0_STKW:
+    case LOOP_SHL32_ROM_STKW: return ACC_STKW;
+    case LOOP_SHL32_FSR0_STK0:
+    case LOOP_SHL32_ROM_STK0: return ACC_STK0;
+  }
+  return ACC_STK;
 }
 
 }  // namespace
@@ -124,7 +140,7 @@ void post_shl32_tmp_w(pcodell_t *p) {
   a.r().sym = x.sym;
   a.r().offset = x.offset;
   a.join(x).join(a.y());
-  a.emit(ovzkSHLLongA(4, 1, x.sym, x.offset, 1, WREGsym, 0, 0, a.line, a.file));
+  a.emit(ovzkSHLLongA(4, 1, x.sym, x.offset, s_temp_banked, WREGsym, 0, 0, a.line, a.file));
   a.done();
 }
 
@@ -134,7 +150,7 @@ void post_shr32_tmp_const(pcodell_t *p) {
   a.r().sym = x.sym;
   a.r().offset = x.offset;
   a.join(x).join(k);
-  a.emit(ovzkSHRLongA_Iconst(0, 4, x.sym, x.offset, 1, static_cast<unsigned>(k.ivalue), a.line, a.file));
+  a.emit(ovzkSHRLongA_Iconst(0, 4, x.sym, x.offset, s_temp_banked, static_cast<unsigned>(k.ivalue), a.line, a.file));
   a.done();
 }
 
@@ -206,9 +222,11 @@ void act_shift_long_loop(pcodell_t *p, int form) {
     }
     case LOOP_SHL32_FSR0_RAM8:
     case LOOP_SHL32_FSR0_RAM16:
-      a.load_w(form == LOOP_SHL32_FSR0_RAM16 ? ACC_RAM16 : ACC_RAM8, c).movwf(reg(INDF1sym));
+    case LOOP_SHL24_FSR0_STKW:
+    case LOOP_SHL32_FSR0_STK0:
+      a.load_w(s_count_kind(form), c).movwf(reg(INDF1sym));
       s_loop(a, true, [&](act_t &b) {
-        plusw_bytes(s_clear_carry(b), INST_RLCF, 4);
+        plusw_bytes(s_clear_carry(b), INST_RLCF, form == LOOP_SHL24_FSR0_STKW ? 3 : 4);
         b.op(INST_DECF, reg(INDF1sym), F);
       });
       break;
@@ -221,9 +239,14 @@ void act_shift_long_loop(pcodell_t *p, int form) {
       break;
     case LOOP_SHL24_ROM_SLOT:
     case LOOP_SHL32_ROM_RAM8:
-    case LOOP_SHL32_ROM_SLOT: {
+    case LOOP_SHL32_ROM_SLOT:
+    case LOOP_SHL32_ROM_STKW:
+    case LOOP_SHL32_ROM_STK0: {
       const int n = form == LOOP_SHL24_ROM_SLOT ? 3 : 4;
-      a.movf(form == LOOP_SHL32_ROM_RAM8 ? mem(c) : slot_byte(c, 0), W);
+      if (s_count_kind(form) == ACC_STK)
+        a.movf(slot_byte(c, 0), W);
+      else
+        a.load_w(s_count_kind(form), c);
       s_loop(a, true, [&](act_t &b) {
         s_clear_carry(b);
         for (int i = 0; i < n; ++i) rom_byte(b.tblrd(), INST_RLCF, i < n - 1);

@@ -24,7 +24,8 @@ void post_shl32_rom_access(pcodell_t *p);
 template <int K>
 void post_shr32_bytes(pcodell_t *p);
 
-// The temporary holding the left operand shifted in place: left by W, right by a constant.
+// The temporary holding the left operand shifted in place: left by W, right by a constant. The
+// non-extended program's temporaries lie in access RAM.
 void post_shl32_tmp_w(pcodell_t *p);
 void post_shr32_tmp_const(pcodell_t *p);
 
@@ -47,6 +48,11 @@ enum : int {
   LOOP_SHL32_ROM_SLOT,
   LOOP_SHR24_ROM_SLOT,
   LOOP_SHR32_ROM_SLOT,
+  // Counts in frame slots without indexed operands (the non-extended program).
+  LOOP_SHL24_FSR0_STKW,
+  LOOP_SHL32_FSR0_STK0,
+  LOOP_SHL32_ROM_STKW,
+  LOOP_SHL32_ROM_STK0,
 };
 void act_shift_long_loop(pcodell_t *p, int form);
 template <int Form>

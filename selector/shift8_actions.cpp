@@ -152,7 +152,7 @@ void act_shift8_const(pcodell_t *p, int dir, int n, int acc, int form) {
       case 3:
         // The bits rotated round come back at the top: the mask clears them.
         a.op(INST_RRNCF, f, W);
-        for (int i = 1; i < n; ++i) a.op(INST_RRNCF, w, acc == ACC_W ? W : F);
+        for (int i = 1; i < n; ++i) a.op(INST_RRNCF, w, acc == ACC_W || acc == ACC_STKW ? W : F);
         a.andlw(0xFF >> n);
         break;
       case 4:
