@@ -231,6 +231,7 @@ TEST_F(NonextCmpd8, MultiplyByConstant) {
         {2377, 0x80, in_slot(3), park(3) + on(shl7, "INDF1") + unpark(3)},
         {2382, 0xFF, in_slot(0), "negf INDF2, 0\n"},
         {2382, 0xF8, in_slot(0), "negf INDF2, 0\n" + on(shl3, "INDF2")},
+        {2382, 0x80, in_slot(0), "negf INDF2, 0\n" + on(shl7, "INDF2")},
         {2383, 0xFF, in_slot(3), park(3) + "negf INDF1, 0\n" + unpark(3)},
         {2383, 0xC0, in_slot(3), park(3) + "negf INDF1, 0\nrrncf INDF1, 0, 0\nrrncf WREG, 1, 0\nandlw 192\n"
                                            "movwf INDF1, 0\n" + unpark(3)},
@@ -296,6 +297,12 @@ TEST_F(NonextCmpd8, ConstantGrid) {
     cases.push_back(one(what + ", slot 7", row.rules[1], p, in_slot(7),
                         *row.inst ? "movlw 7\n" + with(row.inst, "PLUSW2") : ""));
   }
+  // Behind FSR0 and in program memory: the extended program's actions of these texts.
+  cases.push_back(one("|= 0x08, FSR0", 2254, op_node(I_cop8A, B_OR, 0x08), code(nullptr), "bsf INDF0, 3, 0\n"));
+  cases.push_back(one("+= 1, FSR0", 2258, op_node(I_cop8A, B_ADD, 1), code(nullptr), "incf INDF0, 1, 0\n"));
+  cases.push_back(one("+= 0xFF, FSR0", 2259, op_node(I_cop8A, B_ADD, 0xFF), code(nullptr), "decf INDF0, 1, 0\n"));
+  cases.push_back(one("-= 1, FSR0", 2332, op_node(I_SUB8A, 0, 1), code(nullptr), "decf INDF0, 1, 0\n"));
+  cases.push_back(one("-= 1, TBLPTR", 2335, op_node(I_SUB8A, 0, 1), code(nullptr), "tblrd\ndecf TABLAT, 1, 0\ntblwt\n"));
   check_rules(cases);
 }
 
@@ -369,6 +376,7 @@ TEST_F(NonextCmpd8, OneBitFields) {
       one("-= 3", 2251, op_node(I_SUB8A, 0, 3), f, "movlw 3\nbtg PLUSW2, 5, 0\n"),
       // The extended program's actions of the texts of the fields in data memory.
       one("-= 3, banked", 2250, op_node(I_SUB8A, 0, 3), one_bit(at(v, 3), 6), kBankV + "btg v + 3, 6, 1\n"),
+      one("|= 2, banked", 2246, op_node(I_cop8A, B_OR, 2), one_bit(at(v, 3), 6), kBankV),
       one("|= 1, access", 2248, op_node(I_cop8A, B_OR, 1), one_bit(at(a, 2), 0), "bsf a + 2, 0, 0\n"),
   });
   // The statement form keeps the field's description; the subtraction only its code.
