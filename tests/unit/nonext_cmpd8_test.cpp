@@ -4,7 +4,6 @@
 // and in program memory behind TBLPTR.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,17 +22,6 @@ const char *const kCopName[] = {"add", "and", "ior", "xor"};
 
 // "movff a>b" as the listing shows a two-word MOVFF.
 std::string movff(const std::string &from, const std::string &to) { return "movff " + from + "\nword2 " + to + "\n"; }
-// "movlw 5; movff PLUSW2>INDF1" as listed, one instruction a line.
-std::string code_text(const std::string &text) {
-  std::string out;
-  std::istringstream in(text);
-  for (std::string item; std::getline(in, item, ';');) {
-    item.erase(0, item.find_first_not_of(' '));
-    const size_t arrow = item.find('>');
-    out += item.rfind("movff ", 0) == 0 ? movff(item.substr(6, arrow - 6), item.substr(arrow + 1)) : item + "\n";
-  }
-  return out;
-}
 // The slot at offset k into the scratch byte and back (from `back`).
 std::string park(int k) { return "movlw " + std::to_string(k) + "\n" + movff("PLUSW2", "INDF1"); }
 std::string unpark(int k, const std::string &back = "INDF1") {
@@ -129,14 +117,12 @@ TEST_F(NonextCmpd8, OperandExamples) {
   check_rules({
       two("x += w at FSR2", 2156, op_node(I_cop8A, B_ADD), in_slot(0), code(nullptr), kX + kY + "addwf INDF2, 1, 0\n"),
       two("x -= y at offset 5", 2293, op_node(I_SUB8A, 0), in_slot(5), at(a, 2),
-          kX + kY + code_text("movlw 5; movff PLUSW2>INDF1; movf a + 2, 0, 0; subwf INDF1, 1, 0; movlw 5; "
-                              "movff INDF1>PLUSW2")),
+          kX + kY + park(5) + "movf a + 2, 0, 0\nsubwf INDF1, 1, 0\n" + unpark(5)),
       // The same slot on both sides: the copy is taken before W is reloaded.
       two("x |= x at offset 6", 2164, op_node(I_cop8A, B_OR), in_slot(6), in_slot(6),
-          kX + kY + code_text("movlw 6; movff PLUSW2>INDF1; movlw 6; movf PLUSW2, 0, 0; iorwf INDF1, 1, 0; movlw 6; "
-                              "movff INDF1>PLUSW2")),
+          kX + kY + park(6) + "movlw 6\nmovf PLUSW2, 0, 0\niorwf INDF1, 1, 0\n" + unpark(6)),
       two("*p ^= y in program memory, value in W", 2180, op_node(I_cop8A, B_XOR), code(nullptr), at(a, 2),
-          kY + kX + code_text("movf a + 2, 0, 0; tblrd; xorwf TABLAT, 0, 0; movwf TABLAT, 0; tblwt")),
+          kY + kX + "movf a + 2, 0, 0\ntblrd\nxorwf TABLAT, 0, 0\nmovwf TABLAT, 0\ntblwt\n"),
   });
 }
 
@@ -245,6 +231,7 @@ TEST_F(NonextCmpd8, MultiplyByConstant) {
         {2377, 0x80, in_slot(3), park(3) + on(shl7, "INDF1") + unpark(3)},
         {2382, 0xFF, in_slot(0), "negf INDF2, 0\n"},
         {2382, 0xF8, in_slot(0), "negf INDF2, 0\n" + on(shl3, "INDF2")},
+        {2382, 0x80, in_slot(0), "negf INDF2, 0\n" + on(shl7, "INDF2")},
         {2383, 0xFF, in_slot(3), park(3) + "negf INDF1, 0\n" + unpark(3)},
         {2383, 0xC0, in_slot(3), park(3) + "negf INDF1, 0\nrrncf INDF1, 0, 0\nrrncf WREG, 1, 0\nandlw 192\n"
                                            "movwf INDF1, 0\n" + unpark(3)},
@@ -310,6 +297,12 @@ TEST_F(NonextCmpd8, ConstantGrid) {
     cases.push_back(one(what + ", slot 7", row.rules[1], p, in_slot(7),
                         *row.inst ? "movlw 7\n" + with(row.inst, "PLUSW2") : ""));
   }
+  // Behind FSR0 and in program memory: the extended program's actions of these texts.
+  cases.push_back(one("|= 0x08, FSR0", 2254, op_node(I_cop8A, B_OR, 0x08), code(nullptr), "bsf INDF0, 3, 0\n"));
+  cases.push_back(one("+= 1, FSR0", 2258, op_node(I_cop8A, B_ADD, 1), code(nullptr), "incf INDF0, 1, 0\n"));
+  cases.push_back(one("+= 0xFF, FSR0", 2259, op_node(I_cop8A, B_ADD, 0xFF), code(nullptr), "decf INDF0, 1, 0\n"));
+  cases.push_back(one("-= 1, FSR0", 2332, op_node(I_SUB8A, 0, 1), code(nullptr), "decf INDF0, 1, 0\n"));
+  cases.push_back(one("-= 1, TBLPTR", 2335, op_node(I_SUB8A, 0, 1), code(nullptr), "tblrd\ndecf TABLAT, 1, 0\ntblwt\n"));
   check_rules(cases);
 }
 
@@ -383,6 +376,7 @@ TEST_F(NonextCmpd8, OneBitFields) {
       one("-= 3", 2251, op_node(I_SUB8A, 0, 3), f, "movlw 3\nbtg PLUSW2, 5, 0\n"),
       // The extended program's actions of the texts of the fields in data memory.
       one("-= 3, banked", 2250, op_node(I_SUB8A, 0, 3), one_bit(at(v, 3), 6), kBankV + "btg v + 3, 6, 1\n"),
+      one("|= 2, banked", 2246, op_node(I_cop8A, B_OR, 2), one_bit(at(v, 3), 6), kBankV),
       one("|= 1, access", 2248, op_node(I_cop8A, B_OR, 1), one_bit(at(a, 2), 0), "bsf a + 2, 0, 0\n"),
   });
   // The statement form keeps the field's description; the subtraction only its code.
