@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -267,6 +268,23 @@ class VariablesTest : public ActionTest {
     node = tree(N(I_NOP));
   }
 };
+
+// "movlw 3; movff PLUSW2>INDF1" as the listing shows it (a two-word MOVFF with its word2).
+inline std::string code_of(const std::string &text) {
+  std::string out;
+  std::istringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ';')) {
+    item.erase(0, item.find_first_not_of(' '));
+    if (item.empty()) continue;
+    const size_t arrow = item.find('>');
+    if (item.rfind("movff ", 0) == 0 && arrow != std::string::npos)
+      out += item.substr(0, arrow) + "\nword2 " + item.substr(arrow + 1) + "\n";
+    else
+      out += item + "\n";
+  }
+  return out;
+}
 
 // The same for the rules of the non-extended grammar, run through its tables: skipped in the
 // extended build.
