@@ -22,7 +22,7 @@ void act_divmod8a(pcodell_t *p, int dst, int src, bool in_reg) {
   } else {
     a.join(x).join(a.y());
   }
-  const attrib_t &y = literal ? x : a.y();
+  const attrib_t &y = literal ? x : a.y();  // a literal divisor has no record of its own
 
   a.movff(a.at(dst, x, 0, 1), aarg);
   if (src == DIVISOR_BARG) {
