@@ -11,11 +11,17 @@
 namespace {
 
 // ---- The destination byte (until the shared helper for byte destinations lands) ----------------
-// Reached with its bank selected, or read into TABLAT; the byte the instructions name.
-loc_t s_open(act_t &a, int dst, const attrib_t &x) { return a.fetch(dst, x).byte_of(dst, x); }
-// A byte of program memory gets TABLAT back; TBLPTR stays on it.
-void s_close(act_t &a, int dst) {
+// Reached with its bank selected, or read into TABLAT; the byte the instructions name. A slot
+// at an offset is worked on in INDF1 when `w_free` is false: W carries the offset for PLUSW2.
+loc_t s_open(act_t &a, int dst, const attrib_t &x, bool w_free = false) {
+  if (dst != ACC_STKW || x.offset == 0 || w_free) return a.fetch(dst, x).byte_of(dst, x);
+  a.movff(a.stkw(x.offset), act_t::scratch());
+  return act_t::scratch();
+}
+// A byte of program memory gets TABLAT back; TBLPTR stays on it. The slot gets its copy back.
+void s_close(act_t &a, int dst, const attrib_t &x, loc_t d) {
   if (dst == ACC_TBLPTR) a.tblwt();
+  if (dst == ACC_STKW && d.sym == INDF1sym) a.movff(d, a.stkw(x.offset));
 }
 
 // The byte f shifted in place by n bits (nothing for a count outside 1 to 7).
@@ -47,7 +53,7 @@ void act_mul8a_product(pcodell_t *p, int dst, int src, bool in_prodl) {
     a.movf(prodl, DEST_W).movwf(d);
   else
     a.movff(prodl, d);
-  s_close(a, dst);
+  s_close(a, dst, x, d);
   if (!in_prodl) name_in_place(a.r(), dst, x);
   a.done();
 }
@@ -61,15 +67,21 @@ void act_byte8a_const(pcodell_t *p, int form, int dst) {
     case BYTE8A_KEEP: break;
     case BYTE8A_CLEAR:
       // Nothing of the old byte is needed: a byte of program memory is not read first.
-      if (dst == ACC_RAM16) a.banksel(mem(x));
+      if (dst != ACC_TBLPTR) a.fetch(dst, x);
       a.clrf(act_t::byte_of(dst, x));
-      s_close(a, dst);
+      if (dst == ACC_TBLPTR) a.tblwt();
       a.r().ivalue = 0;
       break;
+    case BYTE8A_NEG: {
+      const loc_t d = s_open(a, dst, x, true);
+      a.negf(d);
+      s_close(a, dst, x, d);
+      break;
+    }
     case BYTE8A_MASK: {
       const loc_t d = s_open(a, dst, x);
       a.movlw(mod8_pow2_mask(c)).op(INST_ANDWF, d, DEST_F);
-      s_close(a, dst);
+      s_close(a, dst, x, d);
       break;
     }
     default: {
@@ -77,7 +89,7 @@ void act_byte8a_const(pcodell_t *p, int form, int dst) {
       if (form == BYTE8A_NEG_SHL) a.negf(d);
       const int n = log2(static_cast<uint32_t>(form == BYTE8A_NEG_SHL ? -c & 0xFF : c));
       s_shift(a, form != BYTE8A_SHR, dst, d, n);
-      s_close(a, dst);
+      s_close(a, dst, x, d);
     }
   }
   if (form != BYTE8A_CLEAR) name_in_place(a.r(), dst, x);

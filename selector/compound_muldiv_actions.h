@@ -5,8 +5,10 @@
 // to be the one the labeller admitted it for.
 //
 // Destinations are of access kind ACC_RAM8, ACC_RAM16, ACC_STK, ACC_FSR0 or ACC_TBLPTR (a byte
-// of program memory: read into TABLAT, changed there, written back with TBLWT*). Each family is
-// bound to its rules by one row in selector/bindings.h.
+// of program memory: read into TABLAT, changed there, written back with TBLWT*); the constant
+// forms also take the frame slots ACC_STK0 and ACC_STKW (a slot at an offset copied into INDF1
+// and back where the change needs W). Each family is bound to its rules by one row in
+// selector/bindings.h or nonextended/bindings.h.
 #pragma once
 #include "selector/main_actions.h"  // ACC_RAM8 .. ACC_TBLPTR
 
@@ -28,6 +30,7 @@ enum : int {
   BYTE8A_MASK,     // anded with c - 1
   BYTE8A_CLEAR,    // cleared: the value is the constant 0 (an icnst result with this code)
   BYTE8A_KEEP,     // unchanged, not even read
+  BYTE8A_NEG,      // negated (divided by -1), W left alone
 };
 
 // The destination byte of kind Dst changed as Form says.
