@@ -227,9 +227,13 @@ void act_bitfield_store_w(pcodell_t *p, int acc, bool value) {
     a.join(y);
     sAllocTempStorage(&y, 1);
     const loc_t t = mem(y);
-    a.banksel(t).movwf(t);
+    // The non-extended program's temporaries lie in access RAM.
+    constexpr bool banked_temp = !VRC_NONEXTENDED;
+    if (banked_temp) a.banksel(t);
+    a.movwf(t);
     a.join(x);
-    a.banksel(t).movf(t, DEST_W);
+    if (banked_temp) a.banksel(t);
+    a.movf(t, DEST_W);
   }
   bitfield_place(a, d, f, value, acc == ACC_TBLPTR);
   if (value) a.movf(prodh(), DEST_W);

@@ -239,6 +239,13 @@ TEST_F(NonextFields, FieldDescriptionsAreChecked) {
   }
 }
 
+// W into a field behind FSR0 waits in a temporary of access RAM: no bank is selected for it.
+TEST_F(NonextFields, WIntoAFieldThroughATemporaryOfAccessRam) {
+  const std::string listed = out(3863, node, {field(code(marker("k0")), 4, 4, false), code(marker("k1"))});
+  EXPECT_EQ(listed.find("movlb"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("movwf INDF0, 0\n"), std::string::npos) << listed;
+}
+
 // A banked one-bit field set to its own negation: one toggle, and the value is read from a copy
 // of the byte taken before it.
 TEST_F(NonextFields, OneBitFieldSetToItsOwnNegation) {
