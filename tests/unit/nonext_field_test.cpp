@@ -6,6 +6,7 @@
 #include <string>
 
 #include "action_util.h"
+#include "codegen/genvzktmp.h"
 #include "selector/main_actions.h"
 #include "translate/trnlayer_stmt.h"
 #include "translate/trnvzk.h"
@@ -241,7 +242,9 @@ TEST_F(NonextFields, FieldDescriptionsAreChecked) {
 
 // W into a field behind FSR0 waits in a temporary of access RAM: no bank is selected for it.
 TEST_F(NonextFields, WIntoAFieldThroughATemporaryOfAccessRam) {
+  tmp_enter_main();
   const std::string listed = out(3863, node, {field(code(marker("k0")), 4, 4, false), code(marker("k1"))});
+  tmp_exit_main();
   EXPECT_EQ(listed.find("movlb"), std::string::npos) << listed;
   EXPECT_NE(listed.find("movwf INDF0, 0\n"), std::string::npos) << listed;
 }
@@ -253,6 +256,7 @@ TEST_F(NonextFields, OneBitFieldSetToItsOwnNegation) {
   attrib_t k0 = f, k1 = f;
   k0.ilist = marker("k0");
   k1.ilist = marker("k1");
+  tmp_enter_main();
   const attrib_t r = run(3839, node, {k0, k1});
   const std::string listed = listing(r.ilist);
   EXPECT_EQ(listed.substr(listed.size() - 16), "btg v + 1, 3, 1\n") << listed;
@@ -260,6 +264,7 @@ TEST_F(NonextFields, OneBitFieldSetToItsOwnNegation) {
   EXPECT_FALSE(r.sym == v && r.offset == 1);
   EXPECT_EQ(r.bit_pos, 3);
   free_list(r.ilist);
+  tmp_exit_main();
 }
 
 }  // namespace
