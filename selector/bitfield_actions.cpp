@@ -88,7 +88,7 @@ void act_bitfield_set_one(pcodell_t *p, int acc) {
   act_t a(p);
   const attrib_t &x = a.x();
   int c;
-  if (acc == ACC_STK) {
+  if (is_frame_slot(acc)) {
     c = p->right->data.expr.cnst.value.int8;
   } else {
     c = a.y().ivalue;
@@ -99,7 +99,7 @@ void act_bitfield_set_one(pcodell_t *p, int acc) {
   a.update(acc, x, [&](loc_t b) { set ? a.bsf(b, x.bit_pos) : a.bcf(b, x.bit_pos); });
   a.done();
   const bool is_signed = (x.bit_signed & 1) != 0;
-  a.r().ivalue = !set ? 0 : !is_signed ? 1 : acc == ACC_STK ? 0xff : -1;
+  a.r().ivalue = !set ? 0 : !is_signed ? 1 : is_frame_slot(acc) ? 0xff : -1;
 }
 
 // The destination bit follows the source bit, read into W; ANDLW leaves Z set when it is clear.
@@ -195,8 +195,7 @@ void act_bitfield_set_const(pcodell_t *p, int acc, bool literal) {
   int c;
   if (literal) {
     c = p->right->data.expr.cnst.value.int8 & 0xff;
-    a.join(x);
-    if (acc == ACC_RAM16) a.banksel(d);
+    a.join(x).fetch(acc, x);
     for (int i = 0; i < f.width; ++i) ((c >> i) & 1) != 0 ? a.bsf(d, f.pos + i) : a.bcf(d, f.pos + i);
   } else {
     c = a.y().ivalue & 0xff;
@@ -228,9 +227,13 @@ void act_bitfield_store_w(pcodell_t *p, int acc, bool value) {
     a.join(y);
     sAllocTempStorage(&y, 1);
     const loc_t t = mem(y);
-    a.banksel(t).movwf(t);
+    // The non-extended program's temporaries lie in access RAM.
+    constexpr bool banked_temp = !VRC_NONEXTENDED;
+    if (banked_temp) a.banksel(t);
+    a.movwf(t);
     a.join(x);
-    a.banksel(t).movf(t, DEST_W);
+    if (banked_temp) a.banksel(t);
+    a.movf(t, DEST_W);
   }
   bitfield_place(a, d, f, value, acc == ACC_TBLPTR);
   if (value) a.movf(prodh(), DEST_W);
@@ -276,6 +279,7 @@ void act_bitfield_step(pcodell_t *p, int acc, int delta, int form) {
     if (acc == ACC_TBLPTR) a.tblwt();
     a.movf(top, DEST_W);
   } else {
+    if (form == STEP_OLD_AARG) a.movwf(reg(AARGB0sym));
     a.op(step, w_reg(), DEST_F);
     a.movwf(prodl());
     bitfield_insert(a, b, f);

@@ -76,6 +76,7 @@ enum : int {
   STEP_PRE,   // W ends with the new value
   STEP_POST,  // W ends with the old value
   STEP_BARE,  // the pre form's code without its value
+  STEP_OLD_AARG,  // the bare code, the old value left in AARGB0 first (the non-extended program)
 };
 void act_bitfield_step(pcodell_t *p, int acc, int delta, int form);
 template <int Acc, int Delta, int Form>

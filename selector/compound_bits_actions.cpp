@@ -18,7 +18,12 @@ constexpr int kCarry = 0;  // STATUS bit
 int bitfield_width_mask(const bitfield_t &f) { return 0xff >> (8 - f.width); }
 int bitfield_place_mask(const bitfield_t &f) { return (bitfield_width_mask(f) << f.pos) & 0xff; }
 
-bitfield_t bitfield_of(const attrib_t &x) { return {x.bit_pos, x.bit_width, (x.bit_signed & 1) != 0}; }
+// The masks are made for fields inside one byte: anything else is a selector fault.
+bitfield_t bitfield_of(const attrib_t &x) {
+  ACT_ASSERT(x.bit_width >= 1 && x.bit_width <= 8 && x.bit_pos >= 0 && x.bit_pos <= 7,
+             "bit_width >= 1 && bit_width <= 8 && bit_pos >= 0 && bit_pos <= 7");
+  return {x.bit_pos, x.bit_width, (x.bit_signed & 1) != 0};
+}
 
 void bitfield_extract(act_t &a, const loc_t &d, const bitfield_t &f) {
   a.movf(d, DEST_W);
@@ -40,15 +45,21 @@ void bitfield_insert(act_t &a, const loc_t &d, const bitfield_t &f) {
 }
 
 void bitfield_place(act_t &a, const loc_t &d, const bitfield_t &f, bool keep, bool table) {
-  a.andlw(bitfield_width_mask(f));
-  a.movwf(prodl());
-  if (keep) a.movwf(prodh());
-  for (int i = 0; i < f.pos; ++i) a.op(INST_RLNCF, prodl(), DEST_F);
-  if (table) a.tblrd();
-  bitfield_merge(a, d, f);
+  bitfield_place_at(a, d, f, prodl(), keep, table);
 }
 
-void bitfield_merge(act_t &a, const loc_t &d, const bitfield_t &f) {
+void bitfield_place_at(act_t &a, const loc_t &d, const bitfield_t &f, const loc_t &r, bool keep, bool table) {
+  a.andlw(bitfield_width_mask(f));
+  a.movwf(r);
+  if (keep) a.movwf(r + 1);
+  for (int i = 0; i < f.pos; ++i) a.op(INST_RLNCF, r, DEST_F);
+  if (table) a.tblrd();
+  bitfield_merge(a, d, f, r);
+}
+
+void bitfield_merge(act_t &a, const loc_t &d, const bitfield_t &f) { bitfield_merge(a, d, f, prodl()); }
+
+void bitfield_merge(act_t &a, const loc_t &d, const bitfield_t &f, const loc_t &r) {
   const int keep = bitfield_place_mask(f) ^ 0xff;
   if (keep == 0xff) {
     a.movf(d, DEST_W);
@@ -56,7 +67,7 @@ void bitfield_merge(act_t &a, const loc_t &d, const bitfield_t &f) {
     a.movlw(keep);
     a.op(INST_ANDWF, d, DEST_W);
   }
-  a.op(INST_IORWF, prodl(), DEST_W);
+  a.op(INST_IORWF, r, DEST_W);
   a.movwf(d);
 }
 
@@ -136,9 +147,11 @@ void act_bitfield_one(pcodell_t *p, int acc, bool sub, int value) {
 void act_bitfield_select(pcodell_t *p, int acc, bool one) {
   act_t a(p);
   const attrib_t &x = a.x();
-  const bool in_place = acc == ACC_RAM8 || acc == ACC_RAM16 || acc == ACC_STK;
+  const bool in_place = acc == ACC_RAM8 || acc == ACC_RAM16 || is_frame_slot(acc);
   const pcodell_t *sel = in_place ? p : p->left;
   const auto &m = sel->data.expr.member;
+  // A field of the aggregate at FSR2 itself is reached through INDF2 alone.
+  if (acc == ACC_STK0 && !one) ACT_ASSERT(m.offset == 0, "p->data.expr.member.offset == 0");
   if (one) ACT_ASSERT(m.bit_size == 1, "p->data.expr.member.bit_size == 1");
   const long k = m.offset;
   a.join(x);
@@ -159,7 +172,7 @@ void act_bitfield_select(pcodell_t *p, int acc, bool one) {
   a.done();
   attrib_t &r = a.r();
   if (in_place) {
-    if (acc != ACC_STK) r.sym = x.sym;
+    if (!is_frame_slot(acc)) r.sym = x.sym;
     r.offset = x.offset + static_cast<int32_t>(k);
   }
   r.bit_pos = m.bit_pos;

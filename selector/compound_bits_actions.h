@@ -19,7 +19,8 @@ struct act_t;
 struct attrib_t;
 struct ovzk_f_t;
 
-// A field: its lowest bit in the byte, its width (1 to 8), and whether it is signed.
+// A field: its lowest bit in the byte (0 to 7), its width (1 to 8), and whether it is signed;
+// bitfield_of checks the ranges.
 struct bitfield_t {
   int pos;
   int width;
@@ -38,6 +39,9 @@ void bitfield_insert(act_t &a, const ovzk_f_t &d, const bitfield_t &f);   // PRO
 // with TBLRD* right before the merge.
 void bitfield_place(act_t &a, const ovzk_f_t &d, const bitfield_t &f, bool keep, bool table);
 void bitfield_merge(act_t &a, const ovzk_f_t &d, const bitfield_t &f);    // d's other bits | PRODL
+// The same two steps with the register r (and r+1) in place of PRODL (and PRODH).
+void bitfield_place_at(act_t &a, const ovzk_f_t &d, const bitfield_t &f, const ovzk_f_t &r, bool keep, bool table);
+void bitfield_merge(act_t &a, const ovzk_f_t &d, const bitfield_t &f, const ovzk_f_t &r);
 void bitfield_result(act_t &a, const bitfield_t &f);                     // W := the value inserted
 // The whole update of kid 0's field (of access kind dst; kid 1's list runs first): `combine`
 // gets the field's value in W and leaves the new one in PRODL; W ends with the value inserted.
