@@ -167,12 +167,16 @@ ocode_t *s_restore_sequence(const live_set_t &live, sym_t *tmp, long line, const
 
 // The set to restore at a restore marker: what is live after it, less the temporaries that the
 // code between the transfer and the marker writes (a call's aggregate result, copied out while
-// the call block is still reserved), which restoring would overwrite.
+// the call block is still reserved), which restoring would overwrite. The transfer is a CALL,
+// a CALLW, or the RCALL into the trampoline of a call through a pointer without CALLW; the
+// drop of the block on a stack of several banks branches.
 live_set_t s_restored_set(ocode_t *marker, const sym_t *tmp) {
   live_set_t kept = s_live;
-  for (ocode_t *oc = s_prev_unit(marker); oc != nullptr && oc->type == OC_INST; oc = s_prev_unit(oc)) {
+  for (ocode_t *oc = s_prev_unit(marker); oc != nullptr; oc = s_prev_unit(oc)) {
+    if (oc->type == OC_PUSHTEMPS || oc->type == OC_POPTEMPS) break;
+    if (oc->type != OC_INST) continue;
     const int op = oc->data.inst.ins->opcode;
-    if (op == INST_CALL || op == INST_CALLW) return kept;
+    if (op == INST_CALL || op == INST_CALLW || op == INST_RCALL) return kept;
     byte_ref_t src, dst;
     s_source_and_destination(oc, &src, &dst);
     if (dst.sym != nullptr && dst.sym == tmp) {

@@ -109,7 +109,7 @@ void act_long_equal_w(pcodell_t *p, int n, int w, bool is_signed) {
   a.done();
 }
 
-void act_long_test(pcodell_t *p, int n, int acc) {
+void act_long_test(pcodell_t *p, int n, int acc, sym_t *place) {
   act_t a(p);
   a.join(a.x());
   if (acc == ACC_TBLPTR) {
@@ -123,7 +123,7 @@ void act_long_test(pcodell_t *p, int n, int acc) {
     }
   } else {
     if (acc == ACC_RAM16) a.banksel(mem(a.x()));
-    const loc_t v = act_t::byte_of(acc, a.x());
+    const loc_t v = place != nullptr ? reg(place) : act_t::byte_of(acc, a.x());
     a.movf(v, W);
     for (int i = 1; i < n; ++i) a.op(INST_IORWF, v + i, W);
   }

@@ -1,13 +1,14 @@
 // Post-order actions of the 24- and 32-bit comparisons: the ordered comparisons through the
 // long-compare routines, equality and tests against zero. Rows give the width N (3 or 4) and
 // the operands' access kinds: ACC_RAM8, ACC_RAM16, ACC_STK, ACC_FSR0, ACC_TBLPTR, ACC_PAIR for
-// the 32-bit temporary in access RAM (s32ram8), ACC_ICNST and ACC_GCNST for constants.
+// a temporary or scratch value in access RAM (s32ram8, s24ram8), ACC_ICNST and ACC_GCNST for constants.
 #pragma once
 #include "selector/main_actions.h"  // ACC_RAM8 .. ACC_PAIR
 
 struct pcodell_t;
 struct act_t;
 struct attrib_t;
+struct sym_t;
 
 
 // Joins both operands' lists: a constant's first, one whose value a pointer or a temporary
@@ -39,7 +40,8 @@ template <int N, int W, bool Signed>
 void post_long_equal_w(pcodell_t *p) { act_long_equal_w(p, N, W, Signed); }
 
 // ---- Tests against zero, to bnzero -------------------------------------------------------------
-// The OR of the n bytes in W; a value in program memory leaves TBLPTR on its last byte.
-void act_long_test(pcodell_t *p, int n, int acc);
-template <int N, int X>
-void post_long_test(pcodell_t *p) { act_long_test(p, N, X); }
+// The OR of the n bytes in W; a value in program memory leaves TBLPTR on its last byte. A value
+// in the math accumulator lies at Place (its record names no location).
+void act_long_test(pcodell_t *p, int n, int acc, sym_t *place = nullptr);
+template <int N, int X, sym_t **Place = nullptr>
+void post_long_test(pcodell_t *p) { act_long_test(p, N, X, Place ? *Place : nullptr); }

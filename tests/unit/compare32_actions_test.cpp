@@ -122,17 +122,7 @@ struct Loc {
   int banked;
 };
 
-// The listing with each temporary label named L; the markers keep their names.
-std::string temp_labels(const ocode_t *list) {
-  std::string text = listing(list);
-  for (const ocode_t *oc : records(list)) {
-    if (oc->type != OC_LABEL || oc->data.label.sym == nullptr) continue;
-    const std::string name = oc->data.label.sym->name;
-    if (name == "kid0" || name == "kid1") continue;
-    for (size_t p; (p = text.find(name)) != std::string::npos;) text.replace(p, name.size(), "L");
-  }
-  return text;
-}
+std::string temp_labels(const ocode_t *list) { return listing_labels_as_l(list, {"kid0", "kid1"}); }
 
 class Compare32Actions : public ActionTest {
  protected:

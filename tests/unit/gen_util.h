@@ -4,7 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,6 +131,19 @@ inline std::vector<const ocode_t *> records(const ocode_t *list) {
   std::vector<const ocode_t *> v;
   for (const ocode_t *oc = list; oc != nullptr; oc = oc->next) v.push_back(oc);
   return v;
+}
+
+// The listing with each label the code made itself named L (routines label their exits with
+// fresh temporaries); labels named in `kept` keep their names.
+inline std::string listing_labels_as_l(const ocode_t *list, std::initializer_list<const char *> kept) {
+  std::string text = listing(list);
+  for (const ocode_t *oc : records(list)) {
+    if (oc->type != OC_LABEL || oc->data.label.sym == nullptr) continue;
+    const std::string name = oc->data.label.sym->name;
+    if (std::find_if(kept.begin(), kept.end(), [&](const char *k) { return name == k; }) != kept.end()) continue;
+    for (size_t p; (p = text.find(name)) != std::string::npos;) text.replace(p, name.size(), "L");
+  }
+  return text;
 }
 
 inline void free_list(ocode_t *list) {

@@ -106,13 +106,15 @@ class SaveAndRestore : public Temporaries {
     x = variable("x");
   }
 
-  // A statement's list: instruction records, and markers where an element is null.
+  // A statement's list: instruction records, and markers or a literal BC where an element is
+  // null.
   ocode_t *statement(const std::vector<std::pair<char, inst_t *>> &items) {
     ocode_t *head = nullptr;
     int line = 1;
     for (const auto &it : items) {
       ocode_t *oc = it.first == '[' ? objPushTemps(line, kFile)
                     : it.first == ']' ? objPopTemps(line, kFile)
+                    : it.first == 'b' ? objBCLiteral(3, line, kFile)
                                       : objInst(it.second, line, kFile);
       head = objAppend(head, oc);
       ++line;
@@ -122,6 +124,7 @@ class SaveAndRestore : public Temporaries {
   std::pair<char, inst_t *> I(inst_t *ins) { return {'i', ins}; }
   std::pair<char, inst_t *> push() { return {'[', nullptr}; }
   std::pair<char, inst_t *> pop() { return {']', nullptr}; }
+  std::pair<char, inst_t *> bc() { return {'b', nullptr}; }
   std::vector<std::pair<char, inst_t *>> call(sym_t *f) {
     return {push(), I(ivzk_CALL(f, 0, 0)), I(ivzk_CALL2(f, 0)), pop()};
   }
@@ -223,6 +226,38 @@ TEST_F(SaveAndRestore, NestedCallsPairTheirMarkers) {
                                "movf __tmp_0 + 1, 0, 1\ncall f, 0\nword2 f\n"
                                "movf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0\nmovf __tmp_0, 0, 1\n"));
   free_list(head);
+}
+
+// A result copied into temporaries between the transfer and the restore marker (an aggregate
+// copied out before its call block is dropped) is not restored over; a temporary live from
+// before the call still is. The transfer may be a CALL, a CALLW, or the RCALL into the
+// trampoline of a call through a pointer; the drop of the block may branch (a stack over
+// several banks).
+TEST_F(SaveAndRestore, ResultCopiedOutBeforeTheRestoreMarker) {
+  sym_t *f = variable("f");
+  for (int transfer = 0; transfer < 3; ++transfer)
+    for (bool branch : {false, true}) {
+      SCOPED_TRACE(transfer);
+      SCOPED_TRACE(branch);
+      std::vector<std::pair<char, inst_t *>> call;
+      if (transfer == 0) call = {I(ivzk_CALL(f, 0, 0)), I(ivzk_CALL2(f, 0))};
+      if (transfer == 1) call = {I(ivzk_CALLW())};
+      if (transfer == 2) call = {I(ivzk_RCALLliteral(-5))};
+      std::vector<std::pair<char, inst_t *>> drop = {I(ivzk_opWF(INST_MOVF, POSTDEC1sym, 0, DEST_F))};
+      if (branch) drop.insert(drop.begin(), bc());
+      ocode_t *list = statement(join({{I(ivzk_MOVWF(tmp, 0)), push()},
+                                      call,
+                                      {I(ivzk_MOVFF(POSTINC0sym, 0)), I(ivzk_MOVFF2(POSTINC0sym, 0, tmp, 1))},
+                                      drop,
+                                      {pop(), I(ivzk_opWF(INST_MOVF, tmp, 1, DEST_W)),
+                                       I(ivzk_opWF(INST_ADDWF, tmp, 0, DEST_W))}}));
+      ocode_t *head = tmp_save_and_restore(list);
+      const std::string text = listing(head);
+      SCOPED_TRACE(text);
+      EXPECT_NE(text.find("movf POSTDEC1, 1, 0\nmovff INDF1\nword2 __tmp_0\nmovf __tmp_0 + 1"), std::string::npos);
+      EXPECT_EQ(text.find("INDF1\nword2 __tmp_0 + 1"), std::string::npos);
+      free_list(head);
+    }
 }
 
 TEST_F(SaveAndRestore, ListsWithoutMarkersStayAsTheyAre) {
