@@ -43,3 +43,5 @@ size_t count_of(const std::string &text, const std::string &part);
 // The items that an -s listing charges to each source line (index = line; at least `lines` entries), one per
 // text line, trailing blanks removed.
 std::vector<std::string> listing_by_line(const std::string &out, size_t lines = 32);
+// "movlw 3; movff PLUSW2>INDF1" as a listing line shows it (a two-word MOVFF with its word2).
+std::string code_of(const std::string &text);
