@@ -14,14 +14,6 @@ constexpr int F = DEST_F;
 
 bool s_via_pointer(int acc) { return acc == ACC_FSR0 || acc == ACC_TBLPTR; }
 
-// The destination's list loads the pointer register it is reached through: it runs last.
-void s_join(act_t &a, int dacc) {
-  if (s_via_pointer(dacc))
-    a.join(a.y()).join(a.x());
-  else
-    a.join(a.x()).join(a.y());
-}
-
 // The value stays in the destination: a parent reads it from there.
 void s_name_destination(act_t &a, int dacc) { name_in_place(a.r(), dacc, a.x()); }
 
@@ -33,9 +25,11 @@ act_t &s_apply(act_t &a, bool sub, int i, loc_t f, int d) {
 
 // Byte i of a word or long operand into W. A word behind a pointer is read upwards; the
 // subtraction steps back over its high byte, the other operators leave the pointer on it.
-void s_load(act_t &a, bool sub, int yacc, const attrib_t &y, int i) {
+void s_load(act_t &a, bool sub, int yacc, const attrib_t &y, int i, int n) {
   switch (yacc) {
     case ACC_STK: a.movf(slot(y) + i, W); return;
+    case ACC_STKW: a.movf(a.stkw(y.offset + i), W); return;
+    case ACC_STK0: a.movf(a.at(ACC_STK0, y, i, n), W).read_done(ACC_STK0, i, n); return;
     case ACC_GCNST: a.emit(load_gconst_byte(y, i, a)); return;
     case ACC_W_ZE:
       if (i > 0) a.movlw(0);
@@ -56,9 +50,16 @@ void s_load(act_t &a, bool sub, int yacc, const attrib_t &y, int i) {
 
 }  // namespace
 
+void cw_join(act_t &a, int dacc) {
+  if (s_via_pointer(dacc))
+    a.join(a.y()).join(a.x());
+  else
+    a.join(a.x()).join(a.y());
+}
+
 void act_cw_routine(pcodell_t *p, bool sub, int n, int dacc, int yacc, int racc) {
   act_t a(p);
-  s_join(a, dacc);
+  cw_join(a, dacc);
   const routine_operand_t d = routine_operand(dacc, a.x());
   const int cop = p->data.expr.cop;
   // Only a long reached through a pointer hands its bytes on.
@@ -90,7 +91,7 @@ void act_cw_routine(pcodell_t *p, bool sub, int n, int dacc, int yacc, int racc)
 
 void act_cw_bytes(pcodell_t *p, bool sub, int n, int dacc, int yacc, int racc) {
   act_t a(p);
-  s_join(a, dacc);
+  cw_join(a, dacc);
   const attrib_t &d = a.x(), &y = a.y();
   if (yacc == ACC_GCNST) ACT_ASSERT(y.GCNST.type != FLOAT_CONST, "R_GCNST.type != FLOAT_CONST");
   const bool result = racc != CW_NONE;
@@ -101,9 +102,10 @@ void act_cw_bytes(pcodell_t *p, bool sub, int n, int dacc, int yacc, int racc) {
   // A three-byte result is stored from W.
   if (result && n == 3 && racc == ACC_RAM16) a.banksel(r);
   for (int i = 0; i < n; ++i) {
-    s_load(a, sub, yacc, y, i);
+    s_load(a, sub, yacc, y, i, n);
     switch (dacc) {
       case ACC_STK: s_apply(a, sub, i, slot(d) + i, F); break;
+      case ACC_STK0: s_apply(a, sub, i, a.at(ACC_STK0, d, i, n), F).read_done(ACC_STK0, i, n); break;
       case ACC_RAM8:
       case ACC_RAM16: s_apply(a, sub, i, mem(d) + i, F); break;
       case ACC_FSR0:

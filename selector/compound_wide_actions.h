@@ -12,6 +12,11 @@
 #include "selector/main_actions.h"    // ACC_RAM8 .. ACC_TBLPTR, ACC_ICNST, ACC_GCNST
 
 struct pcodell_t;
+struct act_t;
+
+// The operand lists of d op= y, the destination's (of kind dacc) last where it loads the pointer
+// register it is reached through.
+void cw_join(act_t &a, int dacc);
 
 // Where a wide compound assignment through FSR0 or TBLPTR hands its value on: nowhere (a
 // statement), or byte by byte to the result record's location, in access or banked RAM.
@@ -27,7 +32,8 @@ void post_cw_routine(pcodell_t *p) { act_cw_routine(p, Sub, N, D, Y, R); }
 
 // In line, byte by byte: load byte i of the operand into W, change byte i of the destination.
 // Frame-slot destinations (every operand kind but the constant), frame-slot operands into a
-// variable or through a pointer (with the result copied out, R, for 24/32 bits).
+// variable or through a pointer (with the result copied out, R, for 24/32 bits). A value at FSR2
+// itself (ACC_STK0, operand or destination) is walked up and FSR2 brought back.
 void act_cw_bytes(pcodell_t *p, bool sub, int n, int dacc, int yacc, int racc);
 template <bool Sub, int N, int D, int Y, int R = CW_NONE>
 void post_cw_bytes(pcodell_t *p) { act_cw_bytes(p, Sub, N, D, Y, R); }
