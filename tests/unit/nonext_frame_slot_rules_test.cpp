@@ -16,45 +16,10 @@ using namespace action_test;
 
 namespace {
 
-// "movlw 3; movff PLUSW2>INDF1" as the listing shows it (a two-word MOVFF with its word2).
-std::string code_of(const std::string &text) {
-  std::string out;
-  std::istringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ';')) {
-    item.erase(0, item.find_first_not_of(' '));
-    if (item.empty()) continue;
-    const size_t arrow = item.find('>');
-    if (item.rfind("movff ", 0) == 0 && arrow != std::string::npos)
-      out += item.substr(0, arrow) + "\nword2 " + item.substr(arrow + 1) + "\n";
-    else
-      out += item + "\n";
-  }
-  return out;
-}
-
 class NonextFrameSlots : public VariablesTest {
  protected:
   bool extended_only() const override { return false; }
 
-  // A rule run on hand-made kid records; each kid's code is a marker named after it.
-  RuleCase rule(const char *what, int n, std::vector<attrib_t> kids, const std::string &expected,
-                pcodell_t *p = nullptr, attrib_t own = {}) {
-    if (p == nullptr) p = node;
-    return {what, n,
-            [=] {
-              std::vector<attrib_t> k = kids;
-              static const char *const names[] = {"k0", "k1", "k2"};
-              for (size_t i = 0; i < k.size(); ++i) k[i].ilist = marker(names[i]);
-              s_attrib_stack[0] = own;
-              for (size_t i = 0; i < k.size(); ++i) s_attrib_stack[i + 1] = k[i];
-              s_attrib_stack_tos = s_attrib_stack + 1;
-              _action_2_tbl[n](p);
-              s_attrib_stack_tos = s_attrib_stack;
-              return s_attrib_stack[0];
-            },
-            expected};
-  }
   static std::string lists(int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += "OC_LABEL: k" + std::to_string(i) + "\n";
