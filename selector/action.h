@@ -185,6 +185,20 @@ struct act_t {
   // Where other code runs before the byte is used, it is pushed through POSTINC1 and popped.
   act_t &push_w() { return movwf(reg(POSTINC1sym)); }
   act_t &pop_w() { return movf(reg(POSTDEC1sym), DEST_F).movf(reg(INDF1sym), DEST_W); }
+  // The code of a byte operand m of kind acc, then W's code w. A slot at an offset, whose MOVLW
+  // would overwrite W, is pushed before W's code and taken back after it: the byte is then
+  // INDF1, and acc and m are changed to name it.
+  act_t &join_then_w(int &acc, attrib_t &m, const attrib_t &w) {
+    join(m);
+    if (acc != ACC_STKW) return join(w);
+    movff(stkw(m.offset), reg(POSTINC1sym));
+    join(w);
+    movf(reg(POSTDEC1sym), DEST_F);
+    acc = ACC_RAM8;
+    m = attrib_t{};
+    m.sym = INDF1sym;
+    return *this;
+  }
   // W into the slot byte at the whole offset o: MOVWF INDF2 at 0, else W parked in `park`
   // (INDF1, or PRODL where W has just computed the byte) while W carries o.
   act_t &movwf_stk(long o, loc_t park = scratch()) {

@@ -87,12 +87,14 @@ void act_cop16_pair(pcodell_t *p, int xacc, int yacc, int racc, int load, int fi
                     (lacc == ACC_TBLPTR && s_is(r, TBLPTRsym, TBLPTRLsym));
   const bool via_prod = hold && !back;
   const loc_t cl = a.byte_of(cacc, c), ll = a.byte_of(lacc, l);
+  // Byte i of a loaded slot: without indexed operands through the walk of FSR2 or PLUSW2.
+  auto load_slot = [&](int i) { a.movf(lacc == ACC_STK ? ll + i : a.at(lacc, l, i, 2), W); };
 
   // A slot loaded against a RAM operand of the result's own kind at the result's location:
   // combined in place. (Across kinds the sequence through W is right as it stands.)
-  if (lacc == ACC_STK && s_ram(cacc) && s_banked(cacc) == s_banked(racc) && cl == rl) {
+  if (is_frame_slot(lacc) && s_ram(cacc) && s_banked(cacc) == s_banked(racc) && cl == rl) {
     for (int i = 0; i < 2; ++i) {
-      a.movf(ll + i, W);
+      load_slot(i);
       if (s_banked(cacc) && (i == 0 || (flags & COP16_RESELECT) != 0)) a.banksel(cl);
       a.cop(cop, i, cl + i, F);
     }
@@ -112,7 +114,9 @@ void act_cop16_pair(pcodell_t *p, int xacc, int yacc, int racc, int load, int fi
           a.tblrd_postinc();
         a.movf(reg(TABLATsym), W);
         break;
-      case ACC_STK: a.movf(ll + i, W); break;
+      case ACC_STK:
+      case ACC_STK0:
+      case ACC_STKW: load_slot(i); break;
       default: banks.at_m().movf(ll + i, W);
     }
     if (s_ram(cacc)) banks.at_m();

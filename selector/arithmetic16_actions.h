@@ -39,6 +39,7 @@ void post_cop16_ram(pcodell_t *p) { act_cop16_ram(p, X, Y, R, First); }
 // Byte by byte: operand Load (0 or 1) into W, the other combined with it, the result stored.
 // A pointer operand combined with a frame slot ends where it began, with a RAM operand two bytes
 // on; a result that goes to the pointer itself waits in INDF1 (or in PROD) until the last read.
+// A loaded slot may be of any frame-slot kind.
 void act_cop16_pair(pcodell_t *p, int xacc, int yacc, int racc, int load, int first, unsigned flags);
 template <int X, int Y, int R, int Load, int First, unsigned Flags = 0>
 void post_cop16_pair(pcodell_t *p) { act_cop16_pair(p, X, Y, R, Load, First, Flags); }

@@ -11,8 +11,8 @@ constexpr int W = DEST_W;
 
 void act_w_byte(pcodell_t *p, int op, int m, int acc) {
   act_t a(p);
-  const attrib_t &byte = m == 0 ? a.x() : a.y();
-  a.join(byte).join(m == 0 ? a.y() : a.x());
+  attrib_t byte = m == 0 ? a.x() : a.y();
+  a.join_then_w(acc, byte, m == 0 ? a.y() : a.x());
   if (op == W8_COP) {
     if (acc == ACC_ICNST)
       a.coplw(p->data.expr.cop, static_cast<uint8_t>(byte.ivalue));

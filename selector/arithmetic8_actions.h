@@ -16,8 +16,9 @@ enum : int {
   W8_SUB,  // the left operand minus the right one
 };
 
-// W and operand m (kid M, of access kind Acc: ACC_RAM8, ACC_RAM16, ACC_STK or ACC_ICNST),
-// into W with Z set. m's code comes first, W's last, whichever side W stands on.
+// W and operand m (kid M, of access kind Acc: ACC_RAM8, ACC_RAM16, ACC_STK, ACC_STK0, ACC_STKW
+// or ACC_ICNST), into W with Z set. m's code comes first, W's last, whichever side W stands on
+// (a slot at an offset waits in INDF1 meanwhile: act_t::join_then_w).
 void act_w_byte(pcodell_t *p, int op, int m, int acc);
 template <int Op, int M, int Acc>
 void post_w_byte(pcodell_t *p) { act_w_byte(p, Op, M, Acc); }

@@ -1,7 +1,8 @@
 // Post-order actions of the 8-bit increments and decrements: one INCF or DECF with destination F
 // on the byte in place (a variable, a frame slot, the byte behind FSR0, or a program-memory byte
 // read into TABLAT with TBLRD* and written back with TBLWT*, neither moving TBLPTR). The one
-// operand is the byte's address. Bound to its rules by one row each in selector/bindings.h.
+// operand is the byte's address. A slot reached through PLUSW2 keeps W for its offset, so its old
+// value waits in PRODL. Bound to its rules by one row each in selector/bindings.h.
 #pragma once
 #include "selector/main_actions.h"  // ACC_RAM8 .. ACC_TBLPTR
 #include "target/kqinst.h"          // INST_INCF, INST_DECF

@@ -51,9 +51,8 @@ void s_mask_rotate(act_t &a, const mask_rotate_t &row) {
 
 void act_mul8_product(pcodell_t *p, int m, bool w_first) {
   act_t a(p);
-  const attrib_t &mo = w_first ? a.y() : a.x();
-  const attrib_t &wo = w_first ? a.x() : a.y();
-  a.join(mo).join(wo);
+  attrib_t mo = w_first ? a.y() : a.x();
+  a.join_then_w(m, mo, w_first ? a.x() : a.y());
   if (m == ACC_ICNST)
     a.mullw(static_cast<uint8_t>(mo.ivalue));
   else

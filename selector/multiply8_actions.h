@@ -11,8 +11,9 @@
 struct pcodell_t;
 
 
-// W times the operand of kind M (ACC_RAM8, ACC_RAM16, ACC_STK or ACC_ICNST), which stands in
-// the rule text after W when WFirst. The W operand's code comes last; the product is in PRODL.
+// W times the operand of kind M (ACC_RAM8, ACC_RAM16, ACC_STK, ACC_STK0, ACC_STKW or ACC_ICNST),
+// which stands in the rule text after W when WFirst. The W operand's code comes last (as in
+// act_w_byte); the product is in PRODL.
 void act_mul8_product(pcodell_t *p, int m, bool w_first);
 template <int M, bool WFirst>
 void post_mul8_product(pcodell_t *p) { act_mul8_product(p, M, WFirst); }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "../listing_code.h"  // code_of
+
 struct run_result {
   int status = -1;       // exit status, or 128 + signal number
   std::string out;       // standard output

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "../listing_code.h"
 #include "codegen/olayer.h"
 #include "genvzk_width_util.h"
 #include "selector/attrib.h"
@@ -266,6 +267,26 @@ class VariablesTest : public ActionTest {
     v = variable("v", 8);
     a = near_variable("a", 8);
     node = tree(N(I_NOP));
+  }
+
+  // A rule run on hand-made kid records (on `node` unless p is given); each kid's code is a
+  // marker named after it, k0, k1 and k2.
+  RuleCase rule(const char *what, int n, std::vector<attrib_t> kids, const std::string &expected,
+                pcodell_t *p = nullptr, attrib_t own = {}) {
+    if (p == nullptr) p = node;
+    return {what, n,
+            [=] {
+              std::vector<attrib_t> k = kids;
+              static const char *const names[] = {"k0", "k1", "k2"};
+              for (size_t i = 0; i < k.size(); ++i) k[i].ilist = marker(names[i]);
+              s_attrib_stack[0] = own;
+              for (size_t i = 0; i < k.size(); ++i) s_attrib_stack[i + 1] = k[i];
+              s_attrib_stack_tos = s_attrib_stack + 1;
+              _action_2_tbl[n](p);
+              s_attrib_stack_tos = s_attrib_stack;
+              return s_attrib_stack[0];
+            },
+            expected};
   }
 };
 

@@ -294,7 +294,7 @@ TEST_F(GrammarWhole, RulesWithActions) {
   // grammar's own rules of frame slots; the others wait.
   int written = 0;
   for (int r = 1; r <= 3977; ++r) written += _action_2_tbl[r] != &brg_post_not_built;
-  EXPECT_EQ(written, 3848);
+  EXPECT_EQ(written, 3972);
   GTEST_SKIP() << "246 pre-order and 76 in-order actions once this grammar's own rules have theirs";
 }
 

@@ -20,24 +20,6 @@ class NonextFrameSlots : public VariablesTest {
  protected:
   bool extended_only() const override { return false; }
 
-  // A rule run on hand-made kid records; each kid's code is a marker named after it.
-  RuleCase rule(const char *what, int n, std::vector<attrib_t> kids, const std::string &expected,
-                pcodell_t *p = nullptr, attrib_t own = {}) {
-    if (p == nullptr) p = node;
-    return {what, n,
-            [=] {
-              std::vector<attrib_t> k = kids;
-              static const char *const names[] = {"k0", "k1", "k2"};
-              for (size_t i = 0; i < k.size(); ++i) k[i].ilist = marker(names[i]);
-              s_attrib_stack[0] = own;
-              for (size_t i = 0; i < k.size(); ++i) s_attrib_stack[i + 1] = k[i];
-              s_attrib_stack_tos = s_attrib_stack + 1;
-              _action_2_tbl[n](p);
-              s_attrib_stack_tos = s_attrib_stack;
-              return s_attrib_stack[0];
-            },
-            expected};
-  }
   static std::string lists(int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += "OC_LABEL: k" + std::to_string(i) + "\n";
