@@ -321,7 +321,13 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {364, post_member_fsr0<MBR_WORD>}, {365, post_member_fsr0<MBR_BYTE>}, {366, post_member_fsr0<MBR_LOAD_W>},
     {372, post_store_fsr0<2, ACC_RAM16, AT_NONE>}, {373, post_store_fsr0<2, ACC_RAM8, AT_VALUE>},
     {374, post_store_fsr0<2, ACC_RAM16, AT_VALUE>}, {379, post_store_w_fsr0<ACC_W_ZE, false>},
-    {380, post_store_const<2, CST_BYTES, ACC_FSR0>}, {386, post_store_rom<2, ACC_RAM16, AT_NONE>},
+    {380, post_store_const<2, CST_BYTES, ACC_FSR0>},
+    // A 16-bit constant stored through FSR0; the grammar names the destination's byte class, which
+    // no 16-bit store derives, so these are the constant stores of the word class.
+    {381, post_store_const<2, CST_LITERAL_ZE, ACC_FSR0>}, {382, post_store_const<2, CST_LITERAL, ACC_FSR0, 0>},
+    {383, post_store_const<2, CST_LITERAL, ACC_FSR0, 0x00ff>},
+    {384, post_store_const<2, CST_LITERAL, ACC_FSR0, 0xff00>},
+    {385, post_store_const<2, CST_LITERAL, ACC_FSR0, 0xffff>}, {386, post_store_rom<2, ACC_RAM16, AT_NONE>},
     {387, post_store_rom<2, ACC_RAM8, AT_VALUE>}, {388, post_store_rom<2, ACC_RAM16, AT_VALUE>},
     {393, post_store_const<2, CST_BYTES, ACC_TBLPTR>}, {394, post_store_const<2, CST_LITERAL_ZE, ACC_TBLPTR>},
     {395, post_store_const<2, CST_LITERAL, ACC_TBLPTR, 0>},

@@ -148,22 +148,3 @@ std::vector<std::string> listing_by_line(const std::string &out, size_t lines) {
   return at;
 }
 
-std::string code_of(const std::string &text) {
-  std::string out;
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t end = text.find(';', from);
-    if (end == std::string::npos) end = text.size();
-    std::string item = text.substr(from, end - from);
-    item.erase(0, item.find_first_not_of(' '));
-    const size_t arrow = item.find('>');
-    if (!item.empty()) {
-      if (item.rfind("movff ", 0) == 0 && arrow != std::string::npos)
-        out += item.substr(0, arrow) + "\nword2 " + item.substr(arrow + 1) + "\n";
-      else
-        out += item + "\n";
-    }
-    from = end + 1;
-  }
-  return out;
-}

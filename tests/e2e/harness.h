@@ -45,6 +45,3 @@ size_t count_of(const std::string &text, const std::string &part);
 // The items that an -s listing charges to each source line (index = line; at least `lines` entries), one per
 // text line, trailing blanks removed.
 std::vector<std::string> listing_by_line(const std::string &out, size_t lines = 32);
-// "movlw 3; movff PLUSW2>INDF1" as an -s listing shows it: one instruction a line, a MOVFF
-// with its second word.
-std::string code_of(const std::string &text);

@@ -39,27 +39,6 @@ const char *const kSource =
     "  n = p % g;\n"            // 26
     "}\n";
 
-// "movlw 3; movff PLUSW2>BARGB1" as the listing shows it (a two-word MOVFF with its word2).
-std::string code_of(const std::string &text) {
-  std::string out;
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t end = text.find(';', from);
-    if (end == std::string::npos) end = text.size();
-    std::string item = text.substr(from, end - from);
-    item.erase(0, item.find_first_not_of(' '));
-    const size_t arrow = item.find('>');
-    if (!item.empty()) {
-      if ((item.rfind("movff ", 0) == 0 || item.rfind("call ", 0) == 0) && arrow != std::string::npos)
-        out += item.substr(0, arrow) + "\nword2 " + item.substr(arrow + 1) + "\n";
-      else
-        out += item + "\n";
-    }
-    from = end + 1;
-  }
-  return out;
-}
-
 // The remainder's sign fixed from the divisor tested at `test`: REMB1 lies in AARGB5:AARGB4.
 std::string negated_if(const std::string &test) {
   return code_of(test + "; bra 4; negf AARGB5, 0; comf AARGB4, 1, 0; movlw 0; addwfc AARGB4, 1, 0");

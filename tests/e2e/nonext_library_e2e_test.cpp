@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../unit/code_text.h"
+#include "../listing_code.h"
 #include "harness.h"
 
 namespace {

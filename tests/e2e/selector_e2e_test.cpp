@@ -1304,14 +1304,14 @@ TEST(SelectorE2E, NonextendedTraceShowsItsOwnGrammar) {
 
 // A rule of this grammar alone has no action yet: the reduction stops loudly at it, after the
 // trace has named it (a float addition spelled I_copF).
-TEST(SelectorE2E, NonextendedStopsAtARuleWithoutAction) {
+TEST(SelectorE2E, NonextendedReducesWithItsOwnActions) {
   scratch_dir dir;
   const run_result r = compile(dir, "float a, b;\nvoid f(void)\n{\n  a = a + b;\n}\n", {"-x", "-O-"},
                                "vrcvzk-nonextended");
-  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(reductions(r.out).find("   4: < 1594>                aargF: I_copF(v32ram16,bargF)\n"), std::string::npos)
       << r.out;
-  EXPECT_NE((r.out + r.err).find("Internal compiler error"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ((r.out + r.err).find("Internal compiler error"), std::string::npos) << r.out << r.err;
 }
 
 }  // namespace

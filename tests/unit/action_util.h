@@ -304,21 +304,4 @@ class NonextendedVariablesTest : public VariablesTest {
   }
 };
 
-// "movlw 3; movff PLUSW2>INDF1" as the listing shows it (a two-word MOVFF with its word2).
-inline std::string code_of(const std::string &text) {
-  std::string out;
-  std::istringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ';')) {
-    item.erase(0, item.find_first_not_of(' '));
-    if (item.empty()) continue;
-    const size_t arrow = item.find('>');
-    if (item.rfind("movff ", 0) == 0 && arrow != std::string::npos)
-      out += item.substr(0, arrow) + "\nword2 " + item.substr(arrow + 1) + "\n";
-    else
-      out += item + "\n";
-  }
-  return out;
-}
-
 }  // namespace action_test

@@ -290,12 +290,16 @@ TEST_F(GrammarWhole, EveryOperatorCodeIsLabelled) {
 }
 
 TEST_F(GrammarWhole, RulesWithActions) {
-  // Every rule whose text the extended grammar has runs that rule's action, and so do this
-  // grammar's own rules of frame slots; the others wait.
-  int written = 0;
-  for (int r = 1; r <= 3977; ++r) written += _action_2_tbl[r] != &brg_post_not_built;
-  EXPECT_EQ(written, 3972);
-  GTEST_SKIP() << "246 pre-order and 76 in-order actions once this grammar's own rules have theirs";
+  // Every rule runs a post-order action; the pre-order and in-order actions are those the rules'
+  // sequences hand a destination, a temporary or labels to a kid with.
+  for (int r = 1; r <= 3977; ++r) EXPECT_NE(_action_2_tbl[r], &brg_post_not_built) << r;
+  int pre = 0, in = 0;
+  for (int r = 1; r <= 3977; ++r) {
+    pre += _action_0_tbl[r] != nullptr;
+    in += _action_1_tbl[r] != nullptr;
+  }
+  EXPECT_EQ(pre, 245);
+  EXPECT_EQ(in, 77);
 }
 
 #endif

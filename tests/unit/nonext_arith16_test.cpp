@@ -14,27 +14,6 @@ using namespace action_test;
 
 namespace {
 
-// "movlw 3; movff PLUSW2>BARGB1" as the listing shows it (a two-word MOVFF with its word2).
-std::string code_of(const std::string &text) {
-  std::string out;
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t end = text.find(';', from);
-    if (end == std::string::npos) end = text.size();
-    std::string item = text.substr(from, end - from);
-    item.erase(0, item.find_first_not_of(' '));
-    const size_t arrow = item.find('>');
-    if (!item.empty()) {
-      if ((item.rfind("movff ", 0) == 0 || item.rfind("call ", 0) == 0) && arrow != std::string::npos)
-        out += item.substr(0, arrow) + "\nword2 " + item.substr(arrow + 1) + "\n";
-      else
-        out += item + "\n";
-    }
-    from = end + 1;
-  }
-  return out;
-}
-
 const std::string k0 = "OC_LABEL: k0\n", k1 = "OC_LABEL: k1\n";
 const std::string k01 = k0 + k1, k10 = k1 + k0;
 

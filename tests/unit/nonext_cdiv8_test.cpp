@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "action_util.h"
-#include "code_text.h"
+#include "../listing_code.h"
 #include "frontend/const.h"
 #include "translate/pcodell.h"
 

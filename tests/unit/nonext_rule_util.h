@@ -1,11 +1,11 @@
 // Rules of the non-extended grammar run through its real action tables on hand-made operand
-// records; expected listings are written as assembly text (code_text.h).
+// records; expected listings are written as assembly text (tests/listing_code.h).
 #pragma once
 #include <string>
 #include <vector>
 
 #include "action_util.h"
-#include "code_text.h"
+#include "../listing_code.h"
 
 namespace action_test {
 
