@@ -46,12 +46,14 @@ struct pa_match_t {
   ocode_t *end;
   bool overlapped;
   int from, to;  // positions of start and end: replaced records are gone when they are compared
+  uint32_t seq, pos;  // the searched block and the place in it where it starts
 };
 
 struct pa_item_t {
   long length;
   long count;  // occurrences not overlapped
   std::vector<pa_match_t> occurrences;  // newest first
+  uint32_t newest;  // while the dictionary is built: its newest occurrence there
 };
 
 unsigned s_key = 1;
@@ -290,6 +292,12 @@ struct pa_seq_t {
   size_t base;
 };
 
+pa_match_t s_match(const std::vector<pa_seq_t> &seqs, uint32_t k, size_t p, long n) {
+  const pa_seq_t &s = seqs[k];
+  ocode_t *start = s.recs[p], *end = s.recs[p + static_cast<size_t>(n) - 1];
+  return pa_match_t{s.block, start, end, false, start->index, end->index, k, static_cast<uint32_t>(p)};
+}
+
 // The length of the common run of keys from any two positions, exact and in constant time: a
 // suffix array of the blocks' keys joined (each block ends in a mark of its own, so no run
 // crosses into the next block), the common prefix of each suffix with the one before it, and a
@@ -368,48 +376,49 @@ struct pa_runs_t {
 };
 
 // (start position, length) -> the earliest item of that length with an occurrence there, in one
-// open-addressed table: the dictionary of a long repetitive block has millions of these.
+// open-addressed table: the dictionary of a long repetitive block has millions of these. Key and
+// item share a slot, so a probe touches one line.
 struct pa_starts_t {
-  std::vector<uint64_t> keys;  // 0: free
-  std::vector<uint32_t> items;
+  struct slot_t {
+    uint32_t from, length;  // length 0: free
+    uint32_t item;
+  };
+  std::vector<slot_t> slots;
   size_t used = 0;
 
-  static uint64_t key(int from, long length) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(from)) << 32 | static_cast<uint32_t>(length);
+  size_t home(uint32_t from, uint32_t length) const {
+    const uint64_t k = static_cast<uint64_t>(from) << 32 | length;
+    return static_cast<size_t>((k * 0x9e3779b97f4a7c15ull) >> 20) & (slots.size() - 1);
   }
-  size_t slot(uint64_t k) const {
-    size_t i = static_cast<size_t>((k * 0x9e3779b97f4a7c15ull) >> 20) & (keys.size() - 1);
-    while (keys[i] != 0 && keys[i] != k) i = (i + 1) & (keys.size() - 1);
+  size_t slot(uint32_t from, uint32_t length) const {
+    size_t i = home(from, length);
+    while (slots[i].length != 0 && (slots[i].from != from || slots[i].length != length))
+      i = (i + 1) & (slots.size() - 1);
     return i;
   }
+  void prefetch(int from, long length) const {
+    if (!slots.empty()) __builtin_prefetch(&slots[home(static_cast<uint32_t>(from), static_cast<uint32_t>(length))]);
+  }
   size_t find(int from, long length) const {
-    if (keys.empty()) return SIZE_MAX;
-    const size_t i = slot(key(from, length));
-    return keys[i] == 0 ? SIZE_MAX : items[i];
+    if (slots.empty()) return SIZE_MAX;
+    const slot_t &s = slots[slot(static_cast<uint32_t>(from), static_cast<uint32_t>(length))];
+    return s.length == 0 ? SIZE_MAX : s.item;
   }
   void note(int from, long length, size_t item) {
-    if (2 * (used + 1) > keys.size()) grow();
-    const uint64_t k = key(from, length);
-    const size_t i = slot(k);
-    if (keys[i] == 0) {
-      keys[i] = k;
-      items[i] = static_cast<uint32_t>(item);
+    if (2 * (used + 1) > slots.size()) grow();
+    slot_t &s = slots[slot(static_cast<uint32_t>(from), static_cast<uint32_t>(length))];
+    if (s.length == 0) {
+      s = {static_cast<uint32_t>(from), static_cast<uint32_t>(length), static_cast<uint32_t>(item)};
       ++used;
     } else {
-      items[i] = std::min(items[i], static_cast<uint32_t>(item));
+      s.item = std::min(s.item, static_cast<uint32_t>(item));
     }
   }
   void grow() {
-    std::vector<uint64_t> old_keys(std::max<size_t>(1024, 2 * keys.size()), 0);
-    std::vector<uint32_t> old_items(old_keys.size());
-    old_keys.swap(keys);
-    old_items.swap(items);
-    for (size_t i = 0; i < old_keys.size(); ++i)
-      if (old_keys[i] != 0) {
-        const size_t j = slot(old_keys[i]);
-        keys[j] = old_keys[i];
-        items[j] = old_items[i];
-      }
+    std::vector<slot_t> old(std::max<size_t>(1024, 2 * slots.size()), slot_t{0, 0, 0});
+    old.swap(slots);
+    for (const slot_t &s : old)
+      if (s.length != 0) slots[slot(s.from, s.length)] = s;
   }
 };
 
@@ -417,7 +426,12 @@ struct pa_starts_t {
 // answer s_add_match's questions without scanning. An overlapped occurrence is neither counted
 // nor replaced, so an item keeps only its range and its start.
 struct pa_dict_t {
-  std::vector<pa_item_t> items;  // live occurrences oldest first until finish()
+  std::vector<pa_item_t> items;
+  // Live occurrences as they come, each with the one before it of its item: only the items
+  // that survive the cut get vectors of their own.
+  std::vector<uint64_t> made;  // searched block, place in it
+  std::vector<uint32_t> older;
+  static constexpr uint32_t none = UINT32_MAX;
   // Per item: the positions its occurrences hold, as disjoint ranges sorted by start.
   std::vector<std::vector<std::pair<int, int>>> held;
   pa_starts_t first_with;
@@ -429,7 +443,11 @@ struct pa_dict_t {
     return it != r.begin() && std::prev(it)->second >= p;
   }
   void add_occurrence(size_t item, const pa_match_t &m) {
-    if (!m.overlapped) items[item].occurrences.push_back(m);
+    if (!m.overlapped) {
+      older.push_back(items[item].newest);
+      items[item].newest = static_cast<uint32_t>(made.size());
+      made.push_back(static_cast<uint64_t>(m.seq) << 32 | m.pos);
+    }
     auto &r = held[item];
     int lo = m.from, hi = m.to;
     auto first = std::upper_bound(r.begin(), r.end(), std::make_pair(lo, INT32_MAX));
@@ -448,10 +466,14 @@ struct pa_dict_t {
   }
   // The dictionary's order: longest first, items of one length as they were made.
   std::vector<pa_item_t> finish() {
-    for (pa_item_t &item : items) std::reverse(item.occurrences.begin(), item.occurrences.end());
     std::stable_sort(items.begin(), items.end(),
                      [](const pa_item_t &x, const pa_item_t &y) { return x.length > y.length; });
     return std::move(items);
+  }
+  void fill(std::vector<pa_item_t> &kept, const std::vector<pa_seq_t> &seqs) const {
+    for (pa_item_t &item : kept)
+      for (uint32_t o = item.newest; o != none; o = older[o])
+        item.occurrences.push_back(s_match(seqs, static_cast<uint32_t>(made[o] >> 32), made[o] & UINT32_MAX, item.length));
   }
 };
 
@@ -460,8 +482,9 @@ void s_add_match(pa_dict_t &dict, const pa_match_t &a, const pa_match_t &b, long
   const size_t in_a = dict.first_with.find(a.from, length), in_b = dict.first_with.find(b.from, length);
   const size_t item = std::min(in_a, in_b);
   if (item == SIZE_MAX) {
-    dict.items.push_back(pa_item_t{length, 2, {}});
+    dict.items.push_back(pa_item_t{length, 2, {}, pa_dict_t::none});
     dict.held.emplace_back();
+    dict.held.back().reserve(2);
     dict.add_occurrence(dict.items.size() - 1, b);
     dict.add_occurrence(dict.items.size() - 1, a);
     return;
@@ -477,9 +500,8 @@ void s_add_match(pa_dict_t &dict, const pa_match_t &a, const pa_match_t &b, long
 
 // The longest common run from positions pi of A and pj of B, never splitting a two-word
 // instruction nor ending in a conditional branch; runs within one block stop where the other
-// begins.
-void s_find_match(pa_dict_t &dict, const pa_runs_t &runs, const pa_seq_t &A, size_t pi, const pa_seq_t &B,
-                  size_t pj) {
+// begins. Runs of two or fewer records are no match.
+long s_match_length(const pa_runs_t &runs, const pa_seq_t &A, size_t pi, const pa_seq_t &B, size_t pj) {
   size_t most = std::min(A.recs.size() - pi, B.recs.size() - pj);
   if (A.block == B.block) most = std::min(most, pi > pj ? pi - pj : pj - pi);
   long n = static_cast<long>(std::min(most, runs.common(A.base + pi, B.base + pj)));
@@ -489,12 +511,24 @@ void s_find_match(pa_dict_t &dict, const pa_runs_t &runs, const pa_seq_t &A, siz
       break;
     --n;
   }
+  return n;
+}
+
+void s_find_match(pa_dict_t &dict, const std::vector<pa_seq_t> &seqs, uint32_t ia, size_t pi, uint32_t ib, size_t pj,
+                  long n) {
   if (n <= 2) return;
-  auto match = [n](const pa_seq_t &s, size_t p) {
-    ocode_t *start = s.recs[p], *end = s.recs[p + static_cast<size_t>(n) - 1];
-    return pa_match_t{s.block, start, end, false, start->index, end->index};
-  };
-  s_add_match(dict, match(A, pi), match(B, pj), n);
+  s_add_match(dict, s_match(seqs, ia, pi, n), s_match(seqs, ib, pj, n), n);
+}
+
+long s_saving(const pa_item_t &item) { return item.length * (item.count - 1) - 2 * item.count; }
+
+void s_sort_and_cut(std::vector<pa_item_t> &dict) {
+  std::stable_sort(dict.begin(), dict.end(), [](const pa_item_t &x, const pa_item_t &y) {
+    long sx = s_saving(x), sy = s_saving(y);
+    return sx != sy ? sx > sy : x.length > y.length;
+  });
+  auto cut = std::find_if(dict.begin(), dict.end(), [](const pa_item_t &i) { return s_saving(i) - 1 <= 0; });
+  dict.erase(cut, dict.end());
 }
 
 // Every pair of starts with a common run of three or more, visited block pair by block pair
@@ -533,37 +567,66 @@ std::vector<pa_item_t> s_create_dictionary(const std::vector<pa_block_t *> &bloc
     return true;
   };
 
-  std::vector<uint64_t> pairs;  // (block, start in A, start in B) packed to sort
+  // The pairs of one block A, met start by start of A and then by block and start of B, are
+  // put in block order by counting: within a block of B they come in order already.
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // start in A, start in B
+  std::vector<size_t> at(seqs.size() + 1);            // per block of B: where its pairs go
+  std::vector<uint32_t> with_from(seqs[0].recs.size());
   for (uint32_t ia = 0; ia < seqs.size(); ++ia) {
     const pa_seq_t &A = seqs[ia];
-    pairs.clear();
-    for (uint32_t pi = 0; pi < A.recs.size(); ++pi) {
-      if (!eligible(A, pi)) continue;
-      const std::vector<start_t> &with = starts[gram(A, pi)];
-      auto from = std::lower_bound(with.begin(), with.end(), ia,
-                                   [](const start_t &s, uint32_t k) { return s.seq < k; });
-      for (auto it = from; it != with.end(); ++it) {
-        if (it->seq == ia && it->pos == pi) continue;
-        if (!same3(A, pi, seqs[it->seq], it->pos)) continue;
-        pairs.push_back(static_cast<uint64_t>(it->seq) << 42 | static_cast<uint64_t>(pi) << 21 | it->pos);
+    std::fill(at.begin() + ia, at.end(), 0);
+    with_from.assign(A.recs.size(), 0);
+    auto each = [&](auto &&visit) {
+      for (uint32_t pi = 0; pi < A.recs.size(); ++pi) {
+        if (!eligible(A, pi)) continue;
+        const std::vector<start_t> &with = starts.find(gram(A, pi))->second;
+        auto it = with.begin() + with_from[pi];
+        for (; it != with.end(); ++it) {
+          if (it->seq == ia && it->pos == pi) continue;
+          if (same3(A, pi, seqs[it->seq], it->pos)) visit(pi, *it);
+        }
       }
-    }
-    std::sort(pairs.begin(), pairs.end());
-    for (uint64_t p : pairs)
-      s_find_match(dict, runs, A, (p >> 21) & 0x1fffff, seqs[p >> 42], p & 0x1fffff);
+    };
+    for (uint32_t pi = 0; pi < A.recs.size(); ++pi)
+      if (eligible(A, pi)) {
+        const std::vector<start_t> &with = starts.find(gram(A, pi))->second;
+        with_from[pi] = static_cast<uint32_t>(
+            std::lower_bound(with.begin(), with.end(), ia, [](const start_t &s, uint32_t k) { return s.seq < k; }) -
+            with.begin());
+      }
+    each([&](uint32_t, const start_t &b) { ++at[b.seq + 1]; });
+    for (size_t k = ia + 1; k < at.size(); ++k) at[k] += at[k - 1];
+    pairs.resize(at.back());
+    each([&](uint32_t pi, const start_t &b) { pairs[at[b.seq]++] = {pi, b.pos}; });
+    // at[k] now ends block k's pairs.
+    // Each pair costs two lookups in a large table: the slots of a few pairs ahead are fetched
+    // while the current one is matched.
+    constexpr size_t ahead = 8;
+    long lengths[ahead];
+    uint32_t ib_ahead = ia;
+    auto look_ahead = [&](size_t q) {
+      while (at[ib_ahead] <= q) ++ib_ahead;
+      const pa_seq_t &B = seqs[ib_ahead];
+      const long n = s_match_length(runs, A, pairs[q].first, B, pairs[q].second);
+      lengths[q % ahead] = n;
+      if (n > 2) {
+        dict.first_with.prefetch(A.recs[pairs[q].first]->index, n);
+        dict.first_with.prefetch(B.recs[pairs[q].second]->index, n);
+      }
+    };
+    for (size_t q = 0; q < std::min(ahead, pairs.size()); ++q) look_ahead(q);
+    size_t p = 0;
+    for (uint32_t ib = ia; ib < seqs.size(); ++ib)
+      for (; p < at[ib]; ++p) {
+        const long n = lengths[p % ahead];
+        if (p + ahead < pairs.size()) look_ahead(p + ahead);
+        s_find_match(dict, seqs, ia, pairs[p].first, ib, pairs[p].second, n);
+      }
   }
-  return dict.finish();
-}
-
-long s_saving(const pa_item_t &item) { return item.length * (item.count - 1) - 2 * item.count; }
-
-void s_sort_and_cut(std::vector<pa_item_t> &dict) {
-  std::stable_sort(dict.begin(), dict.end(), [](const pa_item_t &x, const pa_item_t &y) {
-    long sx = s_saving(x), sy = s_saving(y);
-    return sx != sy ? sx > sy : x.length > y.length;
-  });
-  auto cut = std::find_if(dict.begin(), dict.end(), [](const pa_item_t &i) { return s_saving(i) - 1 <= 0; });
-  dict.erase(cut, dict.end());
+  std::vector<pa_item_t> items = dict.finish();
+  s_sort_and_cut(items);
+  dict.fill(items, seqs);
+  return items;
 }
 
 void s_print_match(const pa_item_t &item) {
@@ -753,7 +816,6 @@ int perform_procedural_abstraction(sym_t *section, ocode_t *first) {
   if (blocks.empty()) return 0;
   if (first->pa_key == 0) s_assign_keys(first);
   std::vector<pa_item_t> dict = s_create_dictionary(blocks);
-  s_sort_and_cut(dict);
   bool changed = s_perform_abstraction(blocks, dict, last);
   if (dump_procedural_abstraction) s_print_list("AFTER PROCEDURAL ABSTRACTION", first);
   s_convert_branches(blocks);
