@@ -171,7 +171,12 @@ void act_shift_long_assign(pcodell_t *p, int dir, int n, int tgt, int cnt) {
                              : ovzkSHRLongA_Iconst(0, n, T.sym, T.off, T.banked, k, a.line, a.file));
     // The byte move of a left shift by 8 leaves FSR0 three bytes up and TBLPTR on the top byte:
     // back to the first, where the value is read from.
-    if (dir == SHIFT_LEFT && k == 8 && tgt == ACC_FSR0) a.subfsr(0, 3);
+    if (dir == SHIFT_LEFT && k == 8 && tgt == ACC_FSR0) {
+      if (VRC_NONEXTENDED)  // no SUBFSR in this instruction set
+        for (int i = 0; i < 3; ++i) a.movf(reg(POSTDEC0sym), F);
+      else
+        a.subfsr(0, 3);
+    }
     if (dir == SHIFT_LEFT && k == 8 && tgt == ACC_TBLPTR)
       for (int i = 1; i < n; ++i) a.tblrd_postdec();
   } else {

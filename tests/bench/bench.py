@@ -33,7 +33,7 @@ FUNCTIONS_PER_SECTION = 60  # fits the line entries of -O- code too
 # gcc reads the same file with these.
 GCC_DEFINES = ["-Dshort=", "-Drom=const"]
 # Programs that cannot compile the generated functions yet, with the reason; they are skipped.
-WAITING = {"vrcvzk-nonextended": "its frame and call actions wait (functions with parameters and locals)"}
+WAITING = {}
 
 
 def g(width, n):
