@@ -11,8 +11,7 @@ void act_lib16(pcodell_t *p, sym_t *routine, int reg_kid, sym_t *regsym, int yac
   act_t a(p);
   const attrib_t &y = reg_kid == 0 ? a.y() : a.x();
   a.join(y).join(reg_kid == 0 ? a.x() : a.y());
-  attrib_t pair{};
-  pair.sym = regsym == AARGB1sym ? BARGB1sym : AARGB1sym;
+  const attrib_t pair = register_record(regsym == AARGB1sym ? BARGB1sym : AARGB1sym);
   const bool srem = result == LIB16_SIGNED_REM;
   if (srem && reg_kid == 0 && yacc == ACC_STK0) {
     // FSR2 stays on the divisor's high byte across the call: the sign test steps it back.

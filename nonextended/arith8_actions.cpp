@@ -8,12 +8,6 @@
 
 namespace {
 
-attrib_t s_register(sym_t *sym) {
-  attrib_t r{};
-  r.sym = sym;
-  return r;
-}
-
 // Where the divisor's sign bit is read after the call; a slot at an offset loads W again.
 loc_t s_sign_of(act_t &a, int acc, const attrib_t &y) {
   if (acc == ACC_TABLAT || acc == ACC_TBLPTR) return reg(TABLATsym);
@@ -34,13 +28,13 @@ void act_div8_library(pcodell_t *p, int acc_a, int acc_b, bool is_signed, int si
     a.join(x);
   } else {
     a.join(x).join(*y);
-    a.move(acc_a, x, ACC_RAM8, s_register(AARGB0sym), 0, 1);
+    a.move(acc_a, x, ACC_RAM8, register_record(AARGB0sym), 0, 1);
   }
   if (acc_b == ACC_ICNST)
     a.emit(ovzkStoreLiteralF(BARGB0sym, 0, 0, INT_CONST, static_cast<uint8_t>(p->right->data.expr.cnst.value.int8),
                              0, 0, a.line, a.file));
   else if (acc_b != ACC_IN_PLACE)
-    a.move(acc_b, *y, ACC_RAM8, s_register(BARGB0sym), 0, 1);
+    a.move(acc_b, *y, ACC_RAM8, register_record(BARGB0sym), 0, 1);
   a.emit(ovzkCallKorlixvzk(is_signed ? FXD0808Ssym : FXD0808Usym, a.line, a.file));
   const loc_t rem = reg(REMB0sym);
   if (sign == SIGN_TEST) {

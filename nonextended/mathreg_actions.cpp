@@ -3,16 +3,6 @@
 #include "codegen/genvzk.h"
 #include "selector/action.h"
 
-namespace {
-
-attrib_t s_register(sym_t *sym) {
-  attrib_t r{};
-  r.sym = sym;
-  return r;
-}
-
-}  // namespace
-
 void act_constant_into(pcodell_t *p, int n, sym_t *to) {
   act_t a(p);
   const uint32_t word = p->data.expr.cnst.value.word;
@@ -23,6 +13,6 @@ void act_constant_into(pcodell_t *p, int n, sym_t *to) {
 void act_load_through_slot_pointer(pcodell_t *p, int n, int ptr, sym_t *to) {
   act_t a(p);
   const attrib_t &x = a.x();
-  a.join(x).move(2, ptr, x, ACC_RAM8, s_register(FSR0Lsym));
-  a.move(n, ACC_FSR0, x, ACC_RAM8, s_register(to)).done();
+  a.join(x).move(2, ptr, x, ACC_RAM8, register_record(FSR0Lsym));
+  a.move(n, ACC_FSR0, x, ACC_RAM8, register_record(to)).done();
 }

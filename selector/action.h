@@ -28,6 +28,12 @@ inline loc_t slot(const attrib_t &a) { return {nullptr, a.offset}; }
 // Frame slot byte i of a record: the indexed forms take the offset within one byte.
 inline loc_t slot_byte(const attrib_t &a, int i) { return {nullptr, (a.offset + i) & 0xFF}; }
 inline loc_t reg(sym_t *sym) { return {sym, 0}; }
+// A record naming a register, for the moves that take a record.
+inline attrib_t register_record(sym_t *sym) {
+  attrib_t r{};
+  r.sym = sym;
+  return r;
+}
 
 struct act_t {
   pcodell_t *p;

@@ -80,12 +80,6 @@ void s_check_literal(const pcodell_t *p, int n, int value) {
   }
 }
 
-// A record naming a register.
-attrib_t s_record(sym_t *reg) {
-  attrib_t r{};
-  r.sym = reg;
-  return r;
-}
 
 // Frame slots reached without indexed operands.
 bool s_direct_slot(int acc) { return acc == ACC_STK0 || acc == ACC_STKW; }
@@ -398,7 +392,7 @@ void act_member_fsr0(pcodell_t *p, int kind, int ptr) {
   if (ptr == ACC_STK) {
     a.movsf(slot(x), reg(FSR0Lsym)).movsf(slot(x) + 1, reg(FSR0Hsym));
   } else if (s_direct_slot(ptr)) {
-    a.move(2, ptr, x, ACC_RAM8, s_record(FSR0Lsym));
+    a.move(2, ptr, x, ACC_RAM8, register_record(FSR0Lsym));
   } else {
     a.emit(ovzkMovFFX(2, x.sym, x.offset, FSR0Lsym, 0, a.line, a.file));
   }
