@@ -301,15 +301,31 @@ ocode_t *ocode_literal_target(ocode_t *from, long n) {
 
 // ---- Record classes ----------------------------------------------------------------------------
 
-int is_skip_conditional(const ocode_t *oc) {
-  switch (s_opcode(oc)) {
+namespace {
+
+bool s_is_skip_opcode(int opcode) {
+  switch (opcode) {
     case INST_TSTFSZ: case INST_CPFSLT: case INST_CPFSGT: case INST_CPFSEQ: case INST_BTFSC:
     case INST_BTFSS: case INST_DECFSZ: case INST_DCFSNZ: case INST_INFSNZ: case INST_INCFSZ:
-      return 1;
+      return true;
     default:
-      return 0;
+      return false;
   }
 }
+
+bool s_is_conditional_branch_opcode(int opcode) {
+  switch (opcode) {
+    case INST_BC: case INST_BN: case INST_BNC: case INST_BNN: case INST_BNOV: case INST_BNZ:
+    case INST_BOV: case INST_BZ:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int is_skip_conditional(const ocode_t *oc) { return s_is_skip_opcode(s_opcode(oc)); }
 
 int is_return(const ocode_t *oc) {
   switch (s_opcode(oc)) {
@@ -336,20 +352,16 @@ int is_unconditional_branch(const ocode_t *oc) {
 int is_conditional_branch(const ocode_t *oc) {
   if (oc == nullptr) return 0;
   if (oc->type >= OC_BZ && oc->type <= OC_BTFBC) return 1;
-  switch (s_opcode(oc)) {
-    case INST_BC: case INST_BN: case INST_BNC: case INST_BNN: case INST_BNOV: case INST_BNZ:
-    case INST_BOV: case INST_BZ:
-      return 1;
-    default:
-      return 0;
-  }
+  return s_is_conditional_branch_opcode(s_opcode(oc));
 }
 
 int is_branch(const ocode_t *oc) {
   if (oc == nullptr) return 0;
   if (oc->type >= OC_BRANCH && oc->type <= OC_BTFBC) return 1;
-  return is_conditional_branch(oc) || is_unconditional_branch(oc) || is_skip_conditional(oc) ||
-         s_opcode(oc) == INST_RESET;
+  // Only an instruction record is left: one opcode test.
+  const int opcode = s_opcode(oc);
+  return s_is_conditional_branch_opcode(opcode) || opcode == INST_BRA || opcode == INST_GOTO ||
+         s_is_skip_opcode(opcode) || opcode == INST_RESET;
 }
 
 // ---- Listing -----------------------------------------------------------------------------------

@@ -1,9 +1,12 @@
 #include "optimize/optbank.h"
 #include "optimize/optpeep.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "codegen/genvzk.h"
 #include "codegen/inst.h"
@@ -204,28 +207,84 @@ void s_plusw_to_indf(ocode_t *oc, const wreg_state &w) {
 
 }  // namespace
 
+namespace {
+
+// What s_section_fits_bank reads, summed for every section at once: the bytes of RAM variables
+// placed in each (from the master list and the section requests, each symbol once) and the
+// address of each section placed by address.
+struct section_fit_index_t {
+  int symbols = -1, sections = -1;
+  const varlocate_item_t *locates = nullptr;
+  std::unordered_map<std::string, long> totals, addresses;
+
+  static int count_of(const list_t *list) { return list != nullptr ? list->count : -1; }
+
+  // Whether the lists read have grown or changed since the index was built.
+  bool stale() const {
+    return symbols != count_of(master_symbol_list) || sections != count_of(section_set) ||
+           locates != s_var_locate_list;
+  }
+
+  void build() {
+    symbols = count_of(master_symbol_list);
+    sections = count_of(section_set);
+    locates = s_var_locate_list;
+    totals.clear();
+    addresses.clear();
+    std::unordered_set<const sym_t *> seen;
+    auto count = [&](const sym_t *sym) {
+      if (sym == nullptr || sym->type != VARIABLE) return;
+      const char *section = s_section_of(sym);
+      if (section == nullptr || !s_is_ram_variable(sym) || !seen.insert(sym).second) return;
+      totals[section] += s_size_of(sym);
+    };
+    if (master_symbol_list != nullptr)
+      for (void *e = list_first(master_symbol_list); e != nullptr; e = list_next(e))
+        count(*static_cast<sym_t **>(e));
+    for (const varlocate_item_t *item = s_var_locate_list; item != nullptr; item = item->next)
+      if (item->kind == VARLOCATE_SECTION) count(sym_lookup_sym(item->name, 0));
+    if (section_set != nullptr)
+      for (void *e = list_first(section_set); e != nullptr; e = list_next(e)) {
+        const section_t *scn = static_cast<const section_t *>(e);
+        if ((scn->attr & ABSOLUTE_ATTR) && scn->name != nullptr) addresses.emplace(scn->name, scn->address);
+      }
+  }
+
+  bool fits(const char *name) const {
+    if (name == nullptr) return true;
+    const auto t = totals.find(name);
+    const long total = t != totals.end() ? t->second : 0;
+    if (total > BANK_SIZE) return false;
+    // A section placed by address may still straddle a bank boundary.
+    const auto a = addresses.find(name);
+    if (total > 0 && a != addresses.end()) return a->second / BANK_SIZE == (a->second + total - 1) / BANK_SIZE;
+    return true;
+  }
+};
+
+// Kept while the optimizer runs: every placement it reads is final by then.
+section_fit_index_t *s_fit_index = nullptr;
+
+}  // namespace
+
+void s_begin_section_fit_cache() {
+  if (s_fit_index == nullptr) s_fit_index = new section_fit_index_t;
+  s_fit_index->symbols = -1;
+}
+
+void s_end_section_fit_cache() {
+  delete s_fit_index;
+  s_fit_index = nullptr;
+}
+
 bool s_section_fits_bank(const char *name) {
-  long total = 0;
-  std::set<const sym_t *> seen;
-  auto count = [&](const sym_t *sym) {
-    if (sym == nullptr || sym->type != VARIABLE || !s_same(s_section_of(sym), name)) return;
-    if (!s_is_ram_variable(sym) || !seen.insert(sym).second) return;
-    total += s_size_of(sym);
-  };
-  if (master_symbol_list != nullptr)
-    for (void *e = list_first(master_symbol_list); e != nullptr; e = list_next(e))
-      count(*static_cast<sym_t **>(e));
-  for (const varlocate_item_t *item = s_var_locate_list; item != nullptr; item = item->next)
-    if (item->kind == VARLOCATE_SECTION) count(sym_lookup_sym(item->name, 0));
-  if (total > BANK_SIZE) return false;
-  // A section placed by address may still straddle a bank boundary.
-  if (section_set != nullptr && total > 0)
-    for (void *e = list_first(section_set); e != nullptr; e = list_next(e)) {
-      const section_t *scn = static_cast<const section_t *>(e);
-      if ((scn->attr & ABSOLUTE_ATTR) && s_same(scn->name, name))
-        return scn->address / BANK_SIZE == (scn->address + total - 1) / BANK_SIZE;
-    }
-  return true;
+  if (s_fit_index == nullptr) {
+    section_fit_index_t once;
+    once.build();
+    return once.fits(name);
+  }
+  if (s_fit_index->stale()) s_fit_index->build();
+  return s_fit_index->fits(name);
 }
 
 bool s_is_sym_in_bank(const sym_t *sym, const bank_state *b) {
@@ -243,17 +302,24 @@ bool s_is_in_bank(int bank, const bank_state *b) { return (b->flags & BANK_KNOWS
 
 bool s_does_clobber_w(const ocode_t *oc) {
   const inst_t *ins = s_inst(oc);
-  if (ins == nullptr) return false;
-  for (const clobber_row_t &row : kClobbers) {
-    if (static_cast<unsigned>(ins->opcode) != row.type) continue;
-    const inst_operand_t &file = ins->operand[0], &dest = ins->operand[1];
-    switch (row.when) {
-      case CLOBBER_ALWAYS: return true;
-      case CLOBBER_FILE_OR_DEST:
-        return s_is_named(file, "WREG") || (dest.type == LITERAL_OP && dest.data.literal == DEST_W);
-      case CLOBBER_FILE: return s_is_named(file, "WREG");
-      case CLOBBER_WORD2: return s_is_named(file, "WREG") && file.reloc_type == REL_MOVFF2;
-    }
+  if (ins == nullptr || ins->opcode < 0 || ins->opcode > static_cast<int>(INST_LAST)) return false;
+  // kClobbers by opcode; -1 where an opcode leaves WREG alone.
+  static const auto kByOpcode = [] {
+    std::array<int, INST_LAST + 1> by{};
+    by.fill(-1);
+    for (const clobber_row_t &row : kClobbers)
+      if (by[row.type] < 0) by[row.type] = row.when;
+    return by;
+  }();
+  const int when = kByOpcode[static_cast<size_t>(ins->opcode)];
+  if (when < 0) return false;
+  const inst_operand_t &file = ins->operand[0], &dest = ins->operand[1];
+  switch (static_cast<clobber_t>(when)) {
+    case CLOBBER_ALWAYS: return true;
+    case CLOBBER_FILE_OR_DEST:
+      return s_is_named(file, "WREG") || (dest.type == LITERAL_OP && dest.data.literal == DEST_W);
+    case CLOBBER_FILE: return s_is_named(file, "WREG");
+    case CLOBBER_WORD2: return s_is_named(file, "WREG") && file.reloc_type == REL_MOVFF2;
   }
   return false;
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
+#include <vector>
 
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
@@ -149,6 +149,46 @@ void s_check_no_labels(block_t *blocks) {
   }
 }
 
+// The blocks of one function as its leaders are found, by record position, so that adding a
+// leader is no walk along the blocks. As with s_add_leader, every mention takes a number and a
+// block keeps the number of its first mention.
+struct leaders_t {
+  std::vector<block_t *> &at;
+  int *counter;
+
+  // One table serves every call: a large allocation per call costs more than the walk it saves.
+  leaders_t(int records, int *numbers) : at(s_table()), counter(numbers) {
+    at.assign(static_cast<size_t>(records), nullptr);
+  }
+  static std::vector<block_t *> &s_table() {
+    static std::vector<block_t *> table;
+    return table;
+  }
+
+  block_t *add(ocode_t *leader) {
+    VRC_ASSERT(leader != nullptr && leader->index >= 0 && static_cast<size_t>(leader->index) < at.size());
+    int number = (*counter)++;
+    block_t *&block = at[static_cast<size_t>(leader->index)];
+    if (block == nullptr) block = s_new_block(leader, &number);
+    return block;
+  }
+
+  // Links the blocks in record order; returns the first.
+  block_t *chain() {
+    block_t *first = nullptr, *last = nullptr;
+    for (block_t *block : at) {
+      if (block == nullptr) continue;
+      block->prev = last;
+      if (last != nullptr)
+        last->next = block;
+      else
+        first = block;
+      last = block;
+    }
+    return first;
+  }
+};
+
 void s_print_blockset(const blockset_t *set) {
   for (; set != nullptr; set = set->next) std::printf("#%d ", set->node->number);
 }
@@ -289,10 +329,9 @@ block_t *s_add_leader(block_t **blocks, ocode_t *leader, int *counter) {
 
 block_t *s_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
   VRC_ASSERT(bfunct != nullptr && bfunct->type == OC_BFUNCT);
-  ocode_enumerate(bfunct);
-  block_t *blocks = nullptr;
-  s_add_leader(&blocks, bfunct, counter);
-  s_add_leader(&blocks, s_get_real_instruction(bfunct->next), counter);
+  leaders_t leaders(ocode_enumerate(bfunct), counter);
+  leaders.add(bfunct);
+  leaders.add(s_get_real_instruction(bfunct->next));
   ocode_t *end = nullptr;
   for (ocode_t *oc = bfunct; oc != nullptr; oc = oc->next) {
     if (oc->type == OC_EFUNCT) {
@@ -302,16 +341,17 @@ block_t *s_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
     if (is_branch(oc)) {
       // Optimized functions hold no skips and no branch instructions, only pseudo-records.
       VRC_ASSERT(is_pseudo_branch(oc));
-      block_t *target = s_add_leader(&blocks, s_get_real_instruction(s_get_branch_target(oc)), counter);
-      s_add_leader(&blocks, s_get_real_instruction(oc->next), counter);
+      block_t *target = leaders.add(s_get_real_instruction(s_get_branch_target(oc)));
+      leaders.add(s_get_real_instruction(oc->next));
       oc->data.branch.type = BLOCK_BRANCH;
       oc->data.branch.data.block = target;
     } else if (is_return(oc)) {
-      s_add_leader(&blocks, s_get_real_instruction(oc->next), counter);
+      leaders.add(s_get_real_instruction(oc->next));
     }
   }
   VRC_ASSERT(end != nullptr && end->next == nullptr);
-  s_add_leader(&blocks, end, counter);
+  leaders.add(end);
+  block_t *blocks = leaders.chain();
 
   s_cut_blocks(blocks);
   for (block_t *block = blocks; block != nullptr; block = block->next) s_delete_labels(block);
@@ -329,9 +369,7 @@ void s_convert_block_branches(block_t *blocks) {
     block->eblock->next = block->next->bblock;
     block->next->bblock->prev = block->eblock;
   }
-  std::unordered_set<const ocode_t *> block_ends;
   for (block_t *block = blocks; block != nullptr; block = block->next) {
-    block_ends.insert(block->eblock);
     ocode_t *last = block->eblock;
     if (!is_branch(last)) continue;
     VRC_ASSERT(is_pseudo_branch(last) && last->data.branch.type == BLOCK_BRANCH);
@@ -339,10 +377,16 @@ void s_convert_block_branches(block_t *blocks) {
     last->data.branch.type = LABEL_BRANCH;
     last->data.branch.data.label = label;
   }
+  // Only a block's last record branches, and none still names a block. A label inserted before
+  // a block's first record lies between two blocks' records.
+  block_t *block = blocks;
   for (ocode_t *oc = blocks->bblock; oc != nullptr; oc = oc->next) {
-    if (!is_branch(oc)) continue;
-    VRC_ASSERT(block_ends.count(oc) != 0);
-    VRC_ASSERT(!is_pseudo_branch(oc) || oc->data.branch.type != BLOCK_BRANCH);
+    const bool at_end = block != nullptr && oc == block->eblock;
+    if (is_branch(oc)) {
+      VRC_ASSERT(at_end);
+      VRC_ASSERT(!is_pseudo_branch(oc) || oc->data.branch.type != BLOCK_BRANCH);
+    }
+    if (at_end) block = block->next;
   }
 }
 

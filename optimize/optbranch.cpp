@@ -140,16 +140,20 @@ bool s_same_section(const sym_t *a, const sym_t *b) {
          std::strcmp(a->data.var.section_name, b->data.var.section_name) == 0;
 }
 
-// The largest sizes of a list's records by position, for one sweep over it: a distance is a
-// difference of two prefix sums, kept as the sweep shortens records.
+// The largest sizes of a list's records by position, numbered once for all sweeps over it: a
+// distance is a difference of two prefix sums, kept as the sweeps shorten and remove records
+// (a removed record keeps its position with size 0).
 struct size_index_t {
   std::vector<long> tree;  // Fenwick tree over positions
 
   explicit size_index_t(ocode_t *first) {
-    int last = 0;
-    for (const ocode_t *oc = first; oc != nullptr; oc = oc->next) last = std::max(last, oc->index);
-    tree.assign(static_cast<size_t>(last) + 2, 0);
-    for (const ocode_t *oc = first; oc != nullptr; oc = oc->next) add(oc->index, s_max_instruction_size(oc));
+    tree.assign(static_cast<size_t>(ocode_enumerate(first)) + 1, 0);
+    for (const ocode_t *oc = first; oc != nullptr; oc = oc->next)
+      tree[static_cast<size_t>(oc->index) + 1] = s_max_instruction_size(oc);
+    for (size_t i = 1; i < tree.size(); ++i) {
+      const size_t up = i + (i & -i);
+      if (up < tree.size()) tree[up] += tree[i];
+    }
   }
   void add(int at, long delta) {
     for (size_t i = static_cast<size_t>(at) + 1; i < tree.size(); i += i & -i) tree[i] += delta;
@@ -175,9 +179,31 @@ struct size_index_t {
   }
 };
 
-// A CALL generated for a callee of the same section within reach becomes RCALL.
-bool s_try_rcall(ocode_t *oc, const sym_t *function, const std::unordered_set<const ocode_t *> &begins,
-                 size_index_t &sizes) {
+// The records resolution may change, in list order, with the function each lies in.
+struct candidate_t {
+  ocode_t *oc;
+  const sym_t *function;
+};
+
+// What every sweep over one list shares.
+struct resolution_t {
+  std::unordered_set<const ocode_t *> begins;
+  size_index_t sizes;
+  std::vector<candidate_t> candidates;
+
+  explicit resolution_t(ocode_t *first) : begins(s_begin_records(first)), sizes(first) {
+    const sym_t *function = nullptr;
+    for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
+      if (oc->type == OC_BFUNCT) function = oc->data.funct.sym;
+      if (oc->type == OC_EFUNCT) function = nullptr;
+      if (is_call(oc) || is_pseudo_branch(oc)) candidates.push_back({oc, function});
+    }
+  }
+};
+
+// A CALL generated for a callee of the same section within reach becomes RCALL. A locked
+// second word stays in the list: its size is given back once the sweep is over.
+bool s_try_rcall(ocode_t *oc, const sym_t *function, resolution_t &r, std::vector<ocode_t *> &kept) {
   inst_t *ins = oc->data.inst.ins;
   if (ins->inline_asm) return false;
   const inst_operand_t &op = ins->operand[0];
@@ -186,65 +212,91 @@ bool s_try_rcall(ocode_t *oc, const sym_t *function, const std::unordered_set<co
   if (callee->type != VARIABLE || !s_same_section(callee, function)) return false;
   // A section name alone does not place the callee in this list (a varlocate request may name
   // an external function): without its begin record here there is nothing to measure.
-  if (begins.count(callee->data.var.bfunct) == 0) return false;
-  if (sizes.distance(oc) > MAX_BRA_DISTANCE) return false;
+  if (r.begins.count(callee->data.var.bfunct) == 0) return false;
+  if (r.sizes.distance(oc) > MAX_BRA_DISTANCE) return false;
   ins->opcode = INST_RCALL;
   ins->operand[0].reloc_type = REL_RELATIVE;
   VRC_ASSERT(oc->next != nullptr);
-  sizes.add(oc->next->index, -s_max_instruction_size(oc->next));
+  r.sizes.add(oc->next->index, -s_max_instruction_size(oc->next));
+  if (oc->next->locked) kept.push_back(oc->next);
   remove_instruction(oc->next);
   return true;
 }
 
-bool s_short_forms_sweep(ocode_t *first) {
-  ocode_enumerate(first);
-  const auto begins = s_begin_records(first);
-  size_index_t sizes(first);
+bool s_short_forms_sweep(resolution_t &r) {
   bool changed = false;
-  const sym_t *function = nullptr;
-  for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
-    if (oc->type == OC_BFUNCT) function = oc->data.funct.sym;
-    if (oc->type == OC_EFUNCT) function = nullptr;
+  std::vector<ocode_t *> kept;
+  for (const candidate_t &c : r.candidates) {
+    ocode_t *oc = c.oc;
     if (is_call(oc)) {
-      VRC_ASSERT(function != nullptr);
-      if (s_try_rcall(oc, function, begins, sizes)) changed = true;
+      VRC_ASSERT(c.function != nullptr);
+      if (s_try_rcall(oc, c.function, r, kept)) changed = true;
       continue;
     }
     if (!is_pseudo_branch(oc) || oc->data.branch.resolved != NOT_RESOLVED) continue;
-    const long d = sizes.distance(oc);
+    const long d = r.sizes.distance(oc);
     if (oc->type == OC_BRANCH) {
       if (d > MAX_BRA_DISTANCE) continue;
-      sizes.resolve(oc, RESOLVED_BRA);
+      r.sizes.resolve(oc, RESOLVED_BRA);
     } else if (s_is_bit_test(oc)) {
       if (d != 2 || !s_is_forward(oc, s_distance_target(oc))) continue;
-      sizes.resolve(oc, RESOLVED_BCOND);
+      r.sizes.resolve(oc, RESOLVED_BCOND);
     } else {
       if (d > MAX_BCOND_DISTANCE) continue;
-      sizes.resolve(oc, RESOLVED_BCOND);
+      r.sizes.resolve(oc, RESOLVED_BCOND);
     }
     changed = true;
   }
+  for (const ocode_t *oc : kept) r.sizes.add(oc->index, s_max_instruction_size(oc));
   return changed;
 }
 
-bool s_short_over_long_sweep(ocode_t *first) {
-  size_index_t sizes(first);
+bool s_short_over_long_sweep(resolution_t &r) {
   bool changed = false;
-  for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
-    if (!is_pseudo_branch(oc) || oc->type == OC_BRANCH || oc->data.branch.resolved != NOT_RESOLVED)
-      continue;
-    if (sizes.distance(oc) > MAX_BRA_DISTANCE) continue;
-    sizes.resolve(oc, RESOLVED_BRACOND);
+  for (const candidate_t &c : r.candidates) {
+    ocode_t *oc = c.oc;
+    if (!is_pseudo_branch(oc) || oc->type == OC_BRANCH || oc->data.branch.resolved != NOT_RESOLVED) continue;
+    if (r.sizes.distance(oc) > MAX_BRA_DISTANCE) continue;
+    r.sizes.resolve(oc, RESOLVED_BRACOND);
     changed = true;
   }
   return changed;
 }
 
-void s_rewrite(ocode_t *oc) {
+void s_bra_form(ocode_t *oc, long d) {
+  const bool forward = s_is_forward(oc, s_distance_target(oc));
+  s_make_instruction(oc, ivzk_BRA(s_bra_operand(d, forward)));
+}
+
+void s_bcond_form(ocode_t *oc, long d) {
+  if (s_is_bit_test(oc)) {
+    // The skip passes over the one word between the test and its target.
+    VRC_ASSERT(d == 2);
+    s_make_instruction(oc, s_bit_skip(oc, false));
+    return;
+  }
+  const bool forward = s_is_forward(oc, s_distance_target(oc));
+  s_make_instruction(oc, s_flag_branch(oc->type, false, s_bra_operand(d, forward)));
+}
+
+void s_bracond_form(ocode_t *oc, bool forward, long d) {
+  // The BRA stands one word after the branch's own word.
+  const int n = static_cast<int>(forward ? d - 1 : -d - 2);
+  s_make_instruction(oc, s_inverted_condition(oc, 1));
+  s_append_instruction(oc, ivzk_BRA(n));
+}
+
+// Each resolved record becomes its instructions; sizes are the final ones, so its distance is
+// what a walk over the rewritten list would count.
+void s_rewrite(ocode_t *oc, const size_index_t &sizes) {
   switch (oc->data.branch.resolved) {
-    case RESOLVED_BRA: s_resolve_to_BRA(oc); break;
-    case RESOLVED_BCOND: s_resolve_to_BCOND(oc); break;
-    case RESOLVED_BRACOND: s_resolve_to_BRACOND(oc); break;
+    case RESOLVED_BRA: s_bra_form(oc, sizes.distance(oc)); break;
+    case RESOLVED_BCOND: s_bcond_form(oc, sizes.distance(oc)); break;
+    case RESOLVED_BRACOND: {
+      const bool forward = s_is_forward(oc, s_cond_target(oc));
+      s_bracond_form(oc, forward, sizes.distance(oc));
+      break;
+    }
     case RESOLVED_GOTO: s_resolve_to_GOTO(oc); break;
     case RESOLVED_GOTOCOND: s_resolve_to_GOTOCOND(oc); break;
     default: _assert("resolution state", __FILE__, __LINE__);
@@ -290,32 +342,18 @@ long s_max_distance_to_branch_target(ocode_t *oc) {
 
 void s_resolve_to_BRA(ocode_t *oc) {
   VRC_ASSERT(oc->type == OC_BRANCH && oc->data.branch.resolved == RESOLVED_BRA);
-  const long d = s_max_distance_to_branch_target(oc);
-  const bool forward = s_is_forward(oc, s_distance_target(oc));
-  s_make_instruction(oc, ivzk_BRA(s_bra_operand(d, forward)));
+  s_bra_form(oc, s_max_distance_to_branch_target(oc));
 }
 
 void s_resolve_to_BCOND(ocode_t *oc) {
   VRC_ASSERT(oc->type >= OC_BZ && oc->type <= OC_BTFBC && oc->data.branch.resolved == RESOLVED_BCOND);
-  const long d = s_max_distance_to_branch_target(oc);
-  if (s_is_bit_test(oc)) {
-    // The skip passes over the one word between the test and its target.
-    VRC_ASSERT(d == 2);
-    s_make_instruction(oc, s_bit_skip(oc, false));
-    return;
-  }
-  const bool forward = s_is_forward(oc, s_distance_target(oc));
-  s_make_instruction(oc, s_flag_branch(oc->type, false, s_bra_operand(d, forward)));
+  s_bcond_form(oc, s_max_distance_to_branch_target(oc));
 }
 
 void s_resolve_to_BRACOND(ocode_t *oc) {
   VRC_ASSERT(oc->type >= OC_BZ && oc->type <= OC_BTFBC && oc->data.branch.resolved == RESOLVED_BRACOND);
   const bool forward = s_is_forward(oc, s_cond_target(oc));
-  const long d = s_max_distance_to_branch_target(oc);
-  // The BRA stands one word after the branch's own word.
-  const int n = static_cast<int>(forward ? d - 1 : -d - 2);
-  s_make_instruction(oc, s_inverted_condition(oc, 1));
-  s_append_instruction(oc, ivzk_BRA(n));
+  s_bracond_form(oc, forward, s_max_distance_to_branch_target(oc));
 }
 
 void s_resolve_to_GOTO(ocode_t *oc) {
@@ -335,16 +373,18 @@ void s_resolve_to_GOTOCOND(ocode_t *oc) {
 
 ocode_t *s_resolve_branches(ocode_t *first) {
   if (first == nullptr) return nullptr;
-  while (s_short_forms_sweep(first)) {
+  resolution_t r(first);
+  while (s_short_forms_sweep(r)) {
   }
-  while (s_short_over_long_sweep(first)) {
+  while (s_short_over_long_sweep(r)) {
   }
-  for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
+  for (const candidate_t &c : r.candidates) {
+    ocode_t *oc = c.oc;
     if (!is_pseudo_branch(oc) || oc->data.branch.resolved != NOT_RESOLVED) continue;
-    oc->data.branch.resolved = oc->type == OC_BRANCH ? RESOLVED_GOTO : RESOLVED_GOTOCOND;
+    r.sizes.resolve(oc, oc->type == OC_BRANCH ? RESOLVED_GOTO : RESOLVED_GOTOCOND);
   }
-  for (ocode_t *oc = first; oc != nullptr; oc = oc->next)
-    if (is_pseudo_branch(oc)) s_rewrite(oc);
+  for (const candidate_t &c : r.candidates)
+    if (is_pseudo_branch(c.oc)) s_rewrite(c.oc, r.sizes);
 
   // Functions with in-line assembly keep every named label: their instructions may use any.
   bool has_asm = false;

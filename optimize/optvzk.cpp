@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_set>
 
 #include "codegen/genvzk.h"
 #include "codegen/inst.h"
@@ -141,32 +142,48 @@ const alias_row_t kMathAliases[] = {
     {&BARGB3sym, 1, &BARGB2sym, 0},
 };
 
-void s_normalize_operand(inst_operand_t &op) {
-  if (op.type == SYMBOL_OP) s_normalize_symref(&op.data.symbol.sym, &op.offset);
+// The registers some alias row names: any other symbol is left as it is without a search.
+using register_set_t = std::unordered_set<const sym_t *>;
+
+register_set_t s_aliased_registers() {
+  register_set_t set;
+  for (const alias_row_t &row : kAliases) set.insert(*row.reg);
+  if (!vrc_extended_mode)
+    for (const alias_row_t &row : kMathAliases) set.insert(*row.reg);
+  set.erase(nullptr);
+  return set;
 }
 
-void s_normalize_list(ocode_t *first) {
+void s_normalize_ref(const register_set_t &aliased, sym_t **sym, int *offset) {
+  if (aliased.count(*sym) != 0) s_normalize_symref(sym, offset);
+}
+
+void s_normalize_operand(const register_set_t &aliased, inst_operand_t &op) {
+  if (op.type == SYMBOL_OP) s_normalize_ref(aliased, &op.data.symbol.sym, &op.offset);
+}
+
+void s_normalize_list(const register_set_t &aliased, ocode_t *first) {
   for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
     if (oc->type == OC_BTFBS || oc->type == OC_BTFBC) {
       if (!ocode_bit_test_on_slot(oc))
-        s_normalize_symref(&oc->data.branch.data.src, &oc->data.branch.data.src_offset);
+        s_normalize_ref(aliased, &oc->data.branch.data.src, &oc->data.branch.data.src_offset);
       continue;
     }
     if (oc->type != OC_INST) continue;
     inst_t *ins = oc->data.inst.ins;
-    if (hasOperandOne(static_cast<uint16_t>(ins->opcode), INSTSET_RASTEL)) s_normalize_operand(ins->operand[0]);
+    if (hasOperandOne(static_cast<uint16_t>(ins->opcode), INSTSET_RASTEL)) s_normalize_operand(aliased, ins->operand[0]);
     switch (ins->opcode) {
       case INST_CALL:
       case INST_GOTO:
         if (oc->next != nullptr) oc = oc->next;
         break;
       case INST_LFSR:
-        s_normalize_operand(ins->operand[1]);
+        s_normalize_operand(aliased, ins->operand[1]);
         [[fallthrough]];
       case INST_MOVFF:
         if (oc->next != nullptr) {
           oc = oc->next;
-          if (oc->type == OC_INST) s_normalize_operand(oc->data.inst.ins->operand[0]);
+          if (oc->type == OC_INST) s_normalize_operand(aliased, oc->data.inst.ins->operand[0]);
         }
         break;
       default:
@@ -232,7 +249,8 @@ void s_normalize_symref(sym_t **sym, int *offset) {
 }
 
 void s_normalize_all_symrefs() {
-  s_for_each_code_section([](sym_t *, section_t *scn) { s_normalize_list(scn->code); });
+  const register_set_t aliased = s_aliased_registers();
+  s_for_each_code_section([&](sym_t *, section_t *scn) { s_normalize_list(aliased, scn->code); });
 }
 
 flist_t *s_build_function_list(ocode_t *first) {
@@ -320,6 +338,7 @@ void s_optimize_function(flist_t *item) {
 void optimize_assembly() {
   s_apply_varlocate();
   s_normalize_all_symrefs();
+  s_begin_section_fit_cache();
   s_for_each_code_section([](sym_t *entry, section_t *scn) {
     s_convert_literal_branches(scn->code);
     // A label inserted before the first record becomes the head.
@@ -344,4 +363,5 @@ void optimize_assembly() {
     }
     scn->code = s_resolve_branches(scn->code);
   });
+  s_end_section_fit_cache();
 }

@@ -32,8 +32,7 @@ class Banking : public OptTest {
     OptTest::TearDown();
   }
 
-  // A variable of `size` bytes that this file places in `section`.
-  sym_t *placed(const char *name, int size, const char *section) {
+  static type_t *bytes(int size) {
     type_t *byte = type_create();
     byte->type = BASIC_TYPE;
     byte->data.basic.base = BT_CHAR;
@@ -43,7 +42,11 @@ class Banking : public OptTest {
     array->location = RAM_LOC;
     array->data.array.count = size;
     array->next = byte;
-    sym_t *sym = sym_create_symbol(name, array, EXTERNAL_LINKAGE, 0);
+    return array;
+  }
+  // A variable of `size` bytes that this file places in `section`.
+  sym_t *placed(const char *name, int size, const char *section) {
+    sym_t *sym = sym_create_symbol(name, bytes(size), EXTERNAL_LINKAGE, 0);
     sym_declare_symbol(sym, 1, 1, kFile);
     in_section(sym, section);
     return sym;
@@ -192,6 +195,27 @@ TEST_F(Banking, SectionIsOneBankOnlyWhenItsDataFit) {
   sym_enter_section(UDATA_SECTION, "absolute", 0, 0, 0, 1, 0x1F0);
   placed("abs1", 32, "absolute");
   EXPECT_FALSE(s_section_fits_bank("absolute"));
+}
+
+// The cached answer is built again when a variable joins the section, a section is placed by
+// address, or a request places a variable.
+TEST_F(Banking, CachedSectionFitFollowsNewPlacements) {
+  s_begin_section_fit_cache();
+  placed("a1", 200, "grow");
+  EXPECT_TRUE(s_section_fits_bank("grow"));
+  placed("a2", 57, "grow");
+  EXPECT_FALSE(s_section_fits_bank("grow"));
+  placed("b1", 32, "late");
+  EXPECT_TRUE(s_section_fits_bank("late"));
+  sym_enter_section(UDATA_SECTION, "late", 0, 0, 0, 1, 0x1F0);
+  EXPECT_FALSE(s_section_fits_bank("late"));
+  // Declared elsewhere: counted once a request places it.
+  in_section(global("far", bytes(200)), "req");
+  placed("c1", 100, "req");
+  EXPECT_TRUE(s_section_fits_bank("req"));
+  opt_varlocate_section("far", "req");
+  EXPECT_FALSE(s_section_fits_bank("req"));
+  s_end_section_fit_cache();
 }
 
 TEST_F(Banking, RulesInOneBlock) {

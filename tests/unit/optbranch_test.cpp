@@ -159,6 +159,14 @@ TEST_F(BranchResolution, SweepsRepeatUntilNoDistanceChanges) {
   EXPECT_EQ(resolved({{c1, c2}, nops(1016), {m1, m2}}), "bnz 1; bra 1018; bz 1; bra 1016; nop*1016");
 }
 
+// A CALL made relative in one sweep gives its second word back: the branch over it fits a BRA
+// in the next sweep, and the BRA counts the word as gone.
+TEST_F(BranchResolution, WordRemovedByARelativeCallShortensLaterSweeps) {
+  ocode_t *l = label();
+  std::vector<ocode_t *> call = I2(ivzk_CALL(f, 0, 0), ivzk_CALL2(f, 0));
+  EXPECT_EQ(resolved({{branch(OC_BRANCH, l)}, nops(1017), call, {l}}), "bra 1018; nop*1017; rcall f, 0");
+}
+
 TEST_F(BranchResolution, SizesFollowTheChosenForm) {
   ocode_t *b = ocodeBranchLiteral(0, 1, kFile), *c = ocodeBZLiteral(0, 1, kFile);
   const int bra_sizes[] = {2, 1, 1, 2, 2, 3};
