@@ -46,14 +46,12 @@ struct pa_match_t {
   ocode_t *end;
   bool overlapped;
   int from, to;  // positions of start and end: replaced records are gone when they are compared
-  uint32_t seq, pos;  // the searched block and the place in it where it starts
 };
 
 struct pa_item_t {
   long length;
   long count;  // occurrences not overlapped
   std::vector<pa_match_t> occurrences;  // newest first
-  uint32_t newest;  // while the dictionary is built: its newest occurrence there
 };
 
 unsigned s_key = 1;
@@ -295,7 +293,7 @@ struct pa_seq_t {
 pa_match_t s_match(const std::vector<pa_seq_t> &seqs, uint32_t k, size_t p, long n) {
   const pa_seq_t &s = seqs[k];
   ocode_t *start = s.recs[p], *end = s.recs[p + static_cast<size_t>(n) - 1];
-  return pa_match_t{s.block, start, end, false, start->index, end->index, k, static_cast<uint32_t>(p)};
+  return pa_match_t{s.block, start, end, false, start->index, end->index};
 }
 
 // The length of the common run of keys from any two positions, exact and in constant time: a
@@ -375,81 +373,68 @@ struct pa_runs_t {
   }
 };
 
-// (start position, length) -> the earliest item of that length with an occurrence there, in one
-// open-addressed table: the dictionary of a long repetitive block has millions of these. Key and
-// item share a slot, so a probe touches one line.
-struct pa_starts_t {
-  struct slot_t {
-    uint32_t from, length;  // length 0: free
-    uint32_t item;
+// The dictionary splits by length: a pair only ever touches items of its own length, and the
+// final order is by length before anything else. So the matched pairs are gathered per length,
+// in the order the block pairs and starts meet them, and each length is built on its own with
+// small dense tables; only the items that pass the cut are kept.
+struct pa_dictionary_t {
+  std::vector<pa_seq_t> seqs;
+  std::vector<uint32_t> seq_of;  // per place of the joined string: its searched block
+  std::vector<int> index;        // per place: the position of its record when the pass began
+  std::vector<unsigned> keys;    // per place: its record's key
+  std::vector<char> may_end;     // per place: a run may end at its record
+  struct item_t {
+    long length, count;
+    uint32_t first, n;  // its live occurrences: occ[first, first + n), newest first
   };
-  std::vector<slot_t> slots;
-  size_t used = 0;
+  std::vector<item_t> items;  // sorted and cut
+  std::vector<uint32_t> occ;  // places of the joined string
 
-  size_t home(uint32_t from, uint32_t length) const {
-    const uint64_t k = static_cast<uint64_t>(from) << 32 | length;
-    return static_cast<size_t>((k * 0x9e3779b97f4a7c15ull) >> 20) & (slots.size() - 1);
-  }
-  size_t slot(uint32_t from, uint32_t length) const {
-    size_t i = home(from, length);
-    while (slots[i].length != 0 && (slots[i].from != from || slots[i].length != length))
-      i = (i + 1) & (slots.size() - 1);
-    return i;
-  }
-  void prefetch(int from, long length) const {
-    if (!slots.empty()) __builtin_prefetch(&slots[home(static_cast<uint32_t>(from), static_cast<uint32_t>(length))]);
-  }
-  size_t find(int from, long length) const {
-    if (slots.empty()) return SIZE_MAX;
-    const slot_t &s = slots[slot(static_cast<uint32_t>(from), static_cast<uint32_t>(length))];
-    return s.length == 0 ? SIZE_MAX : s.item;
-  }
-  void note(int from, long length, size_t item) {
-    if (2 * (used + 1) > slots.size()) grow();
-    slot_t &s = slots[slot(static_cast<uint32_t>(from), static_cast<uint32_t>(length))];
-    if (s.length == 0) {
-      s = {static_cast<uint32_t>(from), static_cast<uint32_t>(length), static_cast<uint32_t>(item)};
-      ++used;
-    } else {
-      s.item = std::min(s.item, static_cast<uint32_t>(item));
+  uint32_t place(uint32_t k, size_t p) const { return static_cast<uint32_t>(seqs[k].base + p); }
+  int from(uint32_t g) const { return index[g]; }
+  int to(uint32_t g, long length) const { return index[g + static_cast<uint32_t>(length) - 1]; }
+  // The item with its occurrences as records.
+  pa_item_t whole(const item_t &it) const {
+    pa_item_t item{it.length, it.count, {}};
+    for (uint32_t o = it.first; o < it.first + it.n; ++o) {
+      const uint32_t g = occ[o], k = seq_of[g];
+      item.occurrences.push_back(s_match(seqs, k, g - seqs[k].base, it.length));
     }
-  }
-  void grow() {
-    std::vector<slot_t> old(std::max<size_t>(1024, 2 * slots.size()), slot_t{0, 0, 0});
-    old.swap(slots);
-    for (const slot_t &s : old)
-      if (s.length != 0) slots[slot(s.from, s.length)] = s;
+    return item;
   }
 };
 
-// The dictionary while it is built: items in the order they were made, with the indexes that
-// answer s_add_match's questions without scanning. An overlapped occurrence is neither counted
-// nor replaced, so an item keeps only its range and its start.
-struct pa_dict_t {
-  std::vector<pa_item_t> items;
-  // Live occurrences as they come, each with the one before it of its item: only the items
-  // that survive the cut get vectors of their own.
-  std::vector<uint64_t> made;  // searched block, place in it
-  std::vector<uint32_t> older;
-  static constexpr uint32_t none = UINT32_MAX;
-  // Per item: the positions its occurrences hold, as disjoint ranges sorted by start.
-  std::vector<std::vector<std::pair<int, int>>> held;
-  pa_starts_t first_with;
+long s_saving(long length, long count) { return length * (count - 1) - 2 * count; }
 
-  // Whether an occurrence of the item holds the record at position p.
-  bool overlaps(size_t item, int p) const {
+// The items of one length, built from its pairs in order: a pair joins the first item that
+// holds either start, or makes a new one. An overlapped occurrence is neither counted nor
+// replaced, so it only widens its item's held ranges.
+struct pa_length_t {
+  static constexpr uint32_t none = UINT32_MAX;
+  std::vector<uint32_t> first_with;  // per place: the earliest item with an occurrence there
+  std::vector<uint32_t> touched;
+  struct item_t {
+    long count;
+    uint32_t newest;
+  };
+  std::vector<item_t> items;
+  std::vector<std::vector<std::pair<int, int>>> held;  // per item: disjoint ranges by start; reused
+  std::vector<uint32_t> made, older;                   // live occurrences, each with the one before it
+
+  explicit pa_length_t(size_t places) : first_with(places, none) {}
+
+  bool overlaps(uint32_t item, int p) const {
     const auto &r = held[item];
     auto it = std::upper_bound(r.begin(), r.end(), std::make_pair(p, INT32_MAX));
     return it != r.begin() && std::prev(it)->second >= p;
   }
-  void add_occurrence(size_t item, const pa_match_t &m) {
-    if (!m.overlapped) {
+  void add(uint32_t item, uint32_t g, int lo, int hi, bool live) {
+    if (live) {
       older.push_back(items[item].newest);
       items[item].newest = static_cast<uint32_t>(made.size());
-      made.push_back(static_cast<uint64_t>(m.seq) << 32 | m.pos);
+      made.push_back(g);
     }
     auto &r = held[item];
-    int lo = m.from, hi = m.to;
     auto first = std::upper_bound(r.begin(), r.end(), std::make_pair(lo, INT32_MAX));
     if (first != r.begin() && std::prev(first)->second >= lo - 1) --first;
     auto last = first;
@@ -462,89 +447,103 @@ struct pa_dict_t {
     } else {
       r.insert(first, {lo, hi});
     }
-    first_with.note(m.from, items[item].length, item);
+    if (first_with[g] == none) touched.push_back(g);
+    first_with[g] = std::min(first_with[g], item);
   }
-  // The dictionary's order: longest first, items of one length as they were made.
-  std::vector<pa_item_t> finish() {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const pa_item_t &x, const pa_item_t &y) { return x.length > y.length; });
-    return std::move(items);
+  void pair(const pa_dictionary_t &d, uint32_t a, uint32_t b, long length) {
+    const uint32_t in_a = first_with[a], in_b = first_with[b], item = std::min(in_a, in_b);
+    if (item == none) {
+      const uint32_t made_item = static_cast<uint32_t>(items.size());
+      items.push_back({2, none});
+      if (held.size() < items.size()) held.emplace_back();
+      held[made_item].clear();
+      add(made_item, b, d.from(b), d.to(b, length), true);
+      add(made_item, a, d.from(a), d.to(a, length), true);
+      return;
+    }
+    for (uint32_t g : {a, b}) {
+      if ((g == a ? in_a : in_b) == item) continue;
+      const int lo = d.from(g), hi = d.to(g, length);
+      const bool live = !overlaps(item, lo) && !overlaps(item, hi);
+      if (live) ++items[item].count;
+      add(item, g, lo, hi, live);
+    }
   }
-  void fill(std::vector<pa_item_t> &kept, const std::vector<pa_seq_t> &seqs) const {
-    for (pa_item_t &item : kept)
-      for (uint32_t o = item.newest; o != none; o = older[o])
-        item.occurrences.push_back(s_match(seqs, static_cast<uint32_t>(made[o] >> 32), made[o] & UINT32_MAX, item.length));
+  // The items worth keeping go to the dictionary, as they were made; the tables are emptied.
+  void finish(pa_dictionary_t &d, long length) {
+    for (const item_t &it : items) {
+      if (s_saving(length, it.count) - 1 <= 0) continue;
+      d.items.push_back({length, it.count, static_cast<uint32_t>(d.occ.size()), 0});
+      for (uint32_t o = it.newest; o != none; o = older[o]) d.occ.push_back(made[o]);
+      d.items.back().n = static_cast<uint32_t>(d.occ.size()) - d.items.back().first;
+    }
+    for (uint32_t g : touched) first_with[g] = none;
+    touched.clear();
+    items.clear();
+    made.clear();
+    older.clear();
   }
 };
-
-// The pair joins the first item of its length that holds either start, or makes a new one.
-void s_add_match(pa_dict_t &dict, const pa_match_t &a, const pa_match_t &b, long length) {
-  const size_t in_a = dict.first_with.find(a.from, length), in_b = dict.first_with.find(b.from, length);
-  const size_t item = std::min(in_a, in_b);
-  if (item == SIZE_MAX) {
-    dict.items.push_back(pa_item_t{length, 2, {}, pa_dict_t::none});
-    dict.held.emplace_back();
-    dict.held.back().reserve(2);
-    dict.add_occurrence(dict.items.size() - 1, b);
-    dict.add_occurrence(dict.items.size() - 1, a);
-    return;
-  }
-  for (const pa_match_t *add : {&a, &b}) {
-    if ((add == &a ? in_a : in_b) == item) continue;
-    pa_match_t m = *add;
-    if (dict.overlaps(item, m.from) || dict.overlaps(item, m.to)) m.overlapped = true;
-    if (!m.overlapped) ++dict.items[item].count;
-    dict.add_occurrence(item, m);
-  }
-}
 
 // The longest common run from positions pi of A and pj of B, never splitting a two-word
 // instruction nor ending in a conditional branch; runs within one block stop where the other
 // begins. Runs of two or fewer records are no match.
-long s_match_length(const pa_runs_t &runs, const pa_seq_t &A, size_t pi, const pa_seq_t &B, size_t pj) {
+long s_match_length(const pa_dictionary_t &d, const pa_runs_t &runs, const pa_seq_t &A, size_t pi, const pa_seq_t &B,
+                    size_t pj) {
   size_t most = std::min(A.recs.size() - pi, B.recs.size() - pj);
   if (A.block == B.block) most = std::min(most, pi > pj ? pi - pj : pj - pi);
-  long n = static_cast<long>(std::min(most, runs.common(A.base + pi, B.base + pj)));
-  while (n > 0) {
-    const ocode_t *last = A.recs[pi + static_cast<size_t>(n) - 1];
-    if (!s_is_word2(last->next) && !is_conditional_branch(last) && last->type != OC_BTFBS && last->type != OC_BTFBC)
-      break;
-    --n;
+  // Short runs are cheaper compared than looked up.
+  size_t common = 0;
+  if (most <= 32) {
+    const unsigned *u = &d.keys[A.base + pi], *v = &d.keys[B.base + pj];
+    while (common < most && u[common] == v[common]) ++common;
+  } else {
+    common = std::min(most, runs.common(A.base + pi, B.base + pj));
   }
+  long n = static_cast<long>(common);
+  while (n > 0 && !d.may_end[A.base + pi + static_cast<size_t>(n) - 1]) --n;
   return n;
 }
 
-void s_find_match(pa_dict_t &dict, const std::vector<pa_seq_t> &seqs, uint32_t ia, size_t pi, uint32_t ib, size_t pj,
-                  long n) {
-  if (n <= 2) return;
-  s_add_match(dict, s_match(seqs, ia, pi, n), s_match(seqs, ib, pj, n), n);
-}
-
-long s_saving(const pa_item_t &item) { return item.length * (item.count - 1) - 2 * item.count; }
-
-void s_sort_and_cut(std::vector<pa_item_t> &dict) {
-  std::stable_sort(dict.begin(), dict.end(), [](const pa_item_t &x, const pa_item_t &y) {
-    long sx = s_saving(x), sy = s_saving(y);
-    return sx != sy ? sx > sy : x.length > y.length;
-  });
-  auto cut = std::find_if(dict.begin(), dict.end(), [](const pa_item_t &i) { return s_saving(i) - 1 <= 0; });
-  dict.erase(cut, dict.end());
+// Stable by saving, most first: the items come longest first and, within a length, as they
+// were made, which is the order ties keep.
+void s_sort_by_saving(std::vector<pa_dictionary_t::item_t> &items) {
+  if (items.empty()) return;
+  long most = 0;
+  for (const auto &it : items) most = std::max(most, s_saving(it.length, it.count));
+  std::vector<uint32_t> at(static_cast<size_t>(most) + 2, 0);
+  for (const auto &it : items) ++at[static_cast<size_t>(most - s_saving(it.length, it.count)) + 1];
+  for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+  std::vector<pa_dictionary_t::item_t> sorted(items.size());
+  for (const auto &it : items) sorted[at[static_cast<size_t>(most - s_saving(it.length, it.count))]++] = it;
+  items.swap(sorted);
 }
 
 // Every pair of starts with a common run of three or more, visited block pair by block pair
 // and start by start as a scan of all pairs would meet them.
-std::vector<pa_item_t> s_create_dictionary(const std::vector<pa_block_t *> &blocks) {
-  pa_dict_t dict;
-  std::vector<pa_seq_t> seqs;
+pa_dictionary_t s_create_dictionary(const std::vector<pa_block_t *> &blocks) {
+  pa_dictionary_t dict;
+  std::vector<pa_seq_t> &seqs = dict.seqs;
   size_t joined = 0;
   for (pa_block_t *b : blocks) {
     if (b->not_abstractable || b->count <= 2) continue;
     pa_seq_t s{b, {}, joined};
-    for (ocode_t *oc = b->b.bblock; oc != nullptr; oc = oc == b->b.eblock ? nullptr : oc->next) s.recs.push_back(oc);
+    for (ocode_t *oc = b->b.bblock; oc != nullptr; oc = oc == b->b.eblock ? nullptr : oc->next) {
+      s.recs.push_back(oc);
+      dict.seq_of.push_back(static_cast<uint32_t>(seqs.size()));
+      dict.index.push_back(oc->index);
+      dict.keys.push_back(oc->pa_key);
+      dict.may_end.push_back(!s_is_word2(oc->next) && !is_conditional_branch(oc) && oc->type != OC_BTFBS &&
+                             oc->type != OC_BTFBC);
+    }
+    dict.seq_of.push_back(UINT32_MAX);
+    dict.index.push_back(-1);
+    dict.keys.push_back(0);
+    dict.may_end.push_back(0);
     joined += s.recs.size() + 1;
     seqs.push_back(std::move(s));
   }
-  if (seqs.empty()) return {};
+  if (seqs.empty()) return dict;
   const pa_runs_t runs(seqs);
   // Starts by the keys of their first three records, in block and position order.
   struct start_t {
@@ -561,12 +560,13 @@ std::vector<pa_item_t> s_create_dictionary(const std::vector<pa_block_t *> &bloc
   for (uint32_t k = 0; k < seqs.size(); ++k)
     for (uint32_t p = 0; p < seqs[k].recs.size(); ++p)
       if (eligible(seqs[k], p)) starts[gram(seqs[k], p)].push_back({k, p});
-  auto same3 = [](const pa_seq_t &x, size_t p, const pa_seq_t &y, size_t q) {
-    for (size_t d = 0; d < 3; ++d)
-      if (x.recs[p + d]->pa_key != y.recs[q + d]->pa_key) return false;
-    return true;
+  auto same3 = [&](const pa_seq_t &x, size_t p, const pa_seq_t &y, size_t q) {
+    const unsigned *u = &dict.keys[x.base + p], *v = &dict.keys[y.base + q];
+    return u[0] == v[0] && u[1] == v[1] && u[2] == v[2];
   };
 
+  // Matched pairs by length (places of A's and B's starts), each length in meeting order.
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> by_length;
   // The pairs of one block A, met start by start of A and then by block and start of B, are
   // put in block order by counting: within a block of B they come in order already.
   std::vector<std::pair<uint32_t, uint32_t>> pairs;  // start in A, start in B
@@ -594,39 +594,34 @@ std::vector<pa_item_t> s_create_dictionary(const std::vector<pa_block_t *> &bloc
             std::lower_bound(with.begin(), with.end(), ia, [](const start_t &s, uint32_t k) { return s.seq < k; }) -
             with.begin());
       }
+    auto match = [&](uint32_t pi, uint32_t ib, uint32_t pj) {
+      const long n = s_match_length(dict, runs, A, pi, seqs[ib], pj);
+      if (n <= 2) return;
+      if (by_length.size() <= static_cast<size_t>(n)) by_length.resize(static_cast<size_t>(n) + 1);
+      by_length[static_cast<size_t>(n)].emplace_back(dict.place(ia, pi), dict.place(ib, pj));
+    };
     each([&](uint32_t, const start_t &b) { ++at[b.seq + 1]; });
+    // Pairs with one block only come in order already.
+    if (std::count(at.begin() + ia + 1, at.end(), 0) + 1 >= static_cast<long>(at.size() - ia - 1)) {
+      each([&](uint32_t pi, const start_t &b) { match(pi, b.seq, b.pos); });
+      continue;
+    }
     for (size_t k = ia + 1; k < at.size(); ++k) at[k] += at[k - 1];
     pairs.resize(at.back());
     each([&](uint32_t pi, const start_t &b) { pairs[at[b.seq]++] = {pi, b.pos}; });
     // at[k] now ends block k's pairs.
-    // Each pair costs two lookups in a large table: the slots of a few pairs ahead are fetched
-    // while the current one is matched.
-    constexpr size_t ahead = 8;
-    long lengths[ahead];
-    uint32_t ib_ahead = ia;
-    auto look_ahead = [&](size_t q) {
-      while (at[ib_ahead] <= q) ++ib_ahead;
-      const pa_seq_t &B = seqs[ib_ahead];
-      const long n = s_match_length(runs, A, pairs[q].first, B, pairs[q].second);
-      lengths[q % ahead] = n;
-      if (n > 2) {
-        dict.first_with.prefetch(A.recs[pairs[q].first]->index, n);
-        dict.first_with.prefetch(B.recs[pairs[q].second]->index, n);
-      }
-    };
-    for (size_t q = 0; q < std::min(ahead, pairs.size()); ++q) look_ahead(q);
     size_t p = 0;
     for (uint32_t ib = ia; ib < seqs.size(); ++ib)
-      for (; p < at[ib]; ++p) {
-        const long n = lengths[p % ahead];
-        if (p + ahead < pairs.size()) look_ahead(p + ahead);
-        s_find_match(dict, seqs, ia, pairs[p].first, ib, pairs[p].second, n);
-      }
+      for (; p < at[ib]; ++p) match(pairs[p].first, ib, pairs[p].second);
   }
-  std::vector<pa_item_t> items = dict.finish();
-  s_sort_and_cut(items);
-  dict.fill(items, seqs);
-  return items;
+  pa_length_t one(joined);
+  for (size_t n = by_length.size(); n-- > 3;) {
+    for (const auto &ab : by_length[n]) one.pair(dict, ab.first, ab.second, static_cast<long>(n));
+    one.finish(dict, static_cast<long>(n));
+    std::vector<std::pair<uint32_t, uint32_t>>().swap(by_length[n]);
+  }
+  s_sort_by_saving(dict.items);
+  return dict;
 }
 
 void s_print_match(const pa_item_t &item) {
@@ -764,23 +759,23 @@ bool s_ends_in_transfer(const ocode_t *oc) {
 }
 
 // Whether a live occurrence of the item shares records with one already abstracted.
-bool s_overlaps_taken(const pa_item_t &item, const std::map<int, int> &taken) {
-  for (const pa_match_t &m : item.occurrences) {
-    if (m.overlapped) continue;
-    auto it = taken.upper_bound(m.to);
-    if (it != taken.begin() && std::prev(it)->second >= m.from) return true;
+bool s_overlaps_taken(const pa_dictionary_t &dict, const pa_dictionary_t::item_t &item, const std::map<int, int> &taken) {
+  for (uint32_t o = item.first; o < item.first + item.n; ++o) {
+    const uint32_t g = dict.occ[o];
+    auto it = taken.upper_bound(dict.to(g, item.length));
+    if (it != taken.begin() && std::prev(it)->second >= dict.from(g)) return true;
   }
   return false;
 }
 
-bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, std::vector<pa_item_t> &dict, ocode_t *&last) {
+bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, const pa_dictionary_t &dict, ocode_t *&last) {
   bool changed = false;
   // Records of the occurrences replaced so far, as position ranges: an item that shares one
   // with an earlier item is dropped.
   std::map<int, int> taken;
-  for (size_t n = 0; n < dict.size(); ++n) {
-    pa_item_t &item = dict[n];
-    if (s_overlaps_taken(item, taken)) continue;
+  for (const pa_dictionary_t::item_t &kept : dict.items) {
+    if (s_overlaps_taken(dict, kept, taken)) continue;
+    pa_item_t item = dict.whole(kept);
     for (const pa_match_t &m : item.occurrences)
       if (!m.overlapped) taken.emplace(m.from, m.to);
     if (dump_procedural_abstraction) s_print_match(item);
@@ -789,7 +784,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, std::vector<pa_ite
     bool transfer = s_ends_in_transfer(first->end);
     pa_block_t *body = nullptr;
     sym_t *proc = s_create_procedure(blocks, last, *first, transfer, body);
-    s_replace(dict[n], proc, body, transfer);
+    s_replace(item, proc, body, transfer);
     changed = true;
   }
   return changed;
@@ -815,7 +810,7 @@ int perform_procedural_abstraction(sym_t *section, ocode_t *first) {
   std::vector<pa_block_t *> blocks = s_calculate_blocks(first);
   if (blocks.empty()) return 0;
   if (first->pa_key == 0) s_assign_keys(first);
-  std::vector<pa_item_t> dict = s_create_dictionary(blocks);
+  const pa_dictionary_t dict = s_create_dictionary(blocks);
   bool changed = s_perform_abstraction(blocks, dict, last);
   if (dump_procedural_abstraction) s_print_list("AFTER PROCEDURAL ABSTRACTION", first);
   s_convert_branches(blocks);

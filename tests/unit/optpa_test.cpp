@@ -180,4 +180,52 @@ TEST_F(Abstraction, CollidingHashesChangeNothing) {
   }
 }
 
+// Long blocks of one short pattern, beside shorter copies in other functions: items of many
+// lengths share starts, pairs within a block meet both ways, and ties between lengths and
+// between items of one length decide. Every item taken, over the passes a section gets, is the
+// one a scan of all pairs takes.
+TEST_F(Abstraction, PeriodicBlocksTakeTheItemsOfAFullScan) {
+  dump_procedural_abstraction = 1;
+  std::string after;
+  std::string out = capture_test::stdout_of([&] {
+    // k times the pattern of records made by `unit`.
+    auto period = [&](int k, auto unit) {
+      std::vector<ocode_t *> v;
+      while (k-- > 0)
+        for (ocode_t *oc : unit()) v.push_back(oc);
+      return v;
+    };
+    auto two = [&] { return std::vector<ocode_t *>{movlw(1), movwf(x)}; };
+    auto three = [&] { return std::vector<ocode_t *>{movlw(1), movwf(x), movwf(y)}; };
+    ocode_t *head = link(cat({fn(function("q1"), {period(23, two), {ret()}}),
+                              fn(function("q2"), {{movlw(5)}, period(7, two), {movwf(z), ret()}}),
+                              fn(function("q3"), {period(17, three), {movlw(1), ret()}}),
+                              fn(function("q4"), {period(4, three), {movwf(z), ret()}})}));
+    code_section()->code = head;
+    for (int round = 0; round < 4 && perform_procedural_abstraction(code_section()->symbol, head); ++round) {
+    }
+    after = std::regex_replace(text(head), std::regex("__pa_[0-9]+"), "__pa_N");
+  });
+  // The items taken, in order: their headings.
+  std::string taken;
+  for (size_t at = out.find(" Matching instructions"); at != std::string::npos; at = out.find(" Matching instructions", at + 1)) {
+    const size_t begin = out.rfind('\n', at) + 1;
+    taken += out.substr(begin, out.find('\n', at) + 1 - begin);
+  }
+  EXPECT_EQ(taken,
+            "12 Matching instructions (Blocks #10 #7 #7 #7 #7)\n14 Matching instructions (Blocks #4 #1 #1 #1)\n"
+            "6 Matching instructions (Blocks #13 #13)\n6 Matching instructions (Blocks #16 #16)\n")
+      << out;
+  EXPECT_EQ(after,
+            "{q1; call __pa_N, 0; word2 __pa_N; call __pa_N, 0; word2 __pa_N; movlw 1; movwf x, 1; movlw 1; movwf x, 1; "
+            "call __pa_N, 0; word2 __pa_N; return 0; }q1; {q2; movlw 5; call __pa_N, 0; word2 __pa_N; movwf z, 1; "
+            "return 0; }q2; {q3; call __pa_N, 0; word2 __pa_N; call __pa_N, 0; word2 __pa_N; call __pa_N, 0; "
+            "word2 __pa_N; call __pa_N, 0; word2 __pa_N; movlw 1; movwf x, 1; movwf y, 1; movlw 1; return 0; }q3; "
+            "{q4; call __pa_N, 0; word2 __pa_N; movwf z, 1; return 0; }q4; "
+            "{__pa_N; call __pa_N, 0; word2 __pa_N; call __pa_N, 0; word2 __pa_N; return 0; }__pa_N; "
+            "{__pa_N; call __pa_N, 0; word2 __pa_N; call __pa_N, 0; word2 __pa_N; movlw 1; movwf x, 1; return 0; }__pa_N; "
+            "{__pa_N; movlw 1; movwf x, 1; movwf y, 1; movlw 1; movwf x, 1; movwf y, 1; return 0; }__pa_N; "
+            "{__pa_N; movlw 1; movwf x, 1; movlw 1; movwf x, 1; movlw 1; movwf x, 1; return 0; }__pa_N");
+}
+
 }  // namespace
