@@ -154,8 +154,7 @@ int opt_dead_code_removal(type_t *return_type, block_t *blocks, defuse_map_t *de
     for (ocode_t *oc = block->bblock; oc != nullptr;) {
       ocode_t *next = oc == block->eblock ? nullptr : oc->next;
       if (!(oc->dce_marks & DCE_ESSENTIAL) && !oc->locked) {
-        free_bitset(oc->reaching);
-        oc->reaching = nullptr;
+        oc->reaching = nullptr;  // the definitions table's
         if (block->bblock == block->eblock) {
           // The block goes with its last record.
           for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) {

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <initializer_list>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "codegen/genvzk.h"
@@ -367,13 +371,86 @@ inline ocode_t *s_next_in_block(const block_t *block, const ocode_t *oc) {
   return oc == block->eblock ? nullptr : oc->next;
 }
 
+}  // namespace
+
+namespace {
+
+// Arrays that a freed table leaves for the next one: every optimization round of every function
+// builds tables of about the same size, and fresh memory costs more than the work done in it.
+template <typename T>
+struct spare_arrays_t {
+  struct array_t {
+    std::unique_ptr<T[]> data;
+    size_t size = 0;
+  };
+  std::vector<array_t> spare;
+  array_t take(size_t n) {
+    for (size_t i = 0; i < spare.size(); ++i)
+      if (spare[i].size >= n) {
+        array_t a = std::move(spare[i]);
+        spare.erase(spare.begin() + static_cast<long>(i));
+        return a;
+      }
+    return {std::unique_ptr<T[]>(new T[n]), n};
+  }
+  void give(array_t a) {
+    if (a.data != nullptr && spare.size() < 16) spare.push_back(std::move(a));
+  }
+};
+
+constexpr size_t kLinkBlock = 1 << 15;
+spare_arrays_t<defuse_chain_t> s_spare_links;
+spare_arrays_t<uint32_t> s_spare_words;
+
+}  // namespace
+
+// What a table owns besides its sets: its records, the links of its chains, an index of its
+// locations and, for the definitions table, every record's reaching set.
+struct defuse_store_t {
+  std::deque<defuse_ref_t> refs;
+  std::vector<spare_arrays_t<defuse_chain_t>::array_t> link_blocks;
+  size_t links_left = 0;
+  defuse_chain_t *new_link() {
+    if (links_left == 0) {
+      link_blocks.push_back(s_spare_links.take(kLinkBlock));
+      links_left = link_blocks.back().size;
+    }
+    return &link_blocks.back().data[--links_left];
+  }
+  struct loc_key_hash {
+    size_t operator()(const std::pair<const sym_t *, int> &k) const {
+      return std::hash<const void *>()(k.first) * 31u + static_cast<size_t>(k.second);
+    }
+  };
+  std::unordered_map<std::pair<const sym_t *, int>, int, loc_key_hash> symbol_locs;
+  std::vector<bitset_t *> loc_sets;  // by location number: the first NUM_FLAGS are the flags
+  std::vector<bitset_t> reaching;    // one per record; words in reaching_words
+  spare_arrays_t<uint32_t>::array_t reaching_words;  // only the words below each set's count are set
+
+  ~defuse_store_t() {
+    for (auto &block : link_blocks) s_spare_links.give(std::move(block));
+    s_spare_words.give(std::move(reaching_words));
+  }
+};
+
+namespace {
+
 defuse_map_t *s_new_map() {
   auto *map = static_cast<defuse_map_t *>(std::calloc(1, sizeof(defuse_map_t)));
   VRC_ASSERT(map != nullptr);
   for (bitset_t *&set : map->flags) set = alloc_bitset();
   map->pointers = alloc_bitset();
   map->calls = alloc_bitset();
+  map->store = new defuse_store_t;
+  map->store->loc_sets.assign(map->flags, map->flags + NUM_FLAGS);
   return map;
+}
+
+// The location number of a symbol byte in a table; -1 when the table has no record of it.
+int s_symbol_loc(const defuse_map_t *map, const sym_t *sym, int offset) {
+  const auto &locs = map->store->symbol_locs;
+  auto it = locs.find({sym, offset});
+  return it == locs.end() ? -1 : it->second;
 }
 
 // Appends a record to the table and files its number under its location or class.
@@ -386,16 +463,26 @@ void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
   }
   const unsigned number = map->count++;
   map->ref[number] = ref;
+  defuse_store_t &store = *map->store;
   bitset_t *set = nullptr;
+  ref->loc = -1;
   switch (ref->kind) {
-    case SYMBOL_REF:
-      set = symref_btree_find(map->symref_map, ref->sym, ref->offset);
-      if (set == nullptr) {
+    case SYMBOL_REF: {
+      auto inserted = store.symbol_locs.emplace(std::make_pair(ref->sym, ref->offset),
+                                                static_cast<int>(store.loc_sets.size()));
+      if (inserted.second) {
         set = alloc_bitset();
+        store.loc_sets.push_back(set);
         map->symref_map = symref_btree_add(map->symref_map, ref->sym, ref->offset, set);
       }
+      ref->loc = inserted.first->second;
+      set = store.loc_sets[ref->loc];
       break;
-    case CC_REF: set = map->flags[ref->flag]; break;
+    }
+    case CC_REF:
+      ref->loc = ref->flag;
+      set = map->flags[ref->flag];
+      break;
     case POINTER_REF: set = map->pointers; break;
     case CALL_REF: set = map->calls; break;
   }
@@ -411,8 +498,7 @@ struct builder_t {
   bool uses;
 
   void add(int kind, sym_t *sym = nullptr, int offset = 0, int flag = 0) {
-    auto *ref = static_cast<defuse_ref_t *>(std::calloc(1, sizeof(defuse_ref_t)));
-    VRC_ASSERT(ref != nullptr);
+    defuse_ref_t *ref = &map->store->refs.emplace_back();
     ref->kind = kind;
     ref->block = block;
     ref->record = record;
@@ -719,80 +805,185 @@ defuse_map_t *opt_bitmap_defs(block_t *blocks) {
   return defs;
 }
 
+namespace {
+
+// A set whose array already holds `words` zero words, so that adding members never reallocates.
+bitset_t *s_alloc_sized(unsigned words) {
+  bitset_t *set = alloc_bitset();
+  if (words != 0) {
+    set->bits = static_cast<uint32_t *>(std::calloc(words, sizeof(uint32_t)));
+    VRC_ASSERT(set->bits != nullptr);
+  }
+  return set;
+}
+
+// Members of a sized set; the words past the count stay zero.
+inline void s_add_member(bitset_t *set, unsigned i) {
+  set->bits[i / 32] |= 1u << (i % 32);
+  if (set->count < i / 32 + 1) set->count = i / 32 + 1;
+}
+
+inline void s_drop_member(bitset_t *set, unsigned i) { set->bits[i / 32] &= ~(1u << (i % 32)); }
+
+// Makes dst, sized to `words`, equal to src, word count included.
+void s_assign(bitset_t *dst, const bitset_t *src, unsigned words) {
+  for (unsigned w = 0; w < src->count; ++w) dst->bits[w] = src->bits[w];
+  for (unsigned w = src->count; w < words; ++w) dst->bits[w] = 0;
+  dst->count = src->count;
+}
+
+bool s_same_words(const bitset_t *a, const bitset_t *b) {
+  if (a->count != b->count) return false;
+  for (unsigned w = 0; w < a->count; ++w)
+    if (a->bits[w] != b->bits[w]) return false;
+  return true;
+}
+
+// Walks a block's records applying each one's definitions to a set: the set loses every
+// definition of each location the record defines (the record's kill set) and gains the record's
+// own (its gen set). After the first definition of a location in the block, the set holds of
+// that location only what the last defining record made, so only those members are dropped;
+// before it, the whole location set is subtracted, unless the caller knows the set holds none.
+struct block_walk_t {
+  const defuse_map_t *defs;
+  std::vector<unsigned> seen;   // by location: the walk that last met it
+  std::vector<unsigned> first;  // by location: the last defining record's definitions
+  std::vector<unsigned> end;
+  unsigned walk = 0;
+  unsigned next_def = 0;  // definitions are numbered in record order
+
+  explicit block_walk_t(const defuse_map_t *d)
+      : defs(d), seen(d->store->loc_sets.size(), 0), first(seen.size()), end(seen.size()) {}
+
+  // visit(record, first definition, end of definitions) runs before the record's effect;
+  // locations(loc) runs once per location the block defines.
+  template <typename Visit, typename Location>
+  void run(block_t *block, bitset_t *set, bool subtract_first, Visit visit, Location location) {
+    ++walk;
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
+      const unsigned from = next_def;
+      while (next_def < defs->count && defs->ref[next_def]->record == oc) ++next_def;
+      visit(oc, from, next_def);
+      for (unsigned i = from; i < next_def; ++i) {
+        const int loc = defs->ref[i]->loc;
+        if (loc < 0) continue;
+        if (seen[loc] != walk) {
+          location(loc);
+          if (subtract_first) s_intersect_not_bitsets(set, defs->store->loc_sets[loc]);
+        } else if (first[loc] != from) {
+          for (unsigned j = first[loc]; j < end[loc]; ++j)
+            if (defs->ref[j]->loc == loc) s_drop_member(set, j);
+        } else {
+          continue;  // this record's own definitions of the location are not in the set yet
+        }
+        seen[loc] = walk;
+        first[loc] = from;
+        end[loc] = next_def;
+      }
+      for (unsigned i = from; i < next_def; ++i) s_add_member(set, i);
+    }
+  }
+};
+
+}  // namespace
+
 void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
-  auto each_record = [&](auto visit) {
-    for (block_t *block = blocks; block != nullptr; block = block->next)
-      for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) visit(block, oc);
-  };
-  each_record([](block_t *, ocode_t *oc) {
-    oc->gen = alloc_bitset();
-    oc->kill = alloc_bitset();
-  });
-  for (unsigned i = 0; i < defs->count; ++i) s_set_bit(defs->ref[i]->record->gen, i);
+  defuse_store_t &store = *defs->store;
+  const unsigned words = (defs->count + 31) / 32;
   for (unsigned i = 0; i < defs->count; ++i) {
     const defuse_ref_t *def = defs->ref[i];
-    switch (def->kind) {
-      case SYMBOL_REF:
-        s_union_bitsets(def->record->kill, symref_btree_find(defs->symref_map, def->sym, def->offset));
-        break;
-      case CC_REF:
-        if (def->flag < NUM_FLAGS) s_union_bitsets(def->record->kill, defs->flags[def->flag]);
-        break;
-      case POINTER_REF:
-      case CALL_REF: break;
-      default: _assert("definition kind", __FILE__, __LINE__);
-    }
+    if (def->kind < SYMBOL_REF || def->kind > CALL_REF) _assert("definition kind", __FILE__, __LINE__);
   }
 
-  // Block gen and kill sets.
+  // Block gen and kill sets; a block's gen holds nothing of a location before its first
+  // definition there.
+  unsigned records = 0;
+  block_walk_t walk(defs);
   for (block_t *block = blocks; block != nullptr; block = block->next) {
-    for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) {
-      free_bitset(*set);
-      *set = alloc_bitset();
-    }
-    for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
-      s_intersect_not_bitsets(block->gen, oc->kill);
-      s_union_bitsets(block->gen, oc->gen);
-      s_union_bitsets(block->kill, oc->kill);
-    }
+    for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) free_bitset(*set);
+    block->gen = s_alloc_sized(words);
+    block->kill = alloc_bitset();
+    block->in = alloc_bitset();
+    block->out = alloc_bitset();
+    walk.run(block, block->gen, false, [&](ocode_t *, unsigned, unsigned) { ++records; },
+             [&](int loc) { s_union_bitsets(block->kill, store.loc_sets[loc]); });
   }
+  VRC_ASSERT(walk.next_def == defs->count);
 
-  // The least fixed point: in sets start empty and only grow.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (block_t *block = blocks; block != nullptr; block = block->next) {
-      bitset_t *out = s_copy_bitset(block->in);
-      s_intersect_not_bitsets(out, block->kill);
-      s_union_bitsets(out, block->gen);
-      free_bitset(block->out);
-      block->out = out;
-    }
-    for (block_t *block = blocks; block != nullptr; block = block->next) {
-      bitset_t *in = alloc_bitset();
-      for (blockset_t *p = block->pred; p != nullptr; p = p->next) s_union_bitsets(in, p->node->out);
-      bool differs = in->count != block->in->count;
-      for (unsigned w = 0; !differs && w < in->count; ++w) differs = in->bits[w] != block->in->bits[w];
-      free_bitset(block->in);
-      block->in = in;
-      changed = changed || differs;
-    }
-  }
-
+  // The least fixed point, found block by block: a block is visited again only when the out
+  // set of a predecessor changed. The sets and their word counts only grow, so the fixed point
+  // is the one that recomputing every block until nothing changes reaches.
+  std::vector<block_t *> order;
+  std::unordered_map<const block_t *, unsigned> position;
   for (block_t *block = blocks; block != nullptr; block = block->next) {
-    bitset_t *running = s_copy_bitset(block->in);
-    for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
-      free_bitset(oc->reaching);
-      oc->reaching = s_copy_bitset(running);
-      s_intersect_not_bitsets(running, oc->kill);
-      s_union_bitsets(running, oc->gen);
-    }
-    free_bitset(running);
+    position.emplace(block, static_cast<unsigned>(order.size()));
+    order.push_back(block);
   }
-  each_record([](block_t *, ocode_t *oc) {
-    free_bitset(oc->gen);
-    free_bitset(oc->kill);
-    oc->gen = oc->kill = nullptr;
-  });
+  std::vector<std::vector<unsigned>> successors(order.size());
+  for (unsigned b = 0; b < order.size(); ++b)
+    for (blockset_t *p = order[b]->pred; p != nullptr; p = p->next) {
+      auto it = position.find(p->node);
+      if (it != position.end()) successors[it->second].push_back(b);
+    }
+  std::vector<char> dirty(order.size(), 1);
+  bitset_t *in = s_alloc_sized(words);
+  bitset_t *out = s_alloc_sized(words);
+  for (bool again = true; again;) {
+    again = false;
+    for (unsigned b = 0; b < order.size(); ++b) {
+      if (!dirty[b]) continue;
+      dirty[b] = 0;
+      block_t *block = order[b];
+      in->count = 0;
+      for (blockset_t *p = block->pred; p != nullptr; p = p->next) {
+        const bitset_t *pout = p->node->out;
+        for (unsigned w = 0; w < pout->count; ++w) in->bits[w] = (w < in->count ? in->bits[w] : 0u) | pout->bits[w];
+        in->count = std::max(in->count, pout->count);
+      }
+      if (!s_same_words(in, block->in)) {
+        s_grow(block->in, in->count);
+        for (unsigned w = 0; w < in->count; ++w) block->in->bits[w] = in->bits[w];
+        block->in->count = in->count;
+      }
+      const bitset_t *gen = block->gen, *kill = block->kill;
+      out->count = std::max(in->count, gen->count);
+      for (unsigned w = 0; w < out->count; ++w) {
+        uint32_t v = w < in->count ? in->bits[w] & ~(w < kill->count ? kill->bits[w] : 0u) : 0u;
+        if (w < gen->count) v |= gen->bits[w];
+        out->bits[w] = v;
+      }
+      if (s_same_words(out, block->out)) continue;
+      s_grow(block->out, out->count);
+      for (unsigned w = 0; w < out->count; ++w) block->out->bits[w] = out->bits[w];
+      block->out->count = out->count;
+      for (unsigned s : successors[b]) {
+        dirty[s] = 1;
+        if (s <= b) again = true;
+      }
+    }
+  }
+  free_bitset(out);
+
+  // Each record's reaching set: what reaches its block, less what the block kills before it.
+  store.reaching.assign(records, bitset_t{0, nullptr});
+  s_spare_words.give(std::move(store.reaching_words));
+  store.reaching_words = s_spare_words.take(static_cast<size_t>(records) * words);
+  unsigned k = 0;
+  walk.next_def = 0;
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    s_assign(in, block->in, words);
+    walk.run(block, in, true,
+             [&](ocode_t *oc, unsigned, unsigned) {
+               bitset_t *r = &store.reaching[k];
+               r->bits = words != 0 ? &store.reaching_words.data[static_cast<size_t>(k) * words] : nullptr;
+               r->count = in->count;
+               for (unsigned w = 0; w < in->count; ++w) r->bits[w] = in->bits[w];
+               oc->reaching = r;
+               ++k;
+             },
+             [](int) {});
+  }
+  free_bitset(in);
 }
 
 defuse_map_t *opt_bitmap_uses(block_t *blocks) {
@@ -814,70 +1005,57 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
     sym_t *sym = row.sym();
     if (sym == nullptr) continue;
     if (row.sym == tmp_get_sym && s_takes_address_of(defs, sym)) continue;
-    for (int k = 0; k < row.bytes; ++k) s_union_bitsets(reachable, symref_btree_find(defs->symref_map, sym, k));
+    for (int k = 0; k < row.bytes; ++k) {
+      const int loc = s_symbol_loc(defs, sym, k);
+      if (loc >= 0) s_union_bitsets(reachable, defs->store->loc_sets[loc]);
+    }
   }
   s_complement_bitset(reachable, defs->count);
   bitset_t *all = alloc_bitset();
   s_complement_bitset(all, defs->count);
 
+  defuse_store_t &store = *uses->store;
   for (unsigned i = 0; i < uses->count; ++i) {
     defuse_ref_t *use = uses->ref[i];
     const bitset_t *candidates = nullptr;
     switch (use->kind) {
-      case SYMBOL_REF: candidates = symref_btree_find(defs->symref_map, use->sym, use->offset); break;
+      case SYMBOL_REF: {
+        const int loc = s_symbol_loc(defs, use->sym, use->offset);
+        candidates = loc >= 0 ? defs->store->loc_sets[loc] : nullptr;
+        break;
+      }
       case CC_REF: candidates = use->flag < NUM_FLAGS ? defs->flags[use->flag] : nullptr; break;
       case POINTER_REF: candidates = reachable; break;
       case CALL_REF: candidates = all; break;
     }
-    // The chain is one array, highest definition first.
+    // Highest definition first.
     const bitset_t *reaching = use->record->reaching;
     if (candidates == nullptr || reaching == nullptr) continue;
-    const unsigned words = std::min(candidates->count, reaching->count);
-    unsigned links = 0;
-    for (unsigned w = 0; w < words; ++w)
-      links += static_cast<unsigned>(__builtin_popcount(candidates->bits[w] & reaching->bits[w]));
-    if (links == 0) continue;
-    auto *nodes = static_cast<defuse_chain_t *>(std::malloc(links * sizeof(defuse_chain_t)));
-    VRC_ASSERT(nodes != nullptr);
-    unsigned k = 0;
-    for (unsigned w = words; w-- > 0;) {
+    defuse_chain_t **tail = &use->chain;
+    for (unsigned w = std::min(candidates->count, reaching->count); w-- > 0;) {
       for (uint32_t bits = candidates->bits[w] & reaching->bits[w]; bits != 0;) {
         const int top = 31 - __builtin_clz(bits);
         bits &= ~(1u << top);
-        nodes[k].def = defs->ref[w * 32 + static_cast<unsigned>(top)];
-        nodes[k].next = k + 1 < links ? &nodes[k + 1] : nullptr;
-        ++k;
+        defuse_chain_t *link = store.new_link();
+        link->def = defs->ref[w * 32 + static_cast<unsigned>(top)];
+        *tail = link;
+        tail = &link->next;
       }
     }
-    use->chain = nodes;
+    *tail = nullptr;
   }
   free_bitset(reachable);
   free_bitset(all);
 }
 
-namespace {
-
-void s_free_tree_sets(symref_btree *tree) {
-  if (tree == nullptr) return;
-  s_free_tree_sets(tree->left);
-  s_free_tree_sets(tree->right);
-  free_bitset(tree->set);
-}
-
-}  // namespace
-
 void free_bitset_map(defuse_map_t *table) {
   if (table == nullptr) return;
-  for (unsigned i = 0; i < table->count; ++i) {
-    defuse_ref_t *ref = table->ref[i];
-    std::free(ref->chain);
-    std::free(ref);
-  }
+  // The location sets: the flags' first, then those the tree holds.
+  for (bitset_t *set : table->store->loc_sets) free_bitset(set);
+  delete table->store;
   std::free(table->ref);
-  for (bitset_t *set : table->flags) free_bitset(set);
   free_bitset(table->pointers);
   free_bitset(table->calls);
-  s_free_tree_sets(table->symref_map);
   symref_btree_free(table->symref_map);
   std::free(table);
 }
@@ -889,8 +1067,8 @@ void opt_free_dataflow_sets(block_t *blocks) {
       *set = nullptr;
     }
   }
+  // The reaching sets belong to the definitions table.
   s_for_each_tail_record(blocks, false, [](ocode_t *oc, int) {
-    free_bitset(oc->reaching);
     oc->reaching = nullptr;
     oc->gen = nullptr;
     oc->kill = nullptr;

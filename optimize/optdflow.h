@@ -52,7 +52,8 @@ struct defuse_ref_t {
   sym_t *sym;       // SYMBOL_REF
   int offset;       // SYMBOL_REF: byte offset
   int flag;         // CC_REF: FLAG_C .. FLAG_N
-  defuse_chain_t *chain;  // uses: the definitions that reach this use, falling numbers (one array)
+  int loc;          // the table's number of the location or flag; -1 for pointer and call records
+  defuse_chain_t *chain;  // uses: the definitions that reach this use, falling numbers
   defuse_ref_t *next_use;  // uses: the next use of the same record
 };
 
@@ -70,6 +71,8 @@ bitset_t *symref_btree_find(symref_btree *tree, const sym_t *sym, int offset);
 symref_btree *symref_btree_add(symref_btree *tree, sym_t *sym, int offset, bitset_t *set);
 void symref_btree_free(symref_btree *tree);
 
+struct defuse_store_t;  // the table's records, chain links, location index and reaching sets
+
 // The definitions or the uses table of one function; a record's index in ref is its number.
 struct defuse_map_t {
   unsigned count;
@@ -79,9 +82,11 @@ struct defuse_map_t {
   bitset_t *pointers;
   bitset_t *calls;
   symref_btree *symref_map;
+  defuse_store_t *store;
 };
 
 defuse_map_t *opt_bitmap_defs(block_t *blocks);
+// The records' reaching sets live in the definitions table and go with it.
 void opt_reaching_defs(block_t *blocks, defuse_map_t *defs);
 defuse_map_t *opt_bitmap_uses(block_t *blocks);
 void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses);

@@ -301,6 +301,39 @@ TEST_F(DataFlow, LoopHeadSeesTheDefinitionBeforeAndInTheLoop) {
   EXPECT_EQ(chains_of(body), "x: incf x, 1, 1 clrf x, 1 | BSR:");
 }
 
+// The blocks run against their list order, so a definition reaches the use only by way of two
+// blocks placed after it; the loop keeps the first block's store of x alive to its end.
+TEST_F(DataFlow, DefinitionsTravelAgainstTheBlockOrder) {
+  ocode_t *l1 = label(), *l2 = label(), *l3 = label();
+  ocode_t *clear = I(ivzk_CLRF(x, 0)), *use_y = wf(INST_MOVF, y, 0), *use_x = wf(INST_MOVF, x, 0);
+  ocode_t *store_y = I(ivzk_MOVWF(y, 0)), *step = wf(INST_INCF, x, 1);
+  analyse({{clear, ocodeBLabel(OC_BRANCH, l3, 1, kFile)},
+           {l1, use_y, use_x, ocodeBLabel(OC_BNZ, l2, 1, kFile)},
+           {I(ivzk_RETURN(0))},
+           {l2, step, ocodeBLabel(OC_BRANCH, l1, 1, kFile)},
+           {l3, store_y, ocodeBLabel(OC_BRANCH, l2, 1, kFile)}});
+  EXPECT_EQ(chains_of(use_y), "y: movwf y, 1 | BSR:");
+  EXPECT_EQ(chains_of(use_x), "x: incf x, 1, 1 | BSR:");
+  EXPECT_EQ(chains_of(step), "x: incf x, 1, 1 clrf x, 1 | BSR:");
+}
+
+// A table's arrays come back for the next one; nothing of the larger analysis shows in the
+// smaller one that follows it.
+TEST_F(DataFlow, TablesAfterALargerOneStartClean) {
+  std::vector<ocode_t *> big;
+  for (int i = 0; i < 200; ++i) {
+    big.push_back(I(ivzk_MOVLW(i)));
+    big.push_back(I(ivzk_MOVWF(i % 2 ? x : INDF0sym, 0)));
+  }
+  big.push_back(wf(INST_MOVF, INDF0sym, 0));
+  analyse({big});
+  EXPECT_GT(chains_of(big.back()).size(), 100u * std::string(" movwf INDF0, 0").size());
+  ocode_t *store = I(ivzk_MOVWF(x, 0)), *read = wf(INST_MOVF, INDF0sym, 0);
+  analyse({{store, read}});
+  EXPECT_EQ(chains_of(read), "FSR0L: | FSR0L+1: | *: movwf x, 1");
+  EXPECT_EQ(members(read->reaching), "1: 0");
+}
+
 TEST_F(DataFlow, PointerUsesSkipImmutableLocationsAndCallsSeeEverything) {
   sym_t *tmp = tmp_get_sym();
   ASSERT_NE(tmp, nullptr);
