@@ -517,13 +517,13 @@ def outputs():
     return out
 
 
-def main():
-    args = sys.argv[1:]
+def write_fixtures(texts, args, script):
+    """Writes the fixtures named in texts, or with --check fails where a file differs."""
     check = "--check" in args
     args = [a for a in args if a != "--check"]
     where = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
     bad = []
-    for name, text in sorted(outputs().items()):
+    for name, text in sorted(texts.items()):
         path = os.path.join(where, name)
         if check:
             try:
@@ -537,10 +537,10 @@ def main():
             with open(path, "w") as f:
                 f.write(text)
     if bad:
-        print("differ from tests/sim/gen_assign_values.py's output (run it): " + ", ".join(bad))
+        print("differ from %s's output (run it): %s" % (script, ", ".join(bad)))
         return 1
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(write_fixtures(outputs(), sys.argv[1:], "tests/sim/gen_assign_values.py"))
