@@ -132,19 +132,23 @@ void s_print_defs(block_t *blocks) {
 int opt_dead_code_removal(type_t *return_type, block_t *blocks, defuse_map_t *defs, defuse_map_t *) {
   s_initialize_essential(return_type, blocks, defs);
   std::vector<worklist_item_t> work = s_initialize_worklist(blocks);
+  // Definitions already followed: pointer and call uses, reached by most definitions, skip them
+  // by the word.
+  std::vector<uint32_t> followed((defs->count + 31) / 32, 0);
   while (!work.empty()) {
     ocode_t *record = work.back().record;
     work.pop_back();
     // Each record is followed once: the essential set is the same in any order.
     for (const defuse_ref_t *use = record->uses; use != nullptr; use = use->next_use) {
-      for (const defuse_chain_t *link = use->chain; link != nullptr; link = link->next) {
-        ocode_t *def = link->def->record;
+      opt_for_each_reaching_def(defs, use, followed.data(), [&](const defuse_ref_t *d) {
+        followed[d->number / 32] |= 1u << (d->number % 32);
+        ocode_t *def = d->record;
         s_mark(def);
         if (!(def->dce_marks & DCE_QUEUED)) {
           def->dce_marks |= DCE_QUEUED;
-          work.push_back({link->def->block, def});
+          work.push_back({d->block, def});
         }
-      }
+      });
     }
   }
 

@@ -405,7 +405,8 @@ spare_arrays_t<uint32_t> s_spare_words;
 }  // namespace
 
 // What a table owns besides its sets: its records, the links of its chains, an index of its
-// locations and, for the definitions table, every record's reaching set.
+// locations and, for the definitions table, the function's blocks, the classes of the pointer
+// and call uses and the reaching sets of the records that have such uses.
 struct defuse_store_t {
   std::deque<defuse_ref_t> refs;
   std::vector<spare_arrays_t<defuse_chain_t>::array_t> link_blocks;
@@ -424,12 +425,17 @@ struct defuse_store_t {
   };
   std::unordered_map<std::pair<const sym_t *, int>, int, loc_key_hash> symbol_locs;
   std::vector<bitset_t *> loc_sets;  // by location number: the first NUM_FLAGS are the flags
-  std::vector<bitset_t> reaching;    // one per record; words in reaching_words
+  block_t *blocks = nullptr;
+  bitset_t *reachable = nullptr;  // what a pointer use may read: all but the immutable locations'
+  bitset_t *all = nullptr;        // what a call may read
+  std::vector<bitset_t> reaching;  // words in reaching_words
   spare_arrays_t<uint32_t>::array_t reaching_words;  // only the words below each set's count are set
 
   ~defuse_store_t() {
     for (auto &block : link_blocks) s_spare_links.give(std::move(block));
     s_spare_words.give(std::move(reaching_words));
+    free_bitset(reachable);
+    free_bitset(all);
   }
 };
 
@@ -463,6 +469,7 @@ void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
   }
   const unsigned number = map->count++;
   map->ref[number] = ref;
+  ref->number = number;
   defuse_store_t &store = *map->store;
   bitset_t *set = nullptr;
   ref->loc = -1;
@@ -856,7 +863,7 @@ struct block_walk_t {
       : defs(d), seen(d->store->loc_sets.size(), 0), first(seen.size()), end(seen.size()) {}
 
   // visit(record, first definition, end of definitions) runs before the record's effect;
-  // locations(loc) runs once per location the block defines.
+  // locations(loc) runs once per location the block defines. A null set: locations only.
   template <typename Visit, typename Location>
   void run(block_t *block, bitset_t *set, bool subtract_first, Visit visit, Location location) {
     ++walk;
@@ -869,9 +876,9 @@ struct block_walk_t {
         if (loc < 0) continue;
         if (seen[loc] != walk) {
           location(loc);
-          if (subtract_first) s_intersect_not_bitsets(set, defs->store->loc_sets[loc]);
+          if (subtract_first && set != nullptr) s_intersect_not_bitsets(set, defs->store->loc_sets[loc]);
         } else if (first[loc] != from) {
-          for (unsigned j = first[loc]; j < end[loc]; ++j)
+          for (unsigned j = first[loc]; j < end[loc] && set != nullptr; ++j)
             if (defs->ref[j]->loc == loc) s_drop_member(set, j);
         } else {
           continue;  // this record's own definitions of the location are not in the set yet
@@ -880,8 +887,15 @@ struct block_walk_t {
         first[loc] = from;
         end[loc] = next_def;
       }
-      for (unsigned i = from; i < next_def; ++i) s_add_member(set, i);
+      if (set != nullptr)
+        for (unsigned i = from; i < next_def; ++i) s_add_member(set, i);
     }
+  }
+
+  // Starts the walks of a table at the first definition of `block`.
+  void start_at(const block_t *block) {
+    next_def = 0;
+    while (next_def < defs->count && defs->ref[next_def]->block != block) ++next_def;
   }
 };
 
@@ -897,7 +911,6 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
 
   // Block gen and kill sets; a block's gen holds nothing of a location before its first
   // definition there.
-  unsigned records = 0;
   block_walk_t walk(defs);
   for (block_t *block = blocks; block != nullptr; block = block->next) {
     for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) free_bitset(*set);
@@ -905,7 +918,7 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
     block->kill = alloc_bitset();
     block->in = alloc_bitset();
     block->out = alloc_bitset();
-    walk.run(block, block->gen, false, [&](ocode_t *, unsigned, unsigned) { ++records; },
+    walk.run(block, block->gen, false, [](ocode_t *, unsigned, unsigned) {},
              [&](int loc) { s_union_bitsets(block->kill, store.loc_sets[loc]); });
   }
   VRC_ASSERT(walk.next_def == defs->count);
@@ -963,27 +976,25 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
     }
   }
   free_bitset(out);
-
-  // Each record's reaching set: what reaches its block, less what the block kills before it.
-  store.reaching.assign(records, bitset_t{0, nullptr});
-  s_spare_words.give(std::move(store.reaching_words));
-  store.reaching_words = s_spare_words.take(static_cast<size_t>(records) * words);
-  unsigned k = 0;
-  walk.next_def = 0;
-  for (block_t *block = blocks; block != nullptr; block = block->next) {
-    s_assign(in, block->in, words);
-    walk.run(block, in, true,
-             [&](ocode_t *oc, unsigned, unsigned) {
-               bitset_t *r = &store.reaching[k];
-               r->bits = words != 0 ? &store.reaching_words.data[static_cast<size_t>(k) * words] : nullptr;
-               r->count = in->count;
-               for (unsigned w = 0; w < in->count; ++w) r->bits[w] = in->bits[w];
-               oc->reaching = r;
-               ++k;
-             },
-             [](int) {});
-  }
   free_bitset(in);
+  // The records' own sets wait for the chains: only pointer and call uses need a whole one.
+  store.blocks = blocks;
+}
+
+bitset_t *opt_reaching_set(const defuse_map_t *defs, block_t *block, const ocode_t *record) {
+  const unsigned words = (defs->count + 31) / 32;
+  bitset_t *running = s_alloc_sized(words);
+  bitset_t *found = nullptr;
+  block_walk_t walk(defs);
+  walk.start_at(block);
+  s_assign(running, block->in, words);
+  walk.run(block, running, true,
+           [&](ocode_t *oc, unsigned, unsigned) {
+             if (oc == record) found = s_copy_bitset(running);
+           },
+           [](int) {});
+  free_bitset(running);
+  return found;
 }
 
 defuse_map_t *opt_bitmap_uses(block_t *blocks) {
@@ -997,55 +1008,132 @@ defuse_map_t *opt_bitmap_uses(block_t *blocks) {
   return uses;
 }
 
+const bitset_t *opt_use_class(const defuse_map_t *defs, const defuse_ref_t *use) {
+  switch (use->kind) {
+    case POINTER_REF: return defs->store->reachable;
+    case CALL_REF: return defs->store->all;
+    default: return nullptr;
+  }
+}
+
+namespace {
+
+bool s_has_wide_use(const ocode_t *oc) {
+  for (const defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use)
+    if (use->kind == POINTER_REF || use->kind == CALL_REF) return true;
+  return false;
+}
+
+}  // namespace
+
 void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
+  defuse_store_t &ds = *defs->store;
   // Pointers reach every location but the immutable ones. The temporaries join them where the
   // function loads the address of one.
-  bitset_t *reachable = alloc_bitset();
+  free_bitset(ds.reachable);
+  free_bitset(ds.all);
+  ds.reachable = alloc_bitset();
   for (const immutable_row_t &row : kImmutable) {
     sym_t *sym = row.sym();
     if (sym == nullptr) continue;
     if (row.sym == tmp_get_sym && s_takes_address_of(defs, sym)) continue;
     for (int k = 0; k < row.bytes; ++k) {
       const int loc = s_symbol_loc(defs, sym, k);
-      if (loc >= 0) s_union_bitsets(reachable, defs->store->loc_sets[loc]);
+      if (loc >= 0) s_union_bitsets(ds.reachable, ds.loc_sets[loc]);
     }
   }
-  s_complement_bitset(reachable, defs->count);
-  bitset_t *all = alloc_bitset();
-  s_complement_bitset(all, defs->count);
+  s_complement_bitset(ds.reachable, defs->count);
+  ds.all = alloc_bitset();
+  s_complement_bitset(ds.all, defs->count);
+  if (ds.blocks == nullptr) return;
 
-  defuse_store_t &store = *uses->store;
-  for (unsigned i = 0; i < uses->count; ++i) {
-    defuse_ref_t *use = uses->ref[i];
-    const bitset_t *candidates = nullptr;
-    switch (use->kind) {
-      case SYMBOL_REF: {
-        const int loc = s_symbol_loc(defs, use->sym, use->offset);
-        candidates = loc >= 0 ? defs->store->loc_sets[loc] : nullptr;
-        break;
-      }
-      case CC_REF: candidates = use->flag < NUM_FLAGS ? defs->flags[use->flag] : nullptr; break;
-      case POINTER_REF: candidates = reachable; break;
-      case CALL_REF: candidates = all; break;
-    }
-    // Highest definition first.
-    const bitset_t *reaching = use->record->reaching;
-    if (candidates == nullptr || reaching == nullptr) continue;
-    defuse_chain_t **tail = &use->chain;
-    for (unsigned w = std::min(candidates->count, reaching->count); w-- > 0;) {
-      for (uint32_t bits = candidates->bits[w] & reaching->bits[w]; bits != 0;) {
-        const int top = 31 - __builtin_clz(bits);
-        bits &= ~(1u << top);
-        defuse_chain_t *link = store.new_link();
-        link->def = defs->ref[w * 32 + static_cast<unsigned>(top)];
-        *tail = link;
-        tail = &link->next;
-      }
+  // Each location of the uses table by its number in the definitions table; -1 where nothing
+  // defines it.
+  std::vector<int> def_loc(uses->store->loc_sets.size(), -1);
+  for (int f = 0; f < NUM_FLAGS; ++f) def_loc[f] = f;
+  for (const auto &entry : uses->store->symbol_locs) {
+    auto it = ds.symbol_locs.find(entry.first);
+    if (it != ds.symbol_locs.end()) def_loc[entry.second] = it->second;
+  }
+
+  // Records with a pointer or call use keep their whole reaching set; their uses are linked to
+  // nothing, the set and the use's class say what reaches them.
+  unsigned wide = 0;
+  for (block_t *block = ds.blocks; block != nullptr; block = block->next)
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc))
+      if (s_has_wide_use(oc)) ++wide;
+  const unsigned words = (defs->count + 31) / 32;
+  ds.reaching.assign(wide, bitset_t{0, nullptr});
+  s_spare_words.give(std::move(ds.reaching_words));
+  ds.reaching_words = s_spare_words.take(static_cast<size_t>(wide) * words);
+
+  // A use of a location that a record of its block defined before it is reached by that
+  // record's definitions of it alone; an earlier use is reached by what reaches the block. Uses
+  // of one location between two definitions share one chain.
+  block_walk_t walk(defs);
+  const size_t locs = ds.loc_sets.size();
+  std::vector<unsigned> cached_walk(locs, 0), cached_key(locs, 0);
+  std::vector<defuse_chain_t *> cached(locs, nullptr);
+  defuse_store_t &us = *uses->store;
+  auto link = [&](defuse_chain_t **&tail, unsigned def) {
+    defuse_chain_t *l = us.new_link();
+    l->def = defs->ref[def];
+    *tail = l;
+    tail = &l->next;
+  };
+  auto chain_of = [&](const block_t *block, int loc) -> defuse_chain_t * {
+    const bool defined = walk.seen[loc] == walk.walk;
+    const unsigned key = defined ? walk.first[loc] : ~0u;
+    if (cached_walk[loc] == walk.walk && cached_key[loc] == key) return cached[loc];
+    defuse_chain_t *head = nullptr, **tail = &head;
+    if (defined) {
+      for (unsigned j = walk.end[loc]; j-- > walk.first[loc];)
+        if (defs->ref[j]->loc == loc) link(tail, j);
+    } else {
+      const bitset_t *in = block->in, *set = ds.loc_sets[loc];
+      for (unsigned w = std::min(in->count, set->count); w-- > 0;)
+        for (uint32_t bits = in->bits[w] & set->bits[w]; bits != 0;) {
+          const int top = 31 - __builtin_clz(bits);
+          bits &= ~(1u << top);
+          link(tail, w * 32 + static_cast<unsigned>(top));
+        }
     }
     *tail = nullptr;
+    cached_walk[loc] = walk.walk;
+    cached_key[loc] = key;
+    cached[loc] = head;
+    return head;
+  };
+
+  bitset_t *running = s_alloc_sized(words);
+  unsigned k = 0;
+  for (block_t *block = ds.blocks; block != nullptr; block = block->next) {
+    bool whole = false;  // the block needs the running set
+    for (ocode_t *oc = block->bblock; oc != nullptr && !whole; oc = s_next_in_block(block, oc))
+      whole = s_has_wide_use(oc);
+    if (whole) s_assign(running, block->in, words);
+    walk.run(block, whole ? running : nullptr, true,
+             [&](ocode_t *oc, unsigned, unsigned) {
+               oc->reaching = nullptr;
+               for (defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use) {
+                 use->chain = nullptr;
+                 if (use->kind == POINTER_REF || use->kind == CALL_REF) {
+                   if (oc->reaching != nullptr) continue;
+                   bitset_t *r = &ds.reaching[k];
+                   r->bits = words != 0 ? &ds.reaching_words.data[static_cast<size_t>(k) * words] : nullptr;
+                   r->count = running->count;
+                   for (unsigned w = 0; w < running->count; ++w) r->bits[w] = running->bits[w];
+                   oc->reaching = r;
+                   ++k;
+                 } else if (use->loc >= 0 && def_loc[use->loc] >= 0) {
+                   use->chain = chain_of(block, def_loc[use->loc]);
+                 }
+               }
+             },
+             [](int) {});
   }
-  free_bitset(reachable);
-  free_bitset(all);
+  VRC_ASSERT(k == wide);
+  free_bitset(running);
 }
 
 void free_bitset_map(defuse_map_t *table) {

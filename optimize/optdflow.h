@@ -53,7 +53,11 @@ struct defuse_ref_t {
   int offset;       // SYMBOL_REF: byte offset
   int flag;         // CC_REF: FLAG_C .. FLAG_N
   int loc;          // the table's number of the location or flag; -1 for pointer and call records
-  defuse_chain_t *chain;  // uses: the definitions that reach this use, falling numbers
+  unsigned number;  // index in the table's ref
+  // Symbol and flag uses: the definitions that reach this use, falling numbers; uses of one
+  // location that the same definitions reach share one chain. Pointer and call uses have none
+  // (see opt_for_each_reaching_def).
+  defuse_chain_t *chain;
   defuse_ref_t *next_use;  // uses: the next use of the same record
 };
 
@@ -90,6 +94,35 @@ defuse_map_t *opt_bitmap_defs(block_t *blocks);
 void opt_reaching_defs(block_t *blocks, defuse_map_t *defs);
 defuse_map_t *opt_bitmap_uses(block_t *blocks);
 void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses);
+// The definitions a pointer use (all but the immutable locations') or a call (all) may read;
+// null for other uses. Set by opt_build_chains, owned by the definitions table.
+const bitset_t *opt_use_class(const defuse_map_t *defs, const defuse_ref_t *use);
+// A new copy of what reaches one record of a block; opt_build_chains keeps one only for the
+// records with a pointer or call use, in their reaching field.
+bitset_t *opt_reaching_set(const defuse_map_t *defs, block_t *block, const ocode_t *record);
+
+// Visits the definitions that reach a use, highest number first, leaving out those whose bit is
+// set in skip (a word per 32 definitions; may be null). A pointer or call use would be linked to
+// nearly every definition: what reaches it is its record's reaching set within its class.
+template <typename F>
+void opt_for_each_reaching_def(const defuse_map_t *defs, const defuse_ref_t *use, const uint32_t *skip, F visit) {
+  auto skipped = [skip](unsigned n) { return skip != nullptr && ((skip[n / 32] >> (n % 32)) & 1u) != 0; };
+  const bitset_t *cls = opt_use_class(defs, use);
+  if (cls == nullptr) {
+    for (const defuse_chain_t *link = use->chain; link != nullptr; link = link->next)
+      if (!skipped(link->def->number)) visit(link->def);
+    return;
+  }
+  const bitset_t *reach = use->record->reaching;
+  if (reach == nullptr) return;
+  for (unsigned w = cls->count < reach->count ? cls->count : reach->count; w-- > 0;) {
+    for (uint32_t bits = cls->bits[w] & reach->bits[w] & (skip != nullptr ? ~skip[w] : ~0u); bits != 0;) {
+      const unsigned top = 31u - static_cast<unsigned>(__builtin_clz(bits));
+      bits &= ~(1u << top);
+      visit(defs->ref[w * 32 + top]);
+    }
+  }
+}
 void free_bitset_map(defuse_map_t *table);
 // The sets of every block and record, dropped after dead code removal (the marks cleared too).
 void opt_free_dataflow_sets(block_t *blocks);

@@ -115,10 +115,10 @@ class DataFlowTest : public OptTest {
       if (use->record != oc) continue;
       if (!out.empty()) out += " | ";
       out += ref_text(use) + ":";
-      for (const defuse_chain_t *c = use->chain; c != nullptr; c = c->next) {
+      opt_for_each_reaching_def(defs, use, nullptr, [&](const defuse_ref_t *def) {
         out += " ";
-        out += c->def->record->type == OC_INST ? inst_print(c->def->record->data.inst.ins) : "?";
-      }
+        out += def->record->type == OC_INST ? inst_print(def->record->data.inst.ins) : "?";
+      });
     }
     return out;
   }

@@ -99,6 +99,14 @@ TEST_F(DeadCode, InstructionsThatAlwaysStay) {
   // A call and everything that reaches it.
   EXPECT_EQ(removed({{movlw(1), movwf(tmp)}, I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0)), {movlw(2), movwf(tmp), ret()}}, 0),
             tmp_access("1: movlw 1; movwf __tmp_0, 1; call g, 0; word2 g; return 0"));
+  // Two calls and a pointer read reach the same stores: each store is followed once, and the
+  // second call still keeps what only it reaches.
+  EXPECT_EQ(removed({{movlw(1), movwf(tmp)}, I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0)),
+                     {movlw(2), movwf(tmp, 1), I(ivzk_opWF(INST_MOVF, INDF0sym, 0, 0)), movwf(x)},
+                     I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0)), {movlw(3), movwf(tmp, 2), ret()}},
+                    0),
+            tmp_access("1: movlw 1; movwf __tmp_0, 1; call g, 0; word2 g; movlw 2; movwf __tmp_0 + 1, 1; "
+                       "movf INDF0, 0, 0; movwf x, 1; call g, 0; word2 g; return 0"));
   // Program-memory writes with the value they write.
   EXPECT_EQ(removed({{movlw(1), movwf(TABLATsym), I(ivzk_TBLWT()), ret()}}, 0),
             "0: movlw 1; movwf TABLAT, 0; tblwt; return 0");

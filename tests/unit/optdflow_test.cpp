@@ -301,6 +301,32 @@ TEST_F(DataFlow, LoopHeadSeesTheDefinitionBeforeAndInTheLoop) {
   EXPECT_EQ(chains_of(body), "x: incf x, 1, 1 clrf x, 1 | BSR:");
 }
 
+// Uses of one location between two definitions share one chain; a definition in the block, or
+// the next block, starts a new one.
+TEST_F(DataFlow, UsesBetweenTwoDefinitionsShareTheirChain) {
+  ocode_t *l = label();
+  ocode_t *clear = I(ivzk_CLRF(x, 0)), *u1 = wf(INST_MOVF, x, 0), *u2 = wf(INST_ADDWF, x, 0);
+  ocode_t *step = wf(INST_INCF, x, 1), *u3 = wf(INST_MOVF, x, 0);
+  ocode_t *u4 = wf(INST_MOVF, x, 0), *u5 = wf(INST_SUBWF, x, 0), *again = wf(INST_DECF, x, 1);
+  analyse({{clear, u1, u2, step, u3},
+           {l, u4, u5, again, ocodeBLabel(OC_BNZ, l, 1, kFile)},
+           {I(ivzk_RETURN(0))}});
+  auto chain_of_x = [&](const ocode_t *oc) -> const defuse_chain_t * {
+    for (const defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use)
+      if (use->kind == SYMBOL_REF && use->sym == x) return use->chain;
+    return nullptr;
+  };
+  EXPECT_EQ(chains_of(u1), "x: clrf x, 1 | BSR:");
+  EXPECT_EQ(chains_of(u2), "WREG: movf x, 0, 1 | x: clrf x, 1 | BSR:");
+  EXPECT_EQ(chain_of_x(u1), chain_of_x(u2));
+  EXPECT_EQ(chains_of(step), "x: clrf x, 1 | BSR:");
+  EXPECT_EQ(chains_of(u3), "x: incf x, 1, 1 | BSR:");
+  EXPECT_EQ(chains_of(u4), "x: decf x, 1, 1 incf x, 1, 1 | BSR:");
+  EXPECT_EQ(chain_of_x(u4), chain_of_x(u5));
+  EXPECT_EQ(chains_of(again), "x: decf x, 1, 1 incf x, 1, 1 | BSR:");
+  EXPECT_NE(chain_of_x(u3), chain_of_x(u4));
+}
+
 // The blocks run against their list order, so a definition reaches the use only by way of two
 // blocks placed after it; the loop keeps the first block's store of x alive to its end.
 TEST_F(DataFlow, DefinitionsTravelAgainstTheBlockOrder) {
@@ -378,7 +404,10 @@ TEST_F(DataFlow, BlockSetsAndReachingSets) {
   EXPECT_EQ(members(dead->in), "0:");
   EXPECT_EQ(members(dead->out), "1: 2");
   EXPECT_EQ(members(last->in), "1: 0 1 2");  // the unreachable block falls through to it
-  EXPECT_EQ(members(b->reaching), "1: 0");
+  bitset_t *at_b = opt_reaching_set(defs, first, b);
+  EXPECT_EQ(members(at_b), "1: 0");
+  free_bitset(at_b);
+  EXPECT_EQ(b->reaching, nullptr);  // kept only where a pointer or call use needs it
   EXPECT_EQ(a->gen, nullptr);
   EXPECT_EQ(a->kill, nullptr);
 }
