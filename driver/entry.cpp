@@ -1,3 +1,7 @@
 #include "driver/main.h"
+#include "support/platform.h"
 
-int main(int argc, char **argv) { return compiler_main(argc, argv); }
+int main(int argc, char **argv) {
+  platform_tune_heap();
+  return compiler_main(argc, argv);
+}

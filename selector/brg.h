@@ -12,6 +12,11 @@ using brg_action_t = void (*)(pcodell_t *);
 
 // Labels every node of the tree bottom-up with the cheapest rule for every nonterminal.
 void _label(pcodell_t *p);
+// Zeroed room for one state (size bytes), from a pool that brg_release_states empties: a
+// tree's states serve only its own reduction, so they are never freed one by one.
+void *brg_state_alloc(std::size_t size);
+// Takes back every state handed out; their nodes must not be read through them again.
+void brg_release_states();
 // The rule chosen for the goal nonterminal at a labelled node (0: none); s may be null.
 int _rule(const brg_state_t *s, int goal);
 // The subtrees under the rule's nonterminal leaves, left to right; at most three.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "codegen/genvzk.h"
@@ -183,10 +184,9 @@ void sReduce(pcodell_t *p, int goal) {
 namespace {
 
 // A state holds a cost and a rule for every nonterminal and serves only its tree's reduction:
-// freed at once, the states of a file never add up.
+// released at once, the states of a file never add up.
 void s_free_states(pcodell_t *p) {
   for (; p != nullptr; p = p->right) {
-    std::free(p->state);
     p->state = nullptr;
     s_free_states(p->left);
   }
@@ -196,8 +196,16 @@ ocode_t *s_select(pcodell_t *tree) {
   _label(tree);
   sReduce(tree, BRG_GOAL);
   s_free_states(tree);
+  brg_release_states();
   return s_attrib_stack[0].ilist;
 }
+
+// The pool: chunks kept for the whole compile and refilled from the first for every tree, so
+// labelling costs no heap traffic once the largest tree has been seen.
+constexpr std::size_t kStateChunk = 64 * 1024;
+std::vector<std::unique_ptr<unsigned char[]>> s_state_chunks;
+std::size_t s_state_chunk = 0;  // the chunk being filled
+std::size_t s_state_used = 0;   // bytes handed out of it
 
 // Appends at the section's last record, which only this driver adds to, so that a section's code
 // costs time in proportion to its length.
@@ -212,6 +220,24 @@ void s_append(section_t *scn, ocode_t *list) {
 }
 
 }  // namespace
+
+void *brg_state_alloc(std::size_t size) {
+  size = (size + 15) & ~static_cast<std::size_t>(15);
+  VRC_ASSERT(size <= kStateChunk);
+  if (s_state_chunk < s_state_chunks.size() && s_state_used + size > kStateChunk) {
+    ++s_state_chunk;
+    s_state_used = 0;
+  }
+  if (s_state_chunk == s_state_chunks.size()) s_state_chunks.emplace_back(new unsigned char[kStateChunk]);
+  void *s = s_state_chunks[s_state_chunk].get() + s_state_used;
+  s_state_used += size;
+  return std::memset(s, 0, size);
+}
+
+void brg_release_states() {
+  s_state_chunk = 0;
+  s_state_used = 0;
+}
 
 void gen_init() { genInitSymbols(); }
 

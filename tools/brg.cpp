@@ -645,9 +645,8 @@ void emit_tables(int max_rule) {
   // _label.
   o << "void _label(pcodell_t *p) {\n";
   o << "  if (p == nullptr) fatal(\"_label\", \"Null tree\\n\");\n";
-  o << "  auto *s = static_cast<brg_state_t *>(std::calloc(1, sizeof(brg_state_t)));\n";
-  o << "  if (s == nullptr) post_error(101);\n";
-  o << "  std::free(p->state);\n  p->state = s;\n";
+  o << "  auto *s = static_cast<brg_state_t *>(brg_state_alloc(sizeof(brg_state_t)));\n";
+  o << "  p->state = s;\n";
   o << "  for (int i = 1; i <= BRG_NT_COUNT; ++i) s->cost[i] = BRG_NO_COST;\n";
   o << "  switch (p->opcode) {\n";
   for (int arity = 0; arity <= 2; ++arity) {

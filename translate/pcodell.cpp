@@ -38,7 +38,6 @@ void pcodellFreeTree(pcodell_t *tree) {
   if (tree == nullptr) return;
   pcodellFreeTree(tree->left);
   pcodellFreeTree(tree->right);
-  std::free(tree->state);
   std::memset(static_cast<void *>(tree), 0, sizeof *tree);
   std::free(tree);
 }

@@ -163,8 +163,8 @@ struct pcodell_t {
     } section;
   } data;
   long value_size;      // assignments, indirections, calls (value returned), arguments
-  // Selector state: NULL until labelled.  Freed with free() and never read here, so the
-  // selector must allocate it with malloc or calloc and hang nothing on it that needs freeing.
+  // Selector state: NULL until labelled.  The selector owns it (a pool it empties after each
+  // tree), so it is never freed or read here.
   brg_state_t *state;
 };
 
