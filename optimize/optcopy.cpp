@@ -1,6 +1,7 @@
 #include "optimize/optcopy.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "codegen/genvzk.h"
 #include "codegen/inst.h"
@@ -186,9 +187,13 @@ const row_t kRows[] = {
 #undef KTBLPTR
 
 const row_t *s_row(unsigned opcode) {
-  for (const row_t &r : kRows)
-    if (r.opcode == opcode) return &r;
-  return nullptr;
+  static const std::vector<const row_t *> by_opcode = [] {
+    std::vector<const row_t *> table(INST_LAST + 1, nullptr);
+    for (const row_t &r : kRows)
+      if (table[r.opcode] == nullptr) table[r.opcode] = &r;
+    return table;
+  }();
+  return opcode <= INST_LAST ? by_opcode[opcode] : nullptr;
 }
 
 const indirect_row_t *s_indirect(const sym_t *sym) {
@@ -214,10 +219,18 @@ struct pass_t {
   bool changed;
 };
 
+// Facts dropped by one block serve the next; a pass frees them at its end.
+fact_t *s_spare_facts = nullptr;
+
+void s_release(fact_t *f) {
+  f->next = s_spare_facts;
+  s_spare_facts = f;
+}
+
 void s_clear(pass_t &p) {
   while (p.facts != nullptr) {
     fact_t *next = p.facts->next;
-    std::free(p.facts);
+    s_release(p.facts);
     p.facts = next;
   }
 }
@@ -231,7 +244,7 @@ void s_kill(pass_t &p, sym_t *sym, int off) {
     bool hit = (e->dst == sym && e->dst_off == off) || (e->kind == FACT_COPY && e->sym == sym && e->off == off);
     if (hit) {
       *f = e->next;
-      std::free(e);
+      s_release(e);
     } else {
       f = &e->next;
     }
@@ -269,8 +282,14 @@ void s_write_effect(pass_t &p, sym_t *sym) {
 }
 
 fact_t *s_push(pass_t &p, sym_t *dst, int dst_off, int kind) {
-  fact_t *f = static_cast<fact_t *>(std::calloc(1, sizeof(fact_t)));
-  VRC_ASSERT(f != nullptr);
+  fact_t *f = s_spare_facts;
+  if (f != nullptr) {
+    s_spare_facts = f->next;
+    *f = fact_t{};
+  } else {
+    f = static_cast<fact_t *>(std::calloc(1, sizeof(fact_t)));
+    VRC_ASSERT(f != nullptr);
+  }
   f->dst = dst;
   f->dst_off = dst_off;
   f->kind = kind;
@@ -520,6 +539,11 @@ int s_run(block_t *blocks, bool stores) {
     for (ocode_t *oc = block->bblock; oc != nullptr;)
       oc = oc->type == OC_INST ? s_step(p, block, oc) : oc->next;
     s_clear(p);
+  }
+  while (s_spare_facts != nullptr) {
+    fact_t *next = s_spare_facts->next;
+    std::free(s_spare_facts);
+    s_spare_facts = next;
   }
   return p.changed ? 1 : 0;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,12 +23,17 @@
 
 namespace {
 
+// A set that gains one word at a time would otherwise copy its array for every word.
 void s_grow(bitset_t *set, unsigned words) {
   if (set->count >= words) return;
-  auto *bits = static_cast<uint32_t *>(std::realloc(set->bits, words * sizeof(uint32_t)));
-  VRC_ASSERT(bits != nullptr);
-  for (unsigned w = set->count; w < words; ++w) bits[w] = 0;
-  set->bits = bits;
+  if (set->capacity < words) {
+    const unsigned capacity = std::max(words, 2 * set->capacity);
+    auto *bits = static_cast<uint32_t *>(std::realloc(set->bits, capacity * sizeof(uint32_t)));
+    VRC_ASSERT(bits != nullptr);
+    set->bits = bits;
+    set->capacity = capacity;
+  }
+  for (unsigned w = set->count; w < words; ++w) set->bits[w] = 0;
   set->count = words;
 }
 
@@ -36,6 +41,7 @@ void s_make_empty(bitset_t *set) {
   std::free(set->bits);
   set->bits = nullptr;
   set->count = 0;
+  set->capacity = 0;
 }
 
 }  // namespace
@@ -62,7 +68,7 @@ bitset_t *s_copy_bitset(const bitset_t *set) {
 }
 
 void s_set_bit(bitset_t *set, unsigned i) {
-  s_grow(set, i / 32 + 1);
+  if (i / 32 >= set->count) s_grow(set, i / 32 + 1);
   set->bits[i / 32] |= 1u << (i % 32);
 }
 
@@ -181,11 +187,22 @@ const pointer_reg_row_t kPointerRegs[] = {
     {&POSTDEC2sym, 2, PTR_STEP}, {&PREINC2sym, 2, PTR_STEP}, {&PLUSW2sym, 2, PTR_PLUSW},
 };
 
+// The rows by register address; every table sorts them again, as the register symbols belong
+// to the compilation.
+constexpr size_t kNumPointerRegs = sizeof kPointerRegs / sizeof kPointerRegs[0];
+std::pair<const sym_t *, const pointer_reg_row_t *> s_pointer_regs_sorted[kNumPointerRegs];
+
+void s_sort_pointer_regs() {
+  for (size_t i = 0; i < kNumPointerRegs; ++i) s_pointer_regs_sorted[i] = {*kPointerRegs[i].reg, &kPointerRegs[i]};
+  std::sort(std::begin(s_pointer_regs_sorted), std::end(s_pointer_regs_sorted));
+}
+
 const pointer_reg_row_t *s_pointer_reg(const sym_t *sym) {
   if (sym == nullptr) return nullptr;
-  for (const pointer_reg_row_t &row : kPointerRegs)
-    if (*row.reg == sym) return &row;
-  return nullptr;
+  auto *end = std::end(s_pointer_regs_sorted);
+  auto *it = std::lower_bound(std::begin(s_pointer_regs_sorted), end, sym,
+                              [](const auto &a, const sym_t *s) { return a.first < s; });
+  return it != end && it->first == sym ? it->second : nullptr;
 }
 
 sym_t *s_fsr_low(int fsr) {
@@ -337,9 +354,13 @@ const inst_row_t kInstRows[] = {
 };
 
 const inst_row_t *s_inst_row(int opcode) {
-  for (const inst_row_t &row : kInstRows)
-    if (row.opcode == static_cast<unsigned>(opcode)) return &row;
-  return nullptr;
+  static const std::vector<const inst_row_t *> by_opcode = [] {
+    std::vector<const inst_row_t *> table(INST_LAST + 1, nullptr);
+    for (const inst_row_t &row : kInstRows)
+      if (table[row.opcode] == nullptr) table[row.opcode] = &row;
+    return table;
+  }();
+  return opcode >= 0 && opcode <= INST_LAST ? by_opcode[static_cast<size_t>(opcode)] : nullptr;
 }
 
 // The flag a conditional branch record tests.
@@ -399,8 +420,30 @@ struct spare_arrays_t {
 };
 
 constexpr size_t kLinkBlock = 1 << 15;
+constexpr size_t kRefBlock = 1 << 12;
 spare_arrays_t<defuse_chain_t> s_spare_links;
+spare_arrays_t<defuse_ref_t> s_spare_refs;
 spare_arrays_t<uint32_t> s_spare_words;
+
+// Records taken one by one from arrays that go back to the spares with the table.
+template <typename T>
+struct pool_t {
+  spare_arrays_t<T> &spares;
+  size_t block;
+  std::vector<typename spare_arrays_t<T>::array_t> arrays;
+  size_t left = 0;
+  pool_t(spare_arrays_t<T> &s, size_t n) : spares(s), block(n) {}
+  ~pool_t() {
+    for (auto &a : arrays) spares.give(std::move(a));
+  }
+  T *take() {
+    if (left == 0) {
+      arrays.push_back(spares.take(block));
+      left = arrays.back().size;
+    }
+    return &arrays.back().data[--left];
+  }
+};
 
 }  // namespace
 
@@ -408,16 +451,8 @@ spare_arrays_t<uint32_t> s_spare_words;
 // locations and, for the definitions table, the function's blocks, the classes of the pointer
 // and call uses and the reaching sets of the records that have such uses.
 struct defuse_store_t {
-  std::deque<defuse_ref_t> refs;
-  std::vector<spare_arrays_t<defuse_chain_t>::array_t> link_blocks;
-  size_t links_left = 0;
-  defuse_chain_t *new_link() {
-    if (links_left == 0) {
-      link_blocks.push_back(s_spare_links.take(kLinkBlock));
-      links_left = link_blocks.back().size;
-    }
-    return &link_blocks.back().data[--links_left];
-  }
+  pool_t<defuse_ref_t> refs{s_spare_refs, kRefBlock};
+  pool_t<defuse_chain_t> links{s_spare_links, kLinkBlock};
   struct loc_key_hash {
     size_t operator()(const std::pair<const sym_t *, int> &k) const {
       return std::hash<const void *>()(k.first) * 31u + static_cast<size_t>(k.second);
@@ -426,14 +461,16 @@ struct defuse_store_t {
   std::unordered_map<std::pair<const sym_t *, int>, int, loc_key_hash> symbol_locs;
   std::vector<bitset_t *> loc_sets;  // by location number: the first NUM_FLAGS are the flags
   block_t *blocks = nullptr;
+  std::vector<bitset_t> block_sets;  // gen, kill, in and out of each block; words in block_words
+  spare_arrays_t<uint32_t>::array_t block_words;
   bitset_t *reachable = nullptr;  // what a pointer use may read: all but the immutable locations'
   bitset_t *all = nullptr;        // what a call may read
   std::vector<bitset_t> reaching;  // words in reaching_words
   spare_arrays_t<uint32_t>::array_t reaching_words;  // only the words below each set's count are set
 
   ~defuse_store_t() {
-    for (auto &block : link_blocks) s_spare_links.give(std::move(block));
     s_spare_words.give(std::move(reaching_words));
+    s_spare_words.give(std::move(block_words));
     free_bitset(reachable);
     free_bitset(all);
   }
@@ -442,6 +479,7 @@ struct defuse_store_t {
 namespace {
 
 defuse_map_t *s_new_map() {
+  s_sort_pointer_regs();
   auto *map = static_cast<defuse_map_t *>(std::calloc(1, sizeof(defuse_map_t)));
   VRC_ASSERT(map != nullptr);
   for (bitset_t *&set : map->flags) set = alloc_bitset();
@@ -475,8 +513,9 @@ void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
   ref->loc = -1;
   switch (ref->kind) {
     case SYMBOL_REF: {
-      auto inserted = store.symbol_locs.emplace(std::make_pair(ref->sym, ref->offset),
-                                                static_cast<int>(store.loc_sets.size()));
+      // try_emplace makes no node for a location already there.
+      auto inserted = store.symbol_locs.try_emplace(std::make_pair(static_cast<const sym_t *>(ref->sym), ref->offset),
+                                                    static_cast<int>(store.loc_sets.size()));
       if (inserted.second) {
         set = alloc_bitset();
         store.loc_sets.push_back(set);
@@ -505,7 +544,8 @@ struct builder_t {
   bool uses;
 
   void add(int kind, sym_t *sym = nullptr, int offset = 0, int flag = 0) {
-    defuse_ref_t *ref = &map->store->refs.emplace_back();
+    defuse_ref_t *ref = map->store->refs.take();
+    *ref = defuse_ref_t{};
     ref->kind = kind;
     ref->block = block;
     ref->record = record;
@@ -758,15 +798,23 @@ const address_load_row_t kAddressLoads[] = {
 // stack); each of them defines something, so the definitions table holds them all.
 bool s_takes_address_of(const defuse_map_t *defs, const sym_t *sym) {
   if (sym == nullptr) return false;
+  static const std::vector<const address_load_row_t *> by_opcode = [] {
+    std::vector<const address_load_row_t *> table(INST_LAST + 1, nullptr);
+    for (const address_load_row_t &row : kAddressLoads)
+      if (table[row.opcode] == nullptr) table[row.opcode] = &row;
+    return table;
+  }();
+  const ocode_t *last = nullptr;  // a record's definitions are numbered together
   for (unsigned i = 0; i < defs->count; ++i) {
     const ocode_t *oc = defs->ref[i]->record;
-    if (oc->type != OC_INST) continue;
+    if (oc == last || oc->type != OC_INST) continue;
+    last = oc;
     const inst_t *ins = oc->data.inst.ins;
-    for (const address_load_row_t &row : kAddressLoads) {
-      const inst_operand_t &op = ins->operand[row.operand];
-      if (row.opcode == static_cast<unsigned>(ins->opcode) && op.type == SYMBOL_OP && op.data.symbol.sym == sym)
-        return true;
-    }
+    if (ins->opcode < 0 || ins->opcode > INST_LAST) continue;
+    const address_load_row_t *row = by_opcode[static_cast<size_t>(ins->opcode)];
+    if (row == nullptr) continue;
+    const inst_operand_t &op = ins->operand[row->operand];
+    if (op.type == SYMBOL_OP && op.data.symbol.sym == sym) return true;
   }
   return false;
 }
@@ -779,6 +827,16 @@ namespace {
 // those tails is one tail, and each walk stops where an earlier one went.
 template <typename F>
 void s_for_each_tail_record(block_t *blocks, bool last_first, F visit) {
+  bool cut = true;  // each block's records end the list they lie in, as the blocks leave them
+  for (const block_t *block = blocks; block != nullptr && cut; block = block->next)
+    cut = block->bblock == nullptr || (block->eblock != nullptr && block->eblock->next == nullptr);
+  if (cut) {
+    for (block_t *block = blocks; block != nullptr; block = block->next) {
+      int n = 0;
+      for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc->next) visit(oc, n++);
+    }
+    return;
+  }
   std::vector<block_t *> order;
   for (block_t *block = blocks; block != nullptr; block = block->next)
     if (block->bblock != nullptr) order.push_back(block);
@@ -820,6 +878,7 @@ bitset_t *s_alloc_sized(unsigned words) {
   if (words != 0) {
     set->bits = static_cast<uint32_t *>(std::calloc(words, sizeof(uint32_t)));
     VRC_ASSERT(set->bits != nullptr);
+    set->capacity = words;
   }
   return set;
 }
@@ -863,14 +922,17 @@ struct block_walk_t {
       : defs(d), seen(d->store->loc_sets.size(), 0), first(seen.size()), end(seen.size()) {}
 
   // visit(record, first definition, end of definitions) runs before the record's effect;
-  // locations(loc) runs once per location the block defines. A null set: locations only.
+  // locations(loc) runs once per location the block defines. A null set: locations only; the
+  // set is left as it is after the visit of set_until.
   template <typename Visit, typename Location>
-  void run(block_t *block, bitset_t *set, bool subtract_first, Visit visit, Location location) {
+  void run(block_t *block, bitset_t *set, bool subtract_first, Visit visit, Location location,
+           const ocode_t *set_until = nullptr) {
     ++walk;
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
       const unsigned from = next_def;
       while (next_def < defs->count && defs->ref[next_def]->record == oc) ++next_def;
       visit(oc, from, next_def);
+      if (oc == set_until) set = nullptr;
       for (unsigned i = from; i < next_def; ++i) {
         const int loc = defs->ref[i]->loc;
         if (loc < 0) continue;
@@ -909,17 +971,43 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
     if (def->kind < SYMBOL_REF || def->kind > CALL_REF) _assert("definition kind", __FILE__, __LINE__);
   }
 
+  // The four sets of every block, sized to the table and owned by it; every word past a set's
+  // count stays zero, so the loops below need no bounds but the counts.
+  unsigned nblocks = 0;
+  for (block_t *block = blocks; block != nullptr; block = block->next) ++nblocks;
+  const size_t all_words = static_cast<size_t>(4) * nblocks * words;
+  store.block_sets.assign(4 * nblocks, bitset_t{0, nullptr, 0});
+  s_spare_words.give(std::move(store.block_words));
+  store.block_words = s_spare_words.take(all_words);
+  unsigned k = 0;
+  auto sized = [&]() {
+    bitset_t *set = &store.block_sets[k];
+    set->bits = words != 0 ? &store.block_words.data[static_cast<size_t>(k) * words] : nullptr;
+    set->capacity = words;
+    std::fill(set->bits, set->bits + words, 0u);
+    ++k;
+    return set;
+  };
+
   // Block gen and kill sets; a block's gen holds nothing of a location before its first
-  // definition there.
+  // definition there. Blocks that define the same locations kill the same definitions and
+  // share one kill set.
   block_walk_t walk(defs);
+  std::map<std::vector<int>, bitset_t *> kills;  // by the locations a block defines, sorted
+  std::vector<int> locs;
   for (block_t *block = blocks; block != nullptr; block = block->next) {
-    for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) free_bitset(*set);
-    block->gen = s_alloc_sized(words);
-    block->kill = alloc_bitset();
-    block->in = alloc_bitset();
-    block->out = alloc_bitset();
-    walk.run(block, block->gen, false, [](ocode_t *, unsigned, unsigned) {},
-             [&](int loc) { s_union_bitsets(block->kill, store.loc_sets[loc]); });
+    block->gen = sized();
+    block->in = sized();
+    block->out = sized();
+    locs.clear();
+    walk.run(block, block->gen, false, [](ocode_t *, unsigned, unsigned) {}, [&](int loc) { locs.push_back(loc); });
+    std::sort(locs.begin(), locs.end());
+    bitset_t *&kill = kills[locs];
+    if (kill == nullptr) {
+      kill = sized();
+      for (int loc : locs) s_union_bitsets(kill, store.loc_sets[loc]);
+    }
+    block->kill = kill;
   }
   VRC_ASSERT(walk.next_def == defs->count);
 
@@ -927,20 +1015,37 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
   // set of a predecessor changed. The sets and their word counts only grow, so the fixed point
   // is the one that recomputing every block until nothing changes reaches.
   std::vector<block_t *> order;
-  std::unordered_map<const block_t *, unsigned> position;
+  order.reserve(nblocks);
+  std::vector<std::pair<const block_t *, unsigned>> position;  // by block address
+  position.reserve(nblocks);
   for (block_t *block = blocks; block != nullptr; block = block->next) {
-    position.emplace(block, static_cast<unsigned>(order.size()));
+    position.emplace_back(block, static_cast<unsigned>(order.size()));
     order.push_back(block);
   }
-  std::vector<std::vector<unsigned>> successors(order.size());
-  for (unsigned b = 0; b < order.size(); ++b)
+  std::sort(position.begin(), position.end());
+  std::vector<unsigned> succ_start(order.size() + 1, 0), succ;  // successors of b: succ[start[b] ..)
+  auto for_each_pred_position = [&](unsigned b, auto f) {
     for (blockset_t *p = order[b]->pred; p != nullptr; p = p->next) {
-      auto it = position.find(p->node);
-      if (it != position.end()) successors[it->second].push_back(b);
+      auto it = std::lower_bound(position.begin(), position.end(), std::make_pair(static_cast<const block_t *>(p->node), 0u));
+      if (it != position.end() && it->first == p->node) f(it->second);
     }
+  };
+  for (unsigned b = 0; b < order.size(); ++b) for_each_pred_position(b, [&](unsigned p) { ++succ_start[p + 1]; });
+  for (unsigned b = 0; b < order.size(); ++b) succ_start[b + 1] += succ_start[b];
+  succ.resize(succ_start.back());
+  {
+    std::vector<unsigned> fill(succ_start.begin(), succ_start.end() - 1);
+    for (unsigned b = 0; b < order.size(); ++b) for_each_pred_position(b, [&](unsigned p) { succ[fill[p]++] = b; });
+  }
   std::vector<char> dirty(order.size(), 1);
   bitset_t *in = s_alloc_sized(words);
   bitset_t *out = s_alloc_sized(words);
+  // Replaces a block's set by a computed one, keeping the words past its count zero.
+  auto replace = [](bitset_t *set, const bitset_t *by) {
+    for (unsigned w = 0; w < by->count; ++w) set->bits[w] = by->bits[w];
+    for (unsigned w = by->count; w < set->count; ++w) set->bits[w] = 0;
+    set->count = by->count;
+  };
   for (bool again = true; again;) {
     again = false;
     for (unsigned b = 0; b < order.size(); ++b) {
@@ -948,30 +1053,21 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
       dirty[b] = 0;
       block_t *block = order[b];
       in->count = 0;
+      for (blockset_t *p = block->pred; p != nullptr; p = p->next) in->count = std::max(in->count, p->node->out->count);
+      for (unsigned w = 0; w < in->count; ++w) in->bits[w] = 0;
       for (blockset_t *p = block->pred; p != nullptr; p = p->next) {
-        const bitset_t *pout = p->node->out;
-        for (unsigned w = 0; w < pout->count; ++w) in->bits[w] = (w < in->count ? in->bits[w] : 0u) | pout->bits[w];
-        in->count = std::max(in->count, pout->count);
+        const uint32_t *pout = p->node->out->bits;
+        for (unsigned w = 0; w < in->count; ++w) in->bits[w] |= pout[w];
       }
-      if (!s_same_words(in, block->in)) {
-        s_grow(block->in, in->count);
-        for (unsigned w = 0; w < in->count; ++w) block->in->bits[w] = in->bits[w];
-        block->in->count = in->count;
-      }
-      const bitset_t *gen = block->gen, *kill = block->kill;
-      out->count = std::max(in->count, gen->count);
-      for (unsigned w = 0; w < out->count; ++w) {
-        uint32_t v = w < in->count ? in->bits[w] & ~(w < kill->count ? kill->bits[w] : 0u) : 0u;
-        if (w < gen->count) v |= gen->bits[w];
-        out->bits[w] = v;
-      }
+      if (!s_same_words(in, block->in)) replace(block->in, in);
+      const uint32_t *gen = block->gen->bits, *kill = block->kill->bits, *bin = block->in->bits;
+      out->count = std::max(in->count, block->gen->count);
+      for (unsigned w = 0; w < out->count; ++w) out->bits[w] = gen[w] | (bin[w] & ~kill[w]);
       if (s_same_words(out, block->out)) continue;
-      s_grow(block->out, out->count);
-      for (unsigned w = 0; w < out->count; ++w) block->out->bits[w] = out->bits[w];
-      block->out->count = out->count;
-      for (unsigned s : successors[b]) {
-        dirty[s] = 1;
-        if (s <= b) again = true;
+      replace(block->out, out);
+      for (unsigned i = succ_start[b]; i < succ_start[b + 1]; ++i) {
+        dirty[succ[i]] = 1;
+        if (succ[i] <= b) again = true;
       }
     }
   }
@@ -1063,7 +1159,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc))
       if (s_has_wide_use(oc)) ++wide;
   const unsigned words = (defs->count + 31) / 32;
-  ds.reaching.assign(wide, bitset_t{0, nullptr});
+  ds.reaching.assign(wide, bitset_t{0, nullptr, 0});
   s_spare_words.give(std::move(ds.reaching_words));
   ds.reaching_words = s_spare_words.take(static_cast<size_t>(wide) * words);
 
@@ -1076,7 +1172,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
   std::vector<defuse_chain_t *> cached(locs, nullptr);
   defuse_store_t &us = *uses->store;
   auto link = [&](defuse_chain_t **&tail, unsigned def) {
-    defuse_chain_t *l = us.new_link();
+    defuse_chain_t *l = us.links.take();
     l->def = defs->ref[def];
     *tail = l;
     tail = &l->next;
@@ -1108,11 +1204,11 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
   bitset_t *running = s_alloc_sized(words);
   unsigned k = 0;
   for (block_t *block = ds.blocks; block != nullptr; block = block->next) {
-    bool whole = false;  // the block needs the running set
-    for (ocode_t *oc = block->bblock; oc != nullptr && !whole; oc = s_next_in_block(block, oc))
-      whole = s_has_wide_use(oc);
-    if (whole) s_assign(running, block->in, words);
-    walk.run(block, whole ? running : nullptr, true,
+    const ocode_t *last_wide = nullptr;  // the running set is needed up to this record
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc))
+      if (s_has_wide_use(oc)) last_wide = oc;
+    if (last_wide != nullptr) s_assign(running, block->in, words);
+    walk.run(block, last_wide != nullptr ? running : nullptr, true,
              [&](ocode_t *oc, unsigned, unsigned) {
                oc->reaching = nullptr;
                for (defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use) {
@@ -1130,7 +1226,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
                  }
                }
              },
-             [](int) {});
+             [](int) {}, last_wide);
   }
   VRC_ASSERT(k == wide);
   free_bitset(running);
@@ -1149,13 +1245,9 @@ void free_bitset_map(defuse_map_t *table) {
 }
 
 void opt_free_dataflow_sets(block_t *blocks) {
-  for (block_t *block = blocks; block != nullptr; block = block->next) {
-    for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) {
-      free_bitset(*set);
-      *set = nullptr;
-    }
-  }
-  // The reaching sets belong to the definitions table.
+  // The blocks' and the records' sets belong to the definitions table.
+  for (block_t *block = blocks; block != nullptr; block = block->next)
+    for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) *set = nullptr;
   s_for_each_tail_record(blocks, false, [](ocode_t *oc, int) {
     oc->reaching = nullptr;
     oc->gen = nullptr;

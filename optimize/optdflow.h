@@ -9,6 +9,7 @@
 struct bitset_t {
   unsigned count;  // words in bits; 0 for an empty set that owns no array
   uint32_t *bits;
+  unsigned capacity;  // words the array holds; a set grows by doubling it
 };
 
 bitset_t *alloc_bitset();
@@ -90,7 +91,8 @@ struct defuse_map_t {
 };
 
 defuse_map_t *opt_bitmap_defs(block_t *blocks);
-// The records' reaching sets live in the definitions table and go with it.
+// The blocks' four sets, like the records' reaching sets, live in the definitions table and go
+// with it.
 void opt_reaching_defs(block_t *blocks, defuse_map_t *defs);
 defuse_map_t *opt_bitmap_uses(block_t *blocks);
 void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses);
@@ -124,5 +126,6 @@ void opt_for_each_reaching_def(const defuse_map_t *defs, const defuse_ref_t *use
   }
 }
 void free_bitset_map(defuse_map_t *table);
-// The sets of every block and record, dropped after dead code removal (the marks cleared too).
+// Clears the sets of every block and record after dead code removal (and the marks); the
+// definitions table frees them.
 void opt_free_dataflow_sets(block_t *blocks);

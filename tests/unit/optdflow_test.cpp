@@ -403,6 +403,7 @@ TEST_F(DataFlow, BlockSetsAndReachingSets) {
   EXPECT_EQ(members(first->kill), "1: 0 1 2");
   EXPECT_EQ(members(dead->in), "0:");
   EXPECT_EQ(members(dead->out), "1: 2");
+  EXPECT_EQ(members(dead->kill), "1: 0 2");  // WREG only: not the kill set of the first block
   EXPECT_EQ(members(last->in), "1: 0 1 2");  // the unreachable block falls through to it
   bitset_t *at_b = opt_reaching_set(defs, first, b);
   EXPECT_EQ(members(at_b), "1: 0");
