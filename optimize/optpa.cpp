@@ -200,10 +200,10 @@ pa_block_t *s_new_block(ocode_t *first) {
 // The pass's blocks in record order; branches of the functions searched become block branches.
 std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first) {
   if (dump_procedural_abstraction) s_print_list("BEFORE PROCEDURAL ABSTRACTION", first);
-  ocode_enumerate(first);
-  std::map<int, ocode_t *> leaders;  // by position
+  const int records = ocode_enumerate(first);
+  std::vector<ocode_t *> leader_at(static_cast<size_t>(records), nullptr);  // by position
   auto lead = [&](ocode_t *oc) {
-    if (oc != nullptr) leaders[oc->index] = oc;
+    if (oc != nullptr) leader_at[static_cast<size_t>(oc->index)] = oc;
   };
   std::vector<std::pair<ocode_t *, ocode_t *>> branches;  // branch, the record it reaches
   lead(first);
@@ -229,21 +229,23 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first) {
   }
 
   std::vector<pa_block_t *> all;
-  std::map<ocode_t *, pa_block_t *> by_leader;
-  for (auto &l : leaders) {
-    pa_block_t *b = s_new_block(l.second);
-    all.push_back(b);
-    by_leader[l.second] = b;
-  }
+  std::vector<pa_block_t *> by_leader(static_cast<size_t>(records), nullptr);  // by the leader's position
+  for (ocode_t *l : leader_at)
+    if (l != nullptr) {
+      pa_block_t *b = s_new_block(l);
+      all.push_back(b);
+      by_leader[static_cast<size_t>(l->index)] = b;
+    }
   std::vector<pa_block_t *> blocks;
   for (size_t i = 0; i < all.size(); ++i) {
     pa_block_t *b = all[i];
+    const size_t led_at = static_cast<size_t>(b->b.bblock->index);
     ocode_t *stop = i + 1 < all.size() ? all[i + 1]->b.bblock : nullptr;
     ocode_t *last = b->b.bblock;
     while (last->next != stop) last = last->next;
     b->b.eblock = last;
     if (b->b.bblock->type == OC_BFUNCT && s_has_asm(b->b.bblock)) {
-      by_leader.erase(b->b.bblock);
+      by_leader[led_at] = nullptr;
       std::free(b);
       continue;
     }
@@ -261,18 +263,17 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first) {
       oc = next;
     }
     if (b->b.bblock == nullptr) {
-      for (auto it = by_leader.begin(); it != by_leader.end();)
-        it = it->second == b ? by_leader.erase(it) : std::next(it);
+      by_leader[led_at] = nullptr;
       std::free(b);
       continue;
     }
     blocks.push_back(b);
   }
   for (const auto &br : branches) {
-    auto it = by_leader.find(br.second);
-    if (it == by_leader.end()) continue;
+    pa_block_t *to = br.second != nullptr ? by_leader[static_cast<size_t>(br.second->index)] : nullptr;
+    if (to == nullptr) continue;
     br.first->data.branch.type = BLOCK_BRANCH;
-    br.first->data.branch.data.block = &it->second->b;
+    br.first->data.branch.data.block = &to->b;
   }
   for (size_t i = 0; i < blocks.size(); ++i) {
     blocks[i]->b.prev = i > 0 ? &blocks[i - 1]->b : nullptr;
@@ -513,41 +514,41 @@ long s_match_length(const pa_dictionary_t &d, const pa_runs_t &runs, const pa_se
 // Matched pairs by length, each length in meeting order, in chunks that never move: no pair
 // is copied however many there are.
 struct pa_pairs_t {
-  static constexpr uint32_t none = UINT32_MAX, chunk = 512;
-  struct list_t {
-    uint32_t head = none, tail = none, fill = 0;
-  };
+  static constexpr uint32_t chunk = 511, per_slab = 64;
   struct chunk_t {
-    uint32_t next;
+    chunk_t *next;
     std::pair<uint32_t, uint32_t> pairs[chunk];
+  };
+  struct list_t {
+    chunk_t *head = nullptr, *tail = nullptr;
+    uint32_t fill = chunk;  // pairs in the tail chunk
   };
   std::vector<list_t> lists;  // per length
   std::vector<std::unique_ptr<chunk_t[]>> slabs;
-  uint32_t chunks = 0;
-  static constexpr uint32_t per_slab = 64;
+  uint32_t left = 0;  // chunks not yet handed out in the last slab
 
-  chunk_t &at(uint32_t c) { return slabs[c / per_slab][c % per_slab]; }
+  explicit pa_pairs_t(size_t lengths) : lists(lengths) {}
   void add(size_t n, uint32_t a, uint32_t b) {
-    if (lists.size() <= n) lists.resize(n + 1);
     list_t &l = lists[n];
-    if (l.tail == none || l.fill == chunk) {
-      if (chunks % per_slab == 0) slabs.emplace_back(new chunk_t[per_slab]);
-      const uint32_t c = chunks++;
-      at(c).next = none;
-      (l.tail == none ? l.head : at(l.tail).next) = c;
+    if (l.fill == chunk) {
+      if (left == 0) {
+        slabs.emplace_back(new chunk_t[per_slab]);
+        left = per_slab;
+      }
+      chunk_t *c = &slabs.back()[per_slab - left--];
+      c->next = nullptr;
+      (l.tail == nullptr ? l.head : l.tail->next) = c;
       l.tail = c;
       l.fill = 0;
     }
-    at(l.tail).pairs[l.fill++] = {a, b};
+    l.tail->pairs[l.fill++] = {a, b};
   }
   template <class F>
-  void each(size_t n, F &&f) {
-    if (n >= lists.size()) return;
+  void each(size_t n, F &&f) const {
     const list_t &l = lists[n];
-    for (uint32_t c = l.head; c != none; c = at(c).next) {
-      const chunk_t &k = at(c);
+    for (const chunk_t *c = l.head; c != nullptr; c = c->next) {
       const uint32_t used = c == l.tail ? l.fill : chunk;
-      for (uint32_t i = 0; i < used; ++i) f(k.pairs[i].first, k.pairs[i].second);
+      for (uint32_t i = 0; i < used; ++i) f(c->pairs[i].first, c->pairs[i].second);
     }
   }
 };
@@ -560,7 +561,7 @@ struct pa_search_t {
   std::vector<char> can_start;                    // per place: a run may start there
   std::vector<uint32_t> starts;                   // start places by their first three keys, then place
   std::vector<uint32_t> group_begin, group_end;   // per start place: its group in `starts`
-  pa_pairs_t pairs;
+  std::unique_ptr<pa_pairs_t> pairs;
   long longest = 0;                               // records of the longest searched block
   long gathered = 2;                              // pairs of lengths up to this are in `pairs`
 
@@ -594,6 +595,7 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
   }
   if (seqs.empty()) return;
   runs = std::make_unique<pa_runs_t>(seqs);
+  pairs = std::make_unique<pa_pairs_t>(static_cast<size_t>(longest) + 1);
   for (uint32_t g = 0; g < joined; ++g)
     if (can_start[g]) starts.push_back(g);
   const unsigned *keys = dict.keys.data();
@@ -698,7 +700,7 @@ void pa_search_t::gather(long lo, long hi) {
     auto match = [&](uint32_t pi, uint32_t h) {
       const uint32_t ib = dict.seq_of[h];
       const long n = s_match_length(dict, *runs, A, pi, seqs[ib], h - seqs[ib].base);
-      if (n > 2 && n >= lo && n <= hi) pairs.add(static_cast<size_t>(n), dict.place(ia, pi), h);
+      if (n > 2 && n >= lo && n <= hi) pairs->add(static_cast<size_t>(n), dict.place(ia, pi), h);
     };
     each([&](uint32_t, uint32_t h) { ++at[dict.seq_of[h] + 1]; });
     // Pairs with one block only come in order already.
@@ -933,7 +935,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
       if (n > search.gathered)
         search.gather(search.gathered + 1, std::max(n, search.gathered < first_hi ? first_hi : longest_free()));
       const uint32_t made = static_cast<uint32_t>(dict.items.size());
-      search.pairs.each(static_cast<size_t>(n), [&](uint32_t a, uint32_t b) { one.pair(dict, a, b, n); });
+      search.pairs->each(static_cast<size_t>(n), [&](uint32_t a, uint32_t b) { one.pair(dict, a, b, n); });
       one.finish(dict, n);
       for (uint32_t i = made; i < dict.items.size(); ++i) {
         heap.push_back(i);
