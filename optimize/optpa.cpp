@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,9 @@
 #include "translate/trnlayer.h"
 
 uint64_t (*pa_hash_for_test)(uint64_t hash) = nullptr;
+// Sections whose searched blocks are all this long or shorter gather every pair at once; tests
+// lower it to make every section build its lengths as they are wanted.
+long pa_gather_all_up_to = 1024;
 
 // Repeated runs of records across a section's functions move into procedures "__pa_N": each
 // occurrence becomes a CALL of the procedure, or a branch into it when the run ends by leaving.
@@ -196,10 +200,10 @@ pa_block_t *s_new_block(ocode_t *first) {
 // The pass's blocks in record order; branches of the functions searched become block branches.
 std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first) {
   if (dump_procedural_abstraction) s_print_list("BEFORE PROCEDURAL ABSTRACTION", first);
-  ocode_enumerate(first);
-  std::map<int, ocode_t *> leaders;  // by position
+  const int records = ocode_enumerate(first);
+  std::vector<ocode_t *> leader_at(static_cast<size_t>(records), nullptr);  // by position
   auto lead = [&](ocode_t *oc) {
-    if (oc != nullptr) leaders[oc->index] = oc;
+    if (oc != nullptr) leader_at[static_cast<size_t>(oc->index)] = oc;
   };
   std::vector<std::pair<ocode_t *, ocode_t *>> branches;  // branch, the record it reaches
   lead(first);
@@ -225,21 +229,23 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first) {
   }
 
   std::vector<pa_block_t *> all;
-  std::map<ocode_t *, pa_block_t *> by_leader;
-  for (auto &l : leaders) {
-    pa_block_t *b = s_new_block(l.second);
-    all.push_back(b);
-    by_leader[l.second] = b;
-  }
+  std::vector<pa_block_t *> by_leader(static_cast<size_t>(records), nullptr);  // by the leader's position
+  for (ocode_t *l : leader_at)
+    if (l != nullptr) {
+      pa_block_t *b = s_new_block(l);
+      all.push_back(b);
+      by_leader[static_cast<size_t>(l->index)] = b;
+    }
   std::vector<pa_block_t *> blocks;
   for (size_t i = 0; i < all.size(); ++i) {
     pa_block_t *b = all[i];
+    const size_t led_at = static_cast<size_t>(b->b.bblock->index);
     ocode_t *stop = i + 1 < all.size() ? all[i + 1]->b.bblock : nullptr;
     ocode_t *last = b->b.bblock;
     while (last->next != stop) last = last->next;
     b->b.eblock = last;
     if (b->b.bblock->type == OC_BFUNCT && s_has_asm(b->b.bblock)) {
-      by_leader.erase(b->b.bblock);
+      by_leader[led_at] = nullptr;
       std::free(b);
       continue;
     }
@@ -257,18 +263,17 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first) {
       oc = next;
     }
     if (b->b.bblock == nullptr) {
-      for (auto it = by_leader.begin(); it != by_leader.end();)
-        it = it->second == b ? by_leader.erase(it) : std::next(it);
+      by_leader[led_at] = nullptr;
       std::free(b);
       continue;
     }
     blocks.push_back(b);
   }
   for (const auto &br : branches) {
-    auto it = by_leader.find(br.second);
-    if (it == by_leader.end()) continue;
+    pa_block_t *to = br.second != nullptr ? by_leader[static_cast<size_t>(br.second->index)] : nullptr;
+    if (to == nullptr) continue;
     br.first->data.branch.type = BLOCK_BRANCH;
-    br.first->data.branch.data.block = &it->second->b;
+    br.first->data.branch.data.block = &to->b;
   }
   for (size_t i = 0; i < blocks.size(); ++i) {
     blocks[i]->b.prev = i > 0 ? &blocks[i - 1]->b : nullptr;
@@ -302,6 +307,7 @@ pa_match_t s_match(const std::vector<pa_seq_t> &seqs, uint32_t k, size_t p, long
 // table of minima over ranges of those.
 struct pa_runs_t {
   std::vector<int> rank;                // per position of the joined string
+  std::vector<int> sa;                  // positions by rank
   std::vector<std::vector<int>> least;  // least[k][r]: the smallest common prefix of ranks r .. r + 2^k - 1
 
   explicit pa_runs_t(const std::vector<pa_seq_t> &seqs) {
@@ -318,7 +324,8 @@ struct pa_runs_t {
       text.push_back(classes++);
     }
     const int n = static_cast<int>(text.size());
-    std::vector<int> sa(n), order(n), old;
+    sa.assign(n, 0);
+    std::vector<int> order(n), old;
     rank = text;
     // Counting sort of `order` by rank, stable.
     auto sort_by_rank = [&]() {
@@ -367,16 +374,15 @@ struct pa_runs_t {
   // The common run of keys from two different positions of the joined string.
   size_t common(size_t a, size_t b) const {
     const int lo = std::min(rank[a], rank[b]) + 1, hi = std::max(rank[a], rank[b]);
-    int k = 0;
-    while ((2 << k) <= hi - lo + 1) ++k;
+    const int k = 31 - __builtin_clz(static_cast<unsigned>(hi - lo + 1));
     return static_cast<size_t>(std::min(least[k][lo], least[k][hi + 1 - (1 << k)]));
   }
 };
 
-// The dictionary splits by length: a pair only ever touches items of its own length, and the
-// final order is by length before anything else. So the matched pairs are gathered per length,
-// in the order the block pairs and starts meet them, and each length is built on its own with
-// small dense tables; only the items that pass the cut are kept.
+// The dictionary splits by length: a pair only ever touches items of its own length, and ties
+// of saving go by length before creation. So the matched pairs are gathered per length, in the
+// order the block pairs and starts meet them, and each length is built on its own with small
+// dense tables; only the items that pass the cut are kept.
 struct pa_dictionary_t {
   std::vector<pa_seq_t> seqs;
   std::vector<uint32_t> seq_of;  // per place of the joined string: its searched block
@@ -387,7 +393,7 @@ struct pa_dictionary_t {
     long length, count;
     uint32_t first, n;  // its live occurrences: occ[first, first + n), newest first
   };
-  std::vector<item_t> items;  // sorted and cut
+  std::vector<item_t> items;  // cut, each length's as they were made
   std::vector<uint32_t> occ;  // places of the joined string
 
   uint32_t place(uint32_t k, size_t p) const { return static_cast<uint32_t>(seqs[k].base + p); }
@@ -505,24 +511,65 @@ long s_match_length(const pa_dictionary_t &d, const pa_runs_t &runs, const pa_se
   return n;
 }
 
-// Stable by saving, most first: the items come longest first and, within a length, as they
-// were made, which is the order ties keep.
-void s_sort_by_saving(std::vector<pa_dictionary_t::item_t> &items) {
-  if (items.empty()) return;
-  long most = 0;
-  for (const auto &it : items) most = std::max(most, s_saving(it.length, it.count));
-  std::vector<uint32_t> at(static_cast<size_t>(most) + 2, 0);
-  for (const auto &it : items) ++at[static_cast<size_t>(most - s_saving(it.length, it.count)) + 1];
-  for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
-  std::vector<pa_dictionary_t::item_t> sorted(items.size());
-  for (const auto &it : items) sorted[at[static_cast<size_t>(most - s_saving(it.length, it.count))]++] = it;
-  items.swap(sorted);
-}
+// Matched pairs by length, each length in meeting order, in chunks that never move: no pair
+// is copied however many there are.
+struct pa_pairs_t {
+  static constexpr uint32_t chunk = 511, per_slab = 64;
+  struct chunk_t {
+    chunk_t *next;
+    std::pair<uint32_t, uint32_t> pairs[chunk];
+  };
+  struct list_t {
+    chunk_t *head = nullptr, *tail = nullptr;
+    uint32_t fill = chunk;  // pairs in the tail chunk
+  };
+  std::vector<list_t> lists;  // per length
+  std::vector<std::unique_ptr<chunk_t[]>> slabs;
+  uint32_t left = 0;  // chunks not yet handed out in the last slab
 
-// Every pair of starts with a common run of three or more, visited block pair by block pair
-// and start by start as a scan of all pairs would meet them.
-pa_dictionary_t s_create_dictionary(const std::vector<pa_block_t *> &blocks) {
+  explicit pa_pairs_t(size_t lengths) : lists(lengths) {}
+  void add(size_t n, uint32_t a, uint32_t b) {
+    list_t &l = lists[n];
+    if (l.fill == chunk) {
+      if (left == 0) {
+        slabs.emplace_back(new chunk_t[per_slab]);
+        left = per_slab;
+      }
+      chunk_t *c = &slabs.back()[per_slab - left--];
+      c->next = nullptr;
+      (l.tail == nullptr ? l.head : l.tail->next) = c;
+      l.tail = c;
+      l.fill = 0;
+    }
+    l.tail->pairs[l.fill++] = {a, b};
+  }
+  template <class F>
+  void each(size_t n, F &&f) const {
+    const list_t &l = lists[n];
+    for (const chunk_t *c = l.head; c != nullptr; c = c->next) {
+      const uint32_t used = c == l.tail ? l.fill : chunk;
+      for (uint32_t i = 0; i < used; ++i) f(c->pairs[i].first, c->pairs[i].second);
+    }
+  }
+};
+
+// The search of one pass: the searched blocks joined, the starts grouped by their first three
+// keys, and the matched pairs of the lengths gathered so far.
+struct pa_search_t {
   pa_dictionary_t dict;
+  std::unique_ptr<pa_runs_t> runs;
+  std::vector<char> can_start;                    // per place: a run may start there
+  std::vector<uint32_t> starts;                   // start places by their first three keys, then place
+  std::vector<uint32_t> group_begin, group_end;   // per start place: its group in `starts`
+  std::unique_ptr<pa_pairs_t> pairs;
+  long longest = 0;                               // records of the longest searched block
+  long gathered = 2;                              // pairs of lengths up to this are in `pairs`
+
+  explicit pa_search_t(const std::vector<pa_block_t *> &blocks);
+  void gather(long lo, long hi);
+};
+
+pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
   std::vector<pa_seq_t> &seqs = dict.seqs;
   size_t joined = 0;
   for (pa_block_t *b : blocks) {
@@ -536,92 +583,137 @@ pa_dictionary_t s_create_dictionary(const std::vector<pa_block_t *> &blocks) {
       dict.may_end.push_back(!s_is_word2(oc->next) && !is_conditional_branch(oc) && oc->type != OC_BTFBS &&
                              oc->type != OC_BTFBC);
     }
+    for (size_t p = 0; p < s.recs.size(); ++p) can_start.push_back(p + 4 <= s.recs.size() && !s_is_word2(s.recs[p]));
+    can_start.push_back(0);
     dict.seq_of.push_back(UINT32_MAX);
     dict.index.push_back(-1);
     dict.keys.push_back(0);
     dict.may_end.push_back(0);
     joined += s.recs.size() + 1;
+    longest = std::max(longest, static_cast<long>(s.recs.size()));
     seqs.push_back(std::move(s));
   }
-  if (seqs.empty()) return dict;
-  const pa_runs_t runs(seqs);
-  // Starts by the keys of their first three records, in block and position order.
-  struct start_t {
-    uint32_t seq;
-    uint32_t pos;
-  };
-  auto gram = [&](const pa_seq_t &s, size_t p) {
-    return s_filtered((static_cast<uint64_t>(s.recs[p]->pa_key) << 42) ^
-                      (static_cast<uint64_t>(s.recs[p + 1]->pa_key) << 21) ^ s.recs[p + 2]->pa_key ^
-                      (static_cast<uint64_t>(s.recs[p + 2]->pa_key) << 50));
-  };
-  auto eligible = [](const pa_seq_t &s, size_t p) { return p + 4 <= s.recs.size() && !s_is_word2(s.recs[p]); };
-  std::unordered_map<uint64_t, std::vector<start_t>> starts;
-  for (uint32_t k = 0; k < seqs.size(); ++k)
-    for (uint32_t p = 0; p < seqs[k].recs.size(); ++p)
-      if (eligible(seqs[k], p)) starts[gram(seqs[k], p)].push_back({k, p});
-  auto same3 = [&](const pa_seq_t &x, size_t p, const pa_seq_t &y, size_t q) {
-    const unsigned *u = &dict.keys[x.base + p], *v = &dict.keys[y.base + q];
-    return u[0] == v[0] && u[1] == v[1] && u[2] == v[2];
-  };
+  if (seqs.empty()) return;
+  runs = std::make_unique<pa_runs_t>(seqs);
+  pairs = std::make_unique<pa_pairs_t>(static_cast<size_t>(longest) + 1);
+  for (uint32_t g = 0; g < joined; ++g)
+    if (can_start[g]) starts.push_back(g);
+  const unsigned *keys = dict.keys.data();
+  std::sort(starts.begin(), starts.end(), [&](uint32_t g, uint32_t h) {
+    if (keys[g] != keys[h]) return keys[g] < keys[h];
+    if (keys[g + 1] != keys[h + 1]) return keys[g + 1] < keys[h + 1];
+    if (keys[g + 2] != keys[h + 2]) return keys[g + 2] < keys[h + 2];
+    return g < h;
+  });
+  group_begin.assign(joined, 0);
+  group_end.assign(joined, 0);
+  for (size_t i = 0, j; i < starts.size(); i = j) {
+    const unsigned *k = &keys[starts[i]];
+    for (j = i + 1; j < starts.size() && std::equal(k, k + 3, &keys[starts[j]]); ++j) {
+    }
+    for (size_t m = i; m < j; ++m) {
+      group_begin[starts[m]] = static_cast<uint32_t>(i);
+      group_end[starts[m]] = static_cast<uint32_t>(j);
+    }
+  }
+}
 
-  // Matched pairs by length (places of A's and B's starts), each length in meeting order.
-  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> by_length;
+// Every pair of starts whose run has a length from lo to hi goes to `pairs`, met block pair by
+// block pair and start by start as a scan of all pairs would meet them.
+void pa_search_t::gather(long lo, long hi) {
+  const std::vector<pa_seq_t> &seqs = dict.seqs;
   // The pairs of one block A, met start by start of A and then by block and start of B, are
   // put in block order by counting: within a block of B they come in order already.
-  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // start in A, start in B
-  std::vector<size_t> at(seqs.size() + 1);            // per block of B: where its pairs go
-  std::vector<uint32_t> with_from(seqs[0].recs.size());
+  std::vector<std::pair<uint32_t, uint32_t>> met;  // start in A, start in B
+  std::vector<size_t> at(seqs.size() + 1);          // per block of B: where its pairs go
+  std::vector<uint32_t> with_from;                  // per start of A: its first partner in `starts`
+  // Below the longest block, pairs whose runs surely go on beyond hi are passed over without a
+  // look: places are classed by the suffix order into runs sharing `far` keys, and `other`
+  // leads from a start to the next one of its group in another class.
+  const bool skips = hi < longest;
+  const size_t far = static_cast<size_t>(hi) + 8;
+  std::vector<uint32_t> cls, other;
+  if (skips) {
+    cls.assign(dict.keys.size(), 0);
+    const std::vector<int> &common = runs->least[0];
+    for (size_t r = 0, c = 0; r < runs->sa.size(); ++r) {
+      if (r > 0 && static_cast<size_t>(common[r]) < far) ++c;
+      cls[static_cast<size_t>(runs->sa[r])] = static_cast<uint32_t>(c);
+    }
+    other.assign(starts.size(), 0);
+    for (size_t m = starts.size(); m-- > 0;) {
+      const size_t e = group_end[starts[m]];
+      other[m] = static_cast<uint32_t>(m + 1 < e && cls[starts[m + 1]] == cls[starts[m]] ? other[m + 1] : m + 1);
+    }
+  }
+  // Whether a run from pi of A of `far` records or more keeps more than hi after its cut: one of
+  // the records after the hi-th, up to the far-th, may end a run.
+  auto sure_long = [&](const pa_seq_t &A, size_t pi) {
+    for (size_t m = static_cast<size_t>(hi) + 1; m <= far; ++m)
+      if (pi + m <= A.recs.size() && dict.may_end[A.base + pi + m - 1]) return true;
+    return false;
+  };
   for (uint32_t ia = 0; ia < seqs.size(); ++ia) {
     const pa_seq_t &A = seqs[ia];
     std::fill(at.begin() + ia, at.end(), 0);
     with_from.assign(A.recs.size(), 0);
+    // Partners in A's block or later ones: a group is in place order.
+    for (uint32_t pi = 0; pi < A.recs.size(); ++pi) {
+      const uint32_t g = dict.place(ia, pi);
+      if (can_start[g])
+        with_from[pi] = static_cast<uint32_t>(
+            std::lower_bound(starts.begin() + group_begin[g], starts.begin() + group_end[g], static_cast<uint32_t>(A.base)) -
+            starts.begin());
+    }
     auto each = [&](auto &&visit) {
       for (uint32_t pi = 0; pi < A.recs.size(); ++pi) {
-        if (!eligible(A, pi)) continue;
-        const std::vector<start_t> &with = starts.find(gram(A, pi))->second;
-        auto it = with.begin() + with_from[pi];
-        for (; it != with.end(); ++it) {
-          if (it->seq == ia && it->pos == pi) continue;
-          if (same3(A, pi, seqs[it->seq], it->pos)) visit(pi, *it);
+        const uint32_t g = dict.place(ia, pi);
+        if (!can_start[g]) continue;
+        const uint32_t end = group_end[g];
+        if (!skips || !sure_long(A, pi)) {
+          for (uint32_t m = with_from[pi]; m < end; ++m)
+            if (starts[m] != g) visit(pi, starts[m]);
+          continue;
+        }
+        // Partners that share `far` or more keys with it and are not as near within its block
+        // have runs that end beyond hi.
+        const auto first = starts.begin() + group_begin[g], last = starts.begin() + end;
+        const uint32_t near_lo = static_cast<uint32_t>(
+            std::lower_bound(first, last, static_cast<uint32_t>(std::max<size_t>(A.base, g >= far ? g - far + 1 : 0))) -
+            starts.begin());
+        const uint32_t near_hi = static_cast<uint32_t>(
+            std::lower_bound(first, last, static_cast<uint32_t>(std::min<size_t>(A.base + A.recs.size(), g + far))) -
+            starts.begin());
+        for (uint32_t m = with_from[pi]; m < end;) {
+          if (m >= near_lo && m < near_hi) {
+            if (starts[m] != g) visit(pi, starts[m]);
+            ++m;
+          } else if (cls[starts[m]] == cls[g]) {
+            m = m < near_lo ? std::min(near_lo, other[m]) : other[m];
+          } else {
+            visit(pi, starts[m]);
+            ++m;
+          }
         }
       }
     };
-    for (uint32_t pi = 0; pi < A.recs.size(); ++pi)
-      if (eligible(A, pi)) {
-        const std::vector<start_t> &with = starts.find(gram(A, pi))->second;
-        with_from[pi] = static_cast<uint32_t>(
-            std::lower_bound(with.begin(), with.end(), ia, [](const start_t &s, uint32_t k) { return s.seq < k; }) -
-            with.begin());
-      }
-    auto match = [&](uint32_t pi, uint32_t ib, uint32_t pj) {
-      const long n = s_match_length(dict, runs, A, pi, seqs[ib], pj);
-      if (n <= 2) return;
-      if (by_length.size() <= static_cast<size_t>(n)) by_length.resize(static_cast<size_t>(n) + 1);
-      by_length[static_cast<size_t>(n)].emplace_back(dict.place(ia, pi), dict.place(ib, pj));
+    auto match = [&](uint32_t pi, uint32_t h) {
+      const uint32_t ib = dict.seq_of[h];
+      const long n = s_match_length(dict, *runs, A, pi, seqs[ib], h - seqs[ib].base);
+      if (n > 2 && n >= lo && n <= hi) pairs->add(static_cast<size_t>(n), dict.place(ia, pi), h);
     };
-    each([&](uint32_t, const start_t &b) { ++at[b.seq + 1]; });
+    each([&](uint32_t, uint32_t h) { ++at[dict.seq_of[h] + 1]; });
     // Pairs with one block only come in order already.
     if (std::count(at.begin() + ia + 1, at.end(), 0) + 1 >= static_cast<long>(at.size() - ia - 1)) {
-      each([&](uint32_t pi, const start_t &b) { match(pi, b.seq, b.pos); });
+      each(match);
       continue;
     }
     for (size_t k = ia + 1; k < at.size(); ++k) at[k] += at[k - 1];
-    pairs.resize(at.back());
-    each([&](uint32_t pi, const start_t &b) { pairs[at[b.seq]++] = {pi, b.pos}; });
-    // at[k] now ends block k's pairs.
-    size_t p = 0;
-    for (uint32_t ib = ia; ib < seqs.size(); ++ib)
-      for (; p < at[ib]; ++p) match(pairs[p].first, ib, pairs[p].second);
+    met.resize(at.back());
+    each([&](uint32_t pi, uint32_t h) { met[at[dict.seq_of[h]]++] = {pi, h}; });
+    for (const auto &ph : met) match(ph.first, ph.second);
   }
-  pa_length_t one(joined);
-  for (size_t n = by_length.size(); n-- > 3;) {
-    for (const auto &ab : by_length[n]) one.pair(dict, ab.first, ab.second, static_cast<long>(n));
-    one.finish(dict, static_cast<long>(n));
-    std::vector<std::pair<uint32_t, uint32_t>>().swap(by_length[n]);
-  }
-  s_sort_by_saving(dict.items);
-  return dict;
+  gathered = std::max(gathered, hi);
 }
 
 void s_print_match(const pa_item_t &item) {
@@ -768,16 +860,99 @@ bool s_overlaps_taken(const pa_dictionary_t &dict, const pa_dictionary_t::item_t
   return false;
 }
 
-bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, const pa_dictionary_t &dict, ocode_t *&last) {
-  bool changed = false;
-  // Records of the occurrences replaced so far, as position ranges: an item that shares one
-  // with an earlier item is dropped.
+// The items are abstracted most saving first (then longest first, then as they were made), and
+// one that shares a record with an item taken before is dropped. A length's items are only
+// built once one of them could come next: what an item of length n saves is bounded by the
+// occurrences of n records the searched blocks can hold apart, and a length longer than every
+// stretch of records not yet taken has no item left that could be taken. So where one item
+// covers a long block, the longer lengths are never gathered nor built.
+bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &search, ocode_t *&last) {
+  pa_dictionary_t &dict = search.dict;
+  if (dict.seqs.empty()) return false;
+  const long longest = search.longest;
+  // The most an item of each length could save.
+  std::vector<long> with_length(static_cast<size_t>(longest) + 2, 0);  // blocks of at least n records
+  for (const pa_seq_t &s : dict.seqs) ++with_length[s.recs.size()];
+  for (long n = longest; n-- > 0;) with_length[n] += with_length[n + 1];
+  std::vector<long> bound(static_cast<size_t>(longest) + 1, 0);
+  std::vector<long> pending;  // lengths whose items might be worth their place
+  for (long n = 3; n <= longest; ++n) {
+    long most = 0;
+    for (long k = n; k <= longest; k += n) most += with_length[k];
+    bound[n] = s_saving(n, most);
+    if (bound[n] - 1 > 0) pending.push_back(n);
+  }
+  std::sort(pending.begin(), pending.end(), [&](long x, long y) { return bound[x] != bound[y] ? bound[x] > bound[y] : x > y; });
+  // Gather at first the lengths up to the longest of those that could save nearly the most:
+  // the rest are gathered only when they are wanted.
+  long first_hi = longest;
+  if (!pending.empty() && longest > pa_gather_all_up_to) {
+    first_hi = 64;
+    for (long n : pending)
+      if (100 * bound[n] >= 97 * bound[pending.front()]) first_hi = std::max(first_hi, n);
+  }
+  auto before = [&](uint32_t x, uint32_t y) {  // item x is abstracted before item y
+    const auto &a = dict.items[x], &b = dict.items[y];
+    const long sa = s_saving(a.length, a.count), sb = s_saving(b.length, b.count);
+    if (sa != sb) return sa > sb;
+    if (a.length != b.length) return a.length > b.length;
+    return x < y;
+  };
+  std::vector<uint32_t> heap;  // items built and not yet looked at
+  auto heap_less = [&](uint32_t x, uint32_t y) { return before(y, x); };
+  pa_length_t one(dict.keys.size());
+  // Records of the occurrences replaced so far, as position ranges, and per place whether it
+  // is one of them.
   std::map<int, int> taken;
-  for (const pa_dictionary_t::item_t &kept : dict.items) {
+  std::vector<char> covered(dict.keys.size(), 0);
+  long free_run = longest;  // no stretch of places not taken is longer
+  bool runs_stale = false;
+  auto longest_free = [&]() {
+    if (runs_stale) {
+      free_run = 0;
+      for (const pa_seq_t &s : dict.seqs) {
+        long run = 0;
+        for (size_t p = 0; p < s.recs.size(); ++p) {
+          run = covered[s.base + p] ? 0 : run + 1;
+          free_run = std::max(free_run, run);
+        }
+      }
+      runs_stale = false;
+    }
+    return free_run;
+  };
+  bool changed = false;
+  size_t next = 0;  // in `pending`
+  for (;;) {
+    for (; next < pending.size(); ++next) {
+      const long n = pending[next];
+      if (!heap.empty()) {
+        const auto &top = dict.items[heap.front()];
+        const long best = s_saving(top.length, top.count);
+        if (bound[n] < best || (bound[n] == best && n < top.length)) break;
+      }
+      if (n > free_run || n > longest_free()) continue;
+      if (n > search.gathered)
+        search.gather(search.gathered + 1, std::max(n, search.gathered < first_hi ? first_hi : longest_free()));
+      const uint32_t made = static_cast<uint32_t>(dict.items.size());
+      search.pairs->each(static_cast<size_t>(n), [&](uint32_t a, uint32_t b) { one.pair(dict, a, b, n); });
+      one.finish(dict, n);
+      for (uint32_t i = made; i < dict.items.size(); ++i) {
+        heap.push_back(i);
+        std::push_heap(heap.begin(), heap.end(), heap_less);
+      }
+    }
+    if (heap.empty()) break;
+    std::pop_heap(heap.begin(), heap.end(), heap_less);
+    const pa_dictionary_t::item_t kept = dict.items[heap.back()];
+    heap.pop_back();
     if (s_overlaps_taken(dict, kept, taken)) continue;
     pa_item_t item = dict.whole(kept);
     for (const pa_match_t &m : item.occurrences)
       if (!m.overlapped) taken.emplace(m.from, m.to);
+    for (uint32_t o = kept.first; o < kept.first + kept.n; ++o)
+      std::fill_n(covered.begin() + dict.occ[o], kept.length, 1);
+    runs_stale = true;
     if (dump_procedural_abstraction) s_print_match(item);
     const pa_match_t *first = s_first_live(item);
     VRC_ASSERT(first != nullptr);
@@ -810,8 +985,8 @@ int perform_procedural_abstraction(sym_t *section, ocode_t *first) {
   std::vector<pa_block_t *> blocks = s_calculate_blocks(first);
   if (blocks.empty()) return 0;
   if (first->pa_key == 0) s_assign_keys(first);
-  const pa_dictionary_t dict = s_create_dictionary(blocks);
-  bool changed = s_perform_abstraction(blocks, dict, last);
+  pa_search_t search(blocks);
+  bool changed = s_perform_abstraction(blocks, search, last);
   if (dump_procedural_abstraction) s_print_list("AFTER PROCEDURAL ABSTRACTION", first);
   s_convert_branches(blocks);
   for (pa_block_t *b : blocks) std::free(b);

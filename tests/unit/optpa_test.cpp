@@ -1,9 +1,12 @@
 #include "optimize/optpa.h"
 
+#include <map>
 #include <regex>
 
 #include "capture_util.h"
 #include "opt_util.h"
+
+extern long pa_gather_all_up_to;
 
 namespace {
 
@@ -226,6 +229,53 @@ TEST_F(Abstraction, PeriodicBlocksTakeTheItemsOfAFullScan) {
             "{__pa_N; call __pa_N, 0; word2 __pa_N; call __pa_N, 0; word2 __pa_N; movlw 1; movwf x, 1; return 0; }__pa_N; "
             "{__pa_N; movlw 1; movwf x, 1; movwf y, 1; movlw 1; movwf x, 1; movwf y, 1; return 0; }__pa_N; "
             "{__pa_N; movlw 1; movwf x, 1; movlw 1; movwf x, 1; movlw 1; movwf x, 1; return 0; }__pa_N");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace opt_test;
+
+// Long blocks of one pattern beside shorter copies and a tail they share with other functions:
+// building each length only once one of its items could come next, and never a length longer
+// than every stretch not yet taken, takes over all passes the items that gathering every pair
+// at once takes.
+TEST_F(Abstraction, LengthsBuiltWhenWantedTakeWhatAllLengthsTake) {
+  auto sections = [&](const char *tag) {
+    auto name = [&](const char *f) { return function((std::string(f) + tag).c_str()); };
+    auto period = [&](int k, const std::vector<int> &unit) {
+      std::vector<ocode_t *> v;
+      while (k-- > 0)
+        for (int u : unit) v.push_back(u == 0 ? movwf(x) : u == 1 ? movwf(y) : movlw(u));
+      return v;
+    };
+    auto tail = [&] { return period(1, {40, 0, 41, 1, 42, 0, 43, 1}); };
+    ocode_t *head = link(cat({fn(name("s"), {period(300, {1, 0}), tail(), {ret()}}),
+                              fn(name("t"), {{movlw(5)}, period(9, {1, 0}), {movwf(z), ret()}}),
+                              fn(name("u"), {period(120, {1, 0, 1}), tail(), {movlw(1), ret()}}),
+                              fn(name("v"), {tail(), {movwf(z)}, period(4, {1, 0, 1}), {ret()}}),
+                              fn(name("w"), {tail(), {ret()}})}));
+    code_section()->code = head;
+    int rounds = 0;
+    while (rounds < 4 && perform_procedural_abstraction(code_section()->symbol, head)) ++rounds;
+    // Procedures by the order they were made.
+    std::string out = std::to_string(rounds) + ": " + text(head);
+    std::map<std::string, int> made;
+    const std::regex procedure("__pa_[0-9]+");
+    for (std::sregex_iterator it(out.begin(), out.end(), procedure), end; it != end; ++it)
+      made.emplace(it->str(), static_cast<int>(made.size()));
+    for (const auto &m : made) out = std::regex_replace(out, std::regex(m.first + "\\b"), "P" + std::to_string(m.second));
+    return std::regex_replace(out, std::regex("([stuvw])[01]\\b"), "$1");
+  };
+  const long saved = pa_gather_all_up_to;
+  pa_gather_all_up_to = 1 << 20;
+  const std::string all_at_once = sections("0");
+  pa_gather_all_up_to = 0;
+  const std::string when_wanted = sections("1");
+  pa_gather_all_up_to = saved;
+  EXPECT_GE(count_of(all_at_once, "{P"), 3u) << all_at_once;
+  EXPECT_EQ(when_wanted, all_at_once);
 }
 
 }  // namespace
