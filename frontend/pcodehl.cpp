@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "support/assert.h"
@@ -91,6 +93,14 @@ const opcodename_t opcodenames[] = {
     {0, nullptr},
 };
 
+// Node file names: a handful per compile, each stored once.
+static const char *s_file_name(const char *file) {
+  static std::set<std::string> names;
+  static const std::string *last = nullptr;
+  if (last == nullptr || *last != file) last = &*names.insert(file).first;
+  return last->c_str();
+}
+
 static void *zalloc(size_t bytes) {
   void *p = std::calloc(1, bytes);
   if (p == nullptr) post_error(101);
@@ -103,10 +113,7 @@ pcodehl_t *new_pcodehl(int opcode, pcodehl_t *left, pcodehl_t *right, long line,
   node->left = left;
   node->right = right;
   node->line = line;
-  if (file != nullptr) {
-    node->file = strdup(file);
-    if (node->file == nullptr) post_error(101);
-  }
+  if (file != nullptr) node->file = s_file_name(file);
   return node;
 }
 
@@ -197,7 +204,6 @@ static void free_node(pcodehl_t *node) {
     default:
       break;
   }
-  std::free(node->file);
   std::free(node);
 }
 

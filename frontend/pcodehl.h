@@ -154,7 +154,7 @@ struct pcodehl_t {
   pcodehl_t *right;
   pcodehl_t *flat_next;   // set by tree flattening; NULL when built
   long line;
-  char *file;             // heap copy made for the node
+  const char *file;       // the file name, kept once per name for the whole compile
   pcodehl_data_t data;
 };
 

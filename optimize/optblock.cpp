@@ -10,6 +10,7 @@
 #include "frontend/symtbl.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/pool.h"
 #include "target/kqinst.h"
 
 namespace {
@@ -251,10 +252,14 @@ ocode_t *s_get_real_instruction(ocode_t *oc) {
 
 // ---- Block sets --------------------------------------------------------------------------------
 
+namespace {
+// Edges are made and dropped by the hundred thousand as every round rebuilds the blocks.
+record_pool_t s_edges(sizeof(blockset_t));
+}  // namespace
+
 blockset_t *add_to_blockset(blockset_t *set, block_t *block) {
   if (s_is_adjacency(set, block)) return set;
-  auto *element = static_cast<blockset_t *>(std::calloc(1, sizeof(blockset_t)));
-  if (element == nullptr) post_error(101);
+  auto *element = static_cast<blockset_t *>(pool_take(s_edges));
   element->node = block;
   element->next = set;
   if (set != nullptr) set->prev = element;
@@ -267,7 +272,7 @@ blockset_t *remove_from_blockset(blockset_t *set, const block_t *block) {
     if (e->prev != nullptr) e->prev->next = e->next;
     if (e->next != nullptr) e->next->prev = e->prev;
     if (e == set) set = e->next;
-    std::free(e);
+    pool_give(s_edges, e);
     break;
   }
   return set;
@@ -276,7 +281,7 @@ blockset_t *remove_from_blockset(blockset_t *set, const block_t *block) {
 void free_blockset(blockset_t *set) {
   while (set != nullptr) {
     blockset_t *next = set->next;
-    std::free(set);
+    pool_give(s_edges, set);
     set = next;
   }
 }

@@ -1,17 +1,50 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/float.h"
 #include "support/hash.h"
 #include "support/list.h"
+#include "support/pool.h"
 #include "support/strutil.h"
 
 namespace {
 
 struct entry { int key; int value; };
+
+// A record given back is handed out again first, zeroed; records never overlap, across chunks too.
+TEST(RecordPool, ReusesGivenRecordsZeroedAndNeverOverlaps) {
+  record_pool_t pool(20);
+  EXPECT_EQ(pool.size % alignof(std::max_align_t), 0u);
+  EXPECT_GE(pool.size, 20u);
+  std::vector<unsigned char *> taken;
+  for (int i = 0; i < 30000; ++i) {
+    auto *r = static_cast<unsigned char *>(pool_take(pool));
+    EXPECT_TRUE(std::all_of(r, r + 20, [](unsigned char c) { return c == 0; }));
+    std::memset(r, 0xab, 20);
+    taken.push_back(r);
+  }
+  std::vector<unsigned char *> sorted(taken);
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 1; i < sorted.size(); ++i) EXPECT_GE(sorted[i] - sorted[i - 1], 20);
+  pool_give(pool, taken[7]);
+  pool_give(pool, nullptr);
+  auto *again = static_cast<unsigned char *>(pool_take(pool));
+  EXPECT_EQ(again, taken[7]);
+  EXPECT_TRUE(std::all_of(again, again + 20, [](unsigned char c) { return c == 0; }));
+  // The last record back empties the pool; it then starts afresh.
+  for (unsigned char *r : taken) pool_give(pool, r);
+  EXPECT_EQ(pool.live, 0u);
+  EXPECT_EQ(pool.chunks, nullptr);
+  EXPECT_EQ(pool.free_list, nullptr);
+  auto *fresh = static_cast<unsigned char *>(pool_take(pool));
+  EXPECT_TRUE(std::all_of(fresh, fresh + 20, [](unsigned char c) { return c == 0; }));
+  pool_give(pool, fresh);
+}
 
 TEST(Hash, NewestElementOfAKeyIsFoundFirst) {
   hash_t *t = hash_create(sizeof(entry), sizeof(int), 8);

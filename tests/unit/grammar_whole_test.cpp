@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -266,6 +267,33 @@ TEST_F(GrammarWhole, OperatorsByKidsAndPlace) {
   EXPECT_EQ(roots.count("I_RET"), 0u);
   EXPECT_EQ(rules_rooted_at("I_copF").size(), 1u);
   EXPECT_EQ(rules_rooted_at("I_copFA").size(), 5u);
+}
+
+// The states of a tree come zeroed from a pool that the reducer empties after each tree; a
+// later tree reuses the room, so labelling it must not see the earlier tree's costs or rules.
+TEST_F(GrammarWhole, StatesAreZeroedAndReusedAfterARelease) {
+  brg_release_states();
+  std::vector<unsigned char *> first;
+  for (int i = 0; i < 200; ++i) {
+    auto *s = static_cast<unsigned char *>(brg_state_alloc(600));
+    EXPECT_TRUE(std::all_of(s, s + 600, [](unsigned char c) { return c == 0; }));
+    std::memset(s, 0x5a, 600);
+    first.push_back(s);
+  }
+  brg_release_states();
+  auto *s = static_cast<unsigned char *>(brg_state_alloc(600));
+  EXPECT_EQ(s, first[0]);
+  EXPECT_TRUE(std::all_of(s, s + 600, [](unsigned char c) { return c == 0; }));
+  pcodell_t *a = node(I_NOP);
+  roots.push_back(a);
+  brg_release_states();
+  _label(a);
+  const int rule = _rule(a->state, BRG_GOAL);
+  brg_release_states();
+  std::memset(brg_state_alloc(600), 0x5a, 600);
+  brg_release_states();
+  _label(a);
+  EXPECT_EQ(_rule(a->state, BRG_GOAL), rule);
 }
 
 // Every operator code but I_GOTO has a labeller (I_RET one without rules); codes outside the

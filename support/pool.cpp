@@ -1,0 +1,49 @@
+#include "support/pool.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "support/cerror.h"
+
+namespace {
+constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kLinkBytes = alignof(std::max_align_t);  // room for the chunk link
+}  // namespace
+
+void *pool_take(record_pool_t &pool) {
+  void *record = pool.free_list;
+  if (record != nullptr) {
+    std::memcpy(&pool.free_list, record, sizeof(void *));
+  } else {
+    if (pool.next == nullptr || static_cast<std::size_t>(pool.end - pool.next) < pool.size) {
+      const std::size_t bytes = kLinkBytes + (pool.size > kChunkBytes ? pool.size : kChunkBytes);
+      auto *chunk = static_cast<unsigned char *>(std::malloc(bytes));
+      if (chunk == nullptr) post_error(101);
+      std::memcpy(chunk, &pool.chunks, sizeof(void *));
+      pool.chunks = chunk;
+      pool.next = chunk + kLinkBytes;
+      pool.end = chunk + bytes;
+    }
+    record = pool.next;
+    pool.next += pool.size;
+  }
+  ++pool.live;
+  return std::memset(record, 0, pool.size);
+}
+
+void pool_give(record_pool_t &pool, void *record) {
+  if (record == nullptr) return;
+  if (--pool.live != 0) {
+    std::memcpy(record, &pool.free_list, sizeof(void *));
+    pool.free_list = record;
+    return;
+  }
+  while (pool.chunks != nullptr) {
+    void *before;
+    std::memcpy(&before, pool.chunks, sizeof(void *));
+    std::free(pool.chunks);
+    pool.chunks = before;
+  }
+  pool.free_list = nullptr;
+  pool.next = pool.end = nullptr;
+}

@@ -1,0 +1,24 @@
+// Records of one size carved from large chunks and recycled through a free list. A compile
+// makes and drops hundreds of thousands of small nodes; from the general heap they would lie
+// scattered among the optimizer's tables and cost a cache miss each to make.
+#pragma once
+#include <cstddef>
+
+struct record_pool_t {
+  std::size_t size;              // bytes per record, rounded up to the alignment
+  void *free_list = nullptr;     // records given back, each holding the next
+  unsigned char *next = nullptr;  // unused room in the newest chunk
+  unsigned char *end = nullptr;
+  void *chunks = nullptr;        // newest chunk, each starting with the link to the one before
+  std::size_t live = 0;          // records taken and not given back
+
+  explicit constexpr record_pool_t(std::size_t bytes)
+      : size((bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t)) {}
+};
+
+// A zeroed record; allocation failure posts message 101. The chunks go back to the heap when
+// the last record taken is given back (a tree or a list freed whole), so a pool holds no room
+// that later stages could use; a pool never needs tearing down.
+void *pool_take(record_pool_t &pool);
+// Returns a record taken from the same pool; null is ignored.
+void pool_give(record_pool_t &pool, void *record);
