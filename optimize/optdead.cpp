@@ -35,7 +35,7 @@ bool s_has_word2(const ocode_t *oc) {
     known_set = set;
   }
   const int opcode = oc->data.inst.ins->opcode;
-  if (opcode < 0 || opcode > INST_LAST) return hasWord2(static_cast<uint16_t>(opcode), set) != 0;
+  if (opcode < 0 || opcode > static_cast<int>(INST_LAST)) return hasWord2(static_cast<uint16_t>(opcode), set) != 0;
   signed char &fact = known[static_cast<size_t>(opcode)];
   if (fact < 0) fact = hasWord2(static_cast<uint16_t>(opcode), set) != 0 ? 1 : 0;
   return fact == 1;

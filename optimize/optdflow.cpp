@@ -360,7 +360,7 @@ const inst_row_t *s_inst_row(int opcode) {
       if (table[row.opcode] == nullptr) table[row.opcode] = &row;
     return table;
   }();
-  return opcode >= 0 && opcode <= INST_LAST ? by_opcode[static_cast<size_t>(opcode)] : nullptr;
+  return opcode >= 0 && opcode <= static_cast<int>(INST_LAST) ? by_opcode[static_cast<size_t>(opcode)] : nullptr;
 }
 
 // The flag a conditional branch record tests.
@@ -810,7 +810,7 @@ bool s_takes_address_of(const defuse_map_t *defs, const sym_t *sym) {
     if (oc == last || oc->type != OC_INST) continue;
     last = oc;
     const inst_t *ins = oc->data.inst.ins;
-    if (ins->opcode < 0 || ins->opcode > INST_LAST) continue;
+    if (ins->opcode < 0 || ins->opcode > static_cast<int>(INST_LAST)) continue;
     const address_load_row_t *row = by_opcode[static_cast<size_t>(ins->opcode)];
     if (row == nullptr) continue;
     const inst_operand_t &op = ins->operand[row->operand];

@@ -257,8 +257,14 @@ TEST_F(Abstraction, LengthsBuiltWhenWantedTakeWhatAllLengthsTake) {
                               fn(name("v"), {tail(), {movwf(z)}, period(4, {1, 0, 1}), {ret()}}),
                               fn(name("w"), {tail(), {ret()}})}));
     code_section()->code = head;
+    anchors.push_back(head);  // the second run takes the section's place
+    // A later pass drops calls an earlier one made, and records go without their instructions.
+    auto keep_instructions = [&] {
+      for (ocode_t *oc = head; oc != nullptr; oc = oc->next)
+        if (oc->type == OC_INST) instructions.push_back(oc->data.inst.ins);
+    };
     int rounds = 0;
-    while (rounds < 4 && perform_procedural_abstraction(code_section()->symbol, head)) ++rounds;
+    while (rounds < 4 && (keep_instructions(), perform_procedural_abstraction(code_section()->symbol, head))) ++rounds;
     // Procedures by the order they were made.
     std::string out = std::to_string(rounds) + ": " + text(head);
     std::map<std::string, int> made;

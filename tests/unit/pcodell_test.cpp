@@ -9,6 +9,7 @@
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
 #include "support/mode.h"
+#include "selector/brg.h"
 #include "translate/pcodell.h"
 
 namespace {
@@ -110,11 +111,12 @@ TEST_F(Pcodell, CopyIsDeepInNodesAndSharesTheRest) {
   pcodellFreeTree(copy);
 }
 
-TEST_F(Pcodell, FreeTreeFreesTheSelectorStateOfEveryNode) {
+TEST_F(Pcodell, FreeTreeLeavesTheSelectorStatesToTheirPool) {
   pcodell_t *tree = node(I_LNOT, node(I_TST8, node(I_CNST8)));
-  tree->state = static_cast<brg_state_t *>(std::malloc(64));
-  tree->left->left->state = static_cast<brg_state_t *>(std::calloc(1, 16));
-  pcodellFreeTree(tree);  // the sanitizers report a leak or double free
+  tree->state = static_cast<brg_state_t *>(brg_state_alloc(64));
+  tree->left->left->state = static_cast<brg_state_t *>(brg_state_alloc(16));
+  pcodellFreeTree(tree);  // the sanitizers report a free of pooled room
+  brg_release_states();
 }
 
 TEST_F(Pcodell, StatementListOperations) {

@@ -187,10 +187,10 @@ inline labeller_t labeller(int op) {
 
 // A state deriving the classes given at their costs, and nothing else.
 inline void set_state(pcodell_t *p, const std::vector<std::pair<int, int>> &costs) {
-  auto *s = static_cast<brg_state_t *>(std::calloc(1, sizeof(brg_state_t)));
+  // From the selector's pool, as a labeller's: the fixture empties it when the test ends.
+  auto *s = static_cast<brg_state_t *>(brg_state_alloc(sizeof(brg_state_t)));
   for (int n = 1; n <= BRG_NT_COUNT; ++n) s->cost[n] = kNone;
   for (auto [nt, c] : costs) s->cost[nt] = c;
-  std::free(p->state);
   p->state = s;
 }
 
@@ -292,6 +292,7 @@ class RuleTest : public ::testing::Test {
   }
   void TearDown() override {
     for (pcodell_t *p : roots) pcodellFreeTree(p);
+    brg_release_states();
   }
 
   // ---- Builders ---------------------------------------------------------------------------

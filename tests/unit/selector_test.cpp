@@ -114,6 +114,7 @@ class Selector : public CodegenTest {
   void TearDown() override {
     if (skipped) return;
     for (pcodell_t *p : roots) pcodellFreeTree(p);
+    brg_release_states();
     gen_use_actions(nullptr, nullptr, nullptr);
     debug_code_gen_flag = 0;
     CodegenTest::TearDown();
@@ -149,10 +150,9 @@ class Selector : public CodegenTest {
 
   // A state as a labeller leaves it, with the costs given for some nonterminals.
   static void fake_state(pcodell_t *p, std::vector<std::pair<int, int>> costs = {}) {
-    auto *s = static_cast<brg_state_t *>(std::calloc(1, sizeof(brg_state_t)));
+    auto *s = static_cast<brg_state_t *>(brg_state_alloc(sizeof(brg_state_t)));
     for (int n = 1; n <= BRG_NT_COUNT; ++n) s->cost[n] = kNone;
     for (auto [nt, c] : costs) s->cost[nt] = c;
-    std::free(p->state);
     p->state = s;
   }
 
