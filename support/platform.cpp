@@ -1,6 +1,7 @@
 #include "support/platform.h"
 
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -99,10 +102,29 @@ const char *pathfile(const char *path) {
   return sep ? sep + 1 : path;
 }
 
-void platform_tune_heap() {
+size_t platform_tune_heap() {
+  size_t advised = 0;
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  // The heap grows once, far ahead, into memory asked for huge pages: the
+  // optimizer touches tens of megabytes, and a fault per small page cost
+  // about as much as the work itself. Untouched memory costs nothing.
+  mallopt(M_TOP_PAD, 256 << 20);
+  malloc_trim(0);  // so that the probe below must grow the heap
+  char *start = static_cast<char *>(sbrk(0));
+  // volatile, or the pair is optimized away and the heap never grows
+  void *volatile probe = std::malloc(1 << 20);
+  std::free(probe);
+  char *end = static_cast<char *>(sbrk(0));
   mallopt(M_TOP_PAD, 4 << 20);
+  if (start != reinterpret_cast<char *>(-1) && end > start) {
+    const uintptr_t huge = uintptr_t(2) << 20;
+    uintptr_t from = (reinterpret_cast<uintptr_t>(start) + huge - 1) & ~(huge - 1);
+    uintptr_t to = reinterpret_cast<uintptr_t>(end);
+    if (from < to && madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE) == 0)
+      advised = to - from;
+  }
 #endif
+  return advised;
 }

@@ -13,8 +13,9 @@ int platform_spawn_wait(const std::string &path, const std::vector<std::string> 
 
 // Fixes the heap's thresholds for one compile: a compile builds a large heap of small records
 // and many short-lived tables, and neither giving memory back between functions nor moving
-// the threshold for mapped blocks up and down pays for itself then.
-void platform_tune_heap();
+// the threshold for mapped blocks up and down pays for itself then. Returns the bytes of heap
+// grown ahead for huge pages; 0 where the heap is not the C library's.
+size_t platform_tune_heap();
 
 // Directory of the running executable, with a trailing '/'; empty when unknown.
 std::string platform_self_dir();

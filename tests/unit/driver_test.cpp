@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "driver/cmdline.h"
 #include "driver/main.h"
@@ -49,6 +51,38 @@ TEST(Paths, PreprocessorBesideTheCompiler) {
   // Started through the search path: the executable's own directory, never the current one.
   EXPECT_EQ(preprocessor_path("vrcvzk-extended"), platform_self_dir() + "cppvzk");
   EXPECT_NE(platform_self_dir(), "");
+}
+
+// The flags of the mapping holding addr, from /proc/self/smaps.
+std::string mapping_flags(const void *addr) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  const auto at = reinterpret_cast<uintptr_t>(addr);
+  while (std::getline(smaps, line)) {
+    unsigned long lo = 0, hi = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &lo, &hi) == 2 && line.find(':') > line.find(' '))
+      inside = lo <= at && at < hi;
+    else if (inside && line.rfind("VmFlags:", 0) == 0)
+      return line.substr(8) + " ";
+  }
+  return "";
+}
+
+TEST(Heap, GrowsAheadIntoMemoryAskedForHugePages) {
+  const size_t advised = platform_tune_heap();
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(advised, 0u);  // the sanitizer's allocator keeps a heap of its own
+#else
+  ASSERT_GE(advised, size_t(200) << 20);
+  char *end = static_cast<char *>(sbrk(0));
+  std::vector<char> block(8 << 20);  // under the threshold for mapped blocks: from the heap
+  char *middle = block.data() + block.size() / 2;
+  EXPECT_GE(middle, end - advised);
+  EXPECT_LT(block.data() + block.size(), end);
+  EXPECT_EQ(static_cast<char *>(sbrk(0)), end);  // no growth needed
+  EXPECT_NE(mapping_flags(middle).find(" hg "), std::string::npos);
+#endif
 }
 
 TEST(Driver, BitsOfConstantCodes) {
