@@ -24,21 +24,9 @@ constexpr unsigned DCE_ESSENTIAL = 1;
 constexpr unsigned DCE_MARKED = 2;  // s_mark has run on the record
 constexpr unsigned DCE_QUEUED = 4;  // the record has entered the worklist
 
-// The instruction-set fact by opcode, looked up once per instruction set.
 bool s_has_word2(const ocode_t *oc) {
-  if (oc->type != OC_INST) return false;
-  static std::vector<signed char> known;  // by opcode: -1 not looked up yet
-  static int known_set = -1;
-  const int set = getInstSet(GetProcessor());
-  if (set != known_set) {
-    known.assign(INST_LAST + 1, -1);
-    known_set = set;
-  }
-  const int opcode = oc->data.inst.ins->opcode;
-  if (opcode < 0 || opcode > static_cast<int>(INST_LAST)) return hasWord2(static_cast<uint16_t>(opcode), set) != 0;
-  signed char &fact = known[static_cast<size_t>(opcode)];
-  if (fact < 0) fact = hasWord2(static_cast<uint16_t>(opcode), set) != 0 ? 1 : 0;
-  return fact == 1;
+  return oc->type == OC_INST &&
+         hasWord2(static_cast<uint16_t>(oc->data.inst.ins->opcode), getInstSet(GetProcessor())) != 0;
 }
 
 // The record and, for a two-word instruction, its second word must stay.
