@@ -205,18 +205,23 @@ pa_block_t *s_new_block(ocode_t *first) {
 // `last_record` is the list's last record.
 std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first, ocode_t *&last_record) {
   if (dump_procedural_abstraction) s_print_list("BEFORE PROCEDURAL ABSTRACTION", first);
-  const int records = ocode_enumerate(first);
-  std::vector<ocode_t *> leader_at(static_cast<size_t>(records), nullptr);  // by position
+  // Records are numbered on the same walk, so leaders ahead are placed once it is done.
+  int records = 0;
+  std::vector<ocode_t *> leaders;
   auto lead = [&](ocode_t *oc) {
-    if (oc != nullptr) leader_at[static_cast<size_t>(oc->index)] = oc;
+    if (oc != nullptr) leaders.push_back(oc);
   };
   std::vector<std::pair<ocode_t *, ocode_t *>> branches;  // branch, the record it reaches
   lead(first);
   for (ocode_t *oc = first; oc != nullptr; last_record = oc, oc = oc->next) {
+    oc->index = records++;
     if (oc->type == OC_BFUNCT) {
       lead(oc);
       if (s_has_asm(oc)) {
-        while (oc->next != nullptr && oc->next->type != OC_EFUNCT) oc = oc->next;
+        while (oc->next != nullptr && oc->next->type != OC_EFUNCT) {
+          oc = oc->next;
+          oc->index = records++;
+        }
         continue;
       }
       lead(s_real(oc->next));
@@ -232,6 +237,8 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first, ocode_t *&last_reco
       lead(oc);
     }
   }
+  std::vector<ocode_t *> leader_at(static_cast<size_t>(records), nullptr);  // by position
+  for (ocode_t *l : leaders) leader_at[static_cast<size_t>(l->index)] = l;
 
   std::vector<pa_block_t *> all;
   std::vector<pa_block_t *> by_leader(static_cast<size_t>(records), nullptr);  // by the leader's position
@@ -740,11 +747,13 @@ void pa_search_t::gather(long lo, long hi) {
   struct met_t {
     uint32_t length, a, b, cls;  // cls: its class where the pair is played through
   };
-  std::vector<met_t> met;  // start in A, start in B, the length of their run
+  std::vector<met_t> found, met;  // start in A, start in B, the length of their run; met in block order
   std::vector<size_t> at(seqs.size(), 0);           // per block of B: its pairs, then where they go
   std::vector<uint32_t> met_blocks;                 // the blocks of B with pairs
   std::vector<uint32_t> with_from;                  // per start of A: its first partner in `starts`
   std::vector<int> row(starts.size());              // per start: its common run with the one walked from
+  std::vector<char> dead(starts.size());            // per start: a pair with the one walked from, from
+                                                    // another block, gives nothing or changes nothing
   pa_joins_t joins(static_cast<size_t>(hi) + 1);
   std::vector<uint32_t> row_class(static_cast<size_t>(hi) + 1, pa_joins_t::none);  // per length: the walked start's class
   std::vector<uint32_t> row_lengths;                                               // lengths with a class there
@@ -785,14 +794,70 @@ void pa_search_t::gather(long lo, long hi) {
             std::lower_bound(starts.begin() + group_begin[g], starts.begin() + group_end[g], static_cast<uint32_t>(A.base)) -
             starts.begin());
     }
+    // The common runs of one start with every other of its group, walking the group in suffix
+    // order: the run of two starts is the least of the runs of neighbours between them.
+    uint32_t row_of = UINT32_MAX, row_at = 0;
+    // The class of the walked start for length n: the starts of its group sharing n keys.
+    auto class_of = [&](uint32_t n) {
+      uint32_t &c = row_class[n];
+      if (c != pa_joins_t::none) return c;
+      const uint32_t b = group_begin[row_of], e = group_end[row_of];
+      auto shares = [&](uint32_t q) { return q == row_at || row[by_rank[q]] >= static_cast<int>(n); };
+      uint32_t lowest = b, highest = e - 1;
+      for (uint32_t top = row_at; lowest < top;) {
+        const uint32_t mid = lowest + (top - lowest) / 2;
+        if (shares(mid)) top = mid; else lowest = mid + 1;
+      }
+      for (uint32_t bottom = row_at; bottom < highest;) {
+        const uint32_t mid = bottom + (highest - bottom + 1) / 2;
+        if (shares(mid)) bottom = mid; else highest = mid - 1;
+      }
+      row_lengths.push_back(n);
+      return c = joins.class_of(n, lowest, highest - lowest + 1);
+    };
+    auto walk = [&](uint32_t g, uint32_t pi) {
+      const uint32_t b = group_begin[g], e = group_end[g];
+      const uint32_t at_g = rank_at[static_cast<uint32_t>(std::lower_bound(starts.begin() + b, starts.begin() + e, g) - starts.begin())];
+      for (uint32_t n : row_lengths) row_class[n] = pa_joins_t::none;
+      row_lengths.clear();
+      row_at = at_g;
+      int run = INT32_MAX;
+      for (uint32_t q = at_g; q + 1 < e; ++q) row[by_rank[q + 1]] = run = std::min(run, next_common[q]);
+      run = INT32_MAX;
+      for (uint32_t q = at_g; q > b; --q) row[by_rank[q - 1]] = run = std::min(run, next_common[q - 1]);
+      row_of = g;
+      // Partners in other blocks share no more keys than either block holds: their runs are
+      // cut from the common run alone, so each step of it is looked at once.
+      for (int side = 0; side < 2; ++side) {
+        int last = -1;
+        bool nothing = false;
+        for (uint32_t q = at_g; side == 0 ? q + 1 < e : q > b;) {
+          q = side == 0 ? q + 1 : q - 1;
+          const int v = row[by_rank[q]];
+          if (v != last) {
+            last = v;
+            const long n = s_cut(dict, A, pi, static_cast<size_t>(v));
+            nothing = n <= 2 || n < lo || n > hi || joins.closed(class_of(static_cast<uint32_t>(n)));
+          }
+          dead[by_rank[q]] = nothing;
+        }
+      }
+    };
     auto each = [&](auto &&visit) {
       for (uint32_t pi = 0; pi < A.recs.size(); ++pi) {
         const uint32_t g = dict.place(ia, pi);
         if (!can_start[g]) continue;
         const uint32_t end = group_end[g];
         if (!skips || !sure_long(A, pi)) {
+          if (group_end[g] - group_begin[g] < pa_walk_groups_from) {
+            for (uint32_t m = with_from[pi]; m < end; ++m)
+              if (starts[m] != g) visit(pi, m);
+            continue;
+          }
+          if (row_of != g) walk(g, pi);
+          const uint32_t own_end = static_cast<uint32_t>(A.base + A.recs.size());
           for (uint32_t m = with_from[pi]; m < end; ++m)
-            if (starts[m] != g) visit(pi, m);
+            if (starts[m] != g && (starts[m] < own_end || !dead[m])) visit(pi, m);
           continue;
         }
         // Partners that share `far` or more keys with it and are not as near within its block
@@ -817,39 +882,6 @@ void pa_search_t::gather(long lo, long hi) {
         }
       }
     };
-    // The common runs of one start with every other of its group, walking the group in suffix
-    // order: the run of two starts is the least of the runs of neighbours between them.
-    uint32_t row_of = UINT32_MAX, row_at = 0;
-    auto walk = [&](uint32_t g) {
-      const uint32_t b = group_begin[g], e = group_end[g];
-      const uint32_t at_g = rank_at[static_cast<uint32_t>(std::lower_bound(starts.begin() + b, starts.begin() + e, g) - starts.begin())];
-      for (uint32_t n : row_lengths) row_class[n] = pa_joins_t::none;
-      row_lengths.clear();
-      row_at = at_g;
-      int run = INT32_MAX;
-      for (uint32_t q = at_g; q + 1 < e; ++q) row[by_rank[q + 1]] = run = std::min(run, next_common[q]);
-      run = INT32_MAX;
-      for (uint32_t q = at_g; q > b; --q) row[by_rank[q - 1]] = run = std::min(run, next_common[q - 1]);
-      row_of = g;
-    };
-    // The class of the walked start for length n: the starts of its group sharing n keys.
-    auto class_of = [&](uint32_t n) {
-      uint32_t &c = row_class[n];
-      if (c != pa_joins_t::none) return c;
-      const uint32_t b = group_begin[row_of], e = group_end[row_of];
-      auto shares = [&](uint32_t q) { return q == row_at || row[by_rank[q]] >= static_cast<int>(n); };
-      uint32_t lowest = b, highest = e - 1;
-      for (uint32_t top = row_at; lowest < top;) {
-        const uint32_t mid = lowest + (top - lowest) / 2;
-        if (shares(mid)) top = mid; else lowest = mid + 1;
-      }
-      for (uint32_t bottom = row_at; bottom < highest;) {
-        const uint32_t mid = bottom + (highest - bottom + 1) / 2;
-        if (shares(mid)) bottom = mid; else highest = mid - 1;
-      }
-      row_lengths.push_back(n);
-      return c = joins.class_of(n, lowest, highest - lowest + 1);
-    };
     // The pair with the length of its run, none where it is no match of a length gathered now or
     // surely changes nothing.
     auto length = [&](uint32_t pi, uint32_t m) -> met_t {
@@ -860,31 +892,30 @@ void pa_search_t::gather(long lo, long hi) {
         const long n = s_match_length(dict, *runs, A, pi, seqs[ib], pj);
         return n > 2 && n >= lo && n <= hi ? met_t{static_cast<uint32_t>(n), g, h, pa_joins_t::none} : no;
       }
-      if (row_of != g) walk(g);
+      if (row_of != g) walk(g, pi);
       const long n = s_cut(dict, A, pi, std::min(s_most(A, pi, seqs[ib], pj), static_cast<size_t>(row[m])));
       if (n <= 2 || n < lo || n > hi) return no;
       const uint32_t c = class_of(static_cast<uint32_t>(n));
       return joins.closed(c) ? no : met_t{static_cast<uint32_t>(n), g, h, c};
     };
     auto keep = [&](const met_t &p) {
-      if (p.length != 0 && (p.cls == pa_joins_t::none || joins.play(p.length, p.a, p.b, p.cls)))
+      if ((p.cls == pa_joins_t::none || joins.play(p.length, p.a, p.b, p.cls)))
         pairs->add(p.length, p.a, p.b);
     };
     met_blocks.clear();
-    each([&](uint32_t, uint32_t m) {
-      const uint32_t k = dict.seq_of[starts[m]];
+    found.clear();
+    each([&](uint32_t pi, uint32_t m) {
+      const met_t p = length(pi, m);
+      if (p.length == 0) return;
+      const uint32_t k = dict.seq_of[p.b];
       if (at[k]++ == 0) met_blocks.push_back(k);
+      found.push_back(p);
     });
-    if (met_blocks.size() <= 1) {  // one block only: in order already
-      for (uint32_t k : met_blocks) at[k] = 0;
-      each([&](uint32_t pi, uint32_t m) { keep(length(pi, m)); });
-      continue;
-    }
     std::sort(met_blocks.begin(), met_blocks.end());
     size_t total = 0;
     for (uint32_t k : met_blocks) total += std::exchange(at[k], total);
     met.resize(total);
-    each([&](uint32_t pi, uint32_t m) { met[at[dict.seq_of[starts[m]]]++] = length(pi, m); });
+    for (const met_t &p : found) met[at[dict.seq_of[p.b]]++] = p;
     for (uint32_t k : met_blocks) at[k] = 0;
     for (const met_t &p : met) keep(p);
   }
