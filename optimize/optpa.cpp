@@ -761,6 +761,9 @@ void pa_search_t::gather(long lo, long hi) {
   // look: places are classed by the suffix order into runs sharing `far` keys, and `other`
   // leads from a start to the next one of its group in another class.
   const bool skips = hi < longest;
+  // Large groups are walked where every partner of a start is visited: where most are passed
+  // over, a walk would cost more than the visits.
+  auto walked = [&](uint32_t g) { return !skips && group_end[g] - group_begin[g] >= pa_walk_groups_from; };
   const size_t far = static_cast<size_t>(hi) + 8;
   std::vector<uint32_t> cls, other;
   if (skips) {
@@ -849,7 +852,7 @@ void pa_search_t::gather(long lo, long hi) {
         if (!can_start[g]) continue;
         const uint32_t end = group_end[g];
         if (!skips || !sure_long(A, pi)) {
-          if (group_end[g] - group_begin[g] < pa_walk_groups_from) {
+          if (!walked(g)) {
             for (uint32_t m = with_from[pi]; m < end; ++m)
               if (starts[m] != g) visit(pi, m);
             continue;
@@ -888,7 +891,7 @@ void pa_search_t::gather(long lo, long hi) {
       const uint32_t h = starts[m], ib = dict.seq_of[h], g = dict.place(ia, pi);
       const size_t pj = h - seqs[ib].base;
       const met_t no{0, g, h, pa_joins_t::none};
-      if (group_end[g] - group_begin[g] < pa_walk_groups_from) {
+      if (!walked(g)) {
         const long n = s_match_length(dict, *runs, A, pi, seqs[ib], pj);
         return n > 2 && n >= lo && n <= hi ? met_t{static_cast<uint32_t>(n), g, h, pa_joins_t::none} : no;
       }
@@ -902,6 +905,19 @@ void pa_search_t::gather(long lo, long hi) {
       if ((p.cls == pa_joins_t::none || joins.play(p.length, p.a, p.b, p.cls)))
         pairs->add(p.length, p.a, p.b);
     };
+    // Where every partner is in A's block the pairs come in order already.
+    bool own_only = true;
+    for (uint32_t pi = 0; pi < A.recs.size() && own_only; ++pi) {
+      const uint32_t g = dict.place(ia, pi);
+      own_only = !can_start[g] || starts[group_end[g] - 1] < A.base + A.recs.size();
+    }
+    if (own_only) {
+      each([&](uint32_t pi, uint32_t m) {
+        const met_t p = length(pi, m);
+        if (p.length != 0) keep(p);
+      });
+      continue;
+    }
     met_blocks.clear();
     found.clear();
     each([&](uint32_t pi, uint32_t m) {
