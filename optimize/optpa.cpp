@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "codegen/inst.h"
@@ -28,6 +29,9 @@ uint64_t (*pa_hash_for_test)(uint64_t hash) = nullptr;
 // Sections whose searched blocks are all this long or shorter gather every pair at once; tests
 // lower it to make every section build its lengths as they are wanted.
 long pa_gather_all_up_to = 1024;
+// Groups of starts this large or larger find a start's common runs with its partners by one walk
+// over the group; tests change it to compare both ways.
+size_t pa_walk_groups_from = 24;
 
 // Repeated runs of records across a section's functions move into procedures "__pa_N": each
 // occurrence becomes a CALL of the procedure, or a branch into it when the run ends by leaving.
@@ -198,20 +202,26 @@ pa_block_t *s_new_block(ocode_t *first) {
 }
 
 // The pass's blocks in record order; branches of the functions searched become block branches.
-std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first) {
+// `last_record` is the list's last record.
+std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first, ocode_t *&last_record) {
   if (dump_procedural_abstraction) s_print_list("BEFORE PROCEDURAL ABSTRACTION", first);
-  const int records = ocode_enumerate(first);
-  std::vector<ocode_t *> leader_at(static_cast<size_t>(records), nullptr);  // by position
+  // Records are numbered on the same walk, so leaders ahead are placed once it is done.
+  int records = 0;
+  std::vector<ocode_t *> leaders;
   auto lead = [&](ocode_t *oc) {
-    if (oc != nullptr) leader_at[static_cast<size_t>(oc->index)] = oc;
+    if (oc != nullptr) leaders.push_back(oc);
   };
   std::vector<std::pair<ocode_t *, ocode_t *>> branches;  // branch, the record it reaches
   lead(first);
-  for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
+  for (ocode_t *oc = first; oc != nullptr; last_record = oc, oc = oc->next) {
+    oc->index = records++;
     if (oc->type == OC_BFUNCT) {
       lead(oc);
       if (s_has_asm(oc)) {
-        while (oc->next != nullptr && oc->next->type != OC_EFUNCT) oc = oc->next;
+        while (oc->next != nullptr && oc->next->type != OC_EFUNCT) {
+          oc = oc->next;
+          oc->index = records++;
+        }
         continue;
       }
       lead(s_real(oc->next));
@@ -227,6 +237,8 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first) {
       lead(oc);
     }
   }
+  std::vector<ocode_t *> leader_at(static_cast<size_t>(records), nullptr);  // by position
+  for (ocode_t *l : leaders) leader_at[static_cast<size_t>(l->index)] = l;
 
   std::vector<pa_block_t *> all;
   std::vector<pa_block_t *> by_leader(static_cast<size_t>(records), nullptr);  // by the leader's position
@@ -494,10 +506,21 @@ struct pa_length_t {
 // The longest common run from positions pi of A and pj of B, never splitting a two-word
 // instruction nor ending in a conditional branch; runs within one block stop where the other
 // begins. Runs of two or fewer records are no match.
+size_t s_most(const pa_seq_t &A, size_t pi, const pa_seq_t &B, size_t pj) {
+  const size_t most = std::min(A.recs.size() - pi, B.recs.size() - pj);
+  return A.block == B.block ? std::min(most, pi > pj ? pi - pj : pj - pi) : most;
+}
+
+// A common run of keys from pi of A cut back to where a run may end.
+long s_cut(const pa_dictionary_t &d, const pa_seq_t &A, size_t pi, size_t common) {
+  long n = static_cast<long>(common);
+  while (n > 0 && !d.may_end[A.base + pi + static_cast<size_t>(n) - 1]) --n;
+  return n;
+}
+
 long s_match_length(const pa_dictionary_t &d, const pa_runs_t &runs, const pa_seq_t &A, size_t pi, const pa_seq_t &B,
                     size_t pj) {
-  size_t most = std::min(A.recs.size() - pi, B.recs.size() - pj);
-  if (A.block == B.block) most = std::min(most, pi > pj ? pi - pj : pj - pi);
+  const size_t most = s_most(A, pi, B, pj);
   // Short runs are cheaper compared than looked up.
   size_t common = 0;
   if (most <= 32) {
@@ -506,9 +529,7 @@ long s_match_length(const pa_dictionary_t &d, const pa_runs_t &runs, const pa_se
   } else {
     common = std::min(most, runs.common(A.base + pi, B.base + pj));
   }
-  long n = static_cast<long>(common);
-  while (n > 0 && !d.may_end[A.base + pi + static_cast<size_t>(n) - 1]) --n;
-  return n;
+  return s_cut(d, A, pi, common);
 }
 
 // Matched pairs by length, each length in meeting order, in chunks that never move: no pair
@@ -553,6 +574,86 @@ struct pa_pairs_t {
   }
 };
 
+// A map from 64-bit keys (never 0) to numbers, open addressed.
+struct pa_table_t {
+  static constexpr uint32_t none = UINT32_MAX;
+  std::vector<uint64_t> keys = std::vector<uint64_t>(1024, 0);
+  std::vector<uint32_t> values = std::vector<uint32_t>(1024, none);
+  size_t used = 0;
+
+  size_t slot(uint64_t k) const {
+    const size_t mask = keys.size() - 1;
+    uint64_t h = k * 0x9e3779b97f4a7c15ull;
+    for (size_t i = static_cast<size_t>(h ^ (h >> 29)) & mask;; i = (i + 1) & mask)
+      if (keys[i] == k || keys[i] == 0) return i;
+  }
+  uint32_t get(uint64_t k) const { return values[slot(k)]; }
+  void set(uint64_t k, uint32_t v) {
+    size_t i = slot(k);
+    if (keys[i] == 0) {
+      if (2 * (used + 1) > keys.size()) {
+        pa_table_t bigger;
+        bigger.keys.assign(2 * keys.size(), 0);
+        bigger.values.assign(2 * keys.size(), none);
+        for (size_t j = 0; j < keys.size(); ++j)
+          if (keys[j] != 0) bigger.set(keys[j], values[j]);
+        *this = std::move(bigger);
+        i = slot(k);
+      }
+      keys[i] = k;
+      ++used;
+    }
+    values[i] = v;
+  }
+};
+
+// The pairs of large groups played through while they are gathered, as the items of their
+// length will be built from them (a pair joins the earliest item either start is in): a pair
+// whose starts are in one earliest item already would change nothing and is left out. The
+// starts of a group sharing n keys are a range of it in suffix order, a class; once all of a
+// class's starts are in its first item, no pair of length n within it is even looked at.
+struct pa_joins_t {
+  static constexpr uint32_t none = UINT32_MAX;
+  struct class_t {
+    uint32_t first, size, in_first;
+  };
+  std::vector<class_t> classes;
+  pa_table_t class_at;       // (length, lowest place in suffix order) -> class
+  pa_table_t item_of;        // (length, start) -> the earliest item it is in
+  std::vector<uint32_t> made;  // per length: items made
+
+  explicit pa_joins_t(size_t lengths) : made(lengths, 0) {}
+  static uint64_t key(uint32_t n, uint32_t x) { return (static_cast<uint64_t>(n) << 32) | x; }
+  uint32_t class_of(uint32_t n, uint32_t lowest, uint32_t size) {
+    const uint64_t k = key(n, lowest);
+    uint32_t c = class_at.get(k);
+    if (c == none) {
+      c = static_cast<uint32_t>(classes.size());
+      classes.push_back({none, size, 0});
+      class_at.set(k, c);
+    }
+    return c;
+  }
+  bool closed(uint32_t c) const { return classes[c].in_first == classes[c].size; }
+  // Plays the pair of length n in class c; whether it changes anything.
+  bool play(uint32_t n, uint32_t a, uint32_t b, uint32_t c) {
+    const uint32_t in_a = item_of.get(key(n, a)), in_b = item_of.get(key(n, b));
+    if (in_a == in_b && in_a != none) return false;
+    class_t &cl = classes[c];
+    uint32_t item = std::min(in_a, in_b);
+    if (item == none) {
+      item = made[n]++;
+      if (cl.first == none) cl.first = item;
+    }
+    for (uint32_t g : {a, b}) {
+      if ((g == a ? in_a : in_b) == item) continue;
+      item_of.set(key(n, g), item);
+      if (item == cl.first) ++cl.in_first;
+    }
+    return true;
+  }
+};
+
 // The search of one pass: the searched blocks joined, the starts grouped by their first three
 // keys, and the matched pairs of the lengths gathered so far.
 struct pa_search_t {
@@ -561,6 +662,10 @@ struct pa_search_t {
   std::vector<char> can_start;                    // per place: a run may start there
   std::vector<uint32_t> starts;                   // start places by their first three keys, then place
   std::vector<uint32_t> group_begin, group_end;   // per start place: its group in `starts`
+  // Groups of many starts: each group's starts by suffix order (as indexes into `starts`), the
+  // common run of each with the next, and where each start is in that order.
+  std::vector<uint32_t> by_rank, rank_at;
+  std::vector<int> next_common;
   std::unique_ptr<pa_pairs_t> pairs;
   long longest = 0;                               // records of the longest searched block
   long gathered = 2;                              // pairs of lengths up to this are in `pairs`
@@ -616,6 +721,20 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
       group_end[starts[m]] = static_cast<uint32_t>(j);
     }
   }
+  by_rank.resize(starts.size());
+  rank_at.resize(starts.size());
+  next_common.assign(starts.size(), 0);
+  for (size_t i = 0, j; i < starts.size(); i = j) {
+    j = group_end[starts[i]];
+    for (size_t m = i; m < j; ++m) by_rank[m] = static_cast<uint32_t>(m);
+    if (j - i < pa_walk_groups_from) continue;
+    std::sort(by_rank.begin() + i, by_rank.begin() + j,
+              [&](uint32_t x, uint32_t y) { return runs->rank[starts[x]] < runs->rank[starts[y]]; });
+    for (size_t q = i; q < j; ++q) {
+      rank_at[by_rank[q]] = static_cast<uint32_t>(q);
+      if (q + 1 < j) next_common[q] = static_cast<int>(runs->common(starts[by_rank[q]], starts[by_rank[q + 1]]));
+    }
+  }
 }
 
 // Every pair of starts whose run has a length from lo to hi goes to `pairs`, met block pair by
@@ -623,14 +742,28 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
 void pa_search_t::gather(long lo, long hi) {
   const std::vector<pa_seq_t> &seqs = dict.seqs;
   // The pairs of one block A, met start by start of A and then by block and start of B, are
-  // put in block order by counting: within a block of B they come in order already.
-  std::vector<std::pair<uint32_t, uint32_t>> met;  // start in A, start in B
-  std::vector<size_t> at(seqs.size() + 1);          // per block of B: where its pairs go
+  // put in block order by counting over the blocks of B they meet: within a block of B they
+  // come in order already.
+  struct met_t {
+    uint32_t length, a, b, cls;  // cls: its class where the pair is played through
+  };
+  std::vector<met_t> found, met;  // start in A, start in B, the length of their run; met in block order
+  std::vector<size_t> at(seqs.size(), 0);           // per block of B: its pairs, then where they go
+  std::vector<uint32_t> met_blocks;                 // the blocks of B with pairs
   std::vector<uint32_t> with_from;                  // per start of A: its first partner in `starts`
+  std::vector<int> row(starts.size());              // per start: its common run with the one walked from
+  std::vector<char> dead(starts.size());            // per start: a pair with the one walked from, from
+                                                    // another block, gives nothing or changes nothing
+  pa_joins_t joins(static_cast<size_t>(hi) + 1);
+  std::vector<uint32_t> row_class(static_cast<size_t>(hi) + 1, pa_joins_t::none);  // per length: the walked start's class
+  std::vector<uint32_t> row_lengths;                                               // lengths with a class there
   // Below the longest block, pairs whose runs surely go on beyond hi are passed over without a
   // look: places are classed by the suffix order into runs sharing `far` keys, and `other`
   // leads from a start to the next one of its group in another class.
   const bool skips = hi < longest;
+  // Large groups are walked where every partner of a start is visited: where most are passed
+  // over, a walk would cost more than the visits.
+  auto walked = [&](uint32_t g) { return !skips && group_end[g] - group_begin[g] >= pa_walk_groups_from; };
   const size_t far = static_cast<size_t>(hi) + 8;
   std::vector<uint32_t> cls, other;
   if (skips) {
@@ -655,7 +788,6 @@ void pa_search_t::gather(long lo, long hi) {
   };
   for (uint32_t ia = 0; ia < seqs.size(); ++ia) {
     const pa_seq_t &A = seqs[ia];
-    std::fill(at.begin() + ia, at.end(), 0);
     with_from.assign(A.recs.size(), 0);
     // Partners in A's block or later ones: a group is in place order.
     for (uint32_t pi = 0; pi < A.recs.size(); ++pi) {
@@ -665,14 +797,70 @@ void pa_search_t::gather(long lo, long hi) {
             std::lower_bound(starts.begin() + group_begin[g], starts.begin() + group_end[g], static_cast<uint32_t>(A.base)) -
             starts.begin());
     }
+    // The common runs of one start with every other of its group, walking the group in suffix
+    // order: the run of two starts is the least of the runs of neighbours between them.
+    uint32_t row_of = UINT32_MAX, row_at = 0;
+    // The class of the walked start for length n: the starts of its group sharing n keys.
+    auto class_of = [&](uint32_t n) {
+      uint32_t &c = row_class[n];
+      if (c != pa_joins_t::none) return c;
+      const uint32_t b = group_begin[row_of], e = group_end[row_of];
+      auto shares = [&](uint32_t q) { return q == row_at || row[by_rank[q]] >= static_cast<int>(n); };
+      uint32_t lowest = b, highest = e - 1;
+      for (uint32_t top = row_at; lowest < top;) {
+        const uint32_t mid = lowest + (top - lowest) / 2;
+        if (shares(mid)) top = mid; else lowest = mid + 1;
+      }
+      for (uint32_t bottom = row_at; bottom < highest;) {
+        const uint32_t mid = bottom + (highest - bottom + 1) / 2;
+        if (shares(mid)) bottom = mid; else highest = mid - 1;
+      }
+      row_lengths.push_back(n);
+      return c = joins.class_of(n, lowest, highest - lowest + 1);
+    };
+    auto walk = [&](uint32_t g, uint32_t pi) {
+      const uint32_t b = group_begin[g], e = group_end[g];
+      const uint32_t at_g = rank_at[static_cast<uint32_t>(std::lower_bound(starts.begin() + b, starts.begin() + e, g) - starts.begin())];
+      for (uint32_t n : row_lengths) row_class[n] = pa_joins_t::none;
+      row_lengths.clear();
+      row_at = at_g;
+      int run = INT32_MAX;
+      for (uint32_t q = at_g; q + 1 < e; ++q) row[by_rank[q + 1]] = run = std::min(run, next_common[q]);
+      run = INT32_MAX;
+      for (uint32_t q = at_g; q > b; --q) row[by_rank[q - 1]] = run = std::min(run, next_common[q - 1]);
+      row_of = g;
+      // Partners in other blocks share no more keys than either block holds: their runs are
+      // cut from the common run alone, so each step of it is looked at once.
+      for (int side = 0; side < 2; ++side) {
+        int last = -1;
+        bool nothing = false;
+        for (uint32_t q = at_g; side == 0 ? q + 1 < e : q > b;) {
+          q = side == 0 ? q + 1 : q - 1;
+          const int v = row[by_rank[q]];
+          if (v != last) {
+            last = v;
+            const long n = s_cut(dict, A, pi, static_cast<size_t>(v));
+            nothing = n <= 2 || n < lo || n > hi || joins.closed(class_of(static_cast<uint32_t>(n)));
+          }
+          dead[by_rank[q]] = nothing;
+        }
+      }
+    };
     auto each = [&](auto &&visit) {
       for (uint32_t pi = 0; pi < A.recs.size(); ++pi) {
         const uint32_t g = dict.place(ia, pi);
         if (!can_start[g]) continue;
         const uint32_t end = group_end[g];
         if (!skips || !sure_long(A, pi)) {
+          if (!walked(g)) {
+            for (uint32_t m = with_from[pi]; m < end; ++m)
+              if (starts[m] != g) visit(pi, m);
+            continue;
+          }
+          if (row_of != g) walk(g, pi);
+          const uint32_t own_end = static_cast<uint32_t>(A.base + A.recs.size());
           for (uint32_t m = with_from[pi]; m < end; ++m)
-            if (starts[m] != g) visit(pi, starts[m]);
+            if (starts[m] != g && (starts[m] < own_end || !dead[m])) visit(pi, m);
           continue;
         }
         // Partners that share `far` or more keys with it and are not as near within its block
@@ -686,32 +874,66 @@ void pa_search_t::gather(long lo, long hi) {
             starts.begin());
         for (uint32_t m = with_from[pi]; m < end;) {
           if (m >= near_lo && m < near_hi) {
-            if (starts[m] != g) visit(pi, starts[m]);
+            if (starts[m] != g) visit(pi, m);
             ++m;
           } else if (cls[starts[m]] == cls[g]) {
             m = m < near_lo ? std::min(near_lo, other[m]) : other[m];
           } else {
-            visit(pi, starts[m]);
+            visit(pi, m);
             ++m;
           }
         }
       }
     };
-    auto match = [&](uint32_t pi, uint32_t h) {
-      const uint32_t ib = dict.seq_of[h];
-      const long n = s_match_length(dict, *runs, A, pi, seqs[ib], h - seqs[ib].base);
-      if (n > 2 && n >= lo && n <= hi) pairs->add(static_cast<size_t>(n), dict.place(ia, pi), h);
+    // The pair with the length of its run, none where it is no match of a length gathered now or
+    // surely changes nothing.
+    auto length = [&](uint32_t pi, uint32_t m) -> met_t {
+      const uint32_t h = starts[m], ib = dict.seq_of[h], g = dict.place(ia, pi);
+      const size_t pj = h - seqs[ib].base;
+      const met_t no{0, g, h, pa_joins_t::none};
+      if (!walked(g)) {
+        const long n = s_match_length(dict, *runs, A, pi, seqs[ib], pj);
+        return n > 2 && n >= lo && n <= hi ? met_t{static_cast<uint32_t>(n), g, h, pa_joins_t::none} : no;
+      }
+      if (row_of != g) walk(g, pi);
+      const long n = s_cut(dict, A, pi, std::min(s_most(A, pi, seqs[ib], pj), static_cast<size_t>(row[m])));
+      if (n <= 2 || n < lo || n > hi) return no;
+      const uint32_t c = class_of(static_cast<uint32_t>(n));
+      return joins.closed(c) ? no : met_t{static_cast<uint32_t>(n), g, h, c};
     };
-    each([&](uint32_t, uint32_t h) { ++at[dict.seq_of[h] + 1]; });
-    // Pairs with one block only come in order already.
-    if (std::count(at.begin() + ia + 1, at.end(), 0) + 1 >= static_cast<long>(at.size() - ia - 1)) {
-      each(match);
+    auto keep = [&](const met_t &p) {
+      if ((p.cls == pa_joins_t::none || joins.play(p.length, p.a, p.b, p.cls)))
+        pairs->add(p.length, p.a, p.b);
+    };
+    // Where every partner is in A's block the pairs come in order already.
+    bool own_only = true;
+    for (uint32_t pi = 0; pi < A.recs.size() && own_only; ++pi) {
+      const uint32_t g = dict.place(ia, pi);
+      own_only = !can_start[g] || starts[group_end[g] - 1] < A.base + A.recs.size();
+    }
+    if (own_only) {
+      each([&](uint32_t pi, uint32_t m) {
+        const met_t p = length(pi, m);
+        if (p.length != 0) keep(p);
+      });
       continue;
     }
-    for (size_t k = ia + 1; k < at.size(); ++k) at[k] += at[k - 1];
-    met.resize(at.back());
-    each([&](uint32_t pi, uint32_t h) { met[at[dict.seq_of[h]]++] = {pi, h}; });
-    for (const auto &ph : met) match(ph.first, ph.second);
+    met_blocks.clear();
+    found.clear();
+    each([&](uint32_t pi, uint32_t m) {
+      const met_t p = length(pi, m);
+      if (p.length == 0) return;
+      const uint32_t k = dict.seq_of[p.b];
+      if (at[k]++ == 0) met_blocks.push_back(k);
+      found.push_back(p);
+    });
+    std::sort(met_blocks.begin(), met_blocks.end());
+    size_t total = 0;
+    for (uint32_t k : met_blocks) total += std::exchange(at[k], total);
+    met.resize(total);
+    for (const met_t &p : found) met[at[dict.seq_of[p.b]]++] = p;
+    for (uint32_t k : met_blocks) at[k] = 0;
+    for (const met_t &p : met) keep(p);
   }
   gathered = std::max(gathered, hi);
 }
@@ -980,9 +1202,8 @@ void s_convert_branches(const std::vector<pa_block_t *> &blocks) {
 int perform_procedural_abstraction(sym_t *section, ocode_t *first) {
   s_section = section;
   ocode_t *last = first;
-  while (last->next != nullptr) last = last->next;
   s_block_id = 0;
-  std::vector<pa_block_t *> blocks = s_calculate_blocks(first);
+  std::vector<pa_block_t *> blocks = s_calculate_blocks(first, last);
   if (blocks.empty()) return 0;
   if (first->pa_key == 0) s_assign_keys(first);
   pa_search_t search(blocks);

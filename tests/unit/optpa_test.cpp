@@ -7,6 +7,7 @@
 #include "opt_util.h"
 
 extern long pa_gather_all_up_to;
+extern size_t pa_walk_groups_from;
 
 namespace {
 
@@ -44,6 +45,17 @@ class Abstraction : public OptTest {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+  }
+  // What `run` gives with the knob at each of two values (tagged "0" and "1"); the knob is restored.
+  template <class T, class F>
+  static std::pair<std::string, std::string> with_each(T &knob, T first, T second, F run) {
+    const T saved = knob;
+    knob = first;
+    std::string one = run("0");
+    knob = second;
+    std::string other = run("1");
+    knob = saved;
+    return {one, other};
   }
   static std::string repeat(const std::string &s, int n) {
     std::string out;
@@ -274,14 +286,47 @@ TEST_F(Abstraction, LengthsBuiltWhenWantedTakeWhatAllLengthsTake) {
     for (const auto &m : made) out = std::regex_replace(out, std::regex(m.first + "\\b"), "P" + std::to_string(m.second));
     return std::regex_replace(out, std::regex("([stuvw])[01]\\b"), "$1");
   };
-  const long saved = pa_gather_all_up_to;
-  pa_gather_all_up_to = 1 << 20;
-  const std::string all_at_once = sections("0");
-  pa_gather_all_up_to = 0;
-  const std::string when_wanted = sections("1");
-  pa_gather_all_up_to = saved;
+  const auto [all_at_once, when_wanted] = with_each(pa_gather_all_up_to, 1L << 20, 0L, sections);
   EXPECT_GE(count_of(all_at_once, "{P"), 3u) << all_at_once;
   EXPECT_EQ(when_wanted, all_at_once);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace opt_test;
+
+// Many functions of like code, and blocks repeating a short pattern: the common runs of a start
+// with the many partners of its group found by walking the group in suffix order, and the pairs
+// left out because they would change nothing, give every pass the items found pair by pair.
+TEST_F(Abstraction, GroupWalksFindThePairsRunByRun) {
+  auto sections = [&](const char *tag) {
+    std::vector<std::vector<ocode_t *>> functions;
+    auto add = [&](const std::vector<int> &unit, int times, bool tail) {
+      std::vector<ocode_t *> body;
+      while (times-- > 0)
+        for (int u : unit) body.push_back(u == 0 ? movwf(x) : u == 1 ? movwf(y) : movlw(u));
+      if (tail) body.push_back(movwf(z));
+      body.push_back(ret());
+      functions.push_back(fn(function(("m" + std::to_string(functions.size()) + tag).c_str()), {body}));
+    };
+    for (int i = 0; i < 30; ++i) add({1, 0, 2 + i % 3, 1, 3, 0, i % 2, 1, 4, 0, 5 + i % 4, 1, 6, 0}, i % 5 == 0 ? 3 : 1, i % 7 == 0);
+    for (int i = 0; i < 6; ++i) {
+      add({1, 0}, 7 + 5 * i, i % 2 == 0);
+      add({1, 0, 1}, 3 + 4 * i, i % 3 == 0);
+      add({0}, 5 + 7 * i, false);
+    }
+    ocode_t *head = link(cat(functions));
+    code_section()->code = head;
+    int rounds = 0;
+    while (rounds < 4 && perform_procedural_abstraction(code_section()->symbol, head)) ++rounds;
+    const std::string out = std::to_string(rounds) + ": " + text(head);
+    return std::regex_replace(std::regex_replace(out, std::regex("__pa_[0-9]+"), "__pa_N"), std::regex("m([0-9]+)[01]\\b"), "m$1");
+  };
+  const auto [pair_by_pair, walked] = with_each(pa_walk_groups_from, SIZE_MAX, size_t{2}, sections);
+  EXPECT_GE(count_of(pair_by_pair, "{__pa_N"), 2u) << pair_by_pair;
+  EXPECT_EQ(walked, pair_by_pair);
 }
 
 }  // namespace
