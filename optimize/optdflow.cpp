@@ -421,9 +421,11 @@ struct spare_arrays_t {
 
 constexpr size_t kLinkBlock = 1 << 15;
 constexpr size_t kRefBlock = 1 << 12;
-spare_arrays_t<defuse_chain_t> s_spare_links;
-spare_arrays_t<defuse_ref_t> s_spare_refs;
-spare_arrays_t<uint32_t> s_spare_words;
+// Never destroyed: freeing large arrays at exit makes the heap sort every small record freed
+// before, for nothing. They stay reachable, so no leak checker counts them.
+spare_arrays_t<defuse_chain_t> &s_spare_links = *new spare_arrays_t<defuse_chain_t>;
+spare_arrays_t<defuse_ref_t> &s_spare_refs = *new spare_arrays_t<defuse_ref_t>;
+spare_arrays_t<uint32_t> &s_spare_words = *new spare_arrays_t<uint32_t>;
 
 // Records taken one by one from arrays that go back to the spares with the table.
 template <typename T>

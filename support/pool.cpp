@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/assert.h"
 #include "support/cerror.h"
 
 namespace {
@@ -38,12 +39,24 @@ void pool_give(record_pool_t &pool, void *record) {
     pool.free_list = record;
     return;
   }
-  while (pool.chunks != nullptr) {
-    void *before;
-    std::memcpy(&before, pool.chunks, sizeof(void *));
-    std::free(pool.chunks);
-    pool.chunks = before;
+  // All but the newest chunk go back; it is filled again from its start.
+  void *before;
+  std::memcpy(&before, pool.chunks, sizeof(void *));
+  while (before != nullptr) {
+    void *earlier;
+    std::memcpy(&earlier, before, sizeof(void *));
+    std::free(before);
+    before = earlier;
   }
+  std::memset(pool.chunks, 0, sizeof(void *));
+  pool.free_list = nullptr;
+  pool.next = static_cast<unsigned char *>(pool.chunks) + kLinkBytes;
+}
+
+void pool_release(record_pool_t &pool) {
+  VRC_ASSERT(pool.live == 0);
+  std::free(pool.chunks);
+  pool.chunks = nullptr;
   pool.free_list = nullptr;
   pool.next = pool.end = nullptr;
 }

@@ -16,9 +16,12 @@ struct record_pool_t {
       : size((bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t)) {}
 };
 
-// A zeroed record; allocation failure posts message 101. The chunks go back to the heap when
-// the last record taken is given back (a tree or a list freed whole), so a pool holds no room
-// that later stages could use; a pool never needs tearing down.
+// A zeroed record; allocation failure posts message 101. When the last record taken is given
+// back (a tree or a list freed whole) the chunks go back to the heap but the newest, which the
+// pool fills again: a pool emptied once per function would otherwise ask the heap for a large
+// block every time. A pool never needs tearing down.
 void *pool_take(record_pool_t &pool);
 // Returns a record taken from the same pool; null is ignored.
 void pool_give(record_pool_t &pool, void *record);
+// Frees the chunk an emptied pool keeps; a pool that outlives no function call needs it.
+void pool_release(record_pool_t &pool);

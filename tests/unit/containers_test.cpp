@@ -36,14 +36,24 @@ TEST(RecordPool, ReusesGivenRecordsZeroedAndNeverOverlaps) {
   auto *again = static_cast<unsigned char *>(pool_take(pool));
   EXPECT_EQ(again, taken[7]);
   EXPECT_TRUE(std::all_of(again, again + 20, [](unsigned char c) { return c == 0; }));
-  // The last record back empties the pool; it then starts afresh.
+  // The last record back empties the pool down to its newest chunk; it then starts afresh there.
   for (unsigned char *r : taken) pool_give(pool, r);
   EXPECT_EQ(pool.live, 0u);
-  EXPECT_EQ(pool.chunks, nullptr);
+  ASSERT_NE(pool.chunks, nullptr);
+  void *earlier = taken.data();  // anything but null
+  std::memcpy(&earlier, pool.chunks, sizeof earlier);
+  EXPECT_EQ(earlier, nullptr);
   EXPECT_EQ(pool.free_list, nullptr);
+  void *kept = pool.chunks;
   auto *fresh = static_cast<unsigned char *>(pool_take(pool));
   EXPECT_TRUE(std::all_of(fresh, fresh + 20, [](unsigned char c) { return c == 0; }));
+  EXPECT_EQ(pool.chunks, kept);
+  EXPECT_GT(fresh, static_cast<unsigned char *>(kept));
+  EXPECT_LT(fresh, static_cast<unsigned char *>(kept) + 64);
   pool_give(pool, fresh);
+  pool_release(pool);
+  EXPECT_EQ(pool.chunks, nullptr);
+  EXPECT_EQ(pool.next, nullptr);
 }
 
 TEST(Hash, NewestElementOfAKeyIsFoundFirst) {

@@ -230,7 +230,9 @@ TEST_F(DataFlow, ShapesTheTablesDoNotAllowAreInternal) {
       [&] { return std::vector<ocode_t *>{I(ivzk_opLW(INST_CLRWDT, 0))}; },
       [&] {  // a literal file operand with the bank selected
         inst_t *ins = ivzk_MOVWF(x, 0);
-        ins->operand[0] = inst_operand_t{LITERAL_OP, {3}, 0, 0};
+        ins->operand[0] = inst_operand_t{};
+        ins->operand[0].type = LITERAL_OP;
+        ins->operand[0].data.literal = 3;
         ins->operand[1].data.literal = 1;
         return std::vector<ocode_t *>{I(ins)};
       },
@@ -239,7 +241,9 @@ TEST_F(DataFlow, ShapesTheTablesDoNotAllowAreInternal) {
   if (!vrc_extended_mode)
     cases.push_back([&] {
       inst_t *ins = ivzk_CLRF(x, 0);
-      ins->operand[0] = inst_operand_t{LITERAL_OP, {3}, 0, 0};
+      ins->operand[0] = inst_operand_t{};
+      ins->operand[0].type = LITERAL_OP;
+      ins->operand[0].data.literal = 3;
       ins->operand[1].data.literal = 0;
       return std::vector<ocode_t *>{I(ins)};
     });
