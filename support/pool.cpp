@@ -60,3 +60,21 @@ void pool_release(record_pool_t &pool) {
   pool.free_list = nullptr;
   pool.next = pool.end = nullptr;
 }
+
+void *arena_take(arena_t &arena, std::size_t size) {
+  size = (size + 15) & ~static_cast<std::size_t>(15);
+  VRC_ASSERT(size <= arena_t::kChunk);
+  if (arena.chunk < arena.chunks.size() && arena.used + size > arena_t::kChunk) {
+    ++arena.chunk;
+    arena.used = 0;
+  }
+  if (arena.chunk == arena.chunks.size()) arena.chunks.emplace_back(new unsigned char[arena_t::kChunk]);
+  void *room = arena.chunks[arena.chunk].get() + arena.used;
+  arena.used += size;
+  return std::memset(room, 0, size);
+}
+
+void arena_reset(arena_t &arena) {
+  arena.chunk = 0;
+  arena.used = 0;
+}
