@@ -14,8 +14,8 @@ enum : int {
   LITERAL_OP = 2,
 };
 
+// Laid out without padding: every output instruction holds four.
 struct inst_operand_t {
-  int type;  // NO_OPERAND, SYMBOL_OP, LITERAL_OP
   union {
     int literal;
     struct {
@@ -24,6 +24,7 @@ struct inst_operand_t {
   } data;
   int offset;           // added to the symbol's address
   uint16_t reloc_type;  // of a symbolic operand; REL_NONE writes no relocation
+  uint16_t type;        // NO_OPERAND, SYMBOL_OP, LITERAL_OP
 };
 
 // One instruction word; a two-word instruction is followed by a record of type INST_WORD2.

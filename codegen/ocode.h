@@ -85,11 +85,11 @@ struct ocode_t {
           block_t *block;
         };
         // Bit-test operand of OC_BTFBS and OC_BTFBC.
-        int src_type;  // SRC_IDX, SRC_SYMBOL
         union {
           sym_t *src;
           int src_idx;  // frame offset
         };
+        int src_type;  // SRC_IDX, SRC_SYMBOL
         int src_offset;
         int access;
         int bit;
@@ -102,11 +102,11 @@ struct ocode_t {
   const char *file;  // shared, not owned
   int rule;          // grammar rule whose action emitted the record; 0 until tagged
   // The optimizer's data-flow and dead-code bookkeeping; never touched here.
+  unsigned dce_marks;  // bit 0 essential, bit 1 marked, bit 2 queued
   bitset_t *gen;
   bitset_t *kill;
   bitset_t *reaching;
   defuse_ref_t *uses;  // head of the record's use list
-  unsigned dce_marks;  // bit 0 essential, bit 1 marked, bit 2 queued
   ocode_t *prev;
   ocode_t *next;
 };

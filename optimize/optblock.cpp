@@ -69,9 +69,7 @@ void s_convert_branch_instruction(ocode_t *oc) {
 }
 
 block_t *s_new_block(ocode_t *leader, int *counter) {
-  auto *block = static_cast<block_t *>(std::calloc(1, sizeof(block_t)));
-  if (block == nullptr) post_error(101);
-  block->number = (*counter)++;
+  block_t *block = opt_new_block(counter);
   block->bblock = leader;
   block->eblock = leader;
   return block;
@@ -253,9 +251,23 @@ ocode_t *s_get_real_instruction(ocode_t *oc) {
 // ---- Block sets --------------------------------------------------------------------------------
 
 namespace {
-// Edges are made and dropped by the hundred thousand as every round rebuilds the blocks.
+// Blocks and edges are made and dropped by the hundred thousand as every round rebuilds them.
+record_pool_t s_blocks(sizeof(block_t));
 record_pool_t s_edges(sizeof(blockset_t));
 }  // namespace
+
+block_t *opt_new_block(int *counter) {
+  auto *block = static_cast<block_t *>(pool_take(s_blocks));
+  block->number = (*counter)++;
+  return block;
+}
+
+void opt_free_block(block_t *block) {
+  if (block == nullptr) return;
+  free_blockset(block->succ);
+  free_blockset(block->pred);
+  pool_give(s_blocks, block);
+}
 
 blockset_t *add_to_blockset(blockset_t *set, block_t *block) {
   if (s_is_adjacency(set, block)) return set;
@@ -314,7 +326,7 @@ block_t *s_add_leader(block_t **blocks, ocode_t *leader, int *counter) {
   block_t *at = *blocks;
   while (at->bblock->index < leader->index && at->next != nullptr) at = at->next;
   if (at->bblock == leader) {
-    std::free(block);
+    opt_free_block(block);
     return at;
   }
   if (at->next == nullptr && at->bblock->index < leader->index) {
@@ -398,9 +410,7 @@ void s_convert_block_branches(block_t *blocks) {
 void s_free_basic_blocks(block_t *blocks) {
   while (blocks != nullptr) {
     block_t *next = blocks->next;
-    free_blockset(blocks->succ);
-    free_blockset(blocks->pred);
-    std::free(blocks);
+    opt_free_block(blocks);
     blocks = next;
   }
 }
@@ -449,9 +459,7 @@ void s_remove_block(block_t *block) {
   }
   if (block->prev != nullptr) block->prev->next = block->next;
   if (block->next != nullptr) block->next->prev = block->prev;
-  free_blockset(block->succ);
-  free_blockset(block->pred);
-  std::free(block);
+  opt_free_block(block);
 }
 
 // ---- Dump --------------------------------------------------------------------------------------

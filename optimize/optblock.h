@@ -18,6 +18,10 @@ block_t *s_add_leader(block_t **blocks, ocode_t *leader, int *counter);
 void s_convert_block_branches(block_t *blocks);
 // Frees the block records and their sets; the output-code records stay.
 void s_free_basic_blocks(block_t *blocks);
+// A zeroed block numbered from *counter, and the release of one and of its sets; blocks come
+// from a pool, as every round of every function makes and drops them all.
+block_t *opt_new_block(int *counter);
+void opt_free_block(block_t *block);
 
 // Kinds OC_BRANCH to OC_BTFBC.
 inline bool is_pseudo_branch(const ocode_t *oc) {

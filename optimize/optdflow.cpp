@@ -421,9 +421,11 @@ struct spare_arrays_t {
 
 constexpr size_t kLinkBlock = 1 << 15;
 constexpr size_t kRefBlock = 1 << 12;
-spare_arrays_t<defuse_chain_t> s_spare_links;
-spare_arrays_t<defuse_ref_t> s_spare_refs;
-spare_arrays_t<uint32_t> s_spare_words;
+// Never destroyed: freeing large arrays at exit makes the heap sort every small record freed
+// before, for nothing. They stay reachable, so no leak checker counts them.
+spare_arrays_t<defuse_chain_t> &s_spare_links = *new spare_arrays_t<defuse_chain_t>;
+spare_arrays_t<defuse_ref_t> &s_spare_refs = *new spare_arrays_t<defuse_ref_t>;
+spare_arrays_t<uint32_t> &s_spare_words = *new spare_arrays_t<uint32_t>;
 
 // Records taken one by one from arrays that go back to the spares with the table.
 template <typename T>
@@ -459,7 +461,12 @@ struct defuse_store_t {
     }
   };
   std::unordered_map<std::pair<const sym_t *, int>, int, loc_key_hash> symbol_locs;
-  std::vector<bitset_t *> loc_sets;  // by location number: the first NUM_FLAGS are the flags
+  // By location number (the first NUM_FLAGS are the flags): one past the highest record number
+  // filed there, and, in the definitions table, the set of those numbers. The sets are made once
+  // the table is complete, each sized to its last member, all in loc_words.
+  std::vector<unsigned> loc_end;
+  std::vector<bitset_t> loc_sets;
+  spare_arrays_t<uint32_t>::array_t loc_words;
   block_t *blocks = nullptr;
   std::vector<bitset_t> block_sets;  // gen, kill, in and out of each block; words in block_words
   spare_arrays_t<uint32_t>::array_t block_words;
@@ -469,6 +476,7 @@ struct defuse_store_t {
   spare_arrays_t<uint32_t>::array_t reaching_words;  // only the words below each set's count are set
 
   ~defuse_store_t() {
+    s_spare_words.give(std::move(loc_words));
     s_spare_words.give(std::move(reaching_words));
     s_spare_words.give(std::move(block_words));
     free_bitset(reachable);
@@ -482,11 +490,8 @@ defuse_map_t *s_new_map() {
   s_sort_pointer_regs();
   auto *map = static_cast<defuse_map_t *>(std::calloc(1, sizeof(defuse_map_t)));
   VRC_ASSERT(map != nullptr);
-  for (bitset_t *&set : map->flags) set = alloc_bitset();
-  map->pointers = alloc_bitset();
-  map->calls = alloc_bitset();
   map->store = new defuse_store_t;
-  map->store->loc_sets.assign(map->flags, map->flags + NUM_FLAGS);
+  map->store->loc_end.assign(NUM_FLAGS, 0);
   return map;
 }
 
@@ -497,10 +502,11 @@ int s_symbol_loc(const defuse_map_t *map, const sym_t *sym, int offset) {
   return it == locs.end() ? -1 : it->second;
 }
 
-// Appends a record to the table and files its number under its location or class.
+// Appends a record to the table and files it under its location; pointer and call records have
+// none.
 void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
   if (map->count == map->capacity) {
-    map->capacity += 128;
+    map->capacity = std::max(128u, 2 * map->capacity);
     auto *grown = static_cast<defuse_ref_t **>(std::realloc(map->ref, map->capacity * sizeof(defuse_ref_t *)));
     VRC_ASSERT(grown != nullptr);
     map->ref = grown;
@@ -509,31 +515,51 @@ void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
   map->ref[number] = ref;
   ref->number = number;
   defuse_store_t &store = *map->store;
-  bitset_t *set = nullptr;
   ref->loc = -1;
   switch (ref->kind) {
     case SYMBOL_REF: {
       // try_emplace makes no node for a location already there.
       auto inserted = store.symbol_locs.try_emplace(std::make_pair(static_cast<const sym_t *>(ref->sym), ref->offset),
-                                                    static_cast<int>(store.loc_sets.size()));
-      if (inserted.second) {
-        set = alloc_bitset();
-        store.loc_sets.push_back(set);
-        map->symref_map = symref_btree_add(map->symref_map, ref->sym, ref->offset, set);
-      }
+                                                    static_cast<int>(store.loc_end.size()));
+      if (inserted.second) store.loc_end.push_back(0);
       ref->loc = inserted.first->second;
-      set = store.loc_sets[ref->loc];
       break;
     }
     case CC_REF:
+      VRC_ASSERT(ref->flag >= 0 && ref->flag < NUM_FLAGS);
       ref->loc = ref->flag;
-      set = map->flags[ref->flag];
       break;
-    case POINTER_REF: set = map->pointers; break;
-    case CALL_REF: set = map->calls; break;
+    case POINTER_REF:
+    case CALL_REF:
+      break;
+    default:
+      _assert("reference kind", __FILE__, __LINE__);
   }
-  VRC_ASSERT(set != nullptr);
-  s_set_bit(set, number);
+  if (ref->loc >= 0) store.loc_end[static_cast<size_t>(ref->loc)] = number + 1;
+}
+
+// The set of each location of a complete table, as adding the numbers one by one would have
+// grown it: its word count covers its highest member.
+void s_make_location_sets(defuse_map_t *map) {
+  defuse_store_t &store = *map->store;
+  const size_t nlocs = store.loc_end.size();
+  std::vector<size_t> first_word(nlocs + 1, 0);
+  for (size_t loc = 0; loc < nlocs; ++loc)
+    first_word[loc + 1] = first_word[loc] + (store.loc_end[loc] + 31) / 32;
+  s_spare_words.give(std::move(store.loc_words));
+  store.loc_words = s_spare_words.take(first_word[nlocs]);
+  uint32_t *words = store.loc_words.data.get();
+  std::fill(words, words + first_word[nlocs], 0u);
+  store.loc_sets.assign(nlocs, bitset_t{0, nullptr, 0});
+  for (size_t loc = 0; loc < nlocs; ++loc) {
+    bitset_t &set = store.loc_sets[loc];
+    set.count = set.capacity = static_cast<unsigned>(first_word[loc + 1] - first_word[loc]);
+    if (set.count != 0) set.bits = words + first_word[loc];
+  }
+  for (unsigned i = 0; i < map->count; ++i) {
+    const int loc = map->ref[i]->loc;
+    if (loc >= 0) store.loc_sets[static_cast<size_t>(loc)].bits[i / 32] |= 1u << (i % 32);
+  }
 }
 
 // Collects the definitions or the uses of one record.
@@ -867,6 +893,7 @@ defuse_map_t *opt_bitmap_defs(block_t *blocks) {
     builder_t b{defs, block, oc, false};
     s_add_defs(b, oc->data.inst.ins, *row);
   });
+  s_make_location_sets(defs);
   return defs;
 }
 
@@ -919,7 +946,7 @@ struct block_walk_t {
   unsigned next_def = 0;  // definitions are numbered in record order
 
   explicit block_walk_t(const defuse_map_t *d)
-      : defs(d), seen(d->store->loc_sets.size(), 0), first(seen.size()), end(seen.size()) {}
+      : defs(d), seen(d->store->loc_end.size(), 0), first(seen.size()), end(seen.size()) {}
 
   // visit(record, first definition, end of definitions) runs before the record's effect;
   // locations(loc) runs once per location the block defines. A null set: locations only; the
@@ -938,7 +965,7 @@ struct block_walk_t {
         if (loc < 0) continue;
         if (seen[loc] != walk) {
           location(loc);
-          if (subtract_first && set != nullptr) s_intersect_not_bitsets(set, defs->store->loc_sets[loc]);
+          if (subtract_first && set != nullptr) s_intersect_not_bitsets(set, &defs->store->loc_sets[static_cast<size_t>(loc)]);
         } else if (first[loc] != from) {
           for (unsigned j = first[loc]; j < end[loc] && set != nullptr; ++j)
             if (defs->ref[j]->loc == loc) s_drop_member(set, j);
@@ -1005,7 +1032,7 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
     bitset_t *&kill = kills[locs];
     if (kill == nullptr) {
       kill = sized();
-      for (int loc : locs) s_union_bitsets(kill, store.loc_sets[loc]);
+      for (int loc : locs) s_union_bitsets(kill, &store.loc_sets[static_cast<size_t>(loc)]);
     }
     block->kill = kill;
   }
@@ -1135,7 +1162,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
     if (row.sym == tmp_get_sym && s_takes_address_of(defs, sym)) continue;
     for (int k = 0; k < row.bytes; ++k) {
       const int loc = s_symbol_loc(defs, sym, k);
-      if (loc >= 0) s_union_bitsets(ds.reachable, ds.loc_sets[loc]);
+      if (loc >= 0) s_union_bitsets(ds.reachable, &ds.loc_sets[static_cast<size_t>(loc)]);
     }
   }
   s_complement_bitset(ds.reachable, defs->count);
@@ -1145,7 +1172,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
 
   // Each location of the uses table by its number in the definitions table; -1 where nothing
   // defines it.
-  std::vector<int> def_loc(uses->store->loc_sets.size(), -1);
+  std::vector<int> def_loc(uses->store->loc_end.size(), -1);
   for (int f = 0; f < NUM_FLAGS; ++f) def_loc[f] = f;
   for (const auto &entry : uses->store->symbol_locs) {
     auto it = ds.symbol_locs.find(entry.first);
@@ -1167,7 +1194,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
   // record's definitions of it alone; an earlier use is reached by what reaches the block. Uses
   // of one location between two definitions share one chain.
   block_walk_t walk(defs);
-  const size_t locs = ds.loc_sets.size();
+  const size_t locs = ds.loc_end.size();
   std::vector<unsigned> cached_walk(locs, 0), cached_key(locs, 0);
   std::vector<defuse_chain_t *> cached(locs, nullptr);
   defuse_store_t &us = *uses->store;
@@ -1186,7 +1213,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
       for (unsigned j = walk.end[loc]; j-- > walk.first[loc];)
         if (defs->ref[j]->loc == loc) link(tail, j);
     } else {
-      const bitset_t *in = block->in, *set = ds.loc_sets[loc];
+      const bitset_t *in = block->in, *set = &ds.loc_sets[static_cast<size_t>(loc)];
       for (unsigned w = std::min(in->count, set->count); w-- > 0;)
         for (uint32_t bits = in->bits[w] & set->bits[w]; bits != 0;) {
           const int top = 31 - __builtin_clz(bits);
@@ -1234,13 +1261,8 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
 
 void free_bitset_map(defuse_map_t *table) {
   if (table == nullptr) return;
-  // The location sets: the flags' first, then those the tree holds.
-  for (bitset_t *set : table->store->loc_sets) free_bitset(set);
   delete table->store;
   std::free(table->ref);
-  free_bitset(table->pointers);
-  free_bitset(table->calls);
-  symref_btree_free(table->symref_map);
   std::free(table);
 }
 

@@ -83,11 +83,7 @@ struct defuse_map_t {
   unsigned count;
   unsigned capacity;  // ref grows by 128 entries
   defuse_ref_t **ref;
-  bitset_t *flags[NUM_FLAGS];
-  bitset_t *pointers;
-  bitset_t *calls;
-  symref_btree *symref_map;
-  defuse_store_t *store;
+  defuse_store_t *store;  // the records, and the location index with each location's record numbers
 };
 
 defuse_map_t *opt_bitmap_defs(block_t *blocks);

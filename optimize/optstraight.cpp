@@ -19,13 +19,6 @@ bool s_has_one(const blockset_t *set) { return set != nullptr && set->next == nu
 
 bool s_is_conditional(const ocode_t *oc) { return oc->type >= OC_BZ && oc->type <= OC_BTFBC; }
 
-block_t *s_new_block(int *counter) {
-  auto *block = static_cast<block_t *>(std::calloc(1, sizeof(block_t)));
-  if (block == nullptr) post_error(101);
-  block->number = (*counter)++;
-  return block;
-}
-
 void s_insert_after(block_t *at, block_t *block) {
   block->prev = at;
   block->next = at->next;
@@ -37,9 +30,7 @@ void s_insert_after(block_t *at, block_t *block) {
 void s_drop_block(block_t *block) {
   if (block->prev != nullptr) block->prev->next = block->next;
   if (block->next != nullptr) block->next->prev = block->prev;
-  free_blockset(block->succ);
-  free_blockset(block->pred);
-  std::free(block);
+  opt_free_block(block);
 }
 
 // B's last record, its branch, gives way to T's records.
@@ -67,7 +58,7 @@ void s_move_into(block_t *b, block_t *t, int *counter) {
   s_add_adjacency(b, tlast->data.branch.data.block);
   if (tlast->type != OC_BRANCH) {
     // T's fall-through becomes a branch of its own right after B.
-    block_t *c = s_new_block(counter);
+    block_t *c = opt_new_block(counter);
     c->bblock = c->eblock = ocodeBranchBlock(next, tlast->line, tlast->file);
     s_insert_after(b, c);
     s_add_adjacency(b, c);
@@ -160,7 +151,7 @@ merge_t s_merge(block_t *a, block_t *b, block_t *s, int *counter) {
     s_add_adjacency(branching, straight);
     return MERGED;
   }
-  block_t *c = s_new_block(counter);
+  block_t *c = opt_new_block(counter);
   c->bblock = ps;
   c->eblock = straight->eblock;
   straight->eblock = ps->prev;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "codegen/genvzk.h"
@@ -14,6 +13,7 @@
 #include "selector/attrib.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/pool.h"
 #include "support/state.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
@@ -200,12 +200,9 @@ ocode_t *s_select(pcodell_t *tree) {
   return s_attrib_stack[0].ilist;
 }
 
-// The pool: chunks kept for the whole compile and refilled from the first for every tree, so
-// labelling costs no heap traffic once the largest tree has been seen.
-constexpr std::size_t kStateChunk = 64 * 1024;
-std::vector<std::unique_ptr<unsigned char[]>> s_state_chunks;
-std::size_t s_state_chunk = 0;  // the chunk being filled
-std::size_t s_state_used = 0;   // bytes handed out of it
+// Emptied after every tree, so labelling costs no heap traffic once the largest tree has been
+// seen.
+arena_t s_states;
 
 // Appends at the section's last record, which only this driver adds to, so that a section's code
 // costs time in proportion to its length.
@@ -221,23 +218,9 @@ void s_append(section_t *scn, ocode_t *list) {
 
 }  // namespace
 
-void *brg_state_alloc(std::size_t size) {
-  size = (size + 15) & ~static_cast<std::size_t>(15);
-  VRC_ASSERT(size <= kStateChunk);
-  if (s_state_chunk < s_state_chunks.size() && s_state_used + size > kStateChunk) {
-    ++s_state_chunk;
-    s_state_used = 0;
-  }
-  if (s_state_chunk == s_state_chunks.size()) s_state_chunks.emplace_back(new unsigned char[kStateChunk]);
-  void *s = s_state_chunks[s_state_chunk].get() + s_state_used;
-  s_state_used += size;
-  return std::memset(s, 0, size);
-}
+void *brg_state_alloc(std::size_t size) { return arena_take(s_states, size); }
 
-void brg_release_states() {
-  s_state_chunk = 0;
-  s_state_used = 0;
-}
+void brg_release_states() { arena_reset(s_states); }
 
 void gen_init() { genInitSymbols(); }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/assert.h"
 #include "support/cerror.h"
 
 namespace {
@@ -38,12 +39,42 @@ void pool_give(record_pool_t &pool, void *record) {
     pool.free_list = record;
     return;
   }
-  while (pool.chunks != nullptr) {
-    void *before;
-    std::memcpy(&before, pool.chunks, sizeof(void *));
-    std::free(pool.chunks);
-    pool.chunks = before;
+  // All but the newest chunk go back; it is filled again from its start.
+  void *before;
+  std::memcpy(&before, pool.chunks, sizeof(void *));
+  while (before != nullptr) {
+    void *earlier;
+    std::memcpy(&earlier, before, sizeof(void *));
+    std::free(before);
+    before = earlier;
   }
+  std::memset(pool.chunks, 0, sizeof(void *));
+  pool.free_list = nullptr;
+  pool.next = static_cast<unsigned char *>(pool.chunks) + kLinkBytes;
+}
+
+void pool_release(record_pool_t &pool) {
+  VRC_ASSERT(pool.live == 0);
+  std::free(pool.chunks);
+  pool.chunks = nullptr;
   pool.free_list = nullptr;
   pool.next = pool.end = nullptr;
+}
+
+void *arena_take(arena_t &arena, std::size_t size) {
+  size = (size + 15) & ~static_cast<std::size_t>(15);
+  VRC_ASSERT(size <= arena_t::kChunk);
+  if (arena.chunk < arena.chunks.size() && arena.used + size > arena_t::kChunk) {
+    ++arena.chunk;
+    arena.used = 0;
+  }
+  if (arena.chunk == arena.chunks.size()) arena.chunks.emplace_back(new unsigned char[arena_t::kChunk]);
+  void *room = arena.chunks[arena.chunk].get() + arena.used;
+  arena.used += size;
+  return std::memset(room, 0, size);
+}
+
+void arena_reset(arena_t &arena) {
+  arena.chunk = 0;
+  arena.used = 0;
 }

@@ -1,8 +1,11 @@
-// Records of one size carved from large chunks and recycled through a free list. A compile
-// makes and drops hundreds of thousands of small nodes; from the general heap they would lie
-// scattered among the optimizer's tables and cost a cache miss each to make.
+// Memory for records made and dropped by the hundred thousand: a record pool (records of one
+// size recycled one by one through a free list) and an arena (records of any size dropped all
+// at once). From the general heap they would lie scattered among the optimizer's tables and
+// cost a cache miss each to make.
 #pragma once
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 struct record_pool_t {
   std::size_t size;              // bytes per record, rounded up to the alignment
@@ -16,9 +19,27 @@ struct record_pool_t {
       : size((bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t)) {}
 };
 
-// A zeroed record; allocation failure posts message 101. The chunks go back to the heap when
-// the last record taken is given back (a tree or a list freed whole), so a pool holds no room
-// that later stages could use; a pool never needs tearing down.
+// A zeroed record; allocation failure posts message 101. When the last record taken is given
+// back (a tree or a list freed whole) the chunks go back to the heap but the newest, which the
+// pool fills again: a pool emptied once per function would otherwise ask the heap for a large
+// block every time. A pool never needs tearing down.
 void *pool_take(record_pool_t &pool);
 // Returns a record taken from the same pool; null is ignored.
 void pool_give(record_pool_t &pool, void *record);
+// Frees the chunk an emptied pool keeps; a pool that outlives no function call needs it.
+void pool_release(record_pool_t &pool);
+
+// Records of any size up to a chunk, handed out in order and taken back all at once. The
+// chunks stay for the whole compile and are refilled from the first after each reset, so a
+// stage that resets per unit of work costs no heap traffic once its largest unit has been seen.
+struct arena_t {
+  static constexpr std::size_t kChunk = 64 * 1024;
+  std::vector<std::unique_ptr<unsigned char[]>> chunks;
+  std::size_t chunk = 0;  // the chunk being filled
+  std::size_t used = 0;   // bytes handed out of it
+};
+
+// Zeroed room for `size` bytes (at most a chunk), aligned to 16.
+void *arena_take(arena_t &arena, std::size_t size);
+// Takes back everything handed out since the last reset.
+void arena_reset(arena_t &arena);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,14 +37,47 @@ TEST(RecordPool, ReusesGivenRecordsZeroedAndNeverOverlaps) {
   auto *again = static_cast<unsigned char *>(pool_take(pool));
   EXPECT_EQ(again, taken[7]);
   EXPECT_TRUE(std::all_of(again, again + 20, [](unsigned char c) { return c == 0; }));
-  // The last record back empties the pool; it then starts afresh.
+  // The last record back empties the pool down to its newest chunk; it then starts afresh there.
   for (unsigned char *r : taken) pool_give(pool, r);
   EXPECT_EQ(pool.live, 0u);
-  EXPECT_EQ(pool.chunks, nullptr);
+  ASSERT_NE(pool.chunks, nullptr);
+  void *earlier = taken.data();  // anything but null
+  std::memcpy(&earlier, pool.chunks, sizeof earlier);
+  EXPECT_EQ(earlier, nullptr);
   EXPECT_EQ(pool.free_list, nullptr);
+  void *kept = pool.chunks;
   auto *fresh = static_cast<unsigned char *>(pool_take(pool));
   EXPECT_TRUE(std::all_of(fresh, fresh + 20, [](unsigned char c) { return c == 0; }));
+  EXPECT_EQ(pool.chunks, kept);
+  EXPECT_GT(fresh, static_cast<unsigned char *>(kept));
+  EXPECT_LT(fresh, static_cast<unsigned char *>(kept) + 64);
   pool_give(pool, fresh);
+  pool_release(pool);
+  EXPECT_EQ(pool.chunks, nullptr);
+  EXPECT_EQ(pool.next, nullptr);
+}
+
+// An arena hands out zeroed, aligned room in order, across chunks, and after a reset the same
+// room again from the first chunk.
+TEST(Arena, HandsOutZeroedRoomAndRefillsAfterAReset) {
+  arena_t arena;
+  std::vector<unsigned char *> first;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<unsigned char *> taken;
+    for (std::size_t i = 0; i < 3000; ++i) {
+      const std::size_t size = 1 + i % 70;
+      auto *r = static_cast<unsigned char *>(arena_take(arena, size));
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(r) % 16, 0u);
+      EXPECT_TRUE(std::all_of(r, r + size, [](unsigned char c) { return c == 0; }));
+      std::memset(r, 0xab, size);
+      if (!taken.empty() && r > taken.back()) EXPECT_GE(r - taken.back(), static_cast<long>(1 + (i - 1) % 70));
+      taken.push_back(r);
+    }
+    EXPECT_GT(arena.chunks.size(), 1u);
+    if (round == 1) EXPECT_EQ(taken, first);
+    first = taken;
+    arena_reset(arena);
+  }
 }
 
 TEST(Hash, NewestElementOfAKeyIsFoundFirst) {

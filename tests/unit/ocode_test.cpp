@@ -213,6 +213,29 @@ TEST(ObjAppend, RememberedEndsFollowJoinsAndFrees) {
   objFree(a);
 }
 
+// Many remembered ends at once, then a free: none of them is found again.
+TEST(ObjAppend, AFreeForgetsEveryRememberedEnd) {
+  ocode_remember_ends(true);
+  std::vector<ocode_t *> heads;
+  for (int i = 0; i < 1000; ++i) {
+    ocode_t *head = ocodeNop();
+    objAppend(head, ocodeNop());
+    heads.push_back(head);
+  }
+  for (ocode_t *head : heads) EXPECT_EQ(ocode_last(head), head->next);
+  ocodeFree(ocodeNop());
+  std::vector<ocode_t *> cut;
+  for (ocode_t *head : heads) {
+    cut.push_back(head->next);
+    head->next->prev = nullptr;
+    head->next = nullptr;
+  }
+  for (ocode_t *head : heads) EXPECT_EQ(ocode_last(head), head);
+  ocode_remember_ends(false);
+  for (ocode_t *oc : heads) objFree(oc);
+  for (ocode_t *oc : cut) objFree(oc);
+}
+
 TEST(OcodeTags, CountRecordsAwaitingARule) {
   const long before = ocode_untagged();
   ocode_t *a = ocodeNop(), *b = ocodeNop();

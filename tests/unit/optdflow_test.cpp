@@ -230,7 +230,9 @@ TEST_F(DataFlow, ShapesTheTablesDoNotAllowAreInternal) {
       [&] { return std::vector<ocode_t *>{I(ivzk_opLW(INST_CLRWDT, 0))}; },
       [&] {  // a literal file operand with the bank selected
         inst_t *ins = ivzk_MOVWF(x, 0);
-        ins->operand[0] = inst_operand_t{LITERAL_OP, {3}, 0, 0};
+        ins->operand[0] = inst_operand_t{};
+        ins->operand[0].type = LITERAL_OP;
+        ins->operand[0].data.literal = 3;
         ins->operand[1].data.literal = 1;
         return std::vector<ocode_t *>{I(ins)};
       },
@@ -239,7 +241,9 @@ TEST_F(DataFlow, ShapesTheTablesDoNotAllowAreInternal) {
   if (!vrc_extended_mode)
     cases.push_back([&] {
       inst_t *ins = ivzk_CLRF(x, 0);
-      ins->operand[0] = inst_operand_t{LITERAL_OP, {3}, 0, 0};
+      ins->operand[0] = inst_operand_t{};
+      ins->operand[0].type = LITERAL_OP;
+      ins->operand[0].data.literal = 3;
       ins->operand[1].data.literal = 0;
       return std::vector<ocode_t *>{I(ins)};
     });
@@ -266,7 +270,7 @@ TEST_F(DataFlow, EmptyFunctionHasNoDefinitionsAndEmptyChains) {
   ocode_t *ret = I(ivzk_RETURN(0));
   analyse({{ret}});
   EXPECT_EQ(defs->count, 0u);
-  EXPECT_EQ(defs->symref_map, nullptr);
+  EXPECT_EQ(members(blocks->next->kill), "0:");
 }
 
 // Chains: a use links to the definitions of its location that reach it.
@@ -391,6 +395,27 @@ TEST_F(DataFlow, TemporaryWhoseAddressIsTakenIsPointerReachable) {
   EXPECT_EQ(chains_of(rd), tmp_access("FSR0L: lfsr 0, " + std::string(tmp->name) + " + 1 | FSR0L+1: lfsr 0, " +
                                           tmp->name + " + 1 | *: " + lfsr_pointer + "movwf " + tmp->name +
                                           " + 1, 1"));
+}
+
+// A location's set ends at its last member, whatever the table's size: a kill set made of it
+// alone has its word count. The arrays a larger table leaves hold nothing of it.
+TEST_F(DataFlow, LocationSetsEndAtTheirLastMember) {
+  auto loads = [this](std::vector<ocode_t *> v) {
+    for (int i = 0; i < 40; ++i) v.push_back(I(ivzk_MOVLW(i)));
+    return v;
+  };
+  ocode_t *l = label(), *l2 = label();
+  // 0 x, 1..40 WREG, 41 x, 42..81 WREG.
+  auto to = [](ocode_t *target) { return ocodeBLabel(OC_BRANCH, target, 1, kFile); };
+  ocode_t *store = I(ivzk_MOVWF(x, 0));
+  analyse({loads({I(ivzk_MOVWF(x, 0))}), {to(l), l, store, to(l2)}, loads({l2}), {I(ivzk_RETURN(0))}});
+  block_t *defines_x = blocks->next->next;
+  ASSERT_EQ(defines_x->bblock, store);
+  EXPECT_EQ(defs->count, 82u);
+  EXPECT_EQ(members(defines_x->kill), "2: 0 41");
+  ocode_t *l3 = label();
+  analyse({{to(l3), l3, I(ivzk_MOVWF(x, 0)), I(ivzk_RETURN(0))}});
+  EXPECT_EQ(members(blocks->next->next->kill), "1: 0");
 }
 
 TEST_F(DataFlow, BlockSetsAndReachingSets) {
