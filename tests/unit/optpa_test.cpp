@@ -46,6 +46,18 @@ class Abstraction : public OptTest {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
   }
+  // Up to four passes over the section, as the driver runs them; how many changed it. A later pass
+  // drops calls an earlier one made, and records go without their instructions: the fixture keeps
+  // every instruction to free it.
+  int passes(ocode_t *&head) {
+    int rounds = 0;
+    auto keep_instructions = [&] {
+      for (ocode_t *oc = head; oc != nullptr; oc = oc->next)
+        if (oc->type == OC_INST) instructions.push_back(oc->data.inst.ins);
+    };
+    while (rounds < 4 && (keep_instructions(), perform_procedural_abstraction(code_section()->symbol, head))) ++rounds;
+    return rounds;
+  }
   // What `run` gives with the knob at each of two values (tagged "0" and "1"); the knob is restored.
   template <class T, class F>
   static std::pair<std::string, std::string> with_each(T &knob, T first, T second, F run) {
@@ -270,13 +282,7 @@ TEST_F(Abstraction, LengthsBuiltWhenWantedTakeWhatAllLengthsTake) {
                               fn(name("w"), {tail(), {ret()}})}));
     code_section()->code = head;
     anchors.push_back(head);  // the second run takes the section's place
-    // A later pass drops calls an earlier one made, and records go without their instructions.
-    auto keep_instructions = [&] {
-      for (ocode_t *oc = head; oc != nullptr; oc = oc->next)
-        if (oc->type == OC_INST) instructions.push_back(oc->data.inst.ins);
-    };
-    int rounds = 0;
-    while (rounds < 4 && (keep_instructions(), perform_procedural_abstraction(code_section()->symbol, head))) ++rounds;
+    const int rounds = passes(head);
     // Procedures by the order they were made.
     std::string out = std::to_string(rounds) + ": " + text(head);
     std::map<std::string, int> made;
@@ -319,8 +325,7 @@ TEST_F(Abstraction, GroupWalksFindThePairsRunByRun) {
     }
     ocode_t *head = link(cat(functions));
     code_section()->code = head;
-    int rounds = 0;
-    while (rounds < 4 && perform_procedural_abstraction(code_section()->symbol, head)) ++rounds;
+    const int rounds = passes(head);
     const std::string out = std::to_string(rounds) + ": " + text(head);
     return std::regex_replace(std::regex_replace(out, std::regex("__pa_[0-9]+"), "__pa_N"), std::regex("m([0-9]+)[01]\\b"), "m$1");
   };
