@@ -127,16 +127,19 @@ def attempt(compiler, fixture, options, text, extended):
 def simulate(obj, run, expected, text, run_kw):
     """What went wrong in the runs of the compiled object, or an empty list."""
     plain = [e for e in expected if not e[3]]
+    series = re.findall(r"/\*\s*irq:\s*(high|low) every step\s*\*/", text)
     pointer, memory = [], bytearray()
-    bad, steps = check(run, obj, plain, memory=memory, trace=lambda sim, pc, name: pointer.append(sim.fsr(1)),
-                       **run_kw)
+    run_plain = dict(run_kw)
+    if series:  # the stack pointer before each step and the memory at the halt, to compare with
+        run_plain.update(memory=memory, trace=lambda sim, pc, name: pointer.append(sim.fsr(1)))
+    bad, steps = check(run, obj, plain, **run_plain)
     if bad:
         return bad
     print("%d values right after %d steps" % (len(plain), steps))
     # An interrupt before each step of the plain run (the simulator takes it once n steps
     # are done): a context save that misses anything shows at some step. The first steps, the
     # reset jump and the load of FSR1, run before there is a stack to save the context on.
-    for priority in re.findall(r"/\*\s*irq:\s*(high|low) every step\s*\*/", text):
+    for priority in series:
         unchanged = untouched_bytes(run, obj, expected, priority, steps, memory, pointer, run_kw)
         for n in range(STACK_SET, steps):
             after = bytearray()
@@ -189,7 +192,7 @@ def stray_writes(unchanged, memory, after):
     changed = [a for a in unchanged if after[a] != memory[a]]
     if not changed:
         return []
-    return ["data memory outside the program's data and the stack in use changed at %s"
+    return ["data memory changed outside the stack in use and the interrupt function's own data, at %s"
             % ", ".join("0x%03X" % a for a in changed[:8]) + (" ..." if len(changed) > 8 else "")]
 
 
