@@ -156,6 +156,23 @@ void s_allocate_frame(ovzk_code_t &a, int L, int P, long R, int wide) {
   }
 }
 
+// FSR1 down to FSR2 over a bank boundary. Copying the two bytes one after the other would
+// leave FSR1 up to 255 bytes above the stack's top between the moves, where an interrupt would
+// push its context; here it passes only values between the old top and the new one. When the
+// frame crosses a boundary, FSR1 goes to the start of its bank and one step down, into the
+// frame pointer's bank, before it takes the low byte. W, a result, waits in the first local:
+// that byte lies below FSR1 until FSR1 points at it, and interrupts push past it.
+void s_release_across_banks(ovzk_code_t &a) {
+  a.movwf(INDF2sym, 0);
+  a.movf(FSR2Lsym, 0, DEST_W);
+  a.add(ivzk_opWF(INST_SUBWF, FSR1Lsym, 0, DEST_W));  // a borrow: the frame crosses a boundary
+  a.bc(2);
+  a.clrf(FSR1Lsym, 0);
+  a.movf(POSTDEC1sym, 0, DEST_F);
+  a.movff(FSR2Lsym, 0, FSR1Lsym, 0);
+  a.movf(INDF2sym, 0, DEST_W);
+}
+
 void s_deallocate_frame(ovzk_code_t &a, int L, int P, long R, int wide) {
   if constexpr (vrc_extended_mode) {
     if (!s_needs_frame(L, P, R)) return;
@@ -163,9 +180,10 @@ void s_deallocate_frame(ovzk_code_t &a, int L, int P, long R, int wide) {
   } else {
     if (L <= (wide ? 3 : 1)) {
       for (int i = 0; i < L; ++i) a.movf(POSTDEC1sym, 0, DEST_F);
-    } else {
+    } else if (!wide) {
       a.movff(FSR2Lsym, 0, FSR1Lsym, 0);
-      if (wide) a.movff(FSR2Lsym, 1, FSR1Lsym, 1);
+    } else {
+      s_release_across_banks(a);
     }
     if (!s_needs_frame(L, P, R)) return;
     a.movf(POSTDEC1sym, 0, DEST_F);  // at the last byte of the saved frame pointer

@@ -76,7 +76,9 @@ TEST(FramesE2E, StackOverSeveralBanks) {
                        "movf POSTDEC1, 1, 0\nmovf POSTDEC1, 1, 0\n" + release + "return 0\nOC_EFUNCT: f\n");
   EXPECT_EQ(at[9], "OC_BFUNCT: f6\n" + kFrame2 +
                        "movlw 6\naddwf FSR1L, 0, 0\nbnc 2\nsetf FSR1L, 0\nmovf POSTINC1, 1, 0\nmovwf FSR1L, 0\n" +
-                       kBody + "movff FSR2L\nword2 FSR1L\nmovff FSR2L + 1\nword2 FSR1L + 1\n" + release +
+                       kBody +
+                       "movwf INDF2, 0\nmovf FSR2L, 0, 0\nsubwf FSR1L, 0, 0\nbc 1\nclrf FSR1L, 0\nmovf POSTDEC1, 1, 0\n"
+                       "movff FSR2L\nword2 FSR1L\nmovf INDF2, 0, 0\n" + release +
                        "return 0\nOC_EFUNCT: f6\n");
   const std::string drop5 =
       "movwf TABLAT, 0\nmovlw 5\nsubwf FSR1L, 0, 0\nbc 2\nclrf FSR1L, 0\nmovf POSTDEC1, 1, 0\nmovwf FSR1L, 0\n"

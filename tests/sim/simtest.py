@@ -27,7 +27,11 @@ in its own text:
     start-up code has set the stack pointer); every run must leave
     the expected values. What the interrupt function writes is marked `/* irq = 0x5A */`
     instead, and is checked only in the interrupted runs. `/* irq: low every step */` does
-    the same with the low-priority interrupt; with both marks both series run.
+    the same with the low-priority interrupt; with both marks both series run. Each
+    interrupted run must also leave every other byte of data memory as the plain run does,
+    but for the stack in use and what the interrupt function changes when it is taken at the
+    last step (its own variables, temporaries and scratch registers): an interrupt that pushes
+    its context where the stack pointer only passes by, not onto free stack, shows there.
   - "also with integer promotion" in a comment: CTest runs the fixture a third time with -Oi+
     (sim.<name>.Oi).
   - "also with: -Ob- -pa=0" in a comment: one more run per option (sim.<name>.Ob-, ...).
@@ -38,6 +42,7 @@ import os, re, subprocess, sys, tempfile
 
 SKIP = 77
 STACK_SET = 2  # steps of the simulator's reset code before FSR1 holds the stack base
+REGISTERS = 0xF60  # the special-function registers (and the bank's top) from here up
 sys.path.insert(0, "../shared/sim")
 
 
@@ -71,9 +76,12 @@ def dump_spec(name, size, want, by_irq):
     return "%s:%d" % (name, size) if size else name
 
 
-def check(run, obj, expected, irq=None, **run_kw):
-    """The mismatches of one run, as text lines, and its step count."""
+def check(run, obj, expected, irq=None, memory=None, **run_kw):
+    """The mismatches of one run, as text lines, and its step count. memory, when given, gets
+    the data memory at the halt."""
     r = run([obj], dump=[dump_spec(*e) for e in expected], irq=irq, **run_kw)
+    if memory is not None:
+        memory[:] = r["$sim"].mem
     bad = []
     for name, _, want, _ in expected:
         got = r["$bytes"][name]
@@ -119,21 +127,73 @@ def attempt(compiler, fixture, options, text, extended):
 def simulate(obj, run, expected, text, run_kw):
     """What went wrong in the runs of the compiled object, or an empty list."""
     plain = [e for e in expected if not e[3]]
-    bad, steps = check(run, obj, plain, **run_kw)
+    series = re.findall(r"/\*\s*irq:\s*(high|low) every step\s*\*/", text)
+    pointer, memory = [], bytearray()
+    run_plain = dict(run_kw)
+    if series:  # the stack pointer before each step and the memory at the halt, to compare with
+        run_plain.update(memory=memory, trace=lambda sim, pc, name: pointer.append(sim.fsr(1)))
+    bad, steps = check(run, obj, plain, **run_plain)
     if bad:
         return bad
     print("%d values right after %d steps" % (len(plain), steps))
     # An interrupt before each step of the plain run (the simulator takes it once n steps
     # are done): a context save that misses anything shows at some step. The first steps, the
     # reset jump and the load of FSR1, run before there is a stack to save the context on.
-    for priority in re.findall(r"/\*\s*irq:\s*(high|low) every step\s*\*/", text):
+    for priority in series:
+        unchanged = untouched_bytes(run, obj, expected, priority, steps, memory, pointer, run_kw)
         for n in range(STACK_SET, steps):
-            bad, _ = check(run, obj, expected, irq={n: priority}, **run_kw)
+            after = bytearray()
+            bad, _ = check(run, obj, expected, irq={n: priority}, memory=after, **run_kw)
+            bad += stray_writes(unchanged, memory, after)
             if bad:
                 return ["with the %s-priority interrupt after %d of %d steps:" % (priority, n, steps)] + bad
         print("%d values right with the %s-priority interrupt before each of the %d steps"
               % (len(expected), priority, steps))
     return []
+
+
+def stack_top(pointer):
+    """The highest top of the stack among the stack pointer's values, one per step. Between the
+    two moves of a pointer loaded a byte at a time it holds no top: that value is where an
+    interrupt would push, not a top the stack reaches."""
+    def moved(a, b, mask):  # only the bits of mask changed
+        return a != b and (a ^ b) & ~mask == 0
+    return max(v for i, v in enumerate(pointer)
+               if not (0 < i < len(pointer) - 1
+                       and (moved(pointer[i - 1], v, 0xFF) and moved(v, pointer[i + 1], 0xF00)
+                            or moved(pointer[i - 1], v, 0xF00) and moved(v, pointer[i + 1], 0xFF))))
+
+
+def untouched_bytes(run, obj, expected, priority, steps, memory, pointer, run_kw):
+    """The addresses of data memory that an interrupted run must leave as the plain run does:
+    all but the registers, the stack in use (up to the highest top of the plain run plus the
+    interrupt function's own depth) and what the interrupt function changes when it is taken
+    at the last step, where nothing of the program runs after it."""
+    handler = []  # the return stack's depth in the interrupt function, then its stack pointers
+
+    def trace(sim, pc, name):
+        if sim.steps < steps - 1:
+            return
+        if not handler:
+            handler.append(sim.sp)
+        elif sim.sp < handler[0]:  # back in the program
+            sim.trace = None
+            return
+        handler.append(sim.fsr(1))
+
+    after = bytearray()
+    check(run, obj, expected, irq={steps - 1: priority}, memory=after, trace=trace, **run_kw)
+    base = pointer[STACK_SET]
+    top = stack_top(pointer) + 1 + stack_top(handler[1:]) - handler[1]
+    return [a for a in range(REGISTERS) if after[a] == memory[a] and not base <= a <= top]
+
+
+def stray_writes(unchanged, memory, after):
+    changed = [a for a in unchanged if after[a] != memory[a]]
+    if not changed:
+        return []
+    return ["data memory changed outside the stack in use and the interrupt function's own data, at %s"
+            % ", ".join("0x%03X" % a for a in changed[:8]) + (" ..." if len(changed) > 8 else "")]
 
 
 def main():

@@ -76,7 +76,11 @@ const std::string save2 =
     "movff FSR2L\nword2 POSTINC1\nmovff FSR2L + 1\nword2 POSTINC1\nmovff FSR1L\nword2 FSR2L\n"
     "movff FSR1L + 1\nword2 FSR2L + 1\n";
 const std::string back1 = "movff FSR2L\nword2 FSR1L\n";
-const std::string back2 = back1 + "movff FSR2L + 1\nword2 FSR1L + 1\n";
+// Over several banks FSR1 never passes above the old top nor below the new one; W waits in the
+// first local.
+const std::string back2 =
+    "movwf INDF2, 0\nmovf FSR2L, 0, 0\nsubwf FSR1L, 0, 0\nOC_BC 2\nclrf FSR1L, 0\nmovf POSTDEC1, 1, 0\n" + back1 +
+    "movf INDF2, 0, 0\n";
 const std::string rest1 = dec + "movff INDF1\nword2 FSR2L\n";
 const std::string rest2 = dec + "movff POSTDEC1\nword2 FSR2L + 1\nmovff INDF1\nword2 FSR2L\n";
 const std::string ret = "return 0\n";
