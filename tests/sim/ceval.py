@@ -88,7 +88,7 @@ class Machine:
 
     def run(self, text):
         """Runs the statements of text, one or more per line; declarations declare locals."""
-        for line in text.split("\n"):
+        for line in re.sub(r"/\*.*?\*/", "", text, flags=re.S).split("\n"):
             line = line.strip()
             m = re.match(r"(?:static\s+)?(%s)\s+(.*);$" % TYPE_RE, line)
             if m:

@@ -9,6 +9,8 @@ cdiv8_signed.c, cdiv8_unsigned.c: bytes divided (/=) and reduced (%=) in place b
 variable, one table of forms for both operators and both signs.
 compound8_var.c, compound8_signed.c: += -= &= |= ^= with a byte operand, unsigned and signed,
 one table of forms for the five operators.
+compound8_const.c, compound8_sconst.c: compound assignment with the constants one instruction
+(or none) applies, and masks, unsigned and signed.
 The expected rows are worked out by running each row's statements through ceval.py (C's rules
 with a 16-bit int). Rows go to sections of at most 256 bytes, as a linker keeps them.
 """
@@ -274,9 +276,106 @@ def compound8(signed):
     return text + "}\n"
 
 
+# ---- compound8_const: compound assignment with a constant ----------------------------------------
+# (operator, constant as the unsigned fixture writes it): the constants one instruction (or none)
+# applies, and masks. Each goes to the five destinations of CONST8_FORM.
+CONST8_CASES = [("|", "0x10"), ("|", "0xFF"), ("|", "0"), ("+", "1"), ("+", "0xFF"), ("+", "0"), ("^", "1"),
+                ("^", "0xFF"), ("^", "0"), ("&", "0xEF"), ("&", "0"), ("&", "0xFF"), ("-", "0xFF"), ("-", "1"),
+                ("-", "0"), ("&", "0x5A"), ("|", "0x5A"), ("&", "0x7F"), ("^", "0x80"), ("&", "0xFC"), ("|", "3")]
+CONST8_FORM = """\
+  g = x;
+  g @= K;
+  cur[#] = g;
+  na = x;
+  na @= K;
+  cur[#] = na;
+  s = x;
+  s @= K;
+  cur[#] = s;
+  t = x;
+  *p @= K;
+  cur[#] = t;
+  cur[#] = (*rx @= K);"""
+# The value of x &= 0 and x |= 0xFF used beside x itself.
+CONST8_USED = [("&", "0"), ("|", "0xFF")]
+CONST8_USED_FORM = """\
+  g = x;
+  l = (g @= K);
+  cur[#] = l;
+  cur[#] = g;
+  na = x;
+  l = (na @= K);
+  cur[#] = l;
+  cur[#] = na;
+  s = x;
+  l = (s @= K);
+  cur[#] = l;
+  cur[#] = s;
+  t = x;
+  l = (*p @= K);
+  cur[#] = l;
+  cur[#] = t;"""
+CONST8_WORDS = {
+    False: ("/* 8-bit compound assignment with a constant, unsigned: each constant that one instruction (or\n"
+            "   none) applies, and masks, on bytes in banked and access RAM, frame slots, behind a pointer and\n"
+            "   in program memory (whose byte keeps each change), and the value of x &= 0 and x |= 0xFF used\n"
+            "   beside x itself. One row of results for each input x. */\n"),
+    True: ("/* 8-bit compound assignment with a constant, signed: the unsigned fixture's rows on signed char,\n"
+           "   the constants from 0x80 up written negative. */\n")}
+
+
+def const8_text(k, signed):
+    v = int(k, 0)
+    return str(v - 0x100) if signed and v >= 0x80 else k
+
+
+def compound8_const(signed):
+    ty = "signed char" if signed else "unsigned char"
+    inputs = ["0", "1", "0x7F", "0x80", "0xFF", "0x5A"]
+    body, n = "", 0
+    for form, cases in ((CONST8_FORM, CONST8_CASES), (CONST8_USED_FORM, CONST8_USED)):
+        for op, k in cases:
+            part, n = numbered(form.replace("@", op).replace("K", const8_text(k, signed)), n)
+            body += part + "\n"
+    body += "  *rx += 0;  /* nothing to do: the byte stays in program memory */\n"
+    ins = ", ".join(const8_text(k, signed) for k in inputs)
+    widen = "  hs = in[5];\n  ws = (hs |= %s);\n  hc = in[5];\n  wc = (hc &= 0);\n" % const8_text("0xFF", signed)
+    rows = []
+    for i, k in enumerate(inputs):
+        m = Machine()
+        for name in ("g", "t", "na", "hs", "hc"):
+            m.var(name, ty)
+        m.var("ws", "int")
+        m.var("wc", "int")
+        m.var("x", ty, int(k, 0))
+        m.array("in", ty, [int(v, 0) for v in inputs])
+        m.array("rin", ty, [int(v, 0) for v in inputs])
+        m.array("cur", "unsigned char", [0] * n)
+        m.pointer("p", "t")
+        m.pointer("rx", "rin", i)
+        m.run("%s s, l;\n" % ty + body)
+        rows.append(m.elements("cur"))
+    m.run(widen)
+    shown = lambda v, digits: "0" if v == 0 else "0x%0*x" % (digits, v & ((1 << 4 * digits) - 1))
+    text = HEAD + CONST8_WORDS[signed]
+    text += "%s in[6] = {%s};\nrom %s rin[6] = {%s};\n" % (ty, ins, ty, ins)
+    text += "#pragma udata dst\n%s g;\n%s t;\n#pragma udata\n/* the same values widened to a word */\n" % (ty, ty)
+    text += "%s hs;  /* = %s */\n%s hc;  /* = %s */\nint ws;  /* = %s */\nint wc;  /* = %s */\n" % (
+        ty, shown(m.value("hs"), 2), ty, shown(m.value("hc"), 2), shown(m.value("ws"), 4), shown(m.value("wc"), 4))
+    text += "%s *p = &t;\n#pragma udata access acc\nnear %s na;\n#pragma udata\n" % (ty, ty)
+    text += ("struct row { unsigned char v[%d]; };  /* r<i>: cur after row(in[i], &rin[i]) */\n"
+             "unsigned char cur[%d];\n") % (n, n)
+    text += row_decls(rows, 2)
+    text += "\nvoid row(%s x, rom %s *rx)\n{\n  %s s, l;\n%s}\n" % (ty, ty, ty, body)
+    text += "\nvoid main(void)\n{\n" + "".join("  row(in[%d], &rin[%d]);\n  r%d = *(struct row *)cur;\n" % (i, i, i)
+                                            for i in range(len(inputs)))
+    return text + widen + "}\n"
+
+
 def outputs():
     return {"cdiv8_signed.c": cdiv(True), "cdiv8_unsigned.c": cdiv(False),
-            "compound8_signed.c": compound8(True), "compound8_var.c": compound8(False)}
+            "compound8_signed.c": compound8(True), "compound8_var.c": compound8(False),
+            "compound8_const.c": compound8_const(False), "compound8_sconst.c": compound8_const(True)}
 
 
 if __name__ == "__main__":
