@@ -57,11 +57,11 @@ class Cell:
         self.store, self.index, self.ty = store, index, ty
 
     def get(self):
-        return self.store[self.index]
+        return wrap(self.store[self.index], self.ty)
 
     def set(self, v):
         self.store[self.index] = wrap(v, self.ty)
-        return self.store[self.index]
+        return self.get()
 
 
 class Machine:
@@ -75,16 +75,21 @@ class Machine:
         ty = TYPE_NAMES[tyname]
         self.names[name] = ("array", ty, [wrap(v, ty) for v in values])
 
-    def pointer(self, name, target, index=None):
-        """name points to the variable target, or to its element index."""
+    def pointer(self, name, target, index=None, tyname=None):
+        """name points to the variable target, or to its element index; tyname reads it as
+        another type of its size, as a cast pointer does."""
         t = self.names[target]
-        self.names[name] = ("pointer", t if index is None else Cell(t[2], index, t[1]))
+        cell = Cell(t.store, t.index, t.ty) if index is None else Cell(t[2], index, t[1])
+        if tyname:
+            cell.ty = TYPE_NAMES[tyname]
+        self.names[name] = ("pointer", cell)
 
     def value(self, name):
         return self.names[name].get()
 
     def elements(self, name):
-        return list(self.names[name][2])
+        ty = self.names[name][1]
+        return [wrap(v, ty) for v in self.names[name][2]]
 
     def run(self, text):
         """Runs the statements of text, one or more per line; declarations declare locals."""

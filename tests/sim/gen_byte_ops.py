@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Writes the simulator fixtures of bytes divided, reduced and multiplied by constants and variables.
 
-    gen_byte_ops.py [DIR]          writes DIR/div8_ram.c, div8_pointer.c, div8_frame.c and
-                                   compound8_mul_frame.c (DIR: tests/sim/fixtures)
+    gen_byte_ops.py [DIR]          writes DIR/div8_ram.c, div8_pointer.c, div8_frame.c,
+                                   compound8_mul_frame.c and arith8_divmod.c (DIR: tests/sim/fixtures)
     gen_byte_ops.py --check [DIR]  fails when a file in DIR differs from what it would write
 
 One table of cases (unsigned by the powers of two, signed by -1, modulo 1 and -1) runs on
 the same six inputs from each place; the expected bytes are worked out here by C's rules
 (the byte promoted to int, the quotient truncated toward zero, the result stored in a byte).
 The multiplications in place (*=) in frame slots run a table of multipliers on the same
-inputs; their values come from running the statements through ceval.py.
+inputs, and the quotients and remainders through the math library a table of operand pairs
+and constants; their values come from running the statements through ceval.py.
 """
 import os, sys
 
@@ -167,9 +168,94 @@ def mul_frame():
     return text + "  by_parameters(gu[3], gs[4], gs[2]);\n}\n"
 
 
+# ---- arith8_divmod: / and % through the math library and by constants ------------------------------
+# Pairs of operands for each operator, with the dividend x in a0, then the divisor d in a0; G, N
+# and P stand for the global, the access-RAM byte and the pointer of the row's sign.
+DIVMOD_BY_X = ["a0 @ a2", "a3 @ d", "x @ GD", "G @ a2", "N @ ND", "a0 @ ND", "*P @ a2", "a3 @ *PD", "*rx @ a2",
+               "a0 @ *rd", "G @ ND", "x @ a2", "a0 @ GD", "a3 @ *rd"]
+DIVMOD_BY_D = ["a3 @ a0", "x @ a0", "*P @ a0", "G @ a0", "*rx @ a0"]
+DIVMOD_CONSTANTS = {False: (["0x01", "0x02", "0x08", "0x10", "0x40", "0x03", "0x7F", "0xFF"],
+                            ["0x01", "0x02", "0x08", "0x40", "0x03", "0xFF"]),
+                    True: (["1", "-1", "2", "-3", "127", "(signed char)-128"],
+                           ["1", "-1", "3", "-3", "127", "(signed char)-128", "16"])}
+DIVMOD_DIVISORS = [0x03, 0xFD, 0x01, 0xFF, 0x80, 0x7F]
+
+
+def divmod_row(signed, start):
+    """The row function's text and the number of results."""
+    ty, c = TYPE[signed], "s" if signed else "u"
+    names = lambda e: e.replace("GD", c + "gd").replace("ND", c + "nd").replace("PD", c + "pd").replace(
+        "G", c + "g").replace("N", c + "na").replace("P", c + "p")
+    lines = []
+    for op in "/%":
+        lines.append("a0 = x;")
+        lines += ["a1 = %s;" % names(e).replace("@", op) for e in DIVMOD_BY_X]
+        lines.append("a0 = d;")
+        lines += ["a1 = %s;" % names(e).replace("@", op) for e in DIVMOD_BY_D]
+    lines.append("a0 = x;")
+    for op, ks in zip("/%", DIVMOD_CONSTANTS[signed]):
+        lines += ["a1 = a0 %s %s;" % (op, k) for k in ks]
+    body = "".join("  %s\n" % l + ("  cur[k++] = a1;\n" if l.startswith("a1") else "") for l in lines)
+    text = ("void %srow(%s x, %s d, rom %s *rx, rom %s *rd)\n{\n  %s a0, a1, a2, a3;\n  unsigned char k;\n\n"
+            "  a2 = d;\n  a3 = x;\n  k = %d;\n%s}\n") % (c, ty, ty, ty, ty, ty, start, body)
+    return text, sum(1 for l in lines if l.startswith("a1"))
+
+
+def arith8_divmod():
+    urow, nu = divmod_row(False, 0)
+    srow, ns = divmod_row(True, nu)
+    size = nu + ns
+    rows = []
+    for i, (x, d) in enumerate(zip(INPUTS, DIVMOD_DIVISORS)):
+        m = Machine()
+        for name, v in (("t", x), ("ug", x), ("una", x), ("td", d), ("ugd", d), ("und", d)):
+            m.var(name, "unsigned char", v)
+        for name, v in (("sg", x), ("sna", x), ("sgd", d), ("snd", d)):
+            m.var(name, "signed char", v)
+        m.array("rin", "unsigned char", INPUTS)
+        m.array("rdv", "unsigned char", DIVMOD_DIVISORS)
+        m.array("cur", "unsigned char", [0] * size)
+        m.pointer("up", "t")
+        m.pointer("upd", "td")
+        m.pointer("sp", "t", tyname="signed char")
+        m.pointer("spd", "td", tyname="signed char")
+        for text, signed in ((urow, False), (srow, True)):
+            ty = TYPE[signed]
+            m.var("x", ty, x)
+            m.var("d", ty, d)
+            m.pointer("rx", "rin", i, ty)
+            m.pointer("rd", "rdv", i, ty)
+            m.run(text[text.index("{") + 1:text.rindex("}")])
+        rows.append(m.elements("cur"))
+    hexes = lambda vs: ", ".join("0x%02X" % v for v in vs)
+    text = HEAD + ("/* 8-bit quotients and remainders through the math library and by constants, unsigned and\n"
+                   "   signed: dividends and divisors in the local at offset 0, at another offset, in parameters,\n"
+                   "   in banked and access RAM, behind pointers and in program memory; divisors of both signs in\n"
+                   "   variables and constants. One row for each input x with the divisor d of its row. */\n")
+    text += "unsigned char in[6] = {%s};\nunsigned char dv[6] = {%s};\n" % (hexes(INPUTS), hexes(DIVMOD_DIVISORS))
+    text += "rom unsigned char rin[6] = {%s};\nrom unsigned char rdv[6] = {%s};\n" % (hexes(INPUTS), hexes(DIVMOD_DIVISORS))
+    text += ("unsigned char t, td;\nunsigned char *up = &t, *upd = &td;\n"
+             "signed char *sp = (signed char *)&t, *spd = (signed char *)&td;\n"
+             "unsigned char ug, ugd;\nsigned char sg, sgd;\n#pragma udata access acc\n"
+             "near unsigned char una, und;\nnear signed char sna, snd;\n#pragma udata\n")
+    text += "unsigned char cur[%d];\nstruct row { unsigned char v[%d]; };  /* r<i>: cur after the rows of in[i], dv[i] */\n" % (
+        size, size)
+    for i, values in enumerate(rows):
+        if i % 2 == 0:
+            text += "#pragma udata rows%d\n" % (i // 2)
+        text += "struct row r%d;  /* = [%s] */\n" % (i, " ".join("%02x" % (v & 0xFF) for v in values))
+    text += "#pragma udata\n\n" + urow + "\n" + srow + "\nvoid main(void)\n{\n"
+    for i in range(6):
+        text += ("  t = ug = una = in[%d];\n  td = ugd = und = dv[%d];\n  sg = sna = (signed char)in[%d];\n"
+                 "  sgd = snd = (signed char)dv[%d];\n  urow(in[%d], dv[%d], &rin[%d], &rdv[%d]);\n"
+                 "  srow((signed char)in[%d], (signed char)dv[%d], (rom signed char *)&rin[%d], (rom signed char *)&rdv[%d]);\n"
+                 "  r%d = *(struct row *)cur;\n") % ((i,) * 13)
+    return text + "}\n"
+
+
 def outputs():
     return {"div8_ram.c": ram(), "div8_pointer.c": pointer(), "div8_frame.c": frame(),
-            "compound8_mul_frame.c": mul_frame()}
+            "compound8_mul_frame.c": mul_frame(), "arith8_divmod.c": arith8_divmod()}
 
 
 if __name__ == "__main__":

@@ -11,6 +11,8 @@ compound8_var.c, compound8_signed.c: += -= &= |= ^= with a byte operand, unsigne
 one table of forms for the five operators.
 compound8_const.c, compound8_sconst.c: compound assignment with the constants one instruction
 (or none) applies, and masks, unsigned and signed.
+arith16c_frame.c: 16-bit + & | ^ of frame slots with words in RAM and a byte, one table of forms
+for the four operators.
 The expected rows are worked out by running each row's statements through ceval.py (C's rules
 with a 16-bit int). Rows go to sections of at most 256 bytes, as a linker keeps them.
 """
@@ -32,13 +34,14 @@ def numbered(template, start=0):
     return text, start + len(parts) - 1
 
 
-def row_decls(rows, per_section):
-    """The result rows' declarations, per_section rows to a named section."""
+def row_decls(rows, per_section, size=1):
+    """The result rows' declarations, per_section rows to a named section; size bytes an element."""
     text = ""
     for i, values in enumerate(rows):
         if i % per_section == 0:
             text += "#pragma udata rows%s\n" % "abcdefgh"[i // per_section]
-        text += "struct row r%d;  /* = [%s] */\n" % (i, " ".join("%02x" % (v & 0xFF) for v in values))
+        text += "struct row r%d;  /* = [%s] */\n" % (
+            i, " ".join("%02x" % (v >> 8 * b & 0xFF) for v in values for b in range(size)))
     return text + "#pragma udata\n"
 
 
@@ -372,10 +375,81 @@ def compound8_const(signed):
     return text + widen + "}\n"
 
 
+# ---- arith16c_frame: 16-bit + & | ^ of frame slots ----------------------------------------------
+# Each form leaves one result in cur[k++]; @ is the operator.
+ARITH16_FORMS = """\
+  na = y;
+  na = s0 @ na;
+  cur[k++] = na;
+  na = y;
+  nd = na @ s0;
+  cur[k++] = nd;
+  ga = y;
+  ga = s0 @ ga;
+  cur[k++] = ga;
+  ga = y;
+  gd = ga @ s0;
+  cur[k++] = gd;
+  na = y;
+  na = na @ s2;
+  cur[k++] = na;
+  na = y;
+  nd = s2 @ na;
+  cur[k++] = nd;
+  ga = y;
+  ga = ga @ s2;
+  cur[k++] = ga;
+  ga = y;
+  gd = s2 @ ga;
+  cur[k++] = gd;
+  na = y;
+  nd = x @ na;
+  cur[k++] = nd;
+  nd = s2 @ gc;
+  cur[k++] = nd;
+  nd = x @ *pc;
+  cur[k++] = nd;
+  nd = s0 @ (unsigned char)(gc ^ 0x0F);
+  cur[k++] = nd;"""
+ARITH16_INPUTS = [0x0000, 0x0001, 0x7FFF, 0x8000, 0xFFFF, 0x12F0]
+
+
+def arith16c_frame():
+    head = "  unsigned int s0, s2;\n  unsigned char k;\n\n  s0 = x;\n  s2 = x;\n  gc = y;\n  k = 0;\n"
+    body = head + "".join(ARITH16_FORMS.replace("@", op) + "\n" for op in "+&|^")
+    size = body.count("cur[k++]")
+    rows = []
+    for i, x in enumerate(ARITH16_INPUTS):
+        m = Machine()
+        for name in ("na", "nd", "ga", "gd"):
+            m.var(name, "unsigned int")
+        m.var("gc", "unsigned char")
+        m.var("x", "unsigned int", x)
+        m.var("y", "unsigned int", ARITH16_INPUTS[5 - i])
+        m.array("cur", "unsigned int", [0] * size)
+        m.pointer("pc", "gc")
+        m.run(body)
+        rows.append(m.elements("cur"))
+    text = HEAD + ("/* 16-bit add, and, or and exclusive or of frame slots (the local at offset 0, one at another\n"
+                   "   offset, a parameter) with words in access and banked RAM, into the word itself or into\n"
+                   "   another, and with a byte in W widened by zeros; carries across the bytes at 0x00FF, 0x7FFF\n"
+                   "   and 0xFFFF. One row for each input x, the other operand y from the inputs in reverse. */\n")
+    text += "unsigned int in[6] = {%s};\n" % ", ".join("0x%04X" % v for v in ARITH16_INPUTS)
+    text += ("#pragma udata access acc\nnear unsigned int na, nd;\n#pragma udata\nunsigned int ga, gd;\n"
+             "unsigned char gc;\nunsigned char *pc = &gc;\nunsigned int cur[%d];\n"
+             "struct row { unsigned int v[%d]; };  /* r<i>: cur after row(in[i], in[5 - i]) */\n") % (size, size)
+    text += row_decls(rows, 2, 2)
+    text += "\nvoid row(unsigned int x, unsigned int y)\n{\n%s}\n" % body
+    text += "\nvoid main(void)\n{\n" + "".join("  row(in[%d], in[%d]);\n  r%d = *(struct row *)cur;\n" % (i, 5 - i, i)
+                                            for i in range(len(ARITH16_INPUTS)))
+    return text + "}\n"
+
+
 def outputs():
     return {"cdiv8_signed.c": cdiv(True), "cdiv8_unsigned.c": cdiv(False),
             "compound8_signed.c": compound8(True), "compound8_var.c": compound8(False),
-            "compound8_const.c": compound8_const(False), "compound8_sconst.c": compound8_const(True)}
+            "compound8_const.c": compound8_const(False), "compound8_sconst.c": compound8_const(True),
+            "arith16c_frame.c": arith16c_frame()}
 
 
 if __name__ == "__main__":
