@@ -12,6 +12,7 @@ TYPE_NAMES = {"unsigned char": (8, False), "signed char": (8, True), "char": (8,
               "unsigned int": (16, False), "int": (16, True), "unsigned short long": (24, False),
               "short long": (24, True), "unsigned long": (32, False), "long": (32, True)}
 TYPE_RE = "|".join(sorted(TYPE_NAMES, key=len, reverse=True))
+TYPE_WORDS = {"unsigned", "signed", "char", "int", "short", "long"}
 TOKEN = re.compile(r"\s*(0x[0-9A-Fa-f]+[uUlL]*|\d+[uUlL]*|[A-Za-z_]\w*|\+\+|--|<<=|>>=|<<|>>|[-+*/%&|^]=|[-+*/%&|^~()\[\]=;,])")
 ASSIGN = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="}
 BINARY = [("|",), ("^",), ("&",), ("<<", ">>"), ("+", "-"), ("*", "/", "%")]
@@ -150,7 +151,7 @@ class Machine:
             v, ty = self.rvalue(self.unary())
             ty = promote(ty)
             return wrap(-v if t == "-" else ~v, ty), ty
-        if t == "(" and re.match(TYPE_RE + "$", " ".join(self.toks[1:3])) or t == "(" and self.toks[1] in TYPE_NAMES:
+        if t == "(" and self.toks[1] in TYPE_WORDS:
             self.take()
             words = []
             while self.peek() != ")":
@@ -188,10 +189,13 @@ class Machine:
             return x
         m = re.match(r"(0x[0-9A-Fa-f]+|\d+)([uUlL]*)$", t)
         if m:
-            v = int(m.group(1), 0)
-            unsigned = "u" in m.group(2).lower()
-            bits = 32 if "l" in m.group(2).lower() or v > 0xFFFF else 16
-            if not unsigned and m.group(1).startswith("0x") and v >> (bits - 1):
-                unsigned = True
-            return v, (bits, not unsigned)
+            # The first type that holds it: int, then (hexadecimal only) unsigned int, long, unsigned long.
+            v, suffix, hexadecimal = int(m.group(1), 0), m.group(2).lower(), m.group(1).startswith("0x")
+            for ty in ((16, True), (16, False), (32, True), (32, False)):
+                if ("l" in suffix and ty[0] < 32 or "u" in suffix and ty[1]
+                        or not hexadecimal and "u" not in suffix and not ty[1]):
+                    continue
+                if v < 1 << (ty[0] - ty[1]):
+                    return v, ty
+            raise ValueError("constant out of range: " + t)
         return self.names[t]

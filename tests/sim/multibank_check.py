@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Checks that simtest.py links one bank per data section unless the fixture says /* multibank */.
 
-    multibank_check.py [--nonextended] COMPILER
+    multibank_check.py EXTENDED-COMPILER NONEXTENDED-COMPILER
 
 A fixture with a 301-byte data section must fail with the link error without the mark and
-pass with it. The fixtures are written to a scratch directory of their own.
+pass with it, through both programs. The fixtures are written to a scratch directory of their own.
 """
 import os, subprocess, sys, tempfile
 
@@ -23,19 +23,21 @@ void main(void)
 
 
 def main():
-    args = sys.argv[1:]
+    extended, nonextended = sys.argv[1:3]
     simtest = os.path.join(os.path.dirname(os.path.abspath(__file__)), "simtest.py")
     bad = []
     with tempfile.TemporaryDirectory() as tmp:
-        for mark, want in (("", 1), ("/* multibank */\n", 0)):
-            path = os.path.join(tmp, "wide.c")
-            with open(path, "w") as f:
-                f.write(FIXTURE % mark)
-            p = subprocess.run([sys.executable, simtest, *args[:-1], os.path.abspath(args[-1]), path],
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            print(p.stdout.rstrip())
-            if p.returncode != want or (want and "LinkError: data section wide: 301 bytes" not in p.stdout):
-                bad.append("%s the mark: status %d, expected %d" % ("with" if mark else "without", p.returncode, want))
+        for mode, compiler in (([], extended), (["--nonextended"], nonextended)):
+            for mark, want in (("", 1), ("/* multibank */\n", 0)):
+                path = os.path.join(tmp, "wide.c")
+                with open(path, "w") as f:
+                    f.write(FIXTURE % mark)
+                p = subprocess.run([sys.executable, simtest, *mode, os.path.abspath(compiler), path],
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                print(p.stdout.rstrip())
+                if p.returncode != want or (want and "LinkError: data section wide: 301 bytes" not in p.stdout):
+                    bad.append("%s %s the mark: status %d, expected %d" % (
+                        os.path.basename(compiler), "with" if mark else "without", p.returncode, want))
     for b in bad:
         print(b)
     return 1 if bad else 0
