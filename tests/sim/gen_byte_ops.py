@@ -17,6 +17,7 @@ import os, sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ceval import Machine  # noqa: E402
 from gen_assign_values import write_fixtures  # noqa: E402
+from gen_rows import row_decls  # noqa: E402
 
 INPUTS = [0x00, 0x01, 0x7F, 0x80, 0xFF, 0x5A]
 # (name, operator, divisor as written, signed operand)
@@ -240,11 +241,7 @@ def arith8_divmod():
              "near unsigned char una, und;\nnear signed char sna, snd;\n#pragma udata\n")
     text += "unsigned char cur[%d];\nstruct row { unsigned char v[%d]; };  /* r<i>: cur after the rows of in[i], dv[i] */\n" % (
         size, size)
-    for i, values in enumerate(rows):
-        if i % 2 == 0:
-            text += "#pragma udata rows%d\n" % (i // 2)
-        text += "struct row r%d;  /* = [%s] */\n" % (i, " ".join("%02x" % (v & 0xFF) for v in values))
-    text += "#pragma udata\n\n" + urow + "\n" + srow + "\nvoid main(void)\n{\n"
+    text += row_decls(rows, 2) + "\n" + urow + "\n" + srow + "\nvoid main(void)\n{\n"
     for i in range(6):
         text += ("  t = ug = una = in[%d];\n  td = ugd = und = dv[%d];\n  sg = sna = (signed char)in[%d];\n"
                  "  sgd = snd = (signed char)dv[%d];\n  urow(in[%d], dv[%d], &rin[%d], &rdv[%d]);\n"

@@ -377,40 +377,18 @@ def compound8_const(signed):
 
 # ---- arith16c_frame: 16-bit + & | ^ of frame slots ----------------------------------------------
 # Each form leaves one result in cur[k++]; @ is the operator.
-ARITH16_FORMS = """\
-  na = y;
-  na = s0 @ na;
-  cur[k++] = na;
-  na = y;
-  nd = na @ s0;
-  cur[k++] = nd;
-  ga = y;
-  ga = s0 @ ga;
-  cur[k++] = ga;
-  ga = y;
-  gd = ga @ s0;
-  cur[k++] = gd;
-  na = y;
-  na = na @ s2;
-  cur[k++] = na;
-  na = y;
-  nd = s2 @ na;
-  cur[k++] = nd;
-  ga = y;
-  ga = ga @ s2;
-  cur[k++] = ga;
-  ga = y;
-  gd = s2 @ ga;
-  cur[k++] = gd;
-  na = y;
-  nd = x @ na;
-  cur[k++] = nd;
-  nd = s2 @ gc;
-  cur[k++] = nd;
-  nd = x @ *pc;
-  cur[k++] = nd;
-  nd = s0 @ (unsigned char)(gc ^ 0x0F);
-  cur[k++] = nd;"""
+# (statement setting the word up or None, the operation, the word cur[] takes): the slot at
+# offset 0 (s0) and at another offset (s2), on either side, with words in access (na, nd) and
+# banked RAM (ga, gd), into the word itself or into another; then a parameter and bytes.
+ARITH16_CASES = [("%s = y;" % v, "%s = %s;" % (into, expr), into)
+                 for slot_first, slot in ((True, "s0"), (False, "s2"))
+                 for v, other in (("na", "nd"), ("ga", "gd"))
+                 for into, expr in ((v, "%s @ %s" % ((slot, v) if slot_first else (v, slot))),
+                                    (other, "%s @ %s" % ((v, slot) if slot_first else (slot, v))))]
+ARITH16_CASES += [("na = y;", "nd = x @ na;", "nd"), (None, "nd = s2 @ gc;", "nd"), (None, "nd = x @ *pc;", "nd"),
+                  (None, "nd = s0 @ (unsigned char)(gc ^ 0x0F);", "nd")]
+ARITH16_FORMS = "\n".join("%s  %s\n  cur[k++] = %s;" % ("  %s\n" % setup if setup else "", op, into)
+                          for setup, op, into in ARITH16_CASES)
 ARITH16_INPUTS = [0x0000, 0x0001, 0x7FFF, 0x8000, 0xFFFF, 0x12F0]
 
 
