@@ -15,8 +15,13 @@ Each program is compiled by the compiler with -O- and with the defaults (--optio
 to both; a time limit per compile) and both objects run on the simulator (a step limit);
 the two checksums must agree.
 
+The objects are linked as a linker keeps data: each data section inside one 256-byte bank.
+
 Outcomes: agree, disagree, compile error (counted by message), internal error, run error
-(step limit and simulator notes included), time-out, generator failed. Every input that does not agree is kept
+(step limit and simulator notes included), time-out, generator failed, and beyond a bank: the
+program's data does not fit one bank per section, or its stack outgrows its bank without -ls
+(FSR1 not back at the stack base), which the program asks of the target, not the compiler's
+fault. Every input that does not agree is kept
 in the --keep directory (seed-N/: the program, the header, each compile's output, what
 happened). Exit status: 0 when nothing disagreed, crashed, failed to run or timed out (with
 --strict: when every seed agreed); 1 otherwise; 77 when csmith is missing.
@@ -36,7 +41,10 @@ CSMITH = ["--no-argc", "--concise", "--no-longlong", "--no-math64", "--no-float"
           "--max-pointer-depth", "2"]
 SETTINGS = [("O0", ["-O-"]), ("opt", [])]
 OUTCOMES = ["agree", "disagree", "compile error", "internal error", "run error", "time-out",
-            "generator failed"]
+            "generator failed", "beyond a bank"]
+# What a program that needs more than one bank for a data section or the stack runs into.
+SECTION_TOO_LARGE = re.compile(r"do not fit in one 256-byte bank")
+STACK_NOT_BACK = re.compile(r"^FSR1 is ")
 FRAME_TOO_LARGE = re.compile(r":(\d+):Error \[1300\]")
 LOCAL = re.compile(r"\b(l_\d+)\b")
 DECLARATION = re.compile(r"\s+(?:(?:const|volatile|static)\s+)*(?:u?int\d+_t|int|struct S\d+|union U\d+)\b"
@@ -169,18 +177,24 @@ def check(seed, a):
         for name, _ in SETTINGS:
             if statuses[name] != 0:
                 return "compile error", first_error(outputs[name]), keep(tmp, outputs)
-        failed = []
+        failed, beyond = [], []
         for name, _ in SETTINGS:
             try:
-                r = run([os.path.join(tmp, name + ".o")], dump=["rand_sum"], steps=a.steps)
+                r = run([os.path.join(tmp, name + ".o")], dump=["rand_sum"], steps=a.steps, multibank=False)
                 sums[name] = r["rand_sum"]
                 steps[name] = r["$steps"]
-                # The checked helpers never divide by zero: any note (the stack pointer not
-                # back at the end, an access-bank operand outside the bank) is a fault.
-                failed += ["%s: note: %s" % (name, n) for n in r["$notes"]]
+                # The checked helpers never divide by zero: any other note (the stack pointer
+                # not back at the end with -ls, an access-bank operand outside the bank) is a fault.
+                for n in r["$notes"]:
+                    # A stack past its bank wraps within it unless -ls lets it cross.
+                    over = STACK_NOT_BACK.match(n) and "-ls" not in a.option
+                    (beyond if over else failed).append("%s: note: %s" % (name, n))
             except Exception as e:  # link or simulator error, the step limit included
-                failed.append("%s: %s: %s" % (name, type(e).__name__, e))
-        found = ", ".join(["%s 0x%08X" % kv for kv in sums.items()] + failed)
+                over = SECTION_TOO_LARGE.search(str(e))
+                (beyond if over else failed).append("%s: %s: %s" % (name, type(e).__name__, e))
+        found = ", ".join(["%s 0x%08X" % kv for kv in sums.items()] + beyond + failed)
+        if beyond:
+            return "beyond a bank", found, keep(tmp, outputs)
         if len(sums) == len(SETTINGS) and len(set(sums.values())) > 1:
             return "disagree", found, keep(tmp, outputs)
         if failed:

@@ -32,6 +32,10 @@ in its own text:
     but for the stack in use and what the interrupt function changes when it is taken at the
     last step (its own variables, temporaries and scratch registers): an interrupt that pushes
     its context where the stack pointer only passes by, not onto free stack, shows there.
+  - `/* multibank */`: the fixture means to test a data section larger than one bank (the
+    banking across banks, aggregates over 256 bytes), so its link joins banks into one region.
+    Without it a data section must fit one 256-byte bank, as a linker keeps it, and a larger
+    one is a link error.
   - "also with integer promotion" in a comment: CTest runs the fixture a third time with -Oi+
     (sim.<name>.Oi).
   - "also with: -Ob- -pa=0" in a comment: one more run per option (sim.<name>.Ob-, ...).
@@ -99,7 +103,7 @@ def fmt(b):
 def attempt(compiler, fixture, options, text, extended):
     """What went wrong, or an empty list."""
     expected = expectations(text)
-    run_kw = {}
+    run_kw = {"multibank": bool(re.search(r"/\*\s*multibank\s*\*/", text))}
     for base in re.finditer(r"/\*\s*stack base(?: for (\S+))?:\s*(0x[0-9A-Fa-f]+|\d+)\s*\*/", text):
         if base.group(1) is None or base.group(1) in options:
             run_kw["stack_base"] = int(base.group(2), 0)
