@@ -85,6 +85,8 @@ TEST(ExactSequencesE2E, ListedPerStatement) {
        5, code_of("clrf ns16 + 1, 0; rlcf INDF2, 0, 0; andlw 254; rlcf ns16 + 1, 1, 0; movwf ns16, 0")},
       {"a banked word shifted right by 12 onto itself", true, "unsigned a;\nvoid f(void) {\n  a = a >> 12;\n}\n", 3,
        code_of("movlb high( a ); swapf a + 1, 0, 1; movlb high( a ); clrf a + 1, 1; andlw 15; movwf a, 1")},
+      {"the same in the non-extended program", false, "unsigned a;\nvoid f(void) {\n  a = a >> 12;\n}\n", 3,
+       code_of("movlb high( a ); swapf a + 1, 0, 1; movlb high( a ); clrf a + 1, 1; andlw 15; movwf a, 1")},
       {"a banked word shifted right by 15 into another", true, "unsigned a, b;\nvoid f(void) {\n  a = b >> 15;\n}\n",
        3, code_of("movlb high( b ); rlncf b + 1, 0, 1; movlb high( a ); clrf a + 1, 1; andlw 1; movwf a, 1")},
   };
