@@ -78,7 +78,9 @@ static struct poptOption options_table[] = {
   FLAG("ls", "Large stack (can span multiple banks)", stack_multi_bank_flag),
   CALL("ms", 0, "Set compiler memory model to small model (default)", OPT_SMALL),
   CALL("ml", 0, "Set compiler memory model to large model", OPT_LARGE),
-  ON_OFF("O", "all optimizations", global_optimize_flag),
+  // -O alone is the short form of -O+.
+  {"O+", 'O', POPT_ARG_VAL | D, &global_optimize_flag, 1, "Enable all optimizations (default)", nullptr},
+  SETV("O-", "Disable all optimizations", global_optimize_flag, 0),
   SETV("Oi+", "Enable integer promotion", suppress_integer_promotion_flag, 0),
   SETV("Oi-", "Disable integer promotion (default)", suppress_integer_promotion_flag, 1),
   ON_OFF("Om", "duplicate string merging", merge_duplicate_strings_flag),

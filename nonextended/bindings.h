@@ -395,7 +395,7 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {345, post_store_const<2, CST_LITERAL_ZE, ACC_STK0>}, {346, post_store_const<2, CST_LITERAL, ACC_STK0, 0>},
     {347, post_store_const<2, CST_LITERAL, ACC_STK0, 0x00ff>},
     {348, post_store_const<2, CST_LITERAL, ACC_STK0, 0xff00>},
-    {349, post_store_const<2, CST_LITERAL, ACC_STK0, 0xffff>}, {350, post_assign<2, ACC_RAM8, ACC_STKW, AT_TARGET>},
+    {349, post_store_const<2, CST_LITERAL, ACC_STK0, 0xffff>}, {350, post_word_into_slot},
     {351, post_store_const<2, CST_LITERAL_ANY, ACC_STKW>}, {352, post_assign<2, ACC_RAM8, ACC_STKW, AT_VALUE>},
     {353, post_assign<2, ACC_RAM16, ACC_STKW, AT_TARGET>}, {354, post_assign<2, ACC_RAM8, ACC_STKW, AT_VALUE>},
     {355, post_assign<2, ACC_RAM16, ACC_STKW, AT_VALUE>}, {356, post_assign<2, ACC_STKW, ACC_STKW, AT_VALUE>},

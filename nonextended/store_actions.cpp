@@ -42,6 +42,16 @@ void post_store_gconst_word_fsr0(pcodell_t *p) {
   a.r().GCNST = k.GCNST;
 }
 
+void post_word_into_slot(pcodell_t *p) {
+  if (kid_attrib(0).offset != 1) return post_assign<2, ACC_RAM8, ACC_STKW, AT_TARGET>(p);
+  act_t a(p);
+  const attrib_t &x = a.x();
+  a.join(x).join(a.y());
+  a.movf(reg(POSTINC2sym), DEST_F).move(2, ACC_RAM8, a.y(), ACC_STK0, x).movf(reg(POSTDEC2sym), DEST_F);
+  a.done();
+  a.r().offset = x.offset;
+}
+
 void post_copy_fsr0_into_frame(pcodell_t *p) {
   act_t a(p);
   const attrib_t &x = a.x();

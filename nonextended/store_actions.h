@@ -16,6 +16,11 @@ void post_initialize_ram_block(pcodell_t *p) { act_initialize_ram_block(p, Banke
 // so FSR0 is pointed at the slot. The result record names the constant.
 void post_store_gconst_word_fsr0(pcodell_t *p);
 
+// A word of access RAM (kid 1) into the slot at an offset (kid 0). At offset 1 FSR2 steps onto
+// the slot, walks its two bytes and steps back, W untouched; elsewhere each byte goes through
+// PLUSW2. The result record names the slot.
+void post_word_into_slot(pcodell_t *p);
+
 // An aggregate behind FSR0 (kid 1) into the slot at an offset (kid 0). A stack in one bank
 // moves FSR2L onto the slot and back; one that may span banks copies byte by byte through
 // PLUSW2, FSR2 left where it is. The result record names the slot and the size.

@@ -259,6 +259,7 @@ struct act_t {
       dacc == ACC_STKW ? movwf_stk(d.offset + k) : movwf(at(dacc, d, k, n, false));
       return written(dacc, k, n);
     }
+    if (sacc == ACC_TBLPTR && dacc == ACC_STKW && sn > 2) return rom_into_stkw(d, k);
     if (sacc == ACC_STKW && dacc == ACC_STKW) {
       movff(stkw(s.offset + k), scratch());
       movff(scratch(), stkw(d.offset + k));
@@ -272,6 +273,12 @@ struct act_t {
     movff(from, at(dacc, d, k, n, false));
     read_done(sacc, k, sn);
     return written(dacc, k, n);
+  }
+  // Byte k of a value in program memory into the slot at an offset, TBLPTR walking forward:
+  // the slot's offset into W first, then the read.
+  act_t &rom_into_stkw(const attrib_t &d, int k) {
+    const loc_t to = stkw(d.offset + k);
+    return tblrd_postinc().movff(reg(TABLATsym), to);
   }
   act_t &move(int n, int sacc, const attrib_t &s, int dacc, const attrib_t &d) {
     for (int k = 0; k < n; ++k) move(sacc, s, dacc, d, k, n);

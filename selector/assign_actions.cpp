@@ -278,7 +278,9 @@ void act_assign_aggregate(pcodell_t *p, int src, int dst, int at) {
   // In place, or a local copied onto itself: already there.
   const bool there = src == ACC_IN_PLACE || s_onto_itself(src, y, dst, x);
   const bool direct = s_direct_slot(src) || s_direct_slot(dst);
-  for (int i = 0; i < n && !there && direct; ++i) a.move(src, y, dst, x, i, n);
+  // From program memory TBLPTR walks forward over every size.
+  for (int i = 0; i < n && !there && direct; ++i)
+    src == ACC_TBLPTR && dst == ACC_STKW ? a.rom_into_stkw(x, i) : a.move(src, y, dst, x, i, n);
   for (int i = 0; i < n && !there && !direct; ++i) {
     const loc_t d = through ? r : r + i;
     switch (src) {

@@ -67,9 +67,14 @@ void store_gconst_byte(act_t &a, int acc, const attrib_t &x, const attrib_t &k, 
     const loc_t b = a.at(acc, x, i, n, false);
     byte == 0 ? a.clrf(b) : a.setf(b);
   } else {
+    // A lone byte at offset 1: FSR2 steps onto the slot and back, so W carries the byte there.
+    const bool step = acc == ACC_STKW && n == 1 && x.offset == 1;
+    if (step) a.movf(reg(POSTINC2sym), DEST_F);
     known ? a.movlw(byte) : a.emit(load_gconst_byte(k, i, a));
-    // W carries the slot's offset next: the byte waits in PRODL.
-    acc == ACC_STKW ? a.movwf_stk(x.offset + i, reg(PRODLsym)) : a.movwf(a.at(acc, x, i, n, false));
+    if (step)
+      a.movwf(reg(POSTDEC2sym));
+    else  // W carries the slot's offset next: the byte waits in PRODL.
+      acc == ACC_STKW ? a.movwf_stk(x.offset + i, reg(PRODLsym)) : a.movwf(a.at(acc, x, i, n, false));
   }
   a.written(acc, i, n);
 }
@@ -214,7 +219,10 @@ void s_move(pcodell_t *p, int n, int src, loc_t r, int dst, bool name_dst) {
   const attrib_t &x = a.x();
   a.join(x);
   if (n == 0) n = a.r().size;  // an aggregate: as large as its destination
-  if (src == ACC_STK0 || src == ACC_STKW || src == ACC_TBLPTR) {
+  if (src == ACC_TBLPTR && n > 2) {
+    // TBLPTR stays on the last byte read.
+    for (int i = 0; i < n; ++i) (i < n - 1 ? a.tblrd_postinc() : a.tblrd()).movff(reg(TABLATsym), r + i);
+  } else if (src == ACC_STK0 || src == ACC_STKW || src == ACC_TBLPTR) {
     attrib_t to{};
     to.sym = r.sym;
     to.offset = r.off;

@@ -66,12 +66,14 @@ void act_mul16_byte_double(pcodell_t *p, int src, int racc) {
   a.join(x);
   switch (src) {
     case ACC_W_ZE:
-      if (racc == ACC_RAM16) a.banksel(r);
-      a.clrf(r + 1).rlcf(reg(WREGsym), W).andlw(0xFE).rlcf(r + 1, F).movwf(r);
-      break;
-    case ACC_STK: a.clrf(r + 1).rlcf(slot(x), W).andlw(0xFE).movwf(r).rlcf(r + 1, F); break;
     case ACC_STK0:
-    case ACC_STKW: a.clrf(r + 1).rlcf(a.at(src, x, 0, 1), W).andlw(0xFE).movwf(r).rlcf(r + 1, F); break;
+    case ACC_STKW: {
+      if (racc == ACC_RAM16) a.banksel(r);
+      const loc_t b = src == ACC_W_ZE ? reg(WREGsym) : a.at(src, x, 0, 1);  // a slot's MOVLW first
+      a.clrf(r + 1).rlcf(b, W).andlw(0xFE).rlcf(r + 1, F).movwf(r);
+      break;
+    }
+    case ACC_STK: a.clrf(r + 1).rlcf(slot(x), W).andlw(0xFE).movwf(r).rlcf(r + 1, F); break;
     default:  // ACC_FSR0: FSR0 stays where it is
       a.rlcf(reg(INDF0sym), W).clrf(r + 1).andlw(0xFE).rlcf(r + 1, F).movwf(r);
   }

@@ -46,7 +46,7 @@ enum kind_t : int {
   K_TBLRD,    // TBLRD* (arg 0), TBLRD*+ (1), TBLRD*- (2), TBLRD+* (3)
   K_SUBFSR1,  // SUBFSR 1,k
   K_ADDFSR0,  // ADDFSR 0,k
-  K_BSEL,     // BANKSEL t when its byte is banked and not the bank selected last
+  K_BSEL,     // BANKSEL t when its byte is banked (in place: not again for the same byte)
   K_BNC,      // BNC over the next step
   K_BTFBC,    // BTFBC t,bit over the next step
   K_ROT,      // one step right in the destination: BCF STATUS,C; RRCF D1,F; RRCF D0,F
@@ -178,6 +178,7 @@ struct seq_t {
   int h;
   int n;
   bool mirror;
+  bool in_place = false;  // s and d the same bytes: their bank is selected once
 };
 
 unsigned reverse_bits(unsigned k) {
@@ -291,7 +292,9 @@ struct emitter_t {
       case K_BSEL: {
         const bool src = side(s.t) <= T_S1;
         const loc_t f = at(s.t);
-        if ((src ? q.skind : q.dkind) != ACC_RAM16 || (f.sym == last_bank.sym && f.off == last_bank.off)) return;
+        if ((src ? q.skind : q.dkind) != ACC_RAM16) return;
+        // A copy selects the source's bank and the destination's, even when they share one.
+        if (q.in_place && f.sym == last_bank.sym && f.off == last_bank.off) return;
         a.banksel(f);
         last_bank = f;
         return;
@@ -466,7 +469,7 @@ void act_shr16_const(pcodell_t *p, int src, int dst, int n) {
   if (src == ACC_STK && dst == ACC_STK && x.offset == a.r().offset) kind = ACC_IN_PLACE;
   const loc_t s = kind == ACC_IN_PLACE ? d : src == ACC_STK ? slot(x) : mem(x);
   const int skind = kind == ACC_IN_PLACE ? dst : src;
-  const seq_t q{s, d, skind, dst, class_rows(kind).h, static_cast<int>(c), false};
+  const seq_t q{s, d, skind, dst, class_rows(kind).h, static_cast<int>(c), false, kind == ACC_IN_PLACE};
   if (dst != ACC_STK && src != ACC_STK)
     emitter_t{a, q}.run(kRam[c]);
   else

@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{ext, {"--no-extended"}, 1,
                     "Fatal [102] --no-extended cannot be specified to the extended mode compiler\n"},
         option_case{ext, {"--extended"}, 0, "no file specified.\n"},
+        option_case{nonext, {"-O-", "-O"}, 0, "no file specified.\n"},
         option_case{nonext, {"--extended", "x.c", "-w", "9"}, 1,
                     "Fatal [103] --extended cannot be specified to the non-extended mode compiler\n"
                     "Warning level must be 1, 2, or 3\n"},

@@ -248,9 +248,9 @@ TEST_F(NonextArith16, SlotNegationAndDoubling) {
            k0 + code_of("movlw 16; movff PLUSW2>a + 2; movlw 17; movff PLUSW2>a + 3; negf a + 2, 0; "
                         "comf a + 3, 1, 0; movlw 0; addwfc a + 3, 1, 0")),
       rule("byte at slot 3 doubled", 1117, d, {in_slot(3)},
-           k0 + code_of("clrf a + 3, 0; movlw 3; rlcf PLUSW2, 0, 0; andlw 254; movwf a + 2, 0; rlcf a + 3, 1, 0")),
+           k0 + code_of("movlw 3; clrf a + 3, 0; rlcf PLUSW2, 0, 0; andlw 254; rlcf a + 3, 1, 0; movwf a + 2, 0")),
       rule("byte at FSR2 doubled", 1118, d, {in_slot(0)},
-           k0 + code_of("clrf a + 3, 0; rlcf INDF2, 0, 0; andlw 254; movwf a + 2, 0; rlcf a + 3, 1, 0")),
+           k0 + code_of("clrf a + 3, 0; rlcf INDF2, 0, 0; andlw 254; rlcf a + 3, 1, 0; movwf a + 2, 0")),
   });
 }
 

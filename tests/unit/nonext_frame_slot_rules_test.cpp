@@ -246,7 +246,7 @@ TEST_F(NonextFrameSlots, ByteConstants) {
            k1k0() + code_of("movlw 18; movwf PRODL, 0; movlw 3; movff PRODL>PLUSW2")),
       rule("0 into slot 3", 271, {s3, gconst(INT_CONST, 0)}, k1k0() + "movlw 3\nclrf PLUSW2, 0\n"),
       rule("0x12 into slot 1", 271, {s1, gconst(INT_CONST, 0x12)},
-           k1k0() + code_of("movlw 18; movwf PRODL, 0; movlw 1; movff PRODL>PLUSW2")),
+           k1k0() + code_of("movf POSTINC2, 1, 0; movlw 18; movwf POSTDEC2, 0")),
       rule("0 literal into slot 0", 256, {s0}, lists(1) + "clrf INDF2, 0\n", literal(I_MOV8, I_CNST8, 0)),
       rule("0xFF literal into slot 0", 257, {s0}, lists(1) + "setf INDF2, 0\n", literal(I_MOV8, I_CNST8, 0xFF)),
       rule("0xFF literal into slot 3", 273, {s3}, lists(1) + "movlw 3\nsetf PLUSW2, 0\n", literal(I_MOV8, I_CNST8, 0xFF)),
@@ -270,7 +270,8 @@ TEST_F(NonextFrameSlots, WordAssignments) {
       rule("through FSR0 into slot 0", 340, {s0, code(nullptr)}, both + code_of("movff POSTINC0>POSTINC2; movff POSTDEC0>POSTDEC2")),
       rule("program memory into slot 0", 342, {s0, code(nullptr)},
            both + code_of("tblrdpostinc; movff TABLAT>POSTINC2; tblrdpostdec; movff TABLAT>POSTDEC2")),
-      rule("RAM into slot 1", 350, {in_slot(1), src}, both + code_of("movlw 1; movff a + 2>PLUSW2; movlw 2; movff a + 3>PLUSW2")),
+      rule("RAM into slot 1", 350, {in_slot(1), src},
+           both + code_of("movf POSTINC2, 1, 0; movff a + 2>POSTINC2; movff a + 3>POSTDEC2; movf POSTDEC2, 1, 0")),
       rule("slot into slot", 356, {s5, s3},
            both + code_of("movlw 3; movff PLUSW2>INDF1; movlw 5; movff INDF1>PLUSW2; movlw 4; movff PLUSW2>INDF1; movlw 6; "
                           "movff INDF1>PLUSW2")),
@@ -370,8 +371,8 @@ TEST_F(NonextFrameSlots, WideAssignments) {
       rule("through FSR0, forward", 417, {s3, code(nullptr)},
            both + code_of("movlw 3; movff POSTINC0>PLUSW2; movlw 4; movff POSTINC0>PLUSW2; movlw 5; movff POSTINC0>PLUSW2")),
       rule("program memory, forward", 418, {s3, code(nullptr)},
-           both + code_of("tblrdpostinc; movlw 3; movff TABLAT>PLUSW2; tblrdpostinc; movlw 4; movff TABLAT>PLUSW2; "
-                          "tblrdpostinc; movlw 5; movff TABLAT>PLUSW2")),
+           both + code_of("movlw 3; tblrdpostinc; movff TABLAT>PLUSW2; movlw 4; tblrdpostinc; movff TABLAT>PLUSW2; "
+                          "movlw 5; tblrdpostinc; movff TABLAT>PLUSW2")),
       rule("slot through FSR0", 422, {code(nullptr), s3},
            k1k0() + code_of("movlw 3; movff PLUSW2>POSTINC0; movlw 4; movff PLUSW2>POSTINC0; movlw 5; movff PLUSW2>POSTINC0")),
       rule("slot into program memory", 426, {code(nullptr), s3},
@@ -414,8 +415,10 @@ TEST_F(NonextFrameSlots, Aggregates) {
       rule("slot to slot", 474, {in_slot(0), sized(s3, 1)},
            lists(2) + code_of("movlw 3; movff PLUSW2>INDF1; movff INDF1>INDF2")),
       rule("program memory into a slot", 476, {s3, sized(code(nullptr), 3)},
-           lists(2) + code_of("tblrdpostinc; movlw 3; movff TABLAT>PLUSW2; tblrdpostinc; movlw 4; movff TABLAT>PLUSW2; "
-                              "tblrdpostinc; movlw 5; movff TABLAT>PLUSW2")),
+           lists(2) + code_of("movlw 3; tblrdpostinc; movff TABLAT>PLUSW2; movlw 4; tblrdpostinc; movff TABLAT>PLUSW2; "
+                              "movlw 5; tblrdpostinc; movff TABLAT>PLUSW2")),
+      rule("a two-byte aggregate from program memory, forward", 476, {s3, sized(code(nullptr), 2)},
+           lists(2) + code_of("movlw 3; tblrdpostinc; movff TABLAT>PLUSW2; movlw 4; tblrdpostinc; movff TABLAT>PLUSW2")),
       rule("temporaries through FSR0", 478, {sized(code(nullptr), 2), sized(src, 2)},
            k1k0() + code_of("movff a + 2>POSTINC0; movff a + 3>POSTINC0")),
       rule("slot through FSR0", 480, {sized(code(nullptr), 3), sized(s3, 3)},
@@ -497,7 +500,7 @@ TEST_F(NonextFrameSlots, LoadsIntoARegister) {
                           "movff POSTDEC2>PRODL + 3; movf POSTDEC2, 1, 0; movf POSTDEC2, 1, 0")},
       {"four bytes of program memory", 0, run(post_move_to<4, ACC_TBLPTR, &PRODLsym, false>, code(nullptr)),
        lists(1) + code_of("tblrdpostinc; movff TABLAT>PRODL; tblrdpostinc; movff TABLAT>PRODL + 1; tblrdpostinc; "
-                          "movff TABLAT>PRODL + 2; tblrdpostinc; movff TABLAT>PRODL + 3")},
+                          "movff TABLAT>PRODL + 2; tblrd; movff TABLAT>PRODL + 3")},
       {"through a pointer at an offset", 0, run(post_load_through_slot_pointer<2, ACC_STKW, &PRODLsym>, in_slot(3)),
        lists(1) + code_of("movlw 3; movff PLUSW2>FSR0L; movlw 4; movff PLUSW2>FSR0L + 1; movff POSTINC0>PRODL; "
                           "movff POSTDEC0>PRODL + 1")},
