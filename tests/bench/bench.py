@@ -195,7 +195,7 @@ def cell(result):
     return "%9.3f %9.1f" % (t, m) if t is not None else "%19s" % m
 
 
-def compare(name, text, work, bindir, programs, opts, label):
+def compare(name, text, work, bindir, programs, opts, label, options=("", "-O-")):
     """Compiles one file by each program with the defaults and with -O-, beside gcc -O0;
     returns {(program, option): (time, peak MB)}."""
     with open(os.path.join(work, name), "w") as f:
@@ -210,7 +210,7 @@ def compare(name, text, work, bindir, programs, opts, label):
         if p in WAITING:
             print("%-14s %6d  %-20s skipped: %s" % (label, text.count("\n"), p, WAITING[p]), flush=True)
             continue
-        for opt in ["", "-O-"]:
+        for opt in options:
             args = [os.path.join(bindir, p)] + ([opt] if opt else []) + ["-fo", "bench.o", name]
             result = measure(args, work, opts.repeat)
             times[(p, opt)] = result
@@ -221,6 +221,8 @@ def compare(name, text, work, bindir, programs, opts, label):
 
 def growth(title, sizes, runs):
     """Time and memory ratios between successive sizes, per program and option."""
+    if len(runs) < 2:
+        return
     for key in sorted(runs[0]):
         steps = []
         for a, b, ra, rb in zip(sizes, sizes[1:], runs, runs[1:]):
@@ -276,15 +278,16 @@ def main():
     if len(statements) > 1:
         compare("mixed%d.c" % statements[1], one_function(statements[1], True), work, bindir,
                 programs, opts, "mixed")
-    # Single large functions.
-    for option, name, make, label in [(opts.large, "large", large_function, "large fn"),
-                                      (opts.cases, "switch", switch_function, "switch"),
-                                      (opts.terms, "terms", long_expression, "terms")]:
+    # Single large functions. Unoptimized, the long function has more line entries than one
+    # code section holds: it is compiled with the defaults only.
+    for option, name, make, label, options in [
+            (opts.large, "large", large_function, "large fn", ("",)),
+            (opts.cases, "switch", switch_function, "switch", ("", "-O-")),
+            (opts.terms, "terms", long_expression, "terms", ("", "-O-"))]:
         counts = [int(x) for x in option.split(",") if x]
         runs = [compare("%s%d.c" % (name, n), make(n), work, bindir, programs, opts,
-                        "%s %d" % (label, n)) for n in counts]
-        if len(counts) > 1:
-            growth(label, counts, runs)
+                        "%s %d" % (label, n), options) for n in counts]
+        growth(label, counts, runs)
     if not opts.keep:
         shutil.rmtree(work)
 
