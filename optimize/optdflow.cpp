@@ -17,6 +17,7 @@
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
 #include "support/assert.h"
+#include "support/pool.h"
 #include "support/mode.h"
 #include "target/kqinst.h"
 
@@ -397,29 +398,6 @@ inline ocode_t *s_next_in_block(const block_t *block, const ocode_t *oc) {
 
 namespace {
 
-// Arrays that a freed table leaves for the next one: every optimization round of every function
-// builds tables of about the same size, and fresh memory costs more than the work done in it.
-template <typename T>
-struct spare_arrays_t {
-  struct array_t {
-    std::unique_ptr<T[]> data;
-    size_t size = 0;
-  };
-  std::vector<array_t> spare;
-  array_t take(size_t n) {
-    for (size_t i = 0; i < spare.size(); ++i)
-      if (spare[i].size >= n) {
-        array_t a = std::move(spare[i]);
-        spare.erase(spare.begin() + static_cast<long>(i));
-        return a;
-      }
-    return {std::unique_ptr<T[]>(new T[n]), n};
-  }
-  void give(array_t a) {
-    if (a.data != nullptr && spare.size() < 16) spare.push_back(std::move(a));
-  }
-};
-
 constexpr size_t kLinkBlock = 1 << 15;
 constexpr size_t kRefBlock = 1 << 12;
 // Never destroyed: freeing large arrays at exit makes the heap sort every small record freed
@@ -450,25 +428,6 @@ struct spare_sets_t {
 };
 spare_sets_t &s_spare_sets = *new spare_sets_t;
 
-// Records taken one by one from arrays that go back to the spares with the table.
-template <typename T>
-struct pool_t {
-  spare_arrays_t<T> &spares;
-  size_t block;
-  std::vector<typename spare_arrays_t<T>::array_t> arrays;
-  size_t left = 0;
-  pool_t(spare_arrays_t<T> &s, size_t n) : spares(s), block(n) {}
-  ~pool_t() {
-    for (auto &a : arrays) spares.give(std::move(a));
-  }
-  T *take() {
-    if (left == 0) {
-      arrays.push_back(spares.take(block));
-      left = arrays.back().size;
-    }
-    return &arrays.back().data[--left];
-  }
-};
 
 }  // namespace
 
@@ -476,8 +435,8 @@ struct pool_t {
 // locations and, for the definitions table, the function's blocks, the classes of the pointer
 // and call uses and the reaching sets of the records that have such uses.
 struct defuse_store_t {
-  pool_t<defuse_ref_t> refs{s_spare_refs, kRefBlock};
-  pool_t<defuse_chain_t> links{s_spare_links, kLinkBlock};
+  array_pool_t<defuse_ref_t> refs{s_spare_refs, kRefBlock};
+  array_pool_t<defuse_chain_t> links{s_spare_links, kLinkBlock};
   struct loc_key_hash {
     size_t operator()(const std::pair<const sym_t *, int> &k) const {
       return std::hash<const void *>()(k.first) * 31u + static_cast<size_t>(k.second);

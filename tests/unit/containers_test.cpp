@@ -52,6 +52,27 @@ TEST(OpenTable, GetsWhatWasPutAndForgetsEverythingOnAClear) {
   check_table<own_home_t>();
 }
 
+// A pool's records are distinct; its arrays wait for the next pool, which takes them first.
+TEST(ArrayPool, HandsOutDistinctRecordsAndLeavesItsArraysToTheNext) {
+  spare_arrays_t<int> spares;
+  std::vector<int *> taken;
+  {
+    array_pool_t<int> pool(spares, 4);
+    for (int i = 0; i < 10; ++i) {
+      taken.push_back(pool.take());
+      *taken.back() = i;
+    }
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(*taken[i], i);
+  }
+  ASSERT_EQ(spares.spare.size(), 3u);
+  array_pool_t<int> again(spares, 4);
+  int *first = again.take();
+  EXPECT_NE(std::find(taken.begin(), taken.end(), first), taken.end());
+  EXPECT_EQ(spares.spare.size(), 2u);
+  EXPECT_EQ(spares.take(100).size, 100u);  // none is large enough: a new one
+  EXPECT_EQ(spares.spare.size(), 2u);
+}
+
 // A record given back is handed out again first, zeroed; records never overlap, across chunks too.
 TEST(RecordPool, ReusesGivenRecordsZeroedAndNeverOverlaps) {
   record_pool_t pool(20);
