@@ -9,6 +9,7 @@
 #include "frontend/symtbl.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/table.h"
 #include "target/kqinst.h"
 
 namespace {
@@ -119,61 +120,19 @@ void s_print_bit_test(const ocode_t *oc, const char *name) {
 namespace {
 long s_untagged;
 
-// Pairs of records by the first, emptied in one step: a statement's lists are joined thousands
-// of times and forgotten at every free, and a node per pair cost a heap round trip each.
-struct known_ends_t {
-  struct slot_t {
-    const ocode_t *key;
-    ocode_t *value;
-    unsigned age;  // the slot is in use when it equals `age` below
-  };
-  std::vector<slot_t> slots = std::vector<slot_t>(256, slot_t{nullptr, nullptr, 0});
-  unsigned age = 1;
-  size_t count = 0;
-
-  size_t home(const ocode_t *key) const {
-    return (reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & (slots.size() - 1);
-  }
-  slot_t *find(const ocode_t *key) {
-    for (size_t i = home(key);; i = (i + 1) & (slots.size() - 1)) {
-      slot_t &slot = slots[i];
-      if (slot.age != age || slot.key == key) return &slot;
-    }
-  }
-  ocode_t *get(const ocode_t *key) {
-    if (count == 0) return nullptr;
-    const slot_t *slot = find(key);
-    return slot->age == age ? slot->value : nullptr;
-  }
-  void put(const ocode_t *key, ocode_t *value) {
-    if (2 * (count + 1) > slots.size()) grow();
-    slot_t *slot = find(key);
-    if (slot->age != age) ++count;
-    *slot = {key, value, age};
-  }
-  void clear() {
-    if (count == 0) return;
-    count = 0;
-    if (++age == 0) {  // the ages went round: no old slot may pass for a new one
-      for (slot_t &slot : slots) slot.age = 0;
-      age = 1;
-    }
-  }
-  void grow() {
-    std::vector<slot_t> old(2 * slots.size(), slot_t{nullptr, nullptr, 0});
-    old.swap(slots);
-    const unsigned was = age;
-    age = 1;
-    count = 0;
-    for (const slot_t &slot : old)
-      if (slot.age == was) put(slot.key, slot.value);
+// Pairs of records by the first: a statement's lists are joined thousands of times and
+// forgotten at every free.
+struct end_hash_t {
+  size_t operator()(const ocode_t *key) const {
+    return (reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull >> 20;
   }
 };
+using known_ends_t = open_table_t<const ocode_t *, ocode_t *, end_hash_t>;
 
 // While ends are remembered: a list's head and a record of it from which its end is near. A freed
 // record may have been either, so any free forgets them all.
 bool s_remember;
-known_ends_t s_known;
+known_ends_t s_known{nullptr, 256};
 }  // namespace
 
 ocode_t *ocodeCreate() {

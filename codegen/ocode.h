@@ -8,6 +8,7 @@ struct sym_t;         // frontend/symtbl.h
 struct inst_t;        // codegen/inst.h
 struct block_t;       // below
 struct bitset_t;      // optimizer: data-flow bit set
+struct numset_t;      // optimizer: data-flow set of few members
 struct defuse_ref_t;  // optimizer: definition or use record
 
 // ocode_t::type.
@@ -105,7 +106,7 @@ struct ocode_t {
   unsigned dce_marks;  // bit 0 essential, bit 1 marked, bit 2 queued
   bitset_t *gen;
   bitset_t *kill;
-  bitset_t *reaching;
+  numset_t *reaching;
   defuse_ref_t *uses;  // head of the record's use list
   ocode_t *prev;
   ocode_t *next;
@@ -147,10 +148,10 @@ struct block_t {
   int visited;             // exit states up to date with the current entry states
   wreg_state entry_wreg;
   wreg_state exit_wreg;
-  bitset_t *gen;
-  bitset_t *kill;
-  bitset_t *in;
-  bitset_t *out;
+  numset_t *gen;   // definitions
+  numset_t *kill;  // locations: the block kills their definitions
+  numset_t *in;    // definitions
+  numset_t *out;
   block_t *next;
   block_t *prev;
 };

@@ -84,8 +84,13 @@ bool s_is_def_essential(type_t *return_type, const defuse_ref_t *def) {
 void s_initialize_essential(type_t *return_type, block_t *blocks, defuse_map_t *defs) {
   block_t *exit = blocks;
   while (exit->next != nullptr) exit = exit->next;
-  for (unsigned i = 0; i < defs->count; ++i)
-    if (s_test_bit(exit->in, i) && s_is_def_essential(return_type, defs->ref[i])) s_mark(defs->ref[i]->record);
+  for (unsigned i : exit->in->items)
+    if (s_is_def_essential(return_type, defs->ref[i])) s_mark(defs->ref[i]->record);
+  for (size_t w = 0; w < exit->in->wide.size(); ++w)
+    for (uint32_t bits = exit->in->wide[w]; bits != 0; bits &= bits - 1) {
+      const defuse_ref_t *def = defs->ref[defs->wide_defs[w * 32 + static_cast<unsigned>(__builtin_ctz(bits))]];
+      if (s_is_def_essential(return_type, def)) s_mark(def->record);
+    }
   for (unsigned i = 0; i < defs->count; ++i) {
     const defuse_ref_t *def = defs->ref[i];
     if (def->kind == SYMBOL_REF && s_is_volatile(def->sym)) s_mark(def->record);
@@ -160,7 +165,7 @@ int opt_dead_code_removal(type_t *return_type, block_t *blocks, defuse_map_t *de
       if (!(oc->dce_marks & DCE_ESSENTIAL) && !oc->locked) {
         oc->reaching = nullptr;  // the definitions table's, as are the block's sets
         if (block->bblock == block->eblock)
-          for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) *set = nullptr;
+          for (numset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) *set = nullptr;
         remove_instruction_from_block(block, oc);
         removed = 1;
       }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
 #include "support/assert.h"
+#include "support/pool.h"
 #include "support/mode.h"
 #include "target/kqinst.h"
 
@@ -396,29 +398,6 @@ inline ocode_t *s_next_in_block(const block_t *block, const ocode_t *oc) {
 
 namespace {
 
-// Arrays that a freed table leaves for the next one: every optimization round of every function
-// builds tables of about the same size, and fresh memory costs more than the work done in it.
-template <typename T>
-struct spare_arrays_t {
-  struct array_t {
-    std::unique_ptr<T[]> data;
-    size_t size = 0;
-  };
-  std::vector<array_t> spare;
-  array_t take(size_t n) {
-    for (size_t i = 0; i < spare.size(); ++i)
-      if (spare[i].size >= n) {
-        array_t a = std::move(spare[i]);
-        spare.erase(spare.begin() + static_cast<long>(i));
-        return a;
-      }
-    return {std::unique_ptr<T[]>(new T[n]), n};
-  }
-  void give(array_t a) {
-    if (a.data != nullptr && spare.size() < 16) spare.push_back(std::move(a));
-  }
-};
-
 constexpr size_t kLinkBlock = 1 << 15;
 constexpr size_t kRefBlock = 1 << 12;
 // Never destroyed: freeing large arrays at exit makes the heap sort every small record freed
@@ -427,25 +406,28 @@ spare_arrays_t<defuse_chain_t> &s_spare_links = *new spare_arrays_t<defuse_chain
 spare_arrays_t<defuse_ref_t> &s_spare_refs = *new spare_arrays_t<defuse_ref_t>;
 spare_arrays_t<uint32_t> &s_spare_words = *new spare_arrays_t<uint32_t>;
 
-// Records taken one by one from arrays that go back to the spares with the table.
-template <typename T>
-struct pool_t {
-  spare_arrays_t<T> &spares;
-  size_t block;
-  std::vector<typename spare_arrays_t<T>::array_t> arrays;
-  size_t left = 0;
-  pool_t(spare_arrays_t<T> &s, size_t n) : spares(s), block(n) {}
-  ~pool_t() {
-    for (auto &a : arrays) spares.give(std::move(a));
+// Sets that a freed table leaves with their arrays: the next table fills them again.
+struct spare_sets_t {
+  std::vector<numset_t> spare;
+  void give(std::vector<numset_t> &sets) {
+    for (numset_t &set : sets) spare.push_back(std::move(set));
+    sets.clear();
   }
-  T *take() {
-    if (left == 0) {
-      arrays.push_back(spares.take(block));
-      left = arrays.back().size;
+  // n empty sets.
+  void take(std::vector<numset_t> &sets, size_t n) {
+    sets.resize(n);
+    for (size_t i = 0; i < n && !spare.empty(); ++i) {
+      sets[i] = std::move(spare.back());
+      spare.pop_back();
     }
-    return &arrays.back().data[--left];
+    for (numset_t &set : sets) {
+      set.items.clear();
+      set.wide.clear();
+    }
   }
 };
+spare_sets_t &s_spare_sets = *new spare_sets_t;
+
 
 }  // namespace
 
@@ -453,8 +435,8 @@ struct pool_t {
 // locations and, for the definitions table, the function's blocks, the classes of the pointer
 // and call uses and the reaching sets of the records that have such uses.
 struct defuse_store_t {
-  pool_t<defuse_ref_t> refs{s_spare_refs, kRefBlock};
-  pool_t<defuse_chain_t> links{s_spare_links, kLinkBlock};
+  array_pool_t<defuse_ref_t> refs{s_spare_refs, kRefBlock};
+  array_pool_t<defuse_chain_t> links{s_spare_links, kLinkBlock};
   struct loc_key_hash {
     size_t operator()(const std::pair<const sym_t *, int> &k) const {
       return std::hash<const void *>()(k.first) * 31u + static_cast<size_t>(k.second);
@@ -468,17 +450,17 @@ struct defuse_store_t {
   std::vector<bitset_t> loc_sets;
   spare_arrays_t<uint32_t>::array_t loc_words;
   block_t *blocks = nullptr;
-  std::vector<bitset_t> block_sets;  // gen, kill, in and out of each block; words in block_words
-  spare_arrays_t<uint32_t>::array_t block_words;
+  std::vector<numset_t> block_sets;  // gen, kill, in and out of each block
   bitset_t *reachable = nullptr;  // what a pointer use may read: all but the immutable locations'
   bitset_t *all = nullptr;        // what a call may read
-  std::vector<bitset_t> reaching;  // words in reaching_words
-  spare_arrays_t<uint32_t>::array_t reaching_words;  // only the words below each set's count are set
+  std::vector<numset_t> reaching;
+  std::vector<unsigned> wide_defs;  // the pointer and call definitions' numbers
+  std::vector<unsigned> wide_order;  // by definition number: its place among them
 
   ~defuse_store_t() {
     s_spare_words.give(std::move(loc_words));
-    s_spare_words.give(std::move(reaching_words));
-    s_spare_words.give(std::move(block_words));
+    s_spare_sets.give(block_sets);
+    s_spare_sets.give(reaching);
     free_bitset(reachable);
     free_bitset(all);
   }
@@ -899,44 +881,8 @@ defuse_map_t *opt_bitmap_defs(block_t *blocks) {
 
 namespace {
 
-// A set whose array already holds `words` zero words, so that adding members never reallocates.
-bitset_t *s_alloc_sized(unsigned words) {
-  bitset_t *set = alloc_bitset();
-  if (words != 0) {
-    set->bits = static_cast<uint32_t *>(std::calloc(words, sizeof(uint32_t)));
-    VRC_ASSERT(set->bits != nullptr);
-    set->capacity = words;
-  }
-  return set;
-}
-
-// Members of a sized set; the words past the count stay zero.
-inline void s_add_member(bitset_t *set, unsigned i) {
-  set->bits[i / 32] |= 1u << (i % 32);
-  if (set->count < i / 32 + 1) set->count = i / 32 + 1;
-}
-
-inline void s_drop_member(bitset_t *set, unsigned i) { set->bits[i / 32] &= ~(1u << (i % 32)); }
-
-// Makes dst, sized to `words`, equal to src, word count included.
-void s_assign(bitset_t *dst, const bitset_t *src, unsigned words) {
-  for (unsigned w = 0; w < src->count; ++w) dst->bits[w] = src->bits[w];
-  for (unsigned w = src->count; w < words; ++w) dst->bits[w] = 0;
-  dst->count = src->count;
-}
-
-bool s_same_words(const bitset_t *a, const bitset_t *b) {
-  if (a->count != b->count) return false;
-  for (unsigned w = 0; w < a->count; ++w)
-    if (a->bits[w] != b->bits[w]) return false;
-  return true;
-}
-
-// Walks a block's records applying each one's definitions to a set: the set loses every
-// definition of each location the record defines (the record's kill set) and gains the record's
-// own (its gen set). After the first definition of a location in the block, the set holds of
-// that location only what the last defining record made, so only those members are dropped;
-// before it, the whole location set is subtracted, unless the caller knows the set holds none.
+// Walks a block's records, keeping for each location the block defines the last defining
+// record's definitions (first .. end).
 struct block_walk_t {
   const defuse_map_t *defs;
   std::vector<unsigned> seen;   // by location: the walk that last met it
@@ -948,36 +894,21 @@ struct block_walk_t {
   explicit block_walk_t(const defuse_map_t *d)
       : defs(d), seen(d->store->loc_end.size(), 0), first(seen.size()), end(seen.size()) {}
 
-  // visit(record, first definition, end of definitions) runs before the record's effect;
-  // locations(loc) runs once per location the block defines. A null set: locations only; the
-  // set is left as it is after the visit of set_until.
-  template <typename Visit, typename Location>
-  void run(block_t *block, bitset_t *set, bool subtract_first, Visit visit, Location location,
-           const ocode_t *set_until = nullptr) {
+  // visit(record, first definition, end of definitions) runs before the record's effect.
+  template <typename Visit>
+  void run(block_t *block, Visit visit) {
     ++walk;
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
       const unsigned from = next_def;
       while (next_def < defs->count && defs->ref[next_def]->record == oc) ++next_def;
       visit(oc, from, next_def);
-      if (oc == set_until) set = nullptr;
       for (unsigned i = from; i < next_def; ++i) {
         const int loc = defs->ref[i]->loc;
         if (loc < 0) continue;
-        if (seen[loc] != walk) {
-          location(loc);
-          if (subtract_first && set != nullptr) s_intersect_not_bitsets(set, &defs->store->loc_sets[static_cast<size_t>(loc)]);
-        } else if (first[loc] != from) {
-          for (unsigned j = first[loc]; j < end[loc] && set != nullptr; ++j)
-            if (defs->ref[j]->loc == loc) s_drop_member(set, j);
-        } else {
-          continue;  // this record's own definitions of the location are not in the set yet
-        }
         seen[loc] = walk;
         first[loc] = from;
         end[loc] = next_def;
       }
-      if (set != nullptr)
-        for (unsigned i = from; i < next_def; ++i) s_add_member(set, i);
     }
   }
 
@@ -988,59 +919,127 @@ struct block_walk_t {
   }
 };
 
+void s_add_wide(std::vector<uint32_t> &wide, unsigned i) {
+  if (wide.size() <= i / 32) wide.resize(i / 32 + 1, 0);
+  wide[i / 32] |= 1u << (i % 32);
+}
+
+// What reaches a point of a block, carried past a record: the record's definitions replace
+// every definition of the locations they define.
+struct running_set_t {
+  const defuse_map_t *defs;
+  std::vector<unsigned> items, merged;
+  std::vector<unsigned> defined;  // by location: the step that last defined it
+  unsigned step = 0;
+
+  explicit running_set_t(const defuse_map_t *d) : defs(d), defined(d->store->loc_end.size(), 0) {}
+
+  std::vector<uint32_t> wide;
+
+  void assign(const numset_t *set) {
+    items = set->items;
+    wide = set->wide;
+  }
+  void apply(unsigned from, unsigned to) {
+    if (from == to) return;
+    ++step;
+    for (unsigned i = from; i < to; ++i) {
+      const int loc = defs->ref[i]->loc;
+      if (loc >= 0) defined[static_cast<size_t>(loc)] = step;
+      else s_add_wide(wide, defs->store->wide_order[i]);
+    }
+    merged.clear();
+    unsigned next = from;
+    auto add_own = [&](unsigned end) {
+      for (; next < to && next < end; ++next)
+        if (defs->ref[next]->loc >= 0) merged.push_back(next);
+    };
+    for (unsigned n : items) {
+      if (defined[static_cast<size_t>(defs->ref[n]->loc)] == step) continue;
+      add_own(n);
+      merged.push_back(n);
+    }
+    add_own(to);
+    items.swap(merged);
+  }
+};
+
+void s_or_into(std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+  if (a.size() < b.size()) a.resize(b.size(), 0);
+  for (size_t w = 0; w < b.size(); ++w) a[w] |= b[w];
+}
+
+void s_union_into(std::vector<unsigned> &a, const std::vector<unsigned> &b, std::vector<unsigned> &scratch) {
+  if (b.empty()) return;
+  scratch.clear();
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(scratch));
+  a.swap(scratch);
+}
+
 }  // namespace
 
 void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
   defuse_store_t &store = *defs->store;
-  const unsigned words = (defs->count + 31) / 32;
   for (unsigned i = 0; i < defs->count; ++i) {
     const defuse_ref_t *def = defs->ref[i];
     if (def->kind < SYMBOL_REF || def->kind > CALL_REF) _assert("definition kind", __FILE__, __LINE__);
   }
 
-  // The four sets of every block, sized to the table and owned by it; every word past a set's
-  // count stays zero, so the loops below need no bounds but the counts.
   unsigned nblocks = 0;
   for (block_t *block = blocks; block != nullptr; block = block->next) ++nblocks;
-  const size_t all_words = static_cast<size_t>(4) * nblocks * words;
-  store.block_sets.assign(4 * nblocks, bitset_t{0, nullptr, 0});
-  s_spare_words.give(std::move(store.block_words));
-  store.block_words = s_spare_words.take(all_words);
-  unsigned k = 0;
-  auto sized = [&]() {
-    bitset_t *set = &store.block_sets[k];
-    set->bits = words != 0 ? &store.block_words.data[static_cast<size_t>(k) * words] : nullptr;
-    set->capacity = words;
-    std::fill(set->bits, set->bits + words, 0u);
-    ++k;
-    return set;
-  };
+  s_spare_sets.give(store.block_sets);
+  s_spare_sets.take(store.block_sets, 4 * static_cast<size_t>(nblocks));
 
-  // Block gen and kill sets; a block's gen holds nothing of a location before its first
-  // definition there. Blocks that define the same locations kill the same definitions and
-  // share one kill set.
-  block_walk_t walk(defs);
-  std::map<std::vector<int>, bitset_t *> kills;  // by the locations a block defines, sorted
-  std::vector<int> locs;
-  for (block_t *block = blocks; block != nullptr; block = block->next) {
-    block->gen = sized();
-    block->in = sized();
-    block->out = sized();
-    locs.clear();
-    walk.run(block, block->gen, false, [](ocode_t *, unsigned, unsigned) {}, [&](int loc) { locs.push_back(loc); });
-    std::sort(locs.begin(), locs.end());
-    bitset_t *&kill = kills[locs];
-    if (kill == nullptr) {
-      kill = sized();
-      for (int loc : locs) s_union_bitsets(kill, &store.loc_sets[static_cast<size_t>(loc)]);
+  store.wide_defs.clear();
+  store.wide_order.assign(defs->count, 0);
+  for (unsigned i = 0; i < defs->count; ++i)
+    if (defs->ref[i]->loc < 0) {
+      store.wide_order[i] = static_cast<unsigned>(store.wide_defs.size());
+      store.wide_defs.push_back(i);
     }
-    block->kill = kill;
+  defs->wide_defs = store.wide_defs.data();
+
+  // Block gen sets, and the locations each block defines (its kill set is their definitions).
+  // A block's gen holds, of each location, what its last defining record made.
+  const size_t nlocs = store.loc_end.size();
+  std::vector<unsigned> stamp(nlocs, 0);
+  std::vector<const ocode_t *> last_record(nlocs, nullptr);
+  unsigned next_def = 0, k = 0;
+  for (block_t *block = blocks; block != nullptr; block = block->next, k += 4) {
+    block->gen = &store.block_sets[k];
+    block->kill = &store.block_sets[k + 1];
+    block->in = &store.block_sets[k + 2];
+    block->out = &store.block_sets[k + 3];
+    const unsigned from = next_def;
+    while (next_def < defs->count && defs->ref[next_def]->block == block) ++next_def;
+    std::vector<unsigned> &gen = block->gen->items;
+    std::vector<unsigned> &kill = block->kill->items;
+    for (unsigned i = next_def; i-- > from;) {
+      const defuse_ref_t *def = defs->ref[i];
+      if (def->loc < 0) {
+        s_add_wide(block->gen->wide, store.wide_order[i]);
+        continue;
+      }
+      {
+        const size_t loc = static_cast<size_t>(def->loc);
+        if (stamp[loc] != k + 1) {
+          stamp[loc] = k + 1;
+          last_record[loc] = def->record;
+          kill.push_back(static_cast<unsigned>(loc));
+        } else if (last_record[loc] != def->record) {
+          continue;
+        }
+      }
+      gen.push_back(i);
+    }
+    std::reverse(gen.begin(), gen.end());
+    std::sort(kill.begin(), kill.end());
   }
-  VRC_ASSERT(walk.next_def == defs->count);
+  VRC_ASSERT(next_def == defs->count);
 
   // The least fixed point, found block by block: a block is visited again only when the out
-  // set of a predecessor changed. The sets and their word counts only grow, so the fixed point
-  // is the one that recomputing every block until nothing changes reaches.
+  // set of a predecessor changed. The sets only grow, so the fixed point is the one that
+  // recomputing every block until nothing changes reaches.
   std::vector<block_t *> order;
   order.reserve(nblocks);
   std::vector<std::pair<const block_t *, unsigned>> position;  // by block address
@@ -1065,59 +1064,69 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
     for (unsigned b = 0; b < order.size(); ++b) for_each_pred_position(b, [&](unsigned p) { succ[fill[p]++] = b; });
   }
   std::vector<char> dirty(order.size(), 1);
-  bitset_t *in = s_alloc_sized(words);
-  bitset_t *out = s_alloc_sized(words);
-  // Replaces a block's set by a computed one, keeping the words past its count zero.
-  auto replace = [](bitset_t *set, const bitset_t *by) {
-    for (unsigned w = 0; w < by->count; ++w) set->bits[w] = by->bits[w];
-    for (unsigned w = by->count; w < set->count; ++w) set->bits[w] = 0;
-    set->count = by->count;
-  };
+  std::vector<unsigned> in, out, kept, scratch;
+  std::vector<uint32_t> in_wide, out_wide;
+  std::fill(stamp.begin(), stamp.end(), 0u);
   for (bool again = true; again;) {
     again = false;
     for (unsigned b = 0; b < order.size(); ++b) {
       if (!dirty[b]) continue;
       dirty[b] = 0;
       block_t *block = order[b];
-      in->count = 0;
-      for (blockset_t *p = block->pred; p != nullptr; p = p->next) in->count = std::max(in->count, p->node->out->count);
-      for (unsigned w = 0; w < in->count; ++w) in->bits[w] = 0;
+      in.clear();
+      in_wide.clear();
       for (blockset_t *p = block->pred; p != nullptr; p = p->next) {
-        const uint32_t *pout = p->node->out->bits;
-        for (unsigned w = 0; w < in->count; ++w) in->bits[w] |= pout[w];
+        s_union_into(in, p->node->out->items, scratch);
+        s_or_into(in_wide, p->node->out->wide);
       }
-      if (!s_same_words(in, block->in)) replace(block->in, in);
-      const uint32_t *gen = block->gen->bits, *kill = block->kill->bits, *bin = block->in->bits;
-      out->count = std::max(in->count, block->gen->count);
-      for (unsigned w = 0; w < out->count; ++w) out->bits[w] = gen[w] | (bin[w] & ~kill[w]);
-      if (s_same_words(out, block->out)) continue;
-      replace(block->out, out);
+      if (in != block->in->items) block->in->items = in;
+      if (in_wide != block->in->wide) block->in->wide = in_wide;
+      for (unsigned loc : block->kill->items) stamp[loc] = b + 1;
+      kept.clear();
+      for (unsigned n : in) {
+        const int loc = defs->ref[n]->loc;
+        if (stamp[static_cast<size_t>(loc)] != b + 1) kept.push_back(n);
+      }
+      const std::vector<unsigned> &gen = block->gen->items;
+      out.clear();
+      std::set_union(gen.begin(), gen.end(), kept.begin(), kept.end(), std::back_inserter(out));
+      out_wide = block->gen->wide;
+      s_or_into(out_wide, in_wide);
+      if (out == block->out->items && out_wide == block->out->wide) continue;
+      block->out->items = out;
+      block->out->wide = out_wide;
       for (unsigned i = succ_start[b]; i < succ_start[b + 1]; ++i) {
         dirty[succ[i]] = 1;
         if (succ[i] <= b) again = true;
       }
     }
   }
-  free_bitset(out);
-  free_bitset(in);
   // The records' own sets wait for the chains: only pointer and call uses need a whole one.
   store.blocks = blocks;
 }
 
 bitset_t *opt_reaching_set(const defuse_map_t *defs, block_t *block, const ocode_t *record) {
-  const unsigned words = (defs->count + 31) / 32;
-  bitset_t *running = s_alloc_sized(words);
+  running_set_t running(defs);
+  running.assign(block->in);
   bitset_t *found = nullptr;
   block_walk_t walk(defs);
   walk.start_at(block);
-  s_assign(running, block->in, words);
-  walk.run(block, running, true,
-           [&](ocode_t *oc, unsigned, unsigned) {
-             if (oc == record) found = s_copy_bitset(running);
-           },
-           [](int) {});
-  free_bitset(running);
+  walk.run(block, [&](ocode_t *oc, unsigned from, unsigned to) {
+    if (oc == record) {
+      found = alloc_bitset();
+      for (unsigned n : running.items) s_set_bit(found, n);
+      for (size_t i = 0; i < running.wide.size() * 32; ++i)
+        if ((running.wide[i / 32] >> (i % 32)) & 1u) s_set_bit(found, defs->wide_defs[i]);
+    }
+    running.apply(from, to);
+  });
   return found;
+}
+
+bitset_t *opt_kill_set(const defuse_map_t *defs, const block_t *block) {
+  bitset_t *kill = alloc_bitset();
+  for (unsigned loc : block->kill->items) s_union_bitsets(kill, &defs->store->loc_sets[loc]);
+  return kill;
 }
 
 defuse_map_t *opt_bitmap_uses(block_t *blocks) {
@@ -1185,10 +1194,8 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
   for (block_t *block = ds.blocks; block != nullptr; block = block->next)
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc))
       if (s_has_wide_use(oc)) ++wide;
-  const unsigned words = (defs->count + 31) / 32;
-  ds.reaching.assign(wide, bitset_t{0, nullptr, 0});
-  s_spare_words.give(std::move(ds.reaching_words));
-  ds.reaching_words = s_spare_words.take(static_cast<size_t>(wide) * words);
+  s_spare_sets.give(ds.reaching);
+  s_spare_sets.take(ds.reaching, wide);
 
   // A use of a location that a record of its block defined before it is reached by that
   // record's definitions of it alone; an earlier use is reached by what reaches the block. Uses
@@ -1213,13 +1220,9 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
       for (unsigned j = walk.end[loc]; j-- > walk.first[loc];)
         if (defs->ref[j]->loc == loc) link(tail, j);
     } else {
-      const bitset_t *in = block->in, *set = &ds.loc_sets[static_cast<size_t>(loc)];
-      for (unsigned w = std::min(in->count, set->count); w-- > 0;)
-        for (uint32_t bits = in->bits[w] & set->bits[w]; bits != 0;) {
-          const int top = 31 - __builtin_clz(bits);
-          bits &= ~(1u << top);
-          link(tail, w * 32 + static_cast<unsigned>(top));
-        }
+      const std::vector<unsigned> &in = block->in->items;
+      for (size_t i = in.size(); i-- > 0;)
+        if (defs->ref[in[i]]->loc == loc) link(tail, in[i]);
     }
     *tail = nullptr;
     cached_walk[loc] = walk.walk;
@@ -1228,35 +1231,34 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
     return head;
   };
 
-  bitset_t *running = s_alloc_sized(words);
+  running_set_t running(defs);
   unsigned k = 0;
   for (block_t *block = ds.blocks; block != nullptr; block = block->next) {
     const ocode_t *last_wide = nullptr;  // the running set is needed up to this record
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc))
       if (s_has_wide_use(oc)) last_wide = oc;
-    if (last_wide != nullptr) s_assign(running, block->in, words);
-    walk.run(block, last_wide != nullptr ? running : nullptr, true,
-             [&](ocode_t *oc, unsigned, unsigned) {
-               oc->reaching = nullptr;
-               for (defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use) {
-                 use->chain = nullptr;
-                 if (use->kind == POINTER_REF || use->kind == CALL_REF) {
-                   if (oc->reaching != nullptr) continue;
-                   bitset_t *r = &ds.reaching[k];
-                   r->bits = words != 0 ? &ds.reaching_words.data[static_cast<size_t>(k) * words] : nullptr;
-                   r->count = running->count;
-                   for (unsigned w = 0; w < running->count; ++w) r->bits[w] = running->bits[w];
-                   oc->reaching = r;
-                   ++k;
-                 } else if (use->loc >= 0 && def_loc[use->loc] >= 0) {
-                   use->chain = chain_of(block, def_loc[use->loc]);
-                 }
-               }
-             },
-             [](int) {}, last_wide);
+    bool tracking = last_wide != nullptr;
+    if (tracking) running.assign(block->in);
+    walk.run(block, [&](ocode_t *oc, unsigned from, unsigned to) {
+      oc->reaching = nullptr;
+      for (defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use) {
+        use->chain = nullptr;
+        if (use->kind == POINTER_REF || use->kind == CALL_REF) {
+          if (oc->reaching != nullptr) continue;
+          numset_t *r = &ds.reaching[k];
+          r->items = running.items;
+          r->wide = running.wide;
+          oc->reaching = r;
+          ++k;
+        } else if (use->loc >= 0 && def_loc[use->loc] >= 0) {
+          use->chain = chain_of(block, def_loc[use->loc]);
+        }
+      }
+      if (oc == last_wide) tracking = false;
+      if (tracking) running.apply(from, to);
+    });
   }
   VRC_ASSERT(k == wide);
-  free_bitset(running);
 }
 
 void free_bitset_map(defuse_map_t *table) {
@@ -1269,7 +1271,7 @@ void free_bitset_map(defuse_map_t *table) {
 void opt_free_dataflow_sets(block_t *blocks) {
   // The blocks' and the records' sets belong to the definitions table.
   for (block_t *block = blocks; block != nullptr; block = block->next)
-    for (bitset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) *set = nullptr;
+    for (numset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) *set = nullptr;
   s_for_each_tail_record(blocks, false, [](ocode_t *oc, int) {
     oc->reaching = nullptr;
     oc->gen = nullptr;

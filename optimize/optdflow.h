@@ -1,7 +1,9 @@
 // Data-flow sets of one function: definitions, reaching definitions, uses and use-def chains
 // over byte locations.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "optimize/optvzk.h"
 
@@ -10,6 +12,16 @@ struct bitset_t {
   unsigned count;  // words in bits; 0 for an empty set that owns no array
   uint32_t *bits;
   unsigned capacity;  // words the array holds; a set grows by doubling it
+};
+
+// A block's or a record's definitions: of the locations, few definitions reach a point, held by
+// number in rising order (a bit set of all the function's definitions per block or record would
+// grow with the square of its size). Pointer and call definitions, never killed, are a bit each
+// by their order among themselves (see defuse_map_t::wide_defs), with no zero word at the end.
+// A block's kill set holds location numbers in items instead.
+struct numset_t {
+  std::vector<unsigned> items;
+  std::vector<uint32_t> wide;
 };
 
 bitset_t *alloc_bitset();
@@ -84,11 +96,12 @@ struct defuse_map_t {
   unsigned capacity;  // ref grows by 128 entries
   defuse_ref_t **ref;
   defuse_store_t *store;  // the records, and the location index with each location's record numbers
+  const unsigned *wide_defs;  // by their order: the numbers of the pointer and call definitions
 };
 
 defuse_map_t *opt_bitmap_defs(block_t *blocks);
 // The blocks' four sets, like the records' reaching sets, live in the definitions table and go
-// with it.
+// with it. A block's kill holds the locations it defines: it kills every definition of them.
 void opt_reaching_defs(block_t *blocks, defuse_map_t *defs);
 defuse_map_t *opt_bitmap_uses(block_t *blocks);
 void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses);
@@ -98,6 +111,8 @@ const bitset_t *opt_use_class(const defuse_map_t *defs, const defuse_ref_t *use)
 // A new copy of what reaches one record of a block; opt_build_chains keeps one only for the
 // records with a pointer or call use, in their reaching field.
 bitset_t *opt_reaching_set(const defuse_map_t *defs, block_t *block, const ocode_t *record);
+// A new set of the definitions that a block kills.
+bitset_t *opt_kill_set(const defuse_map_t *defs, const block_t *block);
 
 // Visits the definitions that reach a use, highest number first, leaving out those whose bit is
 // set in skip (a word per 32 definitions; may be null). A pointer or call use would be linked to
@@ -111,15 +126,22 @@ void opt_for_each_reaching_def(const defuse_map_t *defs, const defuse_ref_t *use
       if (!skipped(link->def->number)) visit(link->def);
     return;
   }
-  const bitset_t *reach = use->record->reaching;
+  const numset_t *reach = use->record->reaching;
   if (reach == nullptr) return;
-  for (unsigned w = cls->count < reach->count ? cls->count : reach->count; w-- > 0;) {
-    for (uint32_t bits = cls->bits[w] & reach->bits[w] & (skip != nullptr ? ~skip[w] : ~0u); bits != 0;) {
+  auto take = [&](unsigned n) {
+    if (n / 32 < cls->count && ((cls->bits[n / 32] >> (n % 32)) & 1u) != 0 && !skipped(n)) visit(defs->ref[n]);
+  };
+  std::size_t k = reach->items.size();
+  for (std::size_t w = reach->wide.size(); w-- > 0;) {
+    for (uint32_t bits = reach->wide[w]; bits != 0;) {
       const unsigned top = 31u - static_cast<unsigned>(__builtin_clz(bits));
       bits &= ~(1u << top);
-      visit(defs->ref[w * 32 + top]);
+      const unsigned n = defs->wide_defs[w * 32 + top];
+      while (k > 0 && reach->items[k - 1] > n) take(reach->items[--k]);
+      take(n);
     }
   }
+  while (k > 0) take(reach->items[--k]);
 }
 void free_bitset_map(defuse_map_t *table);
 // Clears the sets of every block and record after dead code removal (and the marks); the

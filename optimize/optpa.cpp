@@ -21,6 +21,7 @@
 #include "support/cerror.h"
 #include "support/mode.h"
 #include "support/state.h"
+#include "support/table.h"
 #include "target/kqinst.h"
 #include "target/kqproc.h"
 #include "translate/trnlayer.h"
@@ -574,38 +575,14 @@ struct pa_pairs_t {
   }
 };
 
-// A map from 64-bit keys (never 0) to numbers, open addressed.
-struct pa_table_t {
-  static constexpr uint32_t none = UINT32_MAX;
-  std::vector<uint64_t> keys = std::vector<uint64_t>(1024, 0);
-  std::vector<uint32_t> values = std::vector<uint32_t>(1024, none);
-  size_t used = 0;
-
-  size_t slot(uint64_t k) const {
-    const size_t mask = keys.size() - 1;
-    uint64_t h = k * 0x9e3779b97f4a7c15ull;
-    for (size_t i = static_cast<size_t>(h ^ (h >> 29)) & mask;; i = (i + 1) & mask)
-      if (keys[i] == k || keys[i] == 0) return i;
-  }
-  uint32_t get(uint64_t k) const { return values[slot(k)]; }
-  void set(uint64_t k, uint32_t v) {
-    size_t i = slot(k);
-    if (keys[i] == 0) {
-      if (2 * (used + 1) > keys.size()) {
-        pa_table_t bigger;
-        bigger.keys.assign(2 * keys.size(), 0);
-        bigger.values.assign(2 * keys.size(), none);
-        for (size_t j = 0; j < keys.size(); ++j)
-          if (keys[j] != 0) bigger.set(keys[j], values[j]);
-        *this = std::move(bigger);
-        i = slot(k);
-      }
-      keys[i] = k;
-      ++used;
-    }
-    values[i] = v;
+struct pa_hash_t {
+  size_t operator()(uint64_t k) const {
+    const uint64_t h = k * 0x9e3779b97f4a7c15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
   }
 };
+// 64-bit keys to numbers.
+using pa_table_t = open_table_t<uint64_t, uint32_t, pa_hash_t>;
 
 // The pairs of large groups played through while they are gathered, as the items of their
 // length will be built from them (a pair joins the earliest item either start is in): a pair
@@ -618,8 +595,8 @@ struct pa_joins_t {
     uint32_t first, size, in_first;
   };
   std::vector<class_t> classes;
-  pa_table_t class_at;       // (length, lowest place in suffix order) -> class
-  pa_table_t item_of;        // (length, start) -> the earliest item it is in
+  pa_table_t class_at{none, 1024};  // (length, lowest place in suffix order) -> class
+  pa_table_t item_of{none, 1024};   // (length, start) -> the earliest item it is in
   std::vector<uint32_t> made;  // per length: items made
 
   explicit pa_joins_t(size_t lengths) : made(lengths, 0) {}
@@ -630,7 +607,7 @@ struct pa_joins_t {
     if (c == none) {
       c = static_cast<uint32_t>(classes.size());
       classes.push_back({none, size, 0});
-      class_at.set(k, c);
+      class_at.put(k, c);
     }
     return c;
   }
@@ -647,7 +624,7 @@ struct pa_joins_t {
     }
     for (uint32_t g : {a, b}) {
       if ((g == a ? in_a : in_b) == item) continue;
-      item_of.set(key(n, g), item);
+      item_of.put(key(n, g), item);
       if (item == cl.first) ++cl.in_first;
     }
     return true;

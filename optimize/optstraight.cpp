@@ -1,8 +1,11 @@
 #include "optimize/optstraight.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
@@ -204,20 +207,84 @@ int s_straighten(block_t *blocks, int *counter) {
   return 0;
 }
 
+namespace {
+
+// Places of the blocks in list order. A block made by a merge lies between its neighbours;
+// when no number is left between them, all are numbered again.
+struct places_t {
+  std::unordered_map<const block_t *, double> at;
+  block_t *blocks;
+  explicit places_t(block_t *b) : blocks(b) { number(); }
+  void number() {
+    at.clear();
+    double n = 0;
+    for (block_t *b = blocks; b != nullptr; b = b->next) at[b] = n++;
+  }
+  double of(const block_t *b) {
+    auto it = at.find(b);
+    if (it != at.end()) return it->second;
+    // The run of new blocks around b, between two numbered ones (or the list's ends).
+    const block_t *first = b, *last = b;
+    while (first->prev != nullptr && at.count(first->prev) == 0) first = first->prev;
+    while (last->next != nullptr && at.count(last->next) == 0) last = last->next;
+    int run = 1;
+    for (const block_t *x = first; x != last; x = x->next) ++run;
+    const double before = first->prev != nullptr ? at[first->prev] : -1;
+    const double after = last->next != nullptr ? at[last->next] : before + run + 1;
+    const double step = (after - before) / (run + 1);
+    double n = before;
+    for (const block_t *x = first;; x = x->next) {
+      const double next = n + step;
+      if (!(next > n && next < after)) {
+        number();
+        return at[b];
+      }
+      at[x] = n = next;
+      if (x == last) break;
+    }
+    return at[b];
+  }
+};
+
+// Partners looked for by walking the list; past this many blocks the successor's other
+// predecessors are looked at instead, which finds the same partners in the same order.
+constexpr int kWalk = 64;
+
+}  // namespace
+
 int s_tail_merging(block_t *blocks, int *counter) {
   bool changed = false;
+  places_t places(blocks);
+  std::vector<std::pair<double, block_t *>> later;
   for (block_t *a = blocks; a != nullptr && a->next != nullptr; a = a->next) {
     VRC_ASSERT(a->succ != nullptr);
     if (!s_has_one(a->succ) || a->bblock->type == OC_BFUNCT) continue;
     block_t *s = a->succ->node;
-    for (block_t *b = a->next; b != nullptr; b = b->next) {
-      VRC_ASSERT(b->next == nullptr || b->succ != nullptr);
-      if (!s_has_one(b->succ) || b->succ->node != s) continue;
-      if (a->bblock == a->eblock || b->bblock == b->eblock) break;
+    // Whether the partner b ends the search for a.
+    auto done = [&](block_t *b) {
+      if (a->bblock == a->eblock || b->bblock == b->eblock) return true;
       const merge_t m = s_merge(a, b, s, counter);
       if (m == MERGED) changed = true;
-      if (m != NEXT_PARTNER) break;
+      return m != NEXT_PARTNER;
+    };
+    block_t *b = a->next;
+    bool ended = false;
+    for (int walked = 0; b != nullptr && walked < kWalk && !ended; b = b->next, ++walked) {
+      VRC_ASSERT(b->next == nullptr || b->succ != nullptr);
+      if (!s_has_one(b->succ) || b->succ->node != s) continue;
+      ended = done(b);
     }
+    if (ended || b == nullptr) continue;
+    // The partners still to try: s's predecessors from b on that have no other successor.
+    const double from = places.of(b);
+    later.clear();
+    for (blockset_t *p = s->pred; p != nullptr; p = p->next)
+      if (s_has_one(p->node->succ) && p->node->succ->node == s && places.of(p->node) >= from)
+        later.emplace_back(places.of(p->node), p->node);
+    std::sort(later.begin(), later.end());
+    later.erase(std::unique(later.begin(), later.end()), later.end());
+    for (const auto &partner : later)
+      if (done(partner.second)) break;
   }
   return changed ? 1 : 0;
 }

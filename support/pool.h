@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct record_pool_t {
@@ -43,3 +44,47 @@ struct arena_t {
 void *arena_take(arena_t &arena, std::size_t size);
 // Takes back everything handed out since the last reset.
 void arena_reset(arena_t &arena);
+
+// Arrays that a freed table leaves for the next one: a stage that builds tables of about the same
+// size over and over (once per round of every function) would otherwise pay for fresh memory,
+// which costs more than the work done in it. At most 16 wait.
+template <typename T>
+struct spare_arrays_t {
+  struct array_t {
+    std::unique_ptr<T[]> data;
+    std::size_t size = 0;
+  };
+  std::vector<array_t> spare;
+  array_t take(std::size_t n) {
+    for (std::size_t i = 0; i < spare.size(); ++i)
+      if (spare[i].size >= n) {
+        array_t a = std::move(spare[i]);
+        spare.erase(spare.begin() + static_cast<long>(i));
+        return a;
+      }
+    return {std::unique_ptr<T[]>(new T[n]), n};
+  }
+  void give(array_t a) {
+    if (a.data != nullptr && spare.size() < 16) spare.push_back(std::move(a));
+  }
+};
+
+// Records taken one by one from spare arrays, which go back when the pool goes.
+template <typename T>
+struct array_pool_t {
+  spare_arrays_t<T> &spares;
+  std::size_t block;
+  std::vector<typename spare_arrays_t<T>::array_t> arrays;
+  std::size_t left = 0;
+  array_pool_t(spare_arrays_t<T> &s, std::size_t n) : spares(s), block(n) {}
+  ~array_pool_t() {
+    for (auto &a : arrays) spares.give(std::move(a));
+  }
+  T *take() {
+    if (left == 0) {
+      arrays.push_back(spares.take(block));
+      left = arrays.back().size;
+    }
+    return &arrays.back().data[--left];
+  }
+};

@@ -3,12 +3,15 @@
 optimizations and with -O-, beside `gcc -O0 -c` on the same file.
 
     python3 tests/bench/bench.py [--build build] [--lines 1000,10000,100000]
-        [--functions 20,40,80,160] [--statements 2048,300] [--repeat 3]
+        [--functions 20,40,80,160] [--statements 2048,300] [--large 4096,8192]
+        [--cases 1000,4000] [--terms 10000] [--repeat 3]
 
 Files of growing size spread over code sections; files with all functions in one section (the
 growth shows how procedural abstraction scales with the section); one function of simple
-statements and one of mixed statements. Prints the best wall time of --repeat runs and the peak
-memory (maxrss of the child) of each, and the growth between sizes.
+statements and one of mixed statements; single large functions: long runs of mixed statements
+on locals, a switch of many cases, one statement of many byte terms. Prints the best processor
+time (user + system) of --repeat runs and the peak memory (maxrss of the child) of each, and the
+growth of both between sizes.
 The generated files stay in --keep DIR when it is given.
 """
 import argparse
@@ -17,7 +20,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 # ---- The generated source ------------------------------------------------------------------
 # Every construct that compiles: globals of each width, a rom table, arrays, a structure with
@@ -138,18 +140,46 @@ def one_function(statements, mixed):
     return "\n".join(out) + "\n"
 
 
+def large_function(statements):
+    """One function of `statements` statements on locals, cycling through a multiply, a compare
+    and branch, a 32-bit shift and xor, and a byte cast, each reading an array."""
+    out = ["int f(void)", "{", "  int a[8], x, y;", "  long l;", "  unsigned char c;"]
+    for n in range(statements):
+        k, i = n % 13 + 1, n % 8
+        out.append([
+            "  x = x * %d + a[%d];" % (k, i),
+            "  if (x > %d) y += a[%d]; else y -= 1;" % (k * 7, i),
+            "  l = (l << 1) ^ %d + a[%d];" % (k, i),
+            "  c = (unsigned char)(x >> %d) | a[%d];" % (k % 7 + 1, i),
+        ][n % 4])
+    out += ["  return x + y + (int)l + c;", "}"]
+    return "\n".join(out) + "\n"
+
+
+def switch_function(cases):
+    """One switch of `cases` cases, each setting y and leaving."""
+    out = ["int y;", "void f(int i)", "{", "  switch (i) {"]
+    out += ["    case %d: y = 3 * %d; break;" % (n, n) for n in range(cases)]
+    out += ["  }", "}"]
+    return "\n".join(out) + "\n"
+
+
+def long_expression(terms):
+    """One statement adding `terms` byte terms."""
+    return "char x;\nvoid f(void)\n{\n  x = " + "x + " * (terms - 1) + "1;\n}\n"
+
+
 # ---- Running and measuring -----------------------------------------------------------------
 
 def measure(args, cwd, repeat):
-    """Best wall time in seconds and largest maxrss in MB over `repeat` runs, or None and the
-    reason when the program fails."""
+    """Best processor time (user + system) in seconds and largest maxrss in MB over `repeat`
+    runs, or None and the reason when the program fails."""
     best, peak = None, 0.0
     for _ in range(repeat):
         with tempfile.TemporaryFile() as out:
-            start = time.perf_counter()
             child = subprocess.Popen(args, cwd=cwd, stdout=out, stderr=subprocess.STDOUT)
             _, status, usage = os.wait4(child.pid, 0)
-            elapsed = time.perf_counter() - start
+            elapsed = usage.ru_utime + usage.ru_stime
             code = os.waitstatus_to_exitcode(status)
             if code != 0:
                 out.seek(0)
@@ -165,9 +195,9 @@ def cell(result):
     return "%9.3f %9.1f" % (t, m) if t is not None else "%19s" % m
 
 
-def compare(name, text, work, bindir, programs, opts, label):
+def compare(name, text, work, bindir, programs, opts, label, options=("", "-O-")):
     """Compiles one file by each program with the defaults and with -O-, beside gcc -O0;
-    returns {(program, option): time}."""
+    returns {(program, option): (time, peak MB)}."""
     with open(os.path.join(work, name), "w") as f:
         f.write(text)
     gcc = shutil.which("gcc")
@@ -180,22 +210,25 @@ def compare(name, text, work, bindir, programs, opts, label):
         if p in WAITING:
             print("%-14s %6d  %-20s skipped: %s" % (label, text.count("\n"), p, WAITING[p]), flush=True)
             continue
-        for opt in ["", "-O-"]:
+        for opt in options:
             args = [os.path.join(bindir, p)] + ([opt] if opt else []) + ["-fo", "bench.o", name]
             result = measure(args, work, opts.repeat)
-            times[(p, opt)] = result[0]
+            times[(p, opt)] = result
             print("%-14s %6d  %-20s %-4s %s   %s" % (label, text.count("\n"), p, opt, cell(result), gcol),
                   flush=True)
     return times
 
 
 def growth(title, sizes, runs):
-    """Time ratios between successive sizes, per program and option."""
+    """Time and memory ratios between successive sizes, per program and option."""
+    if len(runs) < 2:
+        return
     for key in sorted(runs[0]):
         steps = []
         for a, b, ra, rb in zip(sizes, sizes[1:], runs, runs[1:]):
-            if ra.get(key) and rb.get(key):
-                steps.append("%s->%s x%.1f" % (a, b, rb[key] / ra[key]))
+            if ra.get(key, (None,))[0] and rb.get(key, (None,))[0]:
+                steps.append("%s->%s time x%.1f, memory x%.1f"
+                             % (a, b, rb[key][0] / ra[key][0], rb[key][1] / ra[key][1]))
         print("%s %-20s %-4s %s" % (title, key[0], key[1], ", ".join(steps) or "-"))
 
 
@@ -207,6 +240,10 @@ def main():
                         help="function counts of the one-section files")
     parser.add_argument("--statements", default="2048,300",
                         help="statements of the one-function files: simple, mixed")
+    parser.add_argument("--large", default="4096,8192",
+                        help="statements of the large one-function files")
+    parser.add_argument("--cases", default="1000,4000", help="cases of the one-switch files")
+    parser.add_argument("--terms", default="10000", help="byte terms of the one-statement files")
     parser.add_argument("--repeat", type=int, default=3, help="runs per measure; the best counts")
     parser.add_argument("--keep", help="directory to write the generated files into and keep")
     opts = parser.parse_args()
@@ -241,6 +278,16 @@ def main():
     if len(statements) > 1:
         compare("mixed%d.c" % statements[1], one_function(statements[1], True), work, bindir,
                 programs, opts, "mixed")
+    # Single large functions. Unoptimized, the long function has more line entries than one
+    # code section holds: it is compiled with the defaults only.
+    for option, name, make, label, options in [
+            (opts.large, "large", large_function, "large fn", ("",)),
+            (opts.cases, "switch", switch_function, "switch", ("", "-O-")),
+            (opts.terms, "terms", long_expression, "terms", ("", "-O-"))]:
+        counts = [int(x) for x in option.split(",") if x]
+        runs = [compare("%s%d.c" % (name, n), make(n), work, bindir, programs, opts,
+                        "%s %d" % (label, n), options) for n in counts]
+        growth(label, counts, runs)
     if not opts.keep:
         shutil.rmtree(work)
 

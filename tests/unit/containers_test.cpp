@@ -12,10 +12,66 @@
 #include "support/list.h"
 #include "support/pool.h"
 #include "support/strutil.h"
+#include "support/table.h"
 
 namespace {
 
 struct entry { int key; int value; };
+
+struct same_home_t {
+  size_t operator()(int) const { return 7; }
+};
+struct own_home_t {
+  size_t operator()(int k) const { return static_cast<size_t>(k) * 2654435761u; }
+};
+
+// Keys all in one home slot or spread, through growth and clears, the ages going round included.
+template <typename Hash>
+void check_table() {
+  open_table_t<int, int, Hash> table(-1, 4);
+  EXPECT_EQ(table.get(3), -1);
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 100; ++k) table.put(k, k * 10 + round);
+    table.put(50, 7);
+    EXPECT_EQ(table.count, 100u);
+    for (int k = 0; k < 100; ++k) EXPECT_EQ(table.get(k), k == 50 ? 7 : k * 10 + round) << k;
+    EXPECT_EQ(table.get(100), -1);
+    if (round == 1) table.age = ~0u;  // the next clear makes the ages go round
+    table.clear();
+    EXPECT_EQ(table.count, 0u);
+    for (int k = 0; k < 100; ++k) EXPECT_EQ(table.get(k), -1) << k;
+    table.put(1000, 1);
+    EXPECT_EQ(table.get(1000), 1);
+    EXPECT_EQ(table.get(0), -1);
+    table.clear();
+  }
+}
+
+TEST(OpenTable, GetsWhatWasPutAndForgetsEverythingOnAClear) {
+  check_table<same_home_t>();
+  check_table<own_home_t>();
+}
+
+// A pool's records are distinct; its arrays wait for the next pool, which takes them first.
+TEST(ArrayPool, HandsOutDistinctRecordsAndLeavesItsArraysToTheNext) {
+  spare_arrays_t<int> spares;
+  std::vector<int *> taken;
+  {
+    array_pool_t<int> pool(spares, 4);
+    for (int i = 0; i < 10; ++i) {
+      taken.push_back(pool.take());
+      *taken.back() = i;
+    }
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(*taken[i], i);
+  }
+  ASSERT_EQ(spares.spare.size(), 3u);
+  array_pool_t<int> again(spares, 4);
+  int *first = again.take();
+  EXPECT_NE(std::find(taken.begin(), taken.end(), first), taken.end());
+  EXPECT_EQ(spares.spare.size(), 2u);
+  EXPECT_EQ(spares.take(100).size, 100u);  // none is large enough: a new one
+  EXPECT_EQ(spares.spare.size(), 2u);
+}
 
 // A record given back is handed out again first, zeroed; records never overlap, across chunks too.
 TEST(RecordPool, ReusesGivenRecordsZeroedAndNeverOverlaps) {

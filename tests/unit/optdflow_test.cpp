@@ -16,6 +16,21 @@ std::string members(const bitset_t *s) {
   return out;
 }
 
+// A block's or a record's set, shown as the bit set of its members would be.
+std::string members(const numset_t *s) {
+  std::string out = std::to_string(s->items.empty() ? 0 : s->items.back() / 32 + 1) + ":";
+  for (unsigned i : s->items) out += " " + std::to_string(i);
+  return out;
+}
+
+// The definitions a block kills.
+std::string kill_members(const defuse_map_t *defs, const block_t *block) {
+  bitset_t *kill = opt_kill_set(defs, block);
+  std::string out = members(kill);
+  free_bitset(kill);
+  return out;
+}
+
 bitset_t *set_of(std::initializer_list<unsigned> bits) {
   bitset_t *s = alloc_bitset();
   for (unsigned b : bits) s_set_bit(s, b);
@@ -270,7 +285,7 @@ TEST_F(DataFlow, EmptyFunctionHasNoDefinitionsAndEmptyChains) {
   ocode_t *ret = I(ivzk_RETURN(0));
   analyse({{ret}});
   EXPECT_EQ(defs->count, 0u);
-  EXPECT_EQ(members(blocks->next->kill), "0:");
+  EXPECT_EQ(kill_members(defs, blocks->next), "0:");
 }
 
 // Chains: a use links to the definitions of its location that reach it.
@@ -412,10 +427,28 @@ TEST_F(DataFlow, LocationSetsEndAtTheirLastMember) {
   block_t *defines_x = blocks->next->next;
   ASSERT_EQ(defines_x->bblock, store);
   EXPECT_EQ(defs->count, 82u);
-  EXPECT_EQ(members(defines_x->kill), "2: 0 41");
+  EXPECT_EQ(kill_members(defs, defines_x), "2: 0 41");
   ocode_t *l3 = label();
   analyse({{to(l3), l3, I(ivzk_MOVWF(x, 0)), I(ivzk_RETURN(0))}});
-  EXPECT_EQ(members(blocks->next->next->kill), "1: 0");
+  EXPECT_EQ(kill_members(defs, blocks->next->next), "1: 0");
+}
+
+// A block's sets hold what reaches it, however many definitions the function has.
+TEST_F(DataFlow, BlockSetsHoldOnlyWhatReachesThem) {
+  std::vector<std::vector<ocode_t *>> body;
+  ocode_t *at = label();
+  for (int k = 0; k < 100; ++k) {
+    ocode_t *next = label();
+    body.push_back({at, I(ivzk_MOVLW(k)), I(ivzk_MOVWF(x, 0)), ocodeBLabel(OC_BRANCH, next, 1, kFile)});
+    at = next;
+  }
+  body.push_back({at, I(ivzk_RETURN(0))});
+  analyse(body);
+  block_t *last = blocks;
+  while (last->next->next != nullptr) last = last->next;
+  EXPECT_EQ(members(last->in), "7: 198 199");
+  EXPECT_TRUE(last->in->wide.empty());
+  EXPECT_EQ(members(last->prev->gen), "7: 198 199");
 }
 
 TEST_F(DataFlow, BlockSetsAndReachingSets) {
@@ -425,10 +458,10 @@ TEST_F(DataFlow, BlockSetsAndReachingSets) {
   // Definitions: 0 WREG (a), 1 x (b), 2 WREG (c); the second block is unreachable.
   block_t *first = blocks->next, *dead = first->next, *last = dead->next;
   EXPECT_EQ(members(first->gen), "1: 0 1");
-  EXPECT_EQ(members(first->kill), "1: 0 1 2");
+  EXPECT_EQ(kill_members(defs, first), "1: 0 1 2");
   EXPECT_EQ(members(dead->in), "0:");
   EXPECT_EQ(members(dead->out), "1: 2");
-  EXPECT_EQ(members(dead->kill), "1: 0 2");  // WREG only: not the kill set of the first block
+  EXPECT_EQ(kill_members(defs, dead), "1: 0 2");  // WREG only: not the kill set of the first block
   EXPECT_EQ(members(last->in), "1: 0 1 2");  // the unreachable block falls through to it
   bitset_t *at_b = opt_reaching_set(defs, first, b);
   EXPECT_EQ(members(at_b), "1: 0");

@@ -164,6 +164,23 @@ TEST_F(TailMerging, RolesAndTails) {
   }
 }
 
+// A partner many blocks further down is found as one close by would be.
+TEST_F(TailMerging, FarPartner) {
+  std::vector<ocode_t *> body{br(OC_BZ, "e"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j")};
+  std::string between;
+  for (int k = 0; k < 150; ++k) {
+    body.push_back(I(ivzk_MOVLW(10 + k)));
+    body.push_back(br(OC_BRANCH, "k"));
+    between += "movlw " + std::to_string(10 + k) + "; BRANCH->L; ";
+  }
+  for (ocode_t *oc : {L("e"), I(ivzk_MOVLW(2)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"), L("k"), ret(), L("j"), ret()})
+    body.push_back(oc);
+  int result = -1;
+  EXPECT_EQ(merged({body}, &result),
+            "BZ->L; movlw 1; BRANCH->L; " + between + "L; movlw 2; L; movwf x, 1; BRANCH->L; L*150; return 0; L; return 0");
+  EXPECT_EQ(result, 1);
+}
+
 // The split-off block takes the next number and the edges of the shared tail.
 TEST_F(TailMerging, SplitBlockTakesTheEdges) {
   block_t *blocks = blocks_of({{br(OC_BZ, "e"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"), L("e"),
