@@ -16,6 +16,7 @@
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
 #include "support/assert.h"
+#include "support/cerror.h"
 #include "support/mode.h"
 #include "target/kqinst.h"
 
@@ -29,7 +30,7 @@ void s_grow(bitset_t *set, unsigned words) {
   if (set->capacity < words) {
     const unsigned capacity = std::max(words, 2 * set->capacity);
     auto *bits = static_cast<uint32_t *>(std::realloc(set->bits, capacity * sizeof(uint32_t)));
-    VRC_ASSERT(bits != nullptr);
+    if (bits == nullptr) post_error(101);
     set->bits = bits;
     set->capacity = capacity;
   }
@@ -48,7 +49,7 @@ void s_make_empty(bitset_t *set) {
 
 bitset_t *alloc_bitset() {
   auto *set = static_cast<bitset_t *>(std::calloc(1, sizeof(bitset_t)));
-  VRC_ASSERT(set != nullptr);
+  if (set == nullptr) post_error(101);
   return set;
 }
 
@@ -139,7 +140,7 @@ bitset_t *symref_btree_find(symref_btree *tree, const sym_t *sym, int offset) {
 
 symref_btree *symref_btree_add(symref_btree *tree, sym_t *sym, int offset, bitset_t *set) {
   auto *node = static_cast<symref_btree *>(std::calloc(1, sizeof(symref_btree)));
-  VRC_ASSERT(node != nullptr);
+  if (node == nullptr) post_error(101);
   node->sym = sym;
   node->offset = offset;
   node->set = set;
@@ -489,7 +490,7 @@ namespace {
 defuse_map_t *s_new_map() {
   s_sort_pointer_regs();
   auto *map = static_cast<defuse_map_t *>(std::calloc(1, sizeof(defuse_map_t)));
-  VRC_ASSERT(map != nullptr);
+  if (map == nullptr) post_error(101);
   map->store = new defuse_store_t;
   map->store->loc_end.assign(NUM_FLAGS, 0);
   return map;
@@ -508,7 +509,7 @@ void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
   if (map->count == map->capacity) {
     map->capacity = std::max(128u, 2 * map->capacity);
     auto *grown = static_cast<defuse_ref_t **>(std::realloc(map->ref, map->capacity * sizeof(defuse_ref_t *)));
-    VRC_ASSERT(grown != nullptr);
+    if (grown == nullptr) post_error(101);
     map->ref = grown;
   }
   const unsigned number = map->count++;
@@ -904,7 +905,7 @@ bitset_t *s_alloc_sized(unsigned words) {
   bitset_t *set = alloc_bitset();
   if (words != 0) {
     set->bits = static_cast<uint32_t *>(std::calloc(words, sizeof(uint32_t)));
-    VRC_ASSERT(set->bits != nullptr);
+    if (set->bits == nullptr) post_error(101);
     set->capacity = words;
   }
   return set;
