@@ -256,10 +256,9 @@ int compiler_main(int argc, char **argv) {
   int status = _initialize_compiler(_source_file_name, _error_file_name, _object_file_name, processor);
   if (status != 0) return status;
   DefaultIncludePath = std::getenv("VRC_INCLUDE");
-  // A file already there under an output name is the user's: written over at most, never
-  // removed. Only what this run creates may go again.
+  // The error file is appended to: one already there holds the user's text and is never
+  // removed, only one this run creates.
   const bool error_file_found = platform_file_exists(efile);
-  const bool object_file_found = platform_file_exists(getObjectFileName());
   if (run_preprocessor(argv[0]) != 0) return 1;
   if (preprocess_only) return 0;
 
@@ -274,6 +273,8 @@ int compiler_main(int argc, char **argv) {
     return 1;
   }
   yyinitparse();
+  // An object of an earlier run must not outlive an error of this one.
+  platform_remove_file(getObjectFileName());
 
   try {
     run_stages();
@@ -282,8 +283,9 @@ int compiler_main(int argc, char **argv) {
   } catch (const std::bad_alloc &) {
     post_out_of_memory();
   }
-  // A build tool would take an object left after an error for up to date.
-  if (get_error_count() != 0 && !object_file_found) platform_remove_file(getObjectFileName());
+  // A build tool would take an object left after an error for up to date; any regular file
+  // of that name was removed above, so what stands there now is this run's.
+  if (get_error_count() != 0) platform_remove_file(getObjectFileName());
 
   _uninitialize_compiler();
   std::fclose(yyin);

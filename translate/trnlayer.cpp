@@ -326,20 +326,6 @@ pcodell_t *trnPragma(const pragma_t *pragma, long line, const char *file) {
     }
 
     default:
-      if (trnInFunction()) {
-        // The matcher places sections only between functions; in a body the pragma is refused
-        // like the interrupt and config pragmas, at its own line.
-        static const char *const names[] = {"", "code", "idata", "udata", "romdata"};
-        const int type = pragma->section.type;
-        const std::string text = std::string("\"#pragma ") +
-                                 (type >= CODE_SECTION && type <= ROMDATA_SECTION ? names[type] : "") +
-                                 "\" detected inside function body";
-        const int shown_line = yylineno;
-        yylineno = static_cast<int>(line);
-        post_error(1000, text.c_str());
-        yylineno = shown_line;
-        return ll_nop_statement(line, file);
-      }
       return ll_pragma(pragma, line, file);
   }
 }

@@ -32,8 +32,8 @@ run_result compile(const scratch_dir &dir, const std::string &prog, const std::v
 // What no run may print, whatever its input; out of memory alone may show its -internal- fatal.
 void expect_no_internal_exit(const run_result &r, bool out_of_memory = false) {
   for (const char *text : {"-internal-", "Bad terminal", "Internal compiler error", "unable to reduce"}) {
-    if (!out_of_memory || std::string(text) != "-internal-")
-      EXPECT_EQ((r.out + r.err).find(text), std::string::npos) << r.out << r.err;
+    if (out_of_memory && std::string(text) == "-internal-") continue;
+    EXPECT_EQ((r.out + r.err).find(text), std::string::npos) << r.out << r.err;
   }
   EXPECT_LT(r.status, 128) << "ended by a signal\n" << r.out << r.err;
 }
@@ -84,10 +84,6 @@ std::string too_many(const std::string &instruction) {
   return s;
 }
 
-std::string pragma_in_body(const std::string &pragma) {
-  return "int x;\nvoid f(void)\n{\n#pragma " + pragma + "\n  x = 1;\n}\n";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Driver, BadInput,
     ::testing::Values(
@@ -105,27 +101,41 @@ INSTANTIATE_TEST_SUITE_P(
                  {"t.o", "u.o"}},
         bad_case{"TooManyLineNumbers", too_many("nop"), {"t.c"}, "Error [1070] too many line numbers in section",
                  {"t.o"}},
-        // Files found under the output names are the user's: neither is removed.
-        bad_case{"ErrorInAFunctionWithOutputsFound", pragma_in_body("code"), {"-fe=e.log", "-fo=x.o", "t.c"},
-                 "\"#pragma code\" detected inside function body", {"t.o", "t.err"},
+        // An error file found is appended to, never removed; an object of an earlier run goes.
+        bad_case{"ErrorWithOutputsFound", "void f(void) { x = ; }\n", {"-fe=e.log", "-fo=x.o", "t.c"},
+                 ":1:Error [1100] syntax error", {"x.o", "t.o", "t.err"},
                  [](const scratch_dir &d) {
                    d.write("e.log", "the user's log\n");
                    d.write("x.o", "an object of an earlier run");
                  },
-                 {"x.o", "e.log"}},
+                 {"e.log"}},
         bad_case{"TooManyRelocations", too_many("movwf x, 1"), {"t.c"},
                  "Error [1071] too many relocations in section '.code_t.o'", {"t.o"}},
         bad_case{"ConstantTooLarge", "long x = " + repeat("9", 1000) + ";\n", {"t.c"},
                  ":1:Error [1000] integer constant too large for any integer type", {"t.o"}},
-        bad_case{"CodePragmaInABody", pragma_in_body("code other"), {"t.c"},
-                 ":4:Error [1000] \"#pragma code\" detected inside function body", {"t.o"}},
-        bad_case{"RomdataPragmaInABody", pragma_in_body("romdata"), {"t.c"},
-                 ":4:Error [1000] \"#pragma romdata\" detected inside function body", {"t.o"}},
-        bad_case{"UdataPragmaInABody", pragma_in_body("udata u=0x300"), {"t.c"},
-                 ":4:Error [1000] \"#pragma udata\" detected inside function body", {"t.o"}},
         bad_case{"TypedefFunctionDefinition", "typedef void f(void) { }\n", {"t.c"}, ":1:Error [1100] syntax error",
                  {"t.o"}}),
     [](const ::testing::TestParamInfo<bad_case> &info) { return info.param.name; });
+
+// A section pragma in a body takes effect where it stands, never reaching the matcher: code
+// from the next function on, data from the next declaration.
+TEST(BadPaths, SectionPragmaInABodyTakesEffectForTheNextFunction) {
+  const std::string source =
+      "int x;\nvoid f(void)\n{\n  if (x) {\n#pragma code other\n    x = 1;\n  }\n"
+      "#pragma romdata rd\n}\nvoid g(void)\n{\n  x = 2;\n}\nrom char r = 1;\n";
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    dir.write("t.c", source);
+    const run_result r = compile(dir, prog, {"t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    expect_no_internal_exit(r);
+    const run_result d = run_in(dir.path, {program("coffdump"), "t.o"});
+    for (const char *part : {"Section[4]: .code_t.o\n", "Section[5]: other\n", "Section[6]: rd\n",
+                             "'f' n_value=0x0 n_scnum=4 ", "'g' n_value=0x0 n_scnum=5 ", "'r' n_value=0x0 n_scnum=6 "})
+      EXPECT_NE(d.out.find(part), std::string::npos) << part << "\n" << d.out;
+  }
+}
 
 // A device or FIFO named as an output file is written in place or left alone, never removed;
 // the device is made here, never one of the machine's own.
