@@ -990,9 +990,6 @@ void s_write() {
   } catch (const std::bad_alloc &) {
     post_error(101);
   }
-  // After 1070 or 1071 a section lacks its line numbers or relocations: no file is better than
-  // one a build tool would take for a good object.
-  if (get_error_count() != 0) return;
   coff_preWrite(cOutput);
   // A failed write must not pass unnoticed: the run fails and no partial file stays behind.
   if (!coff_write(cOutput)) {
