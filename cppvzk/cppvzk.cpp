@@ -364,10 +364,9 @@ int main(int argc, char **argv) {
   reporter rep(opt);
   auto give_up = [&]() {
     // A stale output would pass for this run's result.
-    if (!opt.output.empty()) {
-      std::error_code ec;
-      fs::remove(opt.output, ec);
-    }
+    // Only a regular file: a device or FIFO of that name is the user's.
+    std::error_code ec;
+    if (!opt.output.empty() && fs::is_regular_file(opt.output, ec)) fs::remove(opt.output, ec);
     return 1;
   };
 

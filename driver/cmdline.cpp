@@ -380,5 +380,12 @@ int cmd_parse_args() {
     source_name = arg;
     _source_file_name = source_name.c_str();
   }
+  // One run compiles one file: a second one is refused rather than left uncompiled unseen.
+  if (poptPeekArg(context) != nullptr) {
+    char text[128];
+    retrieve_message(1033, text, sizeof text);
+    std::printf("Error [1033] %s\n", text);
+    result = 0;
+  }
   return result;
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,28 @@ void signoff() {
 
 static void free_string_element(void *element) { std::free(*static_cast<char **>(element)); }
 
+// The run writes the preprocessed, error and object files and removes some of them again: none
+// of the four may be another, or the source would be overwritten and what the run has just
+// written removed. A device or FIFO named twice is only written to, which is harmless.
+static bool files_are_distinct() {
+  const struct {
+    const char *role;
+    std::string path;
+  } files[] = {{"source file", yyfilename},
+               {"preprocessed file", pfile},
+               {"error file", efile},
+               {"object file", getObjectFileName()}};
+  for (size_t j = 1; j < std::size(files); ++j)
+    for (size_t i = 0; i < j; ++i) {
+      if (!platform_same_file(files[i].path, files[j].path)) continue;
+      if (platform_is_special_file(files[i].path) && platform_is_special_file(files[j].path)) continue;
+      std::fprintf(stderr, "Error: the %s '%s' is also the %s\n", files[j].role,
+                   files[j].path.c_str(), files[i].role);
+      return false;
+    }
+  return true;
+}
+
 int _initialize_compiler(const char *source, const char *error_name, const char *object_name,
                          int processor_number) {
   VRC_ASSERT(source != nullptr && *source != '\0');
@@ -78,8 +102,9 @@ int _initialize_compiler(const char *source, const char *error_name, const char 
     std::fprintf(stderr, "Error: unable to locate '%s'\n", source);
     return 1;
   }
+  if (!files_are_distinct()) return 1;
   dependent_file_list = list_create(sizeof(char *));
-  VRC_ASSERT(dependent_file_list != nullptr);
+  if (dependent_file_list == nullptr) post_error(101);
   return 0;
 }
 
@@ -231,9 +256,13 @@ int compiler_main(int argc, char **argv) {
   int status = _initialize_compiler(_source_file_name, _error_file_name, _object_file_name, processor);
   if (status != 0) return status;
   DefaultIncludePath = std::getenv("VRC_INCLUDE");
+  // The error file is appended to: one already there holds the user's text and is never
+  // removed, only one this run creates.
+  const bool error_file_found = platform_file_exists(efile);
   if (run_preprocessor(argv[0]) != 0) return 1;
   if (preprocess_only) return 0;
 
+  error_file_removable(!error_file_found);
   if (error_init(efile.c_str()) != 0) {
     std::printf("unable to open file %s", efile.c_str());
     return 1;
@@ -244,13 +273,19 @@ int compiler_main(int argc, char **argv) {
     return 1;
   }
   yyinitparse();
+  // An object of an earlier run must not outlive an error of this one.
   platform_remove_file(getObjectFileName());
 
   try {
     run_stages();
   } catch (const compile_abort &) {
     // A fatal diagnostic or the error limit: the remaining stages are skipped.
+  } catch (const std::bad_alloc &) {
+    post_out_of_memory();
   }
+  // A build tool would take an object left after an error for up to date; any regular file
+  // of that name was removed above, so what stands there now is this run's.
+  if (get_error_count() != 0) platform_remove_file(getObjectFileName());
 
   _uninitialize_compiler();
   std::fclose(yyin);

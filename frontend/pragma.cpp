@@ -182,7 +182,7 @@ static bool is_protected(const char *name) {
 
 static void add_save_name(pragma_t *pragma, int kind, char *name) {
   auto *item = static_cast<save_name_t *>(std::calloc(1, sizeof(save_name_t)));
-  VRC_ASSERT(item != nullptr);
+  if (item == nullptr) post_error(101);
   item->kind = kind;
   item->name = name;
   item->next = pragma->interrupt.save_list;
@@ -300,7 +300,7 @@ config_assignment_t *s_locate_setting(const char *name) {
   const config_setting_t *setting = pragma_config_find_setting(name, &byte);
   if (!setting) return nullptr;
   auto *assignment = static_cast<config_assignment_t *>(std::calloc(1, sizeof(config_assignment_t)));
-  VRC_ASSERT(assignment != nullptr);
+  if (assignment == nullptr) post_error(101);
   assignment->byte = byte;
   assignment->setting = setting;
   return assignment;

@@ -50,3 +50,7 @@ void yyresetlex();
 // flex's in-memory input, for tests.
 struct yy_buffer_state;
 yy_buffer_state *yy_scan_string(const char *text);
+
+// flex's own failures end the run with status 2, except running out of memory: that is
+// message 101, as for every other failed allocation.
+void scanner_out_of_memory(const char *text);

@@ -69,7 +69,7 @@ int s_config_counter = 0;
 char *s_strdup(const char *s) {
   VRC_ASSERT(s != nullptr);
   char *copy = strdup(s);
-  VRC_ASSERT(copy != nullptr);
+  if (copy == nullptr) post_error(101);
   return copy;
 }
 
@@ -77,7 +77,7 @@ char *s_strdup(const std::string &s) { return s_strdup(s.c_str()); }
 
 sym_t *s_new_entry(int kind) {
   sym_t *sym = static_cast<sym_t *>(std::calloc(1, sizeof(sym_t)));
-  VRC_ASSERT(sym != nullptr);
+  if (sym == nullptr) post_error(101);
   sym->type = kind;
   s_entries.push_back(sym);
   return sym;
@@ -116,9 +116,9 @@ void s_release_label(void *element) { std::free(static_cast<sym_t *>(element)->n
 void s_open_scope(scope_t **ns, int element_size, int key_size, hash_fn hash,
                   hash_compare_fn compare, hash_release_fn release) {
   scope_t *scope = static_cast<scope_t *>(std::calloc(1, sizeof(scope_t)));
-  VRC_ASSERT(scope != nullptr);
+  if (scope == nullptr) post_error(101);
   scope->tbl = hash_create(element_size, key_size, SCOPE_BUCKETS);
-  VRC_ASSERT(scope->tbl != nullptr);
+  if (scope->tbl == nullptr) post_error(101);
   hash_set_hash(scope->tbl, hash);
   hash_set_compare(scope->tbl, compare);
   s_tables.push_back({scope->tbl, release});
@@ -398,7 +398,7 @@ tag_t *sym_declare_tag(const char *name, int kind) {
   VRC_ASSERT(s_tag_namespace != nullptr);
   char *copy = s_strdup(name);
   tag_t *tag = static_cast<tag_t *>(hash_add(s_tag_namespace->tbl, &copy));
-  VRC_ASSERT(tag != nullptr);
+  if (tag == nullptr) post_error(101);
   tag->kind = kind;
   return tag;
 }
@@ -426,7 +426,7 @@ sym_t *sym_create_label(const char *name) {
   label.type = LABEL;
   label.name = s_strdup(name);
   sym_t *entry = static_cast<sym_t *>(hash_add(s_label_namespace->tbl, &label));
-  VRC_ASSERT(entry != nullptr);
+  if (entry == nullptr) post_error(101);
   return entry;
 }
 
@@ -493,7 +493,7 @@ void sym_add_call(sym_t *caller, sym_t *callee) {
     }
   }
   auto *c = static_cast<call_record_t *>(std::calloc(1, sizeof(call_record_t)));
-  VRC_ASSERT(c != nullptr);
+  if (c == nullptr) post_error(101);
   c->type = kind;
   c->callee = callee;
   c->count = 1;

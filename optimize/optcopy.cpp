@@ -9,6 +9,7 @@
 #include "frontend/type.h"
 #include "optimize/optblock.h"
 #include "support/assert.h"
+#include "support/cerror.h"
 #include "target/kqinst.h"
 
 // Both passes walk one block keeping a list of facts about byte locations: copy propagation
@@ -288,7 +289,7 @@ fact_t *s_push(pass_t &p, sym_t *dst, int dst_off, int kind) {
     *f = fact_t{};
   } else {
     f = static_cast<fact_t *>(std::calloc(1, sizeof(fact_t)));
-    VRC_ASSERT(f != nullptr);
+    if (f == nullptr) post_error(101);
   }
   f->dst = dst;
   f->dst_off = dst_off;

@@ -17,6 +17,7 @@
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
 #include "support/assert.h"
+#include "support/cerror.h"
 #include "support/pool.h"
 #include "support/mode.h"
 #include "target/kqinst.h"
@@ -31,7 +32,7 @@ void s_grow(bitset_t *set, unsigned words) {
   if (set->capacity < words) {
     const unsigned capacity = std::max(words, 2 * set->capacity);
     auto *bits = static_cast<uint32_t *>(std::realloc(set->bits, capacity * sizeof(uint32_t)));
-    VRC_ASSERT(bits != nullptr);
+    if (bits == nullptr) post_error(101);
     set->bits = bits;
     set->capacity = capacity;
   }
@@ -50,7 +51,7 @@ void s_make_empty(bitset_t *set) {
 
 bitset_t *alloc_bitset() {
   auto *set = static_cast<bitset_t *>(std::calloc(1, sizeof(bitset_t)));
-  VRC_ASSERT(set != nullptr);
+  if (set == nullptr) post_error(101);
   return set;
 }
 
@@ -141,7 +142,7 @@ bitset_t *symref_btree_find(symref_btree *tree, const sym_t *sym, int offset) {
 
 symref_btree *symref_btree_add(symref_btree *tree, sym_t *sym, int offset, bitset_t *set) {
   auto *node = static_cast<symref_btree *>(std::calloc(1, sizeof(symref_btree)));
-  VRC_ASSERT(node != nullptr);
+  if (node == nullptr) post_error(101);
   node->sym = sym;
   node->offset = offset;
   node->set = set;
@@ -471,7 +472,7 @@ namespace {
 defuse_map_t *s_new_map() {
   s_sort_pointer_regs();
   auto *map = static_cast<defuse_map_t *>(std::calloc(1, sizeof(defuse_map_t)));
-  VRC_ASSERT(map != nullptr);
+  if (map == nullptr) post_error(101);
   map->store = new defuse_store_t;
   map->store->loc_end.assign(NUM_FLAGS, 0);
   return map;
@@ -490,7 +491,7 @@ void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
   if (map->count == map->capacity) {
     map->capacity = std::max(128u, 2 * map->capacity);
     auto *grown = static_cast<defuse_ref_t **>(std::realloc(map->ref, map->capacity * sizeof(defuse_ref_t *)));
-    VRC_ASSERT(grown != nullptr);
+    if (grown == nullptr) post_error(101);
     map->ref = grown;
   }
   const unsigned number = map->count++;

@@ -31,10 +31,10 @@ varlocate_item_t *s_var_locate_list = nullptr;
 
 static varlocate_item_t *new_item(int kind, const char *name) {
   auto *item = static_cast<varlocate_item_t *>(std::calloc(1, sizeof(varlocate_item_t)));
-  VRC_ASSERT(item != nullptr);
+  if (item == nullptr) post_error(101);
   item->kind = kind;
   item->name = strdup(name);
-  VRC_ASSERT(item->name != nullptr);
+  if (item->name == nullptr) post_error(101);
   return item;
 }
 
@@ -48,7 +48,7 @@ void opt_varlocate_bank(const char *name, int bank) {
 void opt_varlocate_section(const char *name, const char *section) {
   varlocate_item_t *item = new_item(VARLOCATE_SECTION, name);
   item->data.sname = strdup(section);
-  VRC_ASSERT(item->data.sname != nullptr);
+  if (item->data.sname == nullptr) post_error(101);
   item->next = s_var_locate_list;
   s_var_locate_list = item;
 }
@@ -78,7 +78,7 @@ void s_apply_varlocate() {
     switch (item->kind) {
       case VARLOCATE_SECTION: {
         char *name = strdup(item->data.sname);
-        VRC_ASSERT(name != nullptr);
+        if (name == nullptr) post_error(101);
         std::free(sym->data.var.section_name);
         sym->data.var.section_name = name;
         sym->data.var.locate |= SYM_LOCATE_SECTION;
@@ -264,7 +264,7 @@ flist_t *s_build_function_list(ocode_t *first) {
       continue;
     }
     auto *item = static_cast<flist_t *>(std::calloc(1, sizeof(flist_t)));
-    VRC_ASSERT(item != nullptr);
+    if (item == nullptr) post_error(101);
     item->sym = oc->data.funct.sym;
     item->bfunct = oc;
     item->prev = tail;

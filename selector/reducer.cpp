@@ -235,6 +235,7 @@ void generate_code(stmt_t *list) {
       if (tree->data.section.scn->type == CODE_SECTION) scn = tree->data.section.scn;
       continue;
     }
+    section_t *next_scn = scn;
     if (tree->opcode != I_BFUNCT) {
       s_select(tree);
       VRC_ASSERT(s_attrib_stack[0].ilist == NULL);
@@ -256,6 +257,12 @@ void generate_code(stmt_t *list) {
     ocode_t *body = nullptr;
     ocode_t *last = nullptr;  // of body: each statement's code joins there
     for (stmt = stmt->next; stmt != nullptr && stmt->tree->opcode != I_EFUNCT; stmt = stmt->next) {
+      // A section pragma in a body takes effect where it stands: a data section from the next
+      // declaration (translation has entered it), a code section from the next function.
+      if (stmt->tree->opcode == I_SECTION) {
+        if (stmt->tree->data.section.scn->type == CODE_SECTION) next_scn = stmt->tree->data.section.scn;
+        continue;
+      }
       ocode_t *code = s_select(stmt->tree);
       if (code == nullptr) continue;
       if (body == nullptr)
@@ -271,6 +278,7 @@ void generate_code(stmt_t *list) {
                                       file, end->line, end->file));
     s_append(scn, s_select(end));
     if (interrupt != nullptr) tmp_exit_int(interrupt->tmp_section);
+    scn = next_scn;
   }
   tmp_exit_main();
 }

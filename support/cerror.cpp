@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "support/assert.h"
@@ -16,6 +17,11 @@ static int error_count, warning_count, message_count;
 static hash_t *suppressed_messages_table;
 static FILE *ferrptr;
 static std::string efilename;
+static bool out_of_memory_posted;
+static bool removable = true;
+// The path shown with a diagnostic: a buffer of its own, since message 101 is posted when
+// memory has run out and its formatting must not allocate.
+static char shown_path[4096];
 
 int message_level(long n) {
   if (n < 1000) return 0;
@@ -31,7 +37,11 @@ void cerror_reset() {
   hash_free(suppressed_messages_table, nullptr);
   suppressed_messages_table = nullptr;
   error_count = warning_count = message_count = 0;
+  out_of_memory_posted = false;
+  removable = true;
 }
+
+void error_file_removable(bool r) { removable = r; }
 
 int error_init(const char *path) {
   efilename = path;
@@ -46,7 +56,7 @@ void error_uninit() {
   suppressed_messages_table = nullptr;
   bool keep = error_count != 0 || (warning_count != 0 && error_level > 1) ||
               (message_count != 0 && error_level > 2);
-  if (!keep && !efilename.empty()) platform_remove_file(efilename);
+  if (!keep && removable && !efilename.empty()) platform_remove_file(efilename);
 }
 
 int get_error_count() { return error_count; }
@@ -56,7 +66,7 @@ int get_message_count() { return message_count; }
 void suppress_message(long n) {
   if (!suppressed_messages_table) {
     suppressed_messages_table = hash_create(4, 4, 32);
-    VRC_ASSERT(suppressed_messages_table != nullptr);
+    if (suppressed_messages_table == nullptr) post_error(101);
   }
   int32_t key = static_cast<int32_t>(n);
   void *slot = hash_add(suppressed_messages_table, &key);
@@ -95,9 +105,19 @@ void post_error(int n, ...) {
   va_end(args);
 }
 
+static const char *absolute_yyfilename() {
+  try {
+    std::snprintf(shown_path, sizeof shown_path, "%s", platform_absolute_path(yyfilename).c_str());
+  } catch (const std::bad_alloc &) {
+    std::snprintf(shown_path, sizeof shown_path, "%s", yyfilename.c_str());
+  }
+  return shown_path;
+}
+
 void vpost_error(int n, va_list args) {
-  std::string path = platform_absolute_path(yyfilename);
+  const char *path = absolute_yyfilename();
   if (is_message_suppressed(n)) return;
+  if (n == 101) out_of_memory_posted = true;
   const message_t *m = find_message(n);
   const char *text = m ? m->text : "unknown diagnostic";
   int level = message_level(n);
@@ -111,10 +131,10 @@ void vpost_error(int n, va_list args) {
   if (level <= error_level) {
     va_list again;
     va_copy(again, args);
-    _err_output(stdout, "%s:%ld:%s [%ld] ", path.c_str(), static_cast<long>(yylineno),
+    _err_output(stdout, "%s:%ld:%s [%ld] ", path, static_cast<long>(yylineno),
                 level_names[level], static_cast<long>(n));
     _err_output(ferrptr, "%s", level_names[level]);
-    _err_output(ferrptr, "[%d] %s %d : ", n, path.c_str(), yylineno);
+    _err_output(ferrptr, "[%d] %s %d : ", n, path, yylineno);
     vprint_error(stdout, text, args);
     vprint_error(ferrptr, text, again);
     va_end(again);
@@ -122,6 +142,15 @@ void vpost_error(int n, va_list args) {
     print_error(ferrptr, "\n");
   }
   if (level == 0 || error_count >= maxerror) throw compile_abort();
+}
+
+void post_out_of_memory() {
+  if (out_of_memory_posted) return;
+  out_of_memory_posted = true;
+  try {
+    post_error(101);
+  } catch (const compile_abort &) {
+  }
 }
 
 void retrieve_message(int n, char *buffer, int size) {

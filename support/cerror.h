@@ -9,6 +9,8 @@ struct compile_abort {};
 constexpr int maxerror = 25;
 
 int error_init(const char *path);
+// Whether error_uninit may remove the error file: not when the run found it already there.
+void error_file_removable(bool removable);
 void error_uninit();
 int get_error_count();
 int get_warning_count();
@@ -18,6 +20,9 @@ int is_message_suppressed(long n);
 void post_error(int n, ...);
 void vpost_error(int n, va_list args);
 void retrieve_message(int n, char *buffer, int size);
+// Fatal 101 once per run, for an allocation that failed where no diagnostic could be posted
+// (std::bad_alloc caught by the driver); never throws, never allocates.
+void post_out_of_memory();
 void yyerror(const char *text, ...);
 void yywarning(const char *text, ...);
 void yymessage(const char *text, ...);

@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,8 +74,29 @@ bool platform_file_exists(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// Files only: a directory of the same name is the user's, never ours to delete.
-void platform_remove_file(const std::string &path) { unlink(path.c_str()); }
+// Regular files only: a directory, device or FIFO of the same name is the user's, never ours
+// to delete.
+void platform_remove_file(const std::string &path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+}
+
+bool platform_is_special_file(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+bool platform_same_file(const std::string &a, const std::string &b) {
+  struct stat sa, sb;
+  const bool has_a = stat(a.c_str(), &sa) == 0, has_b = stat(b.c_str(), &sb) == 0;
+  if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (has_a != has_b) return false;
+  std::error_code ea, eb;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(platform_absolute_path(a), ea);
+  const std::filesystem::path cb = std::filesystem::weakly_canonical(platform_absolute_path(b), eb);
+  if (ea || eb) return platform_absolute_path(a) == platform_absolute_path(b);
+  return ca == cb;
+}
 
 static const char *last_separator(const char *path) {
   const char *s = std::strrchr(path, '/');
@@ -107,6 +129,12 @@ size_t platform_tune_heap() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  // Under a tight address-space limit the heap grows as it goes: growing it far ahead could
+  // only fail, or leave too little for the compile.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < (rlim_t(1) << 30))
+    return 0;
   // The heap grows once, far ahead, into memory asked for huge pages: the
   // optimizer touches tens of megabytes, and a fault per small page cost
   // about as much as the work itself. Untouched memory costs nothing.

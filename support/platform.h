@@ -24,7 +24,14 @@ std::string platform_cwd();
 // Absolute form of a path relative to the current directory (not resolving links).
 std::string platform_absolute_path(const std::string &path);
 bool platform_file_exists(const std::string &path);
+// Removes path only when it names a regular file: a device, FIFO or directory of that name is
+// written in place or left alone, never removed.
 void platform_remove_file(const std::string &path);
+// Whether path exists and is something other than a regular file.
+bool platform_is_special_file(const std::string &path);
+// Whether two paths name one file: the same device and inode where both exist, else the same
+// path once links and "." and ".." are resolved.
+bool platform_same_file(const std::string &a, const std::string &b);
 
 // Directory part of path with a trailing separator; "./" when path has none.
 size_t pathdir(char *dst, const char *path, size_t size);

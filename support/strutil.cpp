@@ -5,21 +5,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/assert.h"
+#include "support/cerror.h"
 
 static constexpr size_t block = 512;
 
 char *strcatdyn(char *string, const char *tail) {
   if (!string) {
     string = static_cast<char *>(std::calloc(block, 1));
-    VRC_ASSERT(string != nullptr);
+    if (string == nullptr) post_error(101);
   }
   size_t len = std::strlen(string), add = std::strlen(tail);
   size_t capacity = (len / block + 1) * block;
   while (len + add + 1 > capacity) {
     capacity += block;
     char *grown = static_cast<char *>(std::realloc(string, capacity));
-    VRC_ASSERT(grown != nullptr);
+    if (grown == nullptr) post_error(101);
     string = grown;
   }
   std::memcpy(string + len, tail, add + 1);

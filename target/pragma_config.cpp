@@ -65,7 +65,7 @@ void pragma_config_generate_info() {
     sym_t *sym = sym_config_symbol();
     VRC_ASSERT(sym != nullptr);
     idata_t *item = static_cast<idata_t *>(std::calloc(1, sizeof(idata_t)));
-    VRC_ASSERT(item != nullptr);
+    if (item == nullptr) post_error(101);
     item->type = VALUE_INITIALIZER;
     item->data.value = byte.value;
     sym->data.var.init = item;

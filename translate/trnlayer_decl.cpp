@@ -450,7 +450,9 @@ int trnResolveSclass(typehl_t *declared) {
       case D_OVERLAY: found = OVERLAY; break;
       case D_AUTO:
       case D_REGISTER: found = AUTO; break;
-      case D_TYPEDEF: post_error(100, "unhandled typedef declaration"); continue;
+      // Only a declaration the parser did not take as a typedef gets here, such as a function
+      // definition written with typedef: an invalid function type definition.
+      case D_TYPEDEF: post_error(1100); continue;
       default: continue;
     }
     if (sclass != 0) post_error(1160);

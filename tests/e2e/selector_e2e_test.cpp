@@ -107,12 +107,13 @@ TEST(SelectorE2E, EmptyFunctionsLabelsGotosAssemblyAndPragmas) {
   EXPECT_EQ(code_of(r.out, "f"), "bra -1\nreturn 0\n");
 }
 
-// A section statement can stand only between functions: the matcher has no rule for it.
-TEST(SelectorE2E, SectionPragmaInsideABodyIsFatal) {
+// A section statement reaches the matcher only between functions (it has no rule for one in a
+// body): in a body it takes effect for the next function.
+TEST(SelectorE2E, SectionPragmaInsideABodyIsNotSelected) {
   scratch_dir dir;
   const run_result r = compile(dir, "void f(void)\n{\n#pragma code other\n}\n", {});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("Bad terminal I_SECTION\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Bad terminal"), std::string::npos) << r.out;
 }
 
 // ---- Calls --------------------------------------------------------------------------------------

@@ -13,20 +13,27 @@ vrcvzk-nonextended, with the default options and with -O-, each compile under th
 
 Each compile falls in one kind:
   clean        exit status 0
-  diagnostic   the errors were numbered messages (or the parser's "yacc stack overflow")
-  internal     the internal consistency check ("Internal compiler error") or a -internal- fatal
+  numbered     the errors were numbered messages (or the parser's "yacc stack overflow")
+  preprocessor the preprocessor's own texts (its unnumbered "Error:" lines) stopped the run
+  internal     an internal consistency exit: "Internal compiler error", a -internal- fatal, the
+               matcher's "Bad terminal" or the reducer's "unable to reduce tree"; counted here even
+               when a numbered message stands beside it
   sanitizer    an AddressSanitizer or UndefinedBehaviorSanitizer report (leaks are not checked:
                what lives until the program ends is freed only then, as in the other tests)
   signal       ended by a signal without a sanitizer report
   timeout      still running at the time limit
-The inputs of the last four kinds are kept in the --keep directory as KIND-PROGRAM-N.c with the
+  other        a non-zero status without any of these texts
+The inputs of the last five kinds are kept in the --keep directory as KIND-PROGRAM-N.c with the
 options and the output beside them (.txt). The summary prints the count of each kind per
-program; the exit status is 1 when a sanitizer report or a signal was seen.
+program; the exit status is 1 when an internal exit, a sanitizer report, a signal or a time-out
+was seen.
 """
 import argparse, os, random, re, shutil, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-KINDS = ["clean", "diagnostic", "internal", "sanitizer", "signal", "timeout"]
+KINDS = ["clean", "numbered", "preprocessor", "internal", "sanitizer", "signal", "timeout", "other"]
+BAD = ("internal", "sanitizer", "signal", "timeout", "other")
+INTERNAL = ("Internal compiler error", "-internal-", "Bad terminal", "unable to reduce tree")
 PROGRAMS = ["vrcvzk-extended", "vrcvzk-nonextended"]
 
 KEYWORDS = ["int", "char", "unsigned", "signed", "long", "short", "void", "static", "extern",
@@ -173,13 +180,17 @@ def classify(rc, out):
         return "timeout"
     if re.search(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:", out):
         return "sanitizer"
-    if "Internal compiler error" in out or "-internal-" in out:
+    if any(text in out for text in INTERNAL):
         return "internal"
     if rc < 0:
         return "signal"
     if rc == 0:
         return "clean"
-    return "diagnostic"
+    if re.search(r":(Fatal|Error|Warning|Message) \[\d+\] ", out) or ":Error: yacc stack overflow" in out:
+        return "numbered"
+    if re.search(r":(Error|Warning): ", out):
+        return "preprocessor"
+    return "other"
 
 
 def compile_one(build, program, source, options, timeout):
@@ -241,7 +252,7 @@ def main():
         for done, (n, results) in enumerate(pool.map(job, range(len(inputs))), 1):
             for program, options, kind, out in results:
                 counts[program][kind] += 1
-                if kind in ("internal", "sanitizer", "signal", "timeout"):
+                if kind in BAD:
                     stem = os.path.join(a.keep, "%s-%s-%d" % (kind, program, n))
                     with open(stem + ".c", "w", encoding="utf-8") as f:
                         f.write(inputs[n])
@@ -250,7 +261,7 @@ def main():
             if done % 50 == 0:  # a run stopped early still has its figures
                 summary(done, a.seed, counts, sys.stderr)
     summary(len(inputs), a.seed, counts, sys.stdout)
-    bad = sum(counts[p][k] for p in PROGRAMS for k in ("sanitizer", "signal"))
+    bad = sum(counts[p][k] for p in PROGRAMS for k in BAD if k != "other")
     return 1 if bad else 0
 
 

@@ -923,9 +923,28 @@ TEST_F(StatementDriver, BrokenStatementLists) {
   use_recording();
   EXPECT_DEATH(select({N(I_NOP)}), kDeath);
   EXPECT_DEATH(select({funct(I_BFUNCT, f)}), kDeath);
-  EXPECT_EXIT((dup2(2, 1), select({funct(I_BFUNCT, f), section_stmt(sym_get_default_code_section()),
-                                   funct(I_EFUNCT, f)})),
-              ::testing::ExitedWithCode(1), "^Bad terminal I_SECTION\n$");
+}
+
+// A code section met inside a body is never given to the matcher: it takes effect for the
+// next function, as it would standing after this one.
+TEST_F(StatementDriver, ASectionInABodyTakesEffectForTheNextFunction) {
+  use_driver_actions();
+  section_t *dflt = sym_get_default_code_section();
+  sections.push_back(dflt);
+  section_t *other = section(CODE_SECTION, "other"), *data = section(UDATA_SECTION, "vars");
+  sym_t *f = function("f"), *g = function("g");
+  select({funct(I_BFUNCT, f), N(I_NOP), section_stmt(other), section_stmt(data), N(I_NOP), funct(I_EFUNCT, f),
+          funct(I_BFUNCT, g), funct(I_EFUNCT, g)});
+  std::vector<std::string> code = kinds(dflt->code);
+  ASSERT_GE(code.size(), 4u);
+  EXPECT_EQ(code.front(), "begin f");
+  EXPECT_EQ(code.back(), "end f");
+  EXPECT_EQ(std::count(code.begin(), code.end(), "nop 5"), 2);
+  code = kinds(other->code);
+  ASSERT_GE(code.size(), 2u);
+  EXPECT_EQ(code.front(), "begin g");
+  EXPECT_EQ(data->code, nullptr);
+  EXPECT_STREQ(g->data.var.section_name, "other");
 }
 
 }  // namespace

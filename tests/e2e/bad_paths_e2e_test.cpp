@@ -1,0 +1,202 @@
+// Inputs and paths a new user gets wrong: no file of theirs is lost, no error passes with
+// status 0, and no internal consistency exit is reached; the same in both programs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const char *const programs[] = {"vrcvzk-extended", "vrcvzk-nonextended"};
+const std::string kSource = "int x;\nvoid main(void)\n{\n  x = 1;\n}\n";
+
+std::string repeat(const std::string &s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+run_result compile(const scratch_dir &dir, const std::string &prog, const std::vector<std::string> &args) {
+  std::vector<std::string> argv{program(prog)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
+}
+
+// What no run may print, whatever its input; out of memory alone may show its -internal- fatal.
+void expect_no_internal_exit(const run_result &r, bool out_of_memory = false) {
+  for (const char *text : {"-internal-", "Bad terminal", "Internal compiler error", "unable to reduce"}) {
+    if (out_of_memory && std::string(text) == "-internal-") continue;
+    EXPECT_EQ((r.out + r.err).find(text), std::string::npos) << r.out << r.err;
+  }
+  EXPECT_LT(r.status, 128) << "ended by a signal\n" << r.out << r.err;
+}
+
+struct bad_case {
+  std::string name;
+  std::string source;               // t.c
+  std::vector<std::string> args;    // t.c is not added
+  std::string message;              // in standard output or standard error
+  std::vector<std::string> absent;  // files the run must not leave
+  std::function<void(const scratch_dir &)> setup = nullptr;
+  std::vector<std::string> kept = {};  // files of the setup the run may only append to
+};
+
+void PrintTo(const bad_case &c, std::ostream *os) { *os << c.name; }
+
+class BadInput : public ::testing::TestWithParam<bad_case> {};
+
+TEST_P(BadInput, RefusedWithAMessageAndNothingLost) {
+  const bad_case &c = GetParam();
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    dir.write("t.c", c.source);
+    if (c.setup) c.setup(dir);
+    std::vector<std::string> before;
+    for (const std::string &name : c.kept) before.push_back(dir.read(name));
+    const run_result r = compile(dir, prog, c.args);
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
+    expect_no_internal_exit(r);
+    EXPECT_EQ(dir.read("t.c"), c.source);
+    for (const std::string &name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
+    for (size_t i = 0; i < c.kept.size(); ++i) {
+      ASSERT_TRUE(dir.exists(c.kept[i])) << c.kept[i];
+      EXPECT_EQ(dir.read(c.kept[i]).substr(0, before[i].size()), before[i]) << c.kept[i];
+    }
+  }
+}
+
+// 66 functions of 1,000 instructions in one code section: more line numbers than the object
+// format holds, and with an operand each, more relocations too.
+std::string too_many(const std::string &instruction) {
+  std::string s = "char x;\n";
+  for (int f = 0; f < 66; ++f)
+    s += "void f" + std::to_string(f) + "(void)\n{\n_asm\n" + repeat(repeat(instruction + " ", 100) + "\n", 10) +
+         "_endasm\n}\n";
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, BadInput,
+    ::testing::Values(
+        bad_case{"ErrorFileIsTheSource", kSource, {"-fe=t.c", "t.c"}, "the error file 't.c' is also the source file", {"t.o"}},
+        bad_case{"ObjectFileIsTheSource", kSource, {"-fo=t.c", "t.c"}, "is also the source file", {"t.err"}},
+        bad_case{"ObjectFileIsAHardLinkOfTheSource", kSource, {"-fo=h.c", "t.c"}, "is also the source file",
+                 {"t.o"}, [](const scratch_dir &d) { ASSERT_EQ(link(d.file("t.c").c_str(), d.file("h.c").c_str()), 0); }},
+        bad_case{"ObjectFileIsThePreprocessedFile", kSource, {"-fo=t.i", "t.c"}, "is also the preprocessed file", {"t.i"}},
+        bad_case{"ErrorFileIsThePreprocessedFile", kSource, {"-fe=./t.i", "t.c"}, "is also the preprocessed file",
+                 {"t.i", "t.o"}},
+        bad_case{"ObjectFileIsTheErrorFile", kSource, {"-fo=t.err", "t.c"}, "is also the error file", {"t.err"}},
+        bad_case{"ObjectAndErrorFileAlike", kSource, {"-fo=x.o", "-fe=sub/../x.o", "t.c"}, "the object file 'x.o' is also the error file",
+                 {"x.o", "t.o"}, [](const scratch_dir &d) { d.write("sub/keep", ""); }},
+        bad_case{"SecondSourceFile", kSource, {"t.c", "u.c"}, "Error [1033] preprocessor can only input one file at a time",
+                 {"t.o", "u.o"}},
+        bad_case{"TooManyLineNumbers", too_many("nop"), {"t.c"}, "Error [1070] too many line numbers in section",
+                 {"t.o"}},
+        // An error file found is appended to, never removed; an object of an earlier run goes.
+        bad_case{"ErrorWithOutputsFound", "void f(void) { x = ; }\n", {"-fe=e.log", "-fo=x.o", "t.c"},
+                 ":1:Error [1100] syntax error", {"x.o", "t.o", "t.err"},
+                 [](const scratch_dir &d) {
+                   d.write("e.log", "the user's log\n");
+                   d.write("x.o", "an object of an earlier run");
+                 },
+                 {"e.log"}},
+        bad_case{"TooManyRelocations", too_many("movwf x, 1"), {"t.c"},
+                 "Error [1071] too many relocations in section '.code_t.o'", {"t.o"}},
+        bad_case{"ConstantTooLarge", "long x = " + repeat("9", 1000) + ";\n", {"t.c"},
+                 ":1:Error [1000] integer constant too large for any integer type", {"t.o"}},
+        bad_case{"TypedefFunctionDefinition", "typedef void f(void) { }\n", {"t.c"}, ":1:Error [1100] syntax error",
+                 {"t.o"}}),
+    [](const ::testing::TestParamInfo<bad_case> &info) { return info.param.name; });
+
+// A section pragma in a body takes effect where it stands, never reaching the matcher: code
+// from the next function on, data from the next declaration.
+TEST(BadPaths, SectionPragmaInABodyTakesEffectForTheNextFunction) {
+  const std::string source =
+      "int x;\nvoid f(void)\n{\n  if (x) {\n#pragma code other\n    x = 1;\n  }\n"
+      "#pragma romdata rd\n}\nvoid g(void)\n{\n  x = 2;\n}\nrom char r = 1;\n";
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    dir.write("t.c", source);
+    const run_result r = compile(dir, prog, {"t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    expect_no_internal_exit(r);
+    const run_result d = run_in(dir.path, {program("coffdump"), "t.o"});
+    for (const char *part : {"Section[4]: .code_t.o\n", "Section[5]: other\n", "Section[6]: rd\n",
+                             "'f' n_value=0x0 n_scnum=4 ", "'g' n_value=0x0 n_scnum=5 ", "'r' n_value=0x0 n_scnum=6 "})
+      EXPECT_NE(d.out.find(part), std::string::npos) << part << "\n" << d.out;
+  }
+}
+
+// A device or FIFO named as an output file is written in place or left alone, never removed;
+// the device is made here, never one of the machine's own.
+TEST(BadPaths, SpecialFilesAreNeverRemoved) {
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    dir.write("t.c", kSource);
+    dir.write("bad.c", "void main(void) { x = ; }\n");
+    // No reader ever opens the FIFO: only a run that fails before writing its object may name it.
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    run_result r = compile(dir, prog, {"-fo=fifo", "bad.c"});
+    EXPECT_NE(r.status, 0);
+    expect_no_internal_exit(r);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    if (mknod(dir.file("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0 ||
+        mknod(dir.file("null2").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+      GTEST_SKIP() << "mknod is not allowed here: the device case needs a character device";
+    }
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-fo=null", "t.c"}, {"-fe=null", "t.c"}, {"-fo=null", "-fe=null2", "bad.c"},
+          {"-fo=null", "-fe=null", "t.c"}}) {
+      SCOPED_TRACE(args[0] + " " + args[1]);
+      r = compile(dir, prog, args);
+      EXPECT_EQ(r.status != 0, args.back() == "bad.c") << r.out << r.err;
+      expect_no_internal_exit(r);
+      for (const char *name : {"null", "null2"}) {
+        ASSERT_EQ(stat(dir.file(name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << name;
+      }
+    }
+  }
+}
+
+// Running out of memory under an address-space limit: the numbered message and a non-zero
+// status, never a signal. The file needs about 95 MB; the limits stop the compile in different
+// stages.
+TEST(BadPaths, OutOfMemoryIsMessage101) {
+#if defined(VRC_SANITIZED)
+  GTEST_SKIP() << "the sanitizers reserve more address space than any such limit allows";
+#endif
+  scratch_dir dir;
+  std::string source;
+  for (int i = 0; i < 50; ++i) source += "int x" + std::to_string(i) + ";\n";
+  source += "void main(void)\n{\n";
+  for (int i = 0; i < 15000; ++i) source += "  x" + std::to_string(i % 50) + " = x" + std::to_string(i % 47) + " + 1;\n";
+  dir.write("big.c", source + "}\n");
+  for (const char *prog : programs) {
+    for (const char *kib : {"30000", "75000"}) {
+      SCOPED_TRACE(std::string(prog) + " under " + kib + " KiB");
+      const run_result r = run_in(dir.path, {"/bin/sh", "-c", std::string("ulimit -v ") + kib + " && exec \"$0\" big.c",
+                                             program(prog)});
+      expect_no_internal_exit(r, true);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.out.find(":Fatal [101] -internal- Out of memory\n"), std::string::npos) << r.out << r.err;
+      EXPECT_FALSE(dir.exists("big.o"));
+    }
+  }
+}
+
+}  // namespace
