@@ -256,13 +256,9 @@ int compiler_main(int argc, char **argv) {
   int status = _initialize_compiler(_source_file_name, _error_file_name, _object_file_name, processor);
   if (status != 0) return status;
   DefaultIncludePath = std::getenv("VRC_INCLUDE");
-  // The error file is appended to: one already there holds the user's text and is never
-  // removed, only one this run creates.
-  const bool error_file_found = platform_file_exists(efile);
   if (run_preprocessor(argv[0]) != 0) return 1;
   if (preprocess_only) return 0;
 
-  error_file_removable(!error_file_found);
   if (error_init(efile.c_str()) != 0) {
     std::printf("unable to open file %s", efile.c_str());
     return 1;

@@ -18,7 +18,6 @@ static hash_t *suppressed_messages_table;
 static FILE *ferrptr;
 static std::string efilename;
 static bool out_of_memory_posted;
-static bool removable = true;
 // The path shown with a diagnostic: a buffer of its own, since message 101 is posted when
 // memory has run out and its formatting must not allocate.
 static char shown_path[4096];
@@ -38,10 +37,7 @@ void cerror_reset() {
   suppressed_messages_table = nullptr;
   error_count = warning_count = message_count = 0;
   out_of_memory_posted = false;
-  removable = true;
 }
-
-void error_file_removable(bool r) { removable = r; }
 
 int error_init(const char *path) {
   efilename = path;
@@ -56,7 +52,7 @@ void error_uninit() {
   suppressed_messages_table = nullptr;
   bool keep = error_count != 0 || (warning_count != 0 && error_level > 1) ||
               (message_count != 0 && error_level > 2);
-  if (!keep && removable && !efilename.empty()) platform_remove_file(efilename);
+  if (!keep && !efilename.empty()) platform_remove_file(efilename);
 }
 
 int get_error_count() { return error_count; }

@@ -9,8 +9,6 @@ struct compile_abort {};
 constexpr int maxerror = 25;
 
 int error_init(const char *path);
-// Whether error_uninit may remove the error file: not when the run found it already there.
-void error_file_removable(bool removable);
 void error_uninit();
 int get_error_count();
 int get_warning_count();

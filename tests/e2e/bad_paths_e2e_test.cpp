@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"t.o", "u.o"}},
         bad_case{"TooManyLineNumbers", too_many("nop"), {"t.c"}, "Error [1070] too many line numbers in section",
                  {"t.o"}},
-        // An error file found is appended to, never removed; an object of an earlier run goes.
+        // An error file found is appended to; an object of an earlier run goes.
         bad_case{"ErrorWithOutputsFound", "void f(void) { x = ; }\n", {"-fe=e.log", "-fo=x.o", "t.c"},
                  ":1:Error [1100] syntax error", {"x.o", "t.o", "t.err"},
                  [](const scratch_dir &d) {
