@@ -86,8 +86,8 @@ void s_initialize_essential(type_t *return_type, block_t *blocks, defuse_map_t *
   while (exit->next != nullptr) exit = exit->next;
   for (unsigned i : exit->in->items)
     if (s_is_def_essential(return_type, defs->ref[i])) s_mark(defs->ref[i]->record);
-  for (size_t w = 0; w < exit->in->wide.size(); ++w)
-    for (uint32_t bits = exit->in->wide[w]; bits != 0; bits &= bits - 1) {
+  for (size_t w = 0; w < exit->in->wide_words(); ++w)
+    for (uint32_t bits = exit->in->wide_word(w); bits != 0; bits &= bits - 1) {
       const defuse_ref_t *def = defs->ref[defs->wide_defs[w * 32 + static_cast<unsigned>(__builtin_ctz(bits))]];
       if (s_is_def_essential(return_type, def)) s_mark(def->record);
     }
@@ -138,15 +138,18 @@ int opt_dead_code_removal(type_t *return_type, block_t *blocks, defuse_map_t *de
   s_initialize_essential(return_type, blocks, defs);
   std::vector<worklist_item_t> work = s_initialize_worklist(blocks);
   // Definitions already followed: pointer and call uses, reached by most definitions, skip them
-  // by the word.
+  // by the word. The pointer and call definitions, which nothing kills, reach every later pointer
+  // or call use: they are skipped a word at a time by their order too.
   std::vector<uint32_t> followed((defs->count + 31) / 32, 0);
+  wide_done_t followed_wide(defs->count);
   while (!work.empty()) {
     ocode_t *record = work.back().record;
     work.pop_back();
     // Each record is followed once: the essential set is the same in any order.
     for (const defuse_ref_t *use = record->uses; use != nullptr; use = use->next_use) {
-      opt_for_each_reaching_def(defs, use, followed.data(), [&](const defuse_ref_t *d) {
+      opt_for_each_reaching_def(defs, use, followed.data(), &followed_wide, [&](const defuse_ref_t *d) {
         followed[d->number / 32] |= 1u << (d->number % 32);
+        if (d->loc < 0) followed_wide.set(defs->wide_order[d->number]);
         ocode_t *def = d->record;
         s_mark(def);
         if (!(def->dce_marks & DCE_QUEUED)) {

@@ -424,6 +424,9 @@ struct spare_sets_t {
     for (numset_t &set : sets) {
       set.items.clear();
       set.wide.clear();
+      set.wide_at = 0;
+      set.base = nullptr;
+      set.wide_from = set.wide_to = 0;
     }
   }
 };
@@ -932,6 +935,7 @@ struct running_set_t {
   std::vector<unsigned> items, merged;
   std::vector<unsigned> defined;  // by location: the step that last defined it
   unsigned step = 0;
+  bool wide_too = true;
 
   explicit running_set_t(const defuse_map_t *d) : defs(d), defined(d->store->loc_end.size(), 0) {}
 
@@ -939,7 +943,15 @@ struct running_set_t {
 
   void assign(const numset_t *set) {
     items = set->items;
-    wide = set->wide;
+    wide.resize(set->wide_words());
+    for (size_t w = 0; w < wide.size(); ++w) wide[w] = set->wide_word(w);
+  }
+  // The pointer and call definitions are left out, now and as the walk goes on: a walk that
+  // wants only items keeps them apart.
+  void assign_items(const numset_t *set) {
+    items = set->items;
+    wide.clear();
+    wide_too = false;
   }
   void apply(unsigned from, unsigned to) {
     if (from == to) return;
@@ -947,7 +959,7 @@ struct running_set_t {
     for (unsigned i = from; i < to; ++i) {
       const int loc = defs->ref[i]->loc;
       if (loc >= 0) defined[static_cast<size_t>(loc)] = step;
-      else s_add_wide(wide, defs->store->wide_order[i]);
+      else if (wide_too) s_add_wide(wide, defs->store->wide_order[i]);
     }
     merged.clear();
     unsigned next = from;
@@ -965,9 +977,18 @@ struct running_set_t {
   }
 };
 
-void s_or_into(std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
-  if (a.size() < b.size()) a.resize(b.size(), 0);
-  for (size_t w = 0; w < b.size(); ++w) a[w] |= b[w];
+// Sets a block set's pointer and call definitions to word(w) for the words below end, of which
+// those below full are known to be full; says whether they changed.
+template <typename Word>
+bool s_set_wide(numset_t *set, size_t full, size_t end, Word word, std::vector<uint32_t> &scratch) {
+  while (full < end && word(full) == ~0u) ++full;
+  scratch.clear();
+  for (size_t w = full; w < end; ++w) scratch.push_back(word(w));
+  while (!scratch.empty() && scratch.back() == 0) scratch.pop_back();
+  if (set->wide_at == full && set->wide == scratch) return false;
+  set->wide_at = static_cast<unsigned>(full);
+  set->wide.swap(scratch);
+  return true;
 }
 
 void s_union_into(std::vector<unsigned> &a, const std::vector<unsigned> &b, std::vector<unsigned> &scratch) {
@@ -999,6 +1020,7 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
       store.wide_defs.push_back(i);
     }
   defs->wide_defs = store.wide_defs.data();
+  defs->wide_order = store.wide_order.data();
 
   // Block gen sets, and the locations each block defines (its kill set is their definitions).
   // A block's gen holds, of each location, what its last defining record made.
@@ -1018,7 +1040,9 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
     for (unsigned i = next_def; i-- > from;) {
       const defuse_ref_t *def = defs->ref[i];
       if (def->loc < 0) {
-        s_add_wide(block->gen->wide, store.wide_order[i]);
+        // The block's own are consecutive by their order.
+        if (block->gen->wide_to == 0) block->gen->wide_to = store.wide_order[i] + 1;
+        block->gen->wide_from = store.wide_order[i];
         continue;
       }
       {
@@ -1066,7 +1090,7 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
   }
   std::vector<char> dirty(order.size(), 1);
   std::vector<unsigned> in, out, kept, scratch;
-  std::vector<uint32_t> in_wide, out_wide;
+  std::vector<uint32_t> wide_scratch;
   std::fill(stamp.begin(), stamp.end(), 0u);
   for (bool again = true; again;) {
     again = false;
@@ -1075,13 +1099,18 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
       dirty[b] = 0;
       block_t *block = order[b];
       in.clear();
-      in_wide.clear();
+      size_t full = 0, end = 0;
       for (blockset_t *p = block->pred; p != nullptr; p = p->next) {
         s_union_into(in, p->node->out->items, scratch);
-        s_or_into(in_wide, p->node->out->wide);
+        full = std::max<size_t>(full, p->node->out->wide_at);
+        end = std::max(end, p->node->out->wide_words());
       }
       if (in != block->in->items) block->in->items = in;
-      if (in_wide != block->in->wide) block->in->wide = in_wide;
+      s_set_wide(block->in, full, end, [block](size_t w) {
+        uint32_t bits = 0;
+        for (blockset_t *p = block->pred; p != nullptr; p = p->next) bits |= p->node->out->wide_word(w);
+        return bits;
+      }, wide_scratch);
       for (unsigned loc : block->kill->items) stamp[loc] = b + 1;
       kept.clear();
       for (unsigned n : in) {
@@ -1091,11 +1120,12 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
       const std::vector<unsigned> &gen = block->gen->items;
       out.clear();
       std::set_union(gen.begin(), gen.end(), kept.begin(), kept.end(), std::back_inserter(out));
-      out_wide = block->gen->wide;
-      s_or_into(out_wide, in_wide);
-      if (out == block->out->items && out_wide == block->out->wide) continue;
+      const numset_t *gen_set = block->gen, *in_set = block->in;
+      const bool wide_changed =
+          s_set_wide(block->out, in_set->wide_at, std::max(in_set->wide_words(), gen_set->wide_words()),
+                     [gen_set, in_set](size_t w) { return gen_set->wide_word(w) | in_set->wide_word(w); }, wide_scratch);
+      if (out == block->out->items && !wide_changed) continue;
       block->out->items = out;
-      block->out->wide = out_wide;
       for (unsigned i = succ_start[b]; i < succ_start[b + 1]; ++i) {
         dirty[succ[i]] = 1;
         if (succ[i] <= b) again = true;
@@ -1239,7 +1269,10 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc))
       if (s_has_wide_use(oc)) last_wide = oc;
     bool tracking = last_wide != nullptr;
-    if (tracking) running.assign(block->in);
+    if (tracking) running.assign_items(block->in);
+    // The block's own pointer and call definitions so far: a range by their order.
+    const unsigned *wide_begin = ds.wide_defs.data(), *wide_end = wide_begin + ds.wide_defs.size();
+    const unsigned block_wide = static_cast<unsigned>(std::lower_bound(wide_begin, wide_end, walk.next_def) - wide_begin);
     walk.run(block, [&](ocode_t *oc, unsigned from, unsigned to) {
       oc->reaching = nullptr;
       for (defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use) {
@@ -1248,7 +1281,9 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
           if (oc->reaching != nullptr) continue;
           numset_t *r = &ds.reaching[k];
           r->items = running.items;
-          r->wide = running.wide;
+          r->base = block->in;
+          r->wide_from = block_wide;
+          r->wide_to = static_cast<unsigned>(std::lower_bound(wide_begin, wide_end, from) - wide_begin);
           oc->reaching = r;
           ++k;
         } else if (use->loc >= 0 && def_loc[use->loc] >= 0) {

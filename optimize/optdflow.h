@@ -21,7 +21,40 @@ struct bitset_t {
 // A block's kill set holds location numbers in items instead.
 struct numset_t {
   std::vector<unsigned> items;
+  // The pointer and call definitions: every one in the first wide_at words, then wide from word
+  // wide_at on. Most blocks are reached by nearly all that came before them: the full words in
+  // front are counted, not stored. A block's sets keep no full word and no zero word at the ends
+  // of wide, so that equal sets compare equal.
   std::vector<uint32_t> wide;
+  unsigned wide_at = 0;
+  // A record's set, and a block's gen, take their own by order in [wide_from, wide_to): those the
+  // block makes before the record, or at all. A record's set takes its block's in set's too (base).
+  const numset_t *base = nullptr;
+  unsigned wide_from = 0, wide_to = 0;
+
+  // Word w of the pointer and call definitions, and one past the last word that may be nonzero.
+  uint32_t wide_word(size_t w) const {
+    uint32_t bits = w < wide_at ? ~0u : w - wide_at < wide.size() ? wide[w - wide_at] : 0u;
+    if (base != nullptr) bits |= base->wide_word(w);
+    const size_t lo = w * 32, hi = lo + 32;
+    if (wide_from < hi && wide_to > lo) {
+      const unsigned a = static_cast<unsigned>(wide_from > lo ? wide_from - lo : 0);
+      const unsigned b = static_cast<unsigned>(wide_to < hi ? wide_to - lo : 32);
+      bits |= (b == 32 ? ~0u : (1u << b) - 1u) & ~((1u << a) - 1u);
+    }
+    return bits;
+  }
+  // Words below this one are full.
+  size_t wide_full() const {
+    const size_t own = wide_at;
+    return base != nullptr && base->wide_at > own ? base->wide_at : own;
+  }
+  size_t wide_words() const {
+    size_t n = wide.empty() ? wide_at : wide_at + wide.size();
+    if (base != nullptr && base->wide_words() > n) n = base->wide_words();
+    if (wide_to > wide_from && (wide_to + 31) / 32 > n) n = (wide_to + 31) / 32;
+    return n;
+  }
 };
 
 bitset_t *alloc_bitset();
@@ -97,6 +130,7 @@ struct defuse_map_t {
   defuse_ref_t **ref;
   defuse_store_t *store;  // the records, and the location index with each location's record numbers
   const unsigned *wide_defs;  // by their order: the numbers of the pointer and call definitions
+  const unsigned *wide_order;  // by definition number: a pointer or call definition's order
 };
 
 defuse_map_t *opt_bitmap_defs(block_t *blocks);
@@ -114,11 +148,39 @@ bitset_t *opt_reaching_set(const defuse_map_t *defs, block_t *block, const ocode
 // A new set of the definitions that a block kills.
 bitset_t *opt_kill_set(const defuse_map_t *defs, const block_t *block);
 
+// Pointer and call definitions, by their order, that a walk is done with: tested a word at a
+// time, or the highest not done at or below a place found in near-constant time, so that a walk
+// over the many that reach a late use costs what it finds.
+struct wide_done_t {
+  std::vector<uint32_t> bits;
+  std::vector<unsigned> down;  // by order + 1: itself while not done, else toward a lower one; 0 ends
+
+  explicit wide_done_t(size_t n) : bits((n + 31) / 32, 0), down(n + 1) {
+    for (size_t i = 0; i <= n; ++i) down[i] = static_cast<unsigned>(i);
+  }
+  uint32_t word(size_t w) const { return w < bits.size() ? bits[w] : 0u; }
+  void set(unsigned i) {
+    bits[i / 32] |= 1u << (i % 32);
+    down[i + 1] = i;
+  }
+  // The highest not done at or below i, or -1.
+  long last_not_done(long i) {
+    unsigned k = static_cast<unsigned>(i + 1);
+    while (down[k] != k) {
+      down[k] = down[down[k]];
+      k = down[k];
+    }
+    return static_cast<long>(k) - 1;
+  }
+};
+
 // Visits the definitions that reach a use, highest number first, leaving out those whose bit is
-// set in skip (a word per 32 definitions; may be null). A pointer or call use would be linked to
-// nearly every definition: what reaches it is its record's reaching set within its class.
+// set in skip (a word per 32 definitions; may be null) and, of the pointer and call definitions,
+// those done in skip_wide (may be null). A pointer or call use would be linked to nearly every
+// definition: what reaches it is its record's reaching set within its class.
 template <typename F>
-void opt_for_each_reaching_def(const defuse_map_t *defs, const defuse_ref_t *use, const uint32_t *skip, F visit) {
+void opt_for_each_reaching_def(const defuse_map_t *defs, const defuse_ref_t *use, const uint32_t *skip,
+                               wide_done_t *skip_wide, F visit) {
   auto skipped = [skip](unsigned n) { return skip != nullptr && ((skip[n / 32] >> (n % 32)) & 1u) != 0; };
   const bitset_t *cls = opt_use_class(defs, use);
   if (cls == nullptr) {
@@ -132,15 +194,24 @@ void opt_for_each_reaching_def(const defuse_map_t *defs, const defuse_ref_t *use
     if (n / 32 < cls->count && ((cls->bits[n / 32] >> (n % 32)) & 1u) != 0 && !skipped(n)) visit(defs->ref[n]);
   };
   std::size_t k = reach->items.size();
-  for (std::size_t w = reach->wide.size(); w-- > 0;) {
-    for (uint32_t bits = reach->wide[w]; bits != 0;) {
+  auto take_wide = [&](std::size_t order) {
+    const unsigned n = defs->wide_defs[order];
+    while (k > 0 && reach->items[k - 1] > n) take(reach->items[--k]);
+    take(n);
+  };
+  const std::size_t full = reach->wide_full();
+  for (std::size_t w = reach->wide_words(); w-- > full;) {
+    for (uint32_t bits = reach->wide_word(w) & ~(skip_wide != nullptr ? skip_wide->word(w) : 0u); bits != 0;) {
       const unsigned top = 31u - static_cast<unsigned>(__builtin_clz(bits));
       bits &= ~(1u << top);
-      const unsigned n = defs->wide_defs[w * 32 + top];
-      while (k > 0 && reach->items[k - 1] > n) take(reach->items[--k]);
-      take(n);
+      take_wide(w * 32 + top);
     }
   }
+  // The full words: every one not done.
+  const long last = static_cast<long>(full * 32) - 1;
+  for (long i = skip_wide != nullptr ? skip_wide->last_not_done(last) : last; i >= 0;
+       i = skip_wide != nullptr ? skip_wide->last_not_done(i - 1) : i - 1)
+    take_wide(static_cast<std::size_t>(i));
   while (k > 0) take(reach->items[--k]);
 }
 void free_bitset_map(defuse_map_t *table);

@@ -115,7 +115,7 @@ class DataFlowTest : public OptTest {
       if (use->record != oc) continue;
       if (!out.empty()) out += " | ";
       out += ref_text(use) + ":";
-      opt_for_each_reaching_def(defs, use, nullptr, [&](const defuse_ref_t *def) {
+      opt_for_each_reaching_def(defs, use, nullptr, nullptr, [&](const defuse_ref_t *def) {
         out += " ";
         out += def->record->type == OC_INST ? inst_print(def->record->data.inst.ins) : "?";
       });

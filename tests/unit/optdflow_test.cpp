@@ -447,7 +447,7 @@ TEST_F(DataFlow, BlockSetsHoldOnlyWhatReachesThem) {
   block_t *last = blocks;
   while (last->next->next != nullptr) last = last->next;
   EXPECT_EQ(members(last->in), "7: 198 199");
-  EXPECT_TRUE(last->in->wide.empty());
+  EXPECT_EQ(last->in->wide_words(), 0u);
   EXPECT_EQ(members(last->prev->gen), "7: 198 199");
 }
 
