@@ -73,29 +73,8 @@ uint16_t fixed_bits(const kq_family &fam, const kq_pattern &p) {
 
 }  // namespace
 
-// Metadata is asked per instruction by several passes: each family gets a table by type,
-// built on its first lookup.
 const kq_pattern *kq_lookup(const kq_family &fam, unsigned type) {
-  struct by_type_t {
-    const kq_family *fam = nullptr;
-    std::vector<const kq_pattern *> patterns;
-  };
-  static by_type_t tables[4];
-  for (by_type_t &table : tables) {
-    if (table.fam == nullptr) {
-      table.fam = &fam;
-      for (size_t i = 0; i < fam.count; ++i) {
-        const unsigned t = fam.patterns[i].type;
-        if (t >= table.patterns.size()) table.patterns.resize(t + 1, nullptr);
-        if (table.patterns[t] == nullptr) table.patterns[t] = &fam.patterns[i];
-      }
-    }
-    if (table.fam != &fam) continue;
-    if (type < table.patterns.size() && table.patterns[type] != nullptr) return table.patterns[type];
-    _assert("type belongs to the instruction set", __FILE__, __LINE__);
-  }
-  for (size_t i = 0; i < fam.count; ++i)
-    if (fam.patterns[i].type == type) return &fam.patterns[i];
+  if (type < fam.by_type.size() && fam.by_type[type] >= 0) return &fam.patterns[fam.by_type[type]];
   _assert("type belongs to the instruction set", __FILE__, __LINE__);
 }
 
@@ -284,7 +263,7 @@ constexpr kq_pattern kRastelPatterns[] = {
 };
 static_assert(sizeof kRastelPatterns / sizeof kRastelPatterns[0] == 90, "Rastel has 90 types");
 
-const kq_family kRastel{kRastelPatterns, sizeof kRastelPatterns / sizeof kRastelPatterns[0], 0xFFFF};
+constexpr kq_family kRastel = kq_make_family(kRastelPatterns, 0xFFFF);
 
 // Operand metadata by format: which operands exist (bit 0 = one), the second
 // word, and the relocation types of a symbolic operand.

@@ -89,9 +89,9 @@ constexpr kq_pattern kOstrelPatterns[] = {
 };
 static_assert(sizeof kOstrelPatterns / sizeof kOstrelPatterns[0] == 33, "Ostrel has 33 types");
 
-const kq_family kPevrin{kPevrinPatterns, sizeof kPevrinPatterns / sizeof kPevrinPatterns[0], 0x3FFF};
-const kq_family kQuorin{kQuorinPatterns, sizeof kQuorinPatterns / sizeof kQuorinPatterns[0], 0xFFFF};
-const kq_family kOstrel{kOstrelPatterns, sizeof kOstrelPatterns / sizeof kOstrelPatterns[0], 0x0FFF};
+constexpr kq_family kPevrin = kq_make_family(kPevrinPatterns, 0x3FFF);
+constexpr kq_family kQuorin = kq_make_family(kQuorinPatterns, 0xFFFF);
+constexpr kq_family kOstrel = kq_make_family(kOstrelPatterns, 0x0FFF);
 
 int has_operand(const kq_family &fam, uint16_t type, int index) {
   return kq_lookup(fam, type)->op[index].mask != 0 ? 1 : 0;

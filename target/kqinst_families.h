@@ -1,9 +1,12 @@
 // Private to the instruction-set module: the encoding tables' shape, the helpers
 // shared by the four families, and the family functions the dispatchers call.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "target/kqinst.h"
 
 // One operand field of a word: the bits it occupies (0: no field).
 struct kq_field {
@@ -30,7 +33,17 @@ struct kq_family {
   const kq_pattern *patterns;
   size_t count;
   uint16_t width;  // bits of a program word the family uses
+  std::array<int16_t, INST_LAST + 1> by_type;  // each type's first pattern; -1 outside the family
 };
+
+// A family with its table by type, made where the family is defined.
+template <size_t N>
+constexpr kq_family kq_make_family(const kq_pattern (&patterns)[N], uint16_t width) {
+  kq_family fam{patterns, N, width, {}};
+  for (auto &slot : fam.by_type) slot = -1;
+  for (size_t i = N; i-- > 0;) fam.by_type[patterns[i].type] = static_cast<int16_t>(i);
+  return fam;
+}
 
 // Shared helpers (kqinst.cpp).
 const kq_pattern *kq_lookup(const kq_family &fam, unsigned type);  // fails outside the family

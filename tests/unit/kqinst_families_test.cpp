@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "target/kqinst_families.h"
 #include "target/kqproc.h"
 
 namespace {
@@ -88,6 +89,21 @@ TEST(KqInstTables, UndecodableWordsAndOverlaps) {
 }
 
 // Decode, rebuild from an empty word, decode again: type and operands survive.
+// A family's table by type, made with it: the first pattern of each type; others fail.
+TEST(KqInstTables, LookupByTypeTakesTheFirstPattern) {
+  static constexpr kq_pattern kPatterns[] = {
+      {INST_NOP, 0x0000, {kq_nofield, kq_nofield, kq_nofield}, 0, 0},
+      {INST_MOVLW, 0x0E00, {kq_bits(7, 0), kq_nofield, kq_nofield}, 0, 0},
+      {INST_NOP, 0xF000, {kq_nofield, kq_nofield, kq_nofield}, 0x0FFF, 0},
+  };
+  static constexpr kq_family kFamily = kq_make_family(kPatterns, 0xFFFF);
+  static_assert(kFamily.count == 3 && kFamily.by_type[INST_NOP] == 0 && kFamily.by_type[INST_MOVLW] == 1);
+  EXPECT_EQ(kq_lookup(kFamily, INST_NOP), &kPatterns[0]);
+  EXPECT_EQ(kq_lookup(kFamily, INST_MOVLW), &kPatterns[1]);
+  EXPECT_DEATH(kq_lookup(kFamily, INST_ADDLW), "Internal compiler error");
+  EXPECT_DEATH(kq_lookup(kFamily, INST_LAST + 1), "Internal compiler error");
+}
+
 TEST(KqInstTables, OlderFamiliesRoundTrip) {
   for (int set = 1; set <= 3; ++set) {
     std::set<unsigned> seen;
