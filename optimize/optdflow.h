@@ -91,13 +91,14 @@ struct defuse_chain_t {
 };
 
 // One definition or use of one location by one instruction; owned by its table.
+// Tables of large functions hold about a million: the small fields share a word.
 struct defuse_ref_t {
-  int kind;         // SYMBOL_REF .. CALL_REF
+  int16_t kind;     // SYMBOL_REF .. CALL_REF
+  int16_t flag;     // CC_REF: FLAG_C .. FLAG_N
+  int offset;       // SYMBOL_REF: byte offset
   block_t *block;   // holds the record
   ocode_t *record;  // the instruction (or branch) record
   sym_t *sym;       // SYMBOL_REF
-  int offset;       // SYMBOL_REF: byte offset
-  int flag;         // CC_REF: FLAG_C .. FLAG_N
   int loc;          // the table's number of the location or flag; -1 for pointer and call records
   unsigned number;  // index in the table's ref
   // Symbol and flag uses: the definitions that reach this use, falling numbers; uses of one

@@ -71,8 +71,9 @@ TEST_F(DeadCode, SeedsAtTheFunctionEnd) {
        0, "0: lfsr 0, x; word2 x; clrf INDF0, 0; return 0"},
   };
   for (const Case &c : cases) EXPECT_EQ(removed({c.body()}, c.return_size), c.expected) << c.name;
-  if (vrc_extended_mode)
+  if (vrc_extended_mode) {
     EXPECT_EQ(removed({{movlw(1), I(ivzk_MOVWF_idx(3)), ret()}}, 0), "0: movlw 1; movwf 3, 0; return 0") << "frame slot";
+  }
 }
 
 // A pointer loaded again before any use: the first load is dead only where LFSR makes no
