@@ -1,5 +1,6 @@
 #include "optimize/optdflow.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "codegen/genvzktmp.h"
@@ -449,6 +450,56 @@ TEST_F(DataFlow, BlockSetsHoldOnlyWhatReachesThem) {
   EXPECT_EQ(members(last->in), "7: 198 199");
   EXPECT_EQ(last->in->wide_words(), 0u);
   EXPECT_EQ(members(last->prev->gen), "7: 198 199");
+}
+
+// Pointer definitions, never killed: a block reached by all that came before counts them as full
+// words, a record's set is its block's and the block's own before it, and a walk that skips what
+// it is done with meets each once.
+TEST_F(DataFlow, PointerDefinitionsAsFullWordsAndRanges) {
+  ocode_t *l_else = label(), *l_join = label();
+  auto stores = [&](int n) {
+    std::vector<ocode_t *> v;
+    for (int i = 0; i < n; ++i) v.push_back(I(ivzk_MOVWF(INDF0sym, 0)));
+    return v;
+  };
+  std::vector<ocode_t *> head = stores(40), then_part = stores(3), else_part = stores(2);
+  head.push_back(ocodeBLabel(OC_BNZ, l_else, 1, kFile));
+  then_part.push_back(ocodeBLabel(OC_BRANCH, l_join, 1, kFile));
+  else_part.insert(else_part.begin(), l_else);
+  ocode_t *before = I(ivzk_MOVWF(INDF0sym, 0)), *read = wf(INST_MOVF, INDF0sym, 0);
+  analyse({head, then_part, else_part, {l_join, before, read, I(ivzk_RETURN(0))}});
+  // By order: 0-39 the head's, 40-42 the then part's, 43-44 the else part's, 45 the join's.
+  const numset_t *join_in = read->reaching->base;
+  ASSERT_NE(join_in, nullptr);
+  EXPECT_EQ(join_in->wide_at, 1u);
+  EXPECT_EQ(join_in->wide, std::vector<uint32_t>{0x1FFFu});
+  EXPECT_EQ(read->reaching->wide_words(), 2u);
+  EXPECT_EQ(read->reaching->wide_word(0), ~0u);
+  EXPECT_EQ(read->reaching->wide_word(1), 0x3FFFu);
+  EXPECT_EQ(read->reaching->wide_word(2), 0u);
+
+  const defuse_ref_t *pointer_use = nullptr;
+  for (const defuse_ref_t *use = read->uses; use != nullptr; use = use->next_use)
+    if (use->kind == POINTER_REF) pointer_use = use;
+  ASSERT_NE(pointer_use, nullptr);
+  wide_done_t done(defs->count);
+  done.set(10);
+  std::vector<unsigned> met;
+  auto walk = [&] {
+    met.clear();
+    opt_for_each_reaching_def(defs, pointer_use, nullptr, &done, [&](const defuse_ref_t *d) {
+      met.push_back(d->number);
+      if (d->loc < 0) done.set(defs->wide_order[d->number]);
+    });
+  };
+  walk();
+  unsigned wide_met = 0;
+  for (unsigned n : met) wide_met += defs->ref[n]->loc < 0;
+  EXPECT_EQ(wide_met, 45u);  // all 46 but the one done before
+  EXPECT_TRUE(std::is_sorted(met.rbegin(), met.rend()));
+  walk();
+  for (unsigned n : met) EXPECT_GE(defs->ref[n]->loc, 0);
+  EXPECT_EQ(done.last_not_done(45), -1);
 }
 
 TEST_F(DataFlow, BlockSetsAndReachingSets) {
