@@ -1118,9 +1118,18 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
       block_t *block = order[b];
       in.clear();
       in_wide.clear();
+      // Merged one at a time, the sets of thousands of predecessors would copy the growing set
+      // once each: more than two are joined and sorted at once.
+      const bool many = from_start[b + 1] - from_start[b] > 2;
       for (unsigned i = from_start[b]; i < from_start[b + 1]; ++i) {
-        s_union_into(in, order[from[i]]->out->items, scratch);
+        const std::vector<unsigned> &items = order[from[i]]->out->items;
+        if (many) in.insert(in.end(), items.begin(), items.end());
+        else s_union_into(in, items, scratch);
         s_or_into(in_wide, order[from[i]]->out->wide);
+      }
+      if (many) {
+        std::sort(in.begin(), in.end());
+        in.erase(std::unique(in.begin(), in.end()), in.end());
       }
       if (in != block->in->items) block->in->items = in;
       if (in_wide != block->in->wide) block->in->wide = in_wide;
