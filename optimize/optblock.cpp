@@ -269,13 +269,19 @@ void opt_free_block(block_t *block) {
   pool_give(s_blocks, block);
 }
 
-blockset_t *add_to_blockset(blockset_t *set, block_t *block) {
-  if (s_is_adjacency(set, block)) return set;
+namespace {
+blockset_t *s_push(blockset_t *set, block_t *block) {
   auto *element = static_cast<blockset_t *>(pool_take(s_edges));
   element->node = block;
   element->next = set;
   if (set != nullptr) set->prev = element;
   return element;
+}
+}  // namespace
+
+blockset_t *add_to_blockset(blockset_t *set, block_t *block) {
+  if (s_is_adjacency(set, block)) return set;
+  return s_push(set, block);
 }
 
 blockset_t *remove_from_blockset(blockset_t *set, const block_t *block) {
@@ -305,8 +311,11 @@ int s_is_adjacency(const blockset_t *set, const block_t *block) {
 }
 
 void s_add_adjacency(block_t *from, block_t *to) {
-  from->succ = add_to_blockset(from->succ, to);
-  to->pred = add_to_blockset(to->pred, from);
+  // An edge is in both sets or in neither: the successors, a few, say which, and a block that
+  // thousands of cases branch to is not searched once per case.
+  if (s_is_adjacency(from->succ, to)) return;
+  from->succ = s_push(from->succ, to);
+  to->pred = s_push(to->pred, from);
 }
 
 void s_remove_adjacency(block_t *from, block_t *to) {

@@ -1074,21 +1074,63 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
     order.push_back(block);
   }
   std::sort(position.begin(), position.end());
-  std::vector<unsigned> succ_start(order.size() + 1, 0), succ;  // successors of b: succ[start[b] ..)
+  // Predecessors and successors of each block by position: b's are pred[pred_start[b] ..).
+  const unsigned nb = static_cast<unsigned>(order.size());
+  std::vector<unsigned> pred_start(nb + 1, 0), pred, succ_start(nb + 1, 0), succ;
   auto for_each_pred_position = [&](unsigned b, auto f) {
     for (blockset_t *p = order[b]->pred; p != nullptr; p = p->next) {
       auto it = std::lower_bound(position.begin(), position.end(), std::make_pair(static_cast<const block_t *>(p->node), 0u));
       if (it != position.end() && it->first == p->node) f(it->second);
     }
   };
-  for (unsigned b = 0; b < order.size(); ++b) for_each_pred_position(b, [&](unsigned p) { ++succ_start[p + 1]; });
-  for (unsigned b = 0; b < order.size(); ++b) succ_start[b + 1] += succ_start[b];
+  for (unsigned b = 0; b < nb; ++b) {
+    for_each_pred_position(b, [&](unsigned p) { pred.push_back(p); ++succ_start[p + 1]; });
+    pred_start[b + 1] = static_cast<unsigned>(pred.size());
+  }
+  // A block of labels and jumps alone that leads to one other block passes on what reaches it
+  // and uses nothing: it needs no sets, its predecessors stand in for it. In a chain of such
+  // blocks, each collecting one more predecessor, the sets would grow with the square of its
+  // length.
+  std::vector<char> passed(nb, 0);
+  for (unsigned b = 0; b < nb; ++b) {
+    const block_t *block = order[b];
+    if (succ_start[b + 1] != 1 || !block->gen->items.empty() || block->gen->wide_words() != 0 || !block->kill->items.empty()) continue;
+    bool jumps = true;
+    for (const ocode_t *oc = block->bblock; oc != nullptr && jumps; oc = s_next_in_block(block, oc))
+      jumps = oc->type == OC_LABEL || oc->type == OC_NOP || oc->type == OC_BRANCH;
+    passed[b] = jumps;
+  }
+  for (unsigned b = 0; b < nb; ++b)
+    for (unsigned i = pred_start[b]; i < pred_start[b + 1]; ++i)
+      if (pred[i] == b) passed[b] = 0;
+  // What each kept block's in set is the union of: its predecessors, through the passed ones.
+  std::vector<unsigned> from_start(nb + 1, 0), from, stack;
+  for (unsigned b = 0; b < nb; ++b) {
+    if (!passed[b]) {
+      for (unsigned i = pred_start[b + 1]; i-- > pred_start[b];) stack.push_back(pred[i]);
+      while (!stack.empty()) {
+        const unsigned p = stack.back();
+        stack.pop_back();
+        if (!passed[p]) {
+          from.push_back(p);
+          continue;
+        }
+        for (unsigned i = pred_start[p + 1]; i-- > pred_start[p];) stack.push_back(pred[i]);
+      }
+    }
+    from_start[b + 1] = static_cast<unsigned>(from.size());
+  }
+  std::fill(succ_start.begin(), succ_start.end(), 0u);
+  for (unsigned p : from) ++succ_start[p + 1];
+  for (unsigned b = 0; b < nb; ++b) succ_start[b + 1] += succ_start[b];
   succ.resize(succ_start.back());
   {
     std::vector<unsigned> fill(succ_start.begin(), succ_start.end() - 1);
-    for (unsigned b = 0; b < order.size(); ++b) for_each_pred_position(b, [&](unsigned p) { succ[fill[p]++] = b; });
+    for (unsigned b = 0; b < nb; ++b)
+      for (unsigned i = from_start[b]; i < from_start[b + 1]; ++i) succ[fill[from[i]]++] = b;
   }
-  std::vector<char> dirty(order.size(), 1);
+  std::vector<char> dirty(passed.begin(), passed.end());
+  for (char &d : dirty) d = !d;
   std::vector<unsigned> in, out, kept, scratch;
   std::vector<uint32_t> wide_scratch;
   std::fill(stamp.begin(), stamp.end(), 0u);
@@ -1100,15 +1142,24 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
       block_t *block = order[b];
       in.clear();
       size_t full = 0, end = 0;
-      for (blockset_t *p = block->pred; p != nullptr; p = p->next) {
-        s_union_into(in, p->node->out->items, scratch);
-        full = std::max<size_t>(full, p->node->out->wide_at);
-        end = std::max(end, p->node->out->wide_words());
+      // Merged one at a time, the sets of thousands of predecessors would copy the growing set
+      // once each: more than two are joined and sorted at once.
+      const bool many = from_start[b + 1] - from_start[b] > 2;
+      for (unsigned i = from_start[b]; i < from_start[b + 1]; ++i) {
+        const numset_t *pred_out = order[from[i]]->out;
+        if (many) in.insert(in.end(), pred_out->items.begin(), pred_out->items.end());
+        else s_union_into(in, pred_out->items, scratch);
+        full = std::max<size_t>(full, pred_out->wide_at);
+        end = std::max(end, pred_out->wide_words());
+      }
+      if (many) {
+        std::sort(in.begin(), in.end());
+        in.erase(std::unique(in.begin(), in.end()), in.end());
       }
       if (in != block->in->items) block->in->items = in;
-      s_set_wide(block->in, full, end, [block](size_t w) {
+      s_set_wide(block->in, full, end, [&](size_t w) {
         uint32_t bits = 0;
-        for (blockset_t *p = block->pred; p != nullptr; p = p->next) bits |= p->node->out->wide_word(w);
+        for (unsigned i = from_start[b]; i < from_start[b + 1]; ++i) bits |= order[from[i]]->out->wide_word(w);
         return bits;
       }, wide_scratch);
       for (unsigned loc : block->kill->items) stamp[loc] = b + 1;

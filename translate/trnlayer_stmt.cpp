@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "frontend/asm.h"
 #include "frontend/symtbl.h"
@@ -37,6 +39,9 @@ static sym_list_t *sBreakStack = nullptr;
 static sym_list_t *sContinueStack = nullptr;
 // Linked through switch_t::next, which is the enclosing switch.
 static switch_t *sSwitchStack = nullptr;
+// The case values of each switch on that stack, innermost last: a switch of thousands of cases
+// would search its list once per case.
+static std::vector<std::unordered_set<int32_t>> s_case_values;
 
 // Every switch record made: they live until the program ends, after their trees are freed.
 struct switch_record_t {
@@ -553,6 +558,7 @@ pcodell_t *trnSwitchStatementBegin(pcodell_t *ctl, long line, const char *file) 
   s_switch_records = kept;
   sw->next = sSwitchStack;
   sSwitchStack = sw;
+  s_case_values.emplace_back();
   if (!s_is_integer(pcodellType(ctl))) {
     post_error(1112);
     s_drop(ctl);
@@ -582,11 +588,9 @@ stmt_t *trnCaseStatement(pcodell_t *value, stmt_t *stmts, long line, const char 
   const const_t &c = converted->data.expr.cnst;
   int32_t v = pcodellType(converted)->is_signed ? get_signed_constant_value(c)
                                                 : static_cast<int32_t>(get_unsigned_constant_value(c));
-  for (const case_item_t *item = sw->cases; item != nullptr; item = item->next) {
-    if (item->value == v) {
-      post_error(1515, static_cast<long>(v));
-      return stmts;
-    }
+  if (!s_case_values.back().insert(v).second) {
+    post_error(1515, static_cast<long>(v));
+    return stmts;
   }
   std::string prefix = "case_" + std::to_string(static_cast<long>(v));
   case_item_t *item = static_cast<case_item_t *>(s_alloc(sizeof(case_item_t)));
@@ -617,6 +621,7 @@ stmt_t *trnSwitchStatementEnd(pcodell_t *ctl, stmt_t *body, long line, const cha
   stmt_t *list = s_join({s_statement(ll_switch_statement(ctl, sw, line, file)), body,
                          s_place_label(sw->exit_lbl, line, file)});
   sSwitchStack = sw->next;
+  s_case_values.pop_back();
   sPopBreakTarget();
   return list;
 }
@@ -751,6 +756,7 @@ void trn_stmt_reset() {
   s_free_sym_list(&sBreakStack);
   s_free_sym_list(&sContinueStack);
   sSwitchStack = nullptr;
+  s_case_values.clear();
   while (switch_record_t *kept = s_switch_records) {
     s_switch_records = kept->next;
     switch_t *sw = kept->rec;

@@ -502,6 +502,30 @@ TEST_F(DataFlow, PointerDefinitionsAsFullWordsAndRanges) {
   EXPECT_EQ(done.last_not_done(45), -1);
 }
 
+// Cases that end in a chain of jumps, each jump joined by one more case: the jumps hold no
+// sets, the block after them sees every case's store, and a jump to itself keeps its sets.
+TEST_F(DataFlow, JumpChainsPassOnWhatReachesThem) {
+  constexpr int kCases = 40;
+  std::vector<ocode_t *> jumps;
+  for (int k = 0; k <= kCases; ++k) jumps.push_back(label());
+  std::vector<std::vector<ocode_t *>> body;
+  for (int k = 0; k < kCases; ++k)
+    body.push_back({I(ivzk_MOVLW(k)), I(ivzk_MOVWF(x, 0)), ocodeBLabel(OC_BRANCH, jumps[k], 1, kFile)});
+  for (int k = 0; k < kCases; ++k) body.push_back({jumps[k], ocodeBLabel(OC_BRANCH, jumps[k + 1], 1, kFile)});
+  ocode_t *self = label(), *use = wf(INST_MOVF, x, 0);
+  body.push_back({jumps[kCases], use, ocodeBLabel(OC_BZ, self, 1, kFile)});
+  body.push_back({self, ocodeBLabel(OC_BRANCH, self, 1, kFile)});
+  analyse(body);
+  std::string stores;
+  for (int k = 0; k < kCases; ++k) stores += " movwf x, 1";
+  EXPECT_EQ(chains_of(use), "x:" + stores + " | BSR:");
+  block_t *after = blocks;
+  while (after->eblock->type != OC_BZ) after = after->next;
+  EXPECT_EQ(after->in->items.size(), 2u * kCases);  // WREG and x of each case
+  EXPECT_EQ(members(after->prev->in), "0:");
+  EXPECT_EQ(after->next->in->items.size(), kCases + 3u);  // the stores of x, the use's WREG, Z and N
+}
+
 TEST_F(DataFlow, BlockSetsAndReachingSets) {
   ocode_t *l = label();
   ocode_t *a = I(ivzk_MOVLW(1)), *b = I(ivzk_MOVWF(x, 0)), *c = I(ivzk_MOVLW(2));

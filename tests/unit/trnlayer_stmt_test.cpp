@@ -394,6 +394,24 @@ TEST_F(Stmt, SwitchCasesConvertToTheControlType) {
   EXPECT_EQ(sw->cases->next->next, nullptr);
 }
 
+// Each switch has its own case values: the inner one may repeat the outer one's, and after it
+// ends the outer one still refuses its own again.
+TEST_F(Stmt, NestedSwitchesKeepTheirCaseValuesApart) {
+  global("x", sized(2));
+  std::vector<int> found = messages([&] {
+    pcodell_t *outer = trnSwitchStatementBegin(value("x"), L, F);
+    stmt_t *b = trnCaseStatement(cnst(1), body(1), L, F);
+    pcodell_t *inner = trnSwitchStatementBegin(value("x"), L, F);
+    stmt_t *ib = trnCaseStatement(cnst(1), body(2), L, F);
+    ib = stmtAppend(ib, trnCaseStatement(cnst(2), body(3), L, F));
+    b = stmtAppend(b, trnSwitchStatementEnd(inner, ib, L, F));
+    b = stmtAppend(b, trnCaseStatement(cnst(2), body(4), L, F));
+    b = stmtAppend(b, trnCaseStatement(cnst(1), body(5), L, F));
+    render(trnSwitchStatementEnd(outer, b, L, F));
+  });
+  EXPECT_EQ(found, (std::vector<int>{1515}));
+}
+
 TEST_F(Stmt, SignedControlSignExtendsCaseValues) {
   global("c", placed(type_copy(char_type)));  // plain char is signed by default
   pcodell_t *ctl = trnSwitchStatementBegin(value("c"), L, F);
@@ -424,7 +442,9 @@ TEST_F(Stmt, SwitchControlTypes) {
         << c.var;
     EXPECT_EQ(list->tree->opcode, c.opcode) << c.var << c.promotion_off;
     EXPECT_EQ(ll_sizeof_type(list->tree->data.swtch.rec->type), c.opcode == I_SWITCH8 ? 1 : 2);
-    if (!c.messages.empty()) EXPECT_TRUE(isPcodellZero(list->tree->left));
+    if (!c.messages.empty()) {
+      EXPECT_TRUE(isPcodellZero(list->tree->left));
+    }
     render(list);
   }
 }
