@@ -33,6 +33,9 @@ long pa_gather_all_up_to = 1024;
 // Groups of starts this large or larger find a start's common runs with its partners by one walk
 // over the group; tests change it to compare both ways.
 size_t pa_walk_groups_from = 24;
+// Repeats of one record giving this many starts or more have their pairs among themselves made
+// from the repeat's bounds instead of searched; tests change it to compare both ways.
+size_t pa_repeats_from = 64;
 
 // Repeated runs of records across a section's functions move into procedures "__pa_N": each
 // occurrence becomes a CALL of the procedure, or a branch into it when the run ends by leaving.
@@ -646,10 +649,76 @@ struct pa_search_t {
   std::unique_ptr<pa_pairs_t> pairs;
   long longest = 0;                               // records of the longest searched block
   long gathered = 2;                              // pairs of lengths up to this are in `pairs`
+  // Long repeats of one record within a block, where a run may end at each of them: the starts
+  // s..t, with the record repeated from s up to e (exclusive), are the starts of their group but
+  // for a few others. Two of them, i and j, share min(e - max(i, j), |i - j|) records, so their
+  // pairs are made from s, t and e as the lengths are built, never searched: a long repeat gives
+  // pairs of nearly every length from nearly every start. A pair with one of the few others
+  // shares no more than `others_run` records: the most the record repeats from one of them.
+  static constexpr size_t most_others = 16;
+  struct repeat_t {
+    uint32_t s, t, e;
+    uint32_t first, last;  // s and t in `starts`
+  };
+  std::vector<repeat_t> repeats;  // by place
+  std::vector<char> in_repeat;    // per place: 1 a start of a repeat, 2 another start of its group
+  long others_run = 0;            // of all repeats
 
   explicit pa_search_t(const std::vector<pa_block_t *> &blocks);
   void gather(long lo, long hi);
+  // The most live occurrences an item of length n made of a repeat's pairs has: the first one
+  // made holds s, s + n, e - n and s + 2n, and every start that joins it later overlaps them; the
+  // others hold two. Where e - n is no start (a repeat ending its block, n = 3), the starts n
+  // apart join one item in turn.
+  static long repeat_most(const repeat_t &r, long n) {
+    const long within = static_cast<long>(r.e - r.s) / n;
+    return static_cast<long>(r.e) - n <= static_cast<long>(r.t) ? std::min(within, 4L) : within;
+  }
+  // Every pair of length n, gathered and made, in the order a scan of all pairs meets them.
+  template <class F>
+  void each_pair(long n, F &&f);
+
+ private:
+  std::vector<std::pair<uint32_t, uint32_t>> made_pairs;
 };
+
+// A repeat's pairs of length n, by start and then partner: each start pairs with the starts n
+// before and n after it while the repeat goes on n past them, and with e - n; e - n pairs with
+// every start up to e - 2n.
+template <class F>
+void s_repeat_pairs(const pa_search_t::repeat_t &r, long length, F &&f) {
+  const int64_t s = r.s, t = r.t, e = r.e, n = length;
+  if (e - 2 * n < s) return;
+  for (int64_t i = s; i <= t; ++i) {
+    if (i == e - n) {
+      for (int64_t j = s; j <= e - 2 * n; ++j) f(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+      continue;
+    }
+    if (i - n >= s && i < e - n) f(static_cast<uint32_t>(i), static_cast<uint32_t>(i - n));
+    if (i + n <= e - n && i + n <= t) f(static_cast<uint32_t>(i), static_cast<uint32_t>(i + n));
+    if (i <= e - 2 * n && e - n <= t && e - n != i + n) f(static_cast<uint32_t>(i), static_cast<uint32_t>(e - n));
+  }
+}
+
+template <class F>
+void pa_search_t::each_pair(long n, F &&f) {
+  made_pairs.clear();
+  for (const repeat_t &r : repeats)
+    s_repeat_pairs(r, n, [&](uint32_t i, uint32_t j) { made_pairs.emplace_back(i, j); });
+  // Gathered pairs come by block of the first start, block of the second, first start, second.
+  auto before = [&](const std::pair<uint32_t, uint32_t> &x, uint32_t a, uint32_t b) {
+    const uint32_t k = dict.seq_of[x.first], ka = dict.seq_of[a], kb = dict.seq_of[b];
+    if (k != ka) return k < ka;
+    if (k != kb) return k < kb;
+    return x.first != a ? x.first < a : x.second < b;
+  };
+  size_t m = 0;
+  pairs->each(static_cast<size_t>(n), [&](uint32_t a, uint32_t b) {
+    for (; m < made_pairs.size() && before(made_pairs[m], a, b); ++m) f(made_pairs[m].first, made_pairs[m].second);
+    f(a, b);
+  });
+  for (; m < made_pairs.size(); ++m) f(made_pairs[m].first, made_pairs[m].second);
+}
 
 pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
   std::vector<pa_seq_t> &seqs = dict.seqs;
@@ -698,6 +767,34 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
       group_end[starts[m]] = static_cast<uint32_t>(j);
     }
   }
+  in_repeat.assign(joined, 0);
+  for (size_t i = 0, j; i < starts.size(); i = j) {
+    j = group_end[starts[i]];
+    if (j - i < pa_repeats_from) continue;
+    // The longest stretch of neighbouring places among the group's starts.
+    size_t first = i, last = i;
+    for (size_t m = i, b = i; m < j; ++m) {
+      if (m > i && starts[m] != starts[m - 1] + 1) b = m;
+      if (m - b > last - first) first = b, last = m;
+    }
+    const uint32_t s = starts[first], t = starts[last], k = keys[s];
+    if (last - first + 1 < pa_repeats_from || (j - i) - (last - first + 1) > most_others || keys[s + 1] != k || keys[s + 2] != k)
+      continue;
+    uint32_t e = s;
+    bool ends = true;
+    for (; keys[e] == k; ++e) ends = ends && dict.may_end[e];
+    if (!ends) continue;
+    for (size_t m = i; m < j; ++m) {
+      if (m >= first && m <= last) continue;
+      long n = 0;
+      while (keys[starts[m] + n] == k) ++n;
+      others_run = std::max(others_run, n);
+      in_repeat[starts[m]] = 2;
+    }
+    repeats.push_back({s, t, e, static_cast<uint32_t>(first), static_cast<uint32_t>(last)});
+    std::fill(in_repeat.begin() + s, in_repeat.begin() + t + 1, 1);
+  }
+  std::sort(repeats.begin(), repeats.end(), [](const repeat_t &x, const repeat_t &y) { return x.s < y.s; });
   by_rank.resize(starts.size());
   rank_at.resize(starts.size());
   next_common.assign(starts.size(), 0);
@@ -740,7 +837,10 @@ void pa_search_t::gather(long lo, long hi) {
   const bool skips = hi < longest;
   // Large groups are walked where every partner of a start is visited: where most are passed
   // over, a walk would cost more than the visits.
-  auto walked = [&](uint32_t g) { return !skips && group_end[g] - group_begin[g] >= pa_walk_groups_from; };
+  // A group with a repeat is never walked: its pairs of other starts are few.
+  auto walked = [&](uint32_t g) {
+    return !skips && in_repeat[g] == 0 && group_end[g] - group_begin[g] >= pa_walk_groups_from;
+  };
   const size_t far = static_cast<size_t>(hi) + 8;
   std::vector<uint32_t> cls, other;
   if (skips) {
@@ -828,6 +928,17 @@ void pa_search_t::gather(long lo, long hi) {
         const uint32_t g = dict.place(ia, pi);
         if (!can_start[g]) continue;
         const uint32_t end = group_end[g];
+        if (in_repeat[g] == 1) {  // the partners not of its repeat
+          const repeat_t &r = *std::prev(std::upper_bound(repeats.begin(), repeats.end(), g,
+                                                          [](uint32_t x, const repeat_t &y) { return x < y.s; }));
+          for (uint32_t m = with_from[pi]; m < end; ++m) {  // from r.first or before
+            if (m == r.first)
+              m = r.last;
+            else
+              visit(pi, m);
+          }
+          continue;
+        }
         if (!skips || !sure_long(A, pi)) {
           if (!walked(g)) {
             for (uint32_t m = with_from[pi]; m < end; ++m)
@@ -1069,15 +1180,48 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   pa_dictionary_t &dict = search.dict;
   if (dict.seqs.empty()) return false;
   const long longest = search.longest;
-  // The most an item of each length could save.
+  // The most an item of each length could save. Its occurrences are starts n apart within
+  // blocks. Where a repeat's pairs are the only ones of n records of its group, an item not of a
+  // repeat starts between them, and a stretch of w such places holds at most 1 + (w - 1) / n.
   std::vector<long> with_length(static_cast<size_t>(longest) + 2, 0);  // blocks of at least n records
-  for (const pa_seq_t &s : dict.seqs) ++with_length[s.recs.size()];
-  for (long n = longest; n-- > 0;) with_length[n] += with_length[n + 1];
+  std::vector<long> apart(static_cast<size_t>(longest) + 2, 0);        // blocks and stretches of at least n
+  long stretches = 0;
+  const std::vector<pa_search_t::repeat_t> &repeats = search.repeats;
+  const pa_search_t::repeat_t *widest = nullptr;
+  for (size_t k = 0, r = 0; k < dict.seqs.size(); ++k) {
+    const pa_seq_t &s = dict.seqs[k];
+    ++with_length[s.recs.size()];
+    if (r == repeats.size() || dict.seq_of[repeats[r].s] != k) {
+      ++apart[s.recs.size()];
+      continue;
+    }
+    uint32_t from = static_cast<uint32_t>(s.base);
+    auto stretch = [&](uint32_t to) {
+      if (to > from) ++stretches, ++apart[to - from - 1];
+    };
+    for (; r < repeats.size() && dict.seq_of[repeats[r].s] == k; ++r) {
+      stretch(repeats[r].s);
+      from = repeats[r].t + 1;
+      if (widest == nullptr || repeats[r].e - repeats[r].s > widest->e - widest->s) widest = &repeats[r];
+    }
+    stretch(static_cast<uint32_t>(s.base + s.recs.size()));
+  }
+  for (long n = longest; n-- > 0;) with_length[n] += with_length[n + 1], apart[n] += apart[n + 1];
   std::vector<long> bound(static_cast<size_t>(longest) + 1, 0);
   std::vector<long> pending;  // lengths whose items might be worth their place
   for (long n = 3; n <= longest; ++n) {
     long most = 0;
-    for (long k = n; k <= longest; k += n) most += with_length[k];
+    if (n <= search.others_run) {
+      for (long k = n; k <= longest; k += n) most += with_length[k];
+    } else {
+      most = stretches;
+      for (long k = n; k <= longest; k += n) most += apart[k];
+      // Past four records every repeat's most grows with its length.
+      if (n <= 4)
+        for (const pa_search_t::repeat_t &r : repeats) most = std::max(most, pa_search_t::repeat_most(r, n));
+      else if (widest != nullptr)
+        most = std::max(most, pa_search_t::repeat_most(*widest, n));
+    }
     bound[n] = s_saving(n, most);
     if (bound[n] - 1 > 0) pending.push_back(n);
   }
@@ -1134,7 +1278,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
       if (n > search.gathered)
         search.gather(search.gathered + 1, std::max(n, search.gathered < first_hi ? first_hi : longest_free()));
       const uint32_t made = static_cast<uint32_t>(dict.items.size());
-      search.pairs->each(static_cast<size_t>(n), [&](uint32_t a, uint32_t b) { one.pair(dict, a, b, n); });
+      search.each_pair(n, [&](uint32_t a, uint32_t b) { one.pair(dict, a, b, n); });
       one.finish(dict, n);
       for (uint32_t i = made; i < dict.items.size(); ++i) {
         heap.push_back(i);

@@ -8,6 +8,7 @@
 
 extern long pa_gather_all_up_to;
 extern size_t pa_walk_groups_from;
+extern size_t pa_repeats_from;
 
 namespace {
 
@@ -332,6 +333,51 @@ TEST_F(Abstraction, GroupWalksFindThePairsRunByRun) {
   const auto [pair_by_pair, walked] = with_each(pa_walk_groups_from, SIZE_MAX, size_t{2}, sections);
   EXPECT_GE(count_of(pair_by_pair, "{__pa_N"), 2u) << pair_by_pair;
   EXPECT_EQ(walked, pair_by_pair);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace opt_test;
+
+// Long repeats of one record, in the middle of a block and ending one, two in one block, and
+// shorter copies elsewhere that join their groups; and one repeat alone, whose items' most
+// occurrences decide which lengths are built: pairs made from the repeats' bounds give every pass
+// the items a search of all pairs gives.
+TEST_F(Abstraction, RepeatsGiveTheItemsOfASearch) {
+  bool alone = false;
+  auto sections = [&](const char *tag) {
+    std::vector<std::vector<ocode_t *>> functions;
+    auto times = [&](int k, auto make) {
+      std::vector<ocode_t *> v;
+      while (k-- > 0) v.push_back(make());
+      return v;
+    };
+    auto add = [&](const std::vector<std::vector<ocode_t *>> &body) {
+      functions.push_back(fn(function(("r" + std::to_string(functions.size()) + tag).c_str()), body));
+    };
+    add({{movlw(5)}, times(alone ? 203 : 90, [&] { return movwf(x); }), {movlw(1), ret()}});
+    if (!alone) {
+      add({times(70, [&] { return movwf(y); })});
+      add({{movlw(7)}, times(3, [&] { return movwf(x); }), {movlw(2), ret()}});
+      add({times(6, [&] { return movwf(y); }), {movlw(2), ret()}});
+      add({times(50, [&] { return movwf(z); }), {movlw(9)}, times(45, [&] { return movlw(4); }), {ret()}});
+      add({times(33, [&] { return movlw(4); }), {movwf(z), ret()}});
+    }
+    ocode_t *head = link(cat(functions));
+    code_section()->code = head;
+    const int rounds = passes(head);
+    const std::string out = std::to_string(rounds) + ": " + text(head);
+    return std::regex_replace(std::regex_replace(out, std::regex("__pa_[0-9]+"), "__pa_N"), std::regex("r([0-9]+)[01]\\b"), "r$1");
+  };
+  for (bool one : {false, true})
+    for (size_t from : {size_t{3}, size_t{40}}) {
+      alone = one;
+      const auto [searched, made] = with_each(pa_repeats_from, SIZE_MAX, from, sections);
+      EXPECT_GE(count_of(searched, "{__pa_N"), one ? 3u : 4u) << searched;
+      EXPECT_EQ(made, searched) << one << " " << from;
+    }
 }
 
 }  // namespace
