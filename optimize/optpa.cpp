@@ -826,6 +826,7 @@ void pa_search_t::gather(long lo, long hi) {
   std::vector<uint32_t> met_blocks;                 // the blocks of B with pairs
   std::vector<uint32_t> with_from;                  // per start of A: its first partner in `starts`
   std::vector<int> row(starts.size());              // per start: its common run with the one walked from
+  std::vector<uint32_t> live;                       // the starts a walk leaves alive, by place
   std::vector<char> dead(starts.size());            // per start: a pair with the one walked from, from
                                                     // another block, gives nothing or changes nothing
   pa_joins_t joins(static_cast<size_t>(hi) + 1);
@@ -877,12 +878,16 @@ void pa_search_t::gather(long lo, long hi) {
     // The common runs of one start with every other of its group, walking the group in suffix
     // order: the run of two starts is the least of the runs of neighbours between them.
     uint32_t row_of = UINT32_MAX, row_at = 0;
+    // The common run of the walked start with the start at rank q of its group.
+    auto common_at = [&](uint32_t q) { return static_cast<int>(runs->common(row_of, starts[by_rank[q]])); };
+    // Where the partners a walk leaves alive are few, they are listed by place instead of marked.
+    bool listed = false;
     // The class of the walked start for length n: the starts of its group sharing n keys.
     auto class_of = [&](uint32_t n) {
       uint32_t &c = row_class[n];
       if (c != pa_joins_t::none) return c;
       const uint32_t b = group_begin[row_of], e = group_end[row_of];
-      auto shares = [&](uint32_t q) { return q == row_at || row[by_rank[q]] >= static_cast<int>(n); };
+      auto shares = [&](uint32_t q) { return q == row_at || common_at(q) >= static_cast<int>(n); };
       uint32_t lowest = b, highest = e - 1;
       for (uint32_t top = row_at; lowest < top;) {
         const uint32_t mid = lowest + (top - lowest) / 2;
@@ -901,11 +906,46 @@ void pa_search_t::gather(long lo, long hi) {
       for (uint32_t n : row_lengths) row_class[n] = pa_joins_t::none;
       row_lengths.clear();
       row_at = at_g;
+      row_of = g;
+      // The common run falls stepwise away from the start in suffix order: each step, a range
+      // of ranks, is alive or dead as a whole. The steps are found by halving, in the order the
+      // rank by rank walk below meets them, so the classes are made in the same order.
+      // Many steps or many live partners: the rank by rank walk costs less, and as it meets the
+      // steps in the same order, the classes made so far come out of its cache.
+      live.clear();
+      const size_t most = (e - b) / 8;
+      size_t alive = 0, steps = 0;
+      listed = true;
+      for (int side = 0; side < 2 && listed; ++side) {
+        for (uint32_t q = at_g; listed && (side == 0 ? q + 1 < e : q > b);) {
+          const uint32_t first = side == 0 ? q + 1 : q - 1;
+          const int v = common_at(first);
+          uint32_t last = first;
+          for (uint32_t lo_q = first, hi_q = side == 0 ? e - 1 : b; lo_q != hi_q;) {
+            const uint32_t mid = side == 0 ? lo_q + (hi_q - lo_q + 1) / 2 : lo_q - (lo_q - hi_q + 1) / 2;
+            if (common_at(mid) >= v) lo_q = last = mid; else hi_q = side == 0 ? mid - 1 : mid + 1;
+          }
+          const long n = s_cut(dict, A, pi, static_cast<size_t>(v));
+          const bool nothing = n <= 2 || n < lo || n > hi || joins.closed(class_of(static_cast<uint32_t>(n)));
+          if (!nothing) {
+            alive += side == 0 ? last - first + 1 : first - last + 1;
+            for (uint32_t r = std::min(first, last); alive <= most && r <= std::max(first, last); ++r) {
+              live.push_back(by_rank[r]);
+              row[by_rank[r]] = v;
+            }
+          }
+          listed = alive <= most && ++steps <= most;
+          q = last;
+        }
+      }
+      if (listed) {
+        std::sort(live.begin(), live.end());
+        return;
+      }
       int run = INT32_MAX;
       for (uint32_t q = at_g; q + 1 < e; ++q) row[by_rank[q + 1]] = run = std::min(run, next_common[q]);
       run = INT32_MAX;
       for (uint32_t q = at_g; q > b; --q) row[by_rank[q - 1]] = run = std::min(run, next_common[q - 1]);
-      row_of = g;
       // Partners in other blocks share no more keys than either block holds: their runs are
       // cut from the common run alone, so each step of it is looked at once.
       for (int side = 0; side < 2; ++side) {
@@ -947,6 +987,18 @@ void pa_search_t::gather(long lo, long hi) {
           }
           if (row_of != g) walk(g, pi);
           const uint32_t own_end = static_cast<uint32_t>(A.base + A.recs.size());
+          if (listed) {
+            // Partners in its own block, then the live ones beyond it, by place.
+            const uint32_t own_hi = static_cast<uint32_t>(
+                std::lower_bound(starts.begin() + with_from[pi], starts.begin() + end, own_end) - starts.begin());
+            for (uint32_t m = with_from[pi]; m < own_hi; ++m)
+              if (starts[m] != g) {
+                row[m] = static_cast<int>(runs->common(g, starts[m]));
+                visit(pi, m);
+              }
+            for (auto it = std::lower_bound(live.begin(), live.end(), own_hi); it != live.end(); ++it) visit(pi, *it);
+            continue;
+          }
           for (uint32_t m = with_from[pi]; m < end; ++m)
             if (starts[m] != g && (starts[m] < own_end || !dead[m])) visit(pi, m);
           continue;
