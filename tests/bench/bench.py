@@ -165,8 +165,10 @@ def switch_function(cases):
 
 
 def long_expression(terms):
-    """One statement adding `terms` byte terms."""
-    return "char x;\nvoid f(void)\n{\n  x = " + "x + " * (terms - 1) + "1;\n}\n"
+    """One statement adding `terms` byte terms, 1,000 to a line: the preprocessor takes lines of
+    up to 64 KB."""
+    lines = ["x + " * min(1000, terms - 1 - k) for k in range(0, terms - 1, 1000)]
+    return "char x;\nvoid f(void)\n{\n  x = " + "\n    ".join(lines) + "1;\n}\n"
 
 
 # ---- Running and measuring -----------------------------------------------------------------
