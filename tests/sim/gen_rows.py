@@ -45,6 +45,12 @@ def row_decls(rows, per_section, size=1):
     return text + "#pragma udata\n"
 
 
+def main_rows(calls):
+    """main: each row's call, its arguments given, then cur kept in that row's result."""
+    return "\nvoid main(void)\n{\n" + "".join("  row(%s);\n  r%d = *(struct row *)cur;\n" % (args, i)
+                                            for i, args in enumerate(calls))
+
+
 def listed(values):
     return "{%s}" % ", ".join(str(v) for v in values)
 
@@ -192,8 +198,7 @@ def cdiv(signed):
              "struct row { %s v[%d]; };\n%s cur[%d];\n") % ((ty,) * 8 + (ty, size, ty, size))
     text += row_decls(rows, 3)
     text += "\nvoid row(%s x, %s y, unsigned char i)\n{\n  %s s, l;\n%s}\n" % (ty, ty, ty, body)
-    text += "\nvoid main(void)\n{\n" + "".join("  row(xs[%d], ys[%d], %d);\n  r%d = *(struct row *)cur;\n" % (i, i, i, i)
-                                            for i in range(count))
+    text += main_rows("xs[%d], ys[%d], %d" % (i, i, i) for i in range(count))
     return text + "}\n"
 
 
@@ -274,8 +279,7 @@ def compound8(signed):
              "#pragma udata work\nunsigned char cur[%d];\n") % (n, n)
     text += row_decls(rows, 3)
     text += "\nvoid row(%s x, rom %s *rx)\n{\n  %s s, l;\n%s}\n" % (ty, ty, ty, body)
-    text += "\nvoid main(void)\n{\n" + "".join("  row(in[%d], &rin[%d]);\n  r%d = *(struct row *)cur;\n" % (i, i, i)
-                                            for i in range(len(COMPOUND8_INPUTS)))
+    text += main_rows("in[%d], &rin[%d]" % (i, i) for i in range(len(COMPOUND8_INPUTS)))
     return text + "}\n"
 
 
@@ -370,8 +374,7 @@ def compound8_const(signed):
              "unsigned char cur[%d];\n") % (n, n)
     text += row_decls(rows, 2)
     text += "\nvoid row(%s x, rom %s *rx)\n{\n  %s s, l;\n%s}\n" % (ty, ty, ty, body)
-    text += "\nvoid main(void)\n{\n" + "".join("  row(in[%d], &rin[%d]);\n  r%d = *(struct row *)cur;\n" % (i, i, i)
-                                            for i in range(len(inputs)))
+    text += main_rows("in[%d], &rin[%d]" % (i, i) for i in range(len(inputs)))
     return text + widen + "}\n"
 
 
@@ -418,8 +421,7 @@ def arith16c_frame():
              "struct row { unsigned int v[%d]; };  /* r<i>: cur after row(in[i], in[5 - i]) */\n") % (size, size)
     text += row_decls(rows, 2, 2)
     text += "\nvoid row(unsigned int x, unsigned int y)\n{\n%s}\n" % body
-    text += "\nvoid main(void)\n{\n" + "".join("  row(in[%d], in[%d]);\n  r%d = *(struct row *)cur;\n" % (i, 5 - i, i)
-                                            for i in range(len(ARITH16_INPUTS)))
+    text += main_rows("in[%d], in[%d]" % (i, 5 - i) for i in range(len(ARITH16_INPUTS)))
     return text + "}\n"
 
 
