@@ -9,6 +9,7 @@
 #include "frontend/symtbl.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/pool.h"
 #include "support/table.h"
 #include "target/kqinst.h"
 
@@ -133,14 +134,18 @@ using known_ends_t = open_table_t<const ocode_t *, ocode_t *, end_hash_t>;
 // record may have been either, so any free forgets them all.
 bool s_remember;
 known_ends_t s_known{nullptr, 256};
+
+// Records lie together, in the order made, each starting a cache line: the passes that walk a
+// function's list read its type and links from that one line.
+record_pool_t s_records(sizeof(ocode_t), 64);
 }  // namespace
 
 ocode_t *ocodeCreate() {
-  void *p = std::calloc(1, sizeof(ocode_t));
-  if (p == nullptr) post_error(101);
   ++s_untagged;
-  return static_cast<ocode_t *>(p);
+  return static_cast<ocode_t *>(pool_take(s_records));
 }
+
+void ocode_release(ocode_t *oc) { pool_give(s_records, oc); }
 
 ocode_t *ocodeNop() { return ocodeCreate(); }
 
@@ -246,7 +251,7 @@ void ocodeFree(ocode_t *oc) {
   if (oc->rule == 0) --s_untagged;
   s_known.clear();
   if (oc->type == OC_INST) std::free(oc->data.inst.ins);
-  std::free(oc);
+  ocode_release(oc);
 }
 
 bool ocode_same_bit_operand(const ocode_t *a, const ocode_t *b) {

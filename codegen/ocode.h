@@ -65,6 +65,9 @@ struct ocode_t {
   int index;        // position in its list, from ocode_enumerate
   unsigned pa_key;  // procedural abstraction: records whose instructions compare equal share it
   int locked;       // function begin and end: never removed, moved or rewritten
+  // Beside the type, so that a walk over the list reads one cache line per record.
+  ocode_t *prev;
+  ocode_t *next;
   union {
     struct {
       sym_t *sym;  // none for an unnamed label
@@ -104,12 +107,8 @@ struct ocode_t {
   int rule;          // grammar rule whose action emitted the record; 0 until tagged
   // The optimizer's data-flow and dead-code bookkeeping; never touched here.
   unsigned dce_marks;  // bit 0 essential, bit 1 marked, bit 2 queued
-  bitset_t *gen;
-  bitset_t *kill;
   numset_t *reaching;
   defuse_ref_t *uses;  // head of the record's use list
-  ocode_t *prev;
-  ocode_t *next;
 };
 
 // The optimizer's basic blocks, which branch records may target.
@@ -204,6 +203,8 @@ bool ocode_same_bit_operand(const ocode_t *a, const ocode_t *b);
 
 // Frees the record and, for OC_INST, its instruction.
 void ocodeFree(ocode_t *oc);
+// Gives back a record's own memory only; whatever it points to stays.
+void ocode_release(ocode_t *oc);
 // Records alive whose rule is still 0, and the tagging that lowers the count: the selector stops
 // walking a list once it has tagged every record made since its statement began.
 long ocode_untagged();

@@ -24,7 +24,7 @@ void s_free_record(ocode_t *oc) {
   if (oc->type == OC_LABEL && oc->data.label.sym != nullptr &&
       oc->data.label.sym->data.label.ocode == oc)
     oc->data.label.sym->data.label.ocode = nullptr;
-  std::free(oc);
+  ocode_release(oc);
 }
 
 int s_literal_operand_kind(int opcode) {
@@ -75,41 +75,43 @@ block_t *s_new_block(ocode_t *leader, int *counter) {
   return block;
 }
 
-// Splits the function's list at every block's leader; the blocks are in record order.
+// A label left in a block; none may be, since every leader is a real record.
+[[noreturn]] void s_label_in_block(const ocode_t *oc) {
+  char text[512];
+  if (oc->data.label.sym != nullptr)
+    std::snprintf(text, sizeof text, "%s:%ld:OC_LABEL '%s' found in basic block.\n",
+                  oc->file ? oc->file : "", oc->line, oc->data.label.sym->name);
+  else
+    std::snprintf(text, sizeof text, "%s:%ld:OC_LABEL found in basic block.\n",
+                  oc->file ? oc->file : "", oc->line);
+  post_error(100, text);
+}
+
+// Splits the function's list at every block's leader (the blocks are in record order), marks
+// the blocks holding an immutable record, and deletes the labels: one walk, for a function of
+// a hundred thousand records costs a cache miss per record and walk.
 void s_cut_blocks(block_t *blocks) {
   block_t *block = blocks;
   for (ocode_t *oc = blocks->bblock; oc != nullptr;) {
     ocode_t *next = oc->next;
-    if (next != nullptr && block->next != nullptr && next == block->next->bblock) {
-      block->eblock = oc;
+    const bool cut = next != nullptr && block->next != nullptr && next == block->next->bblock;
+    if (cut) {
       oc->next = nullptr;
       next->prev = nullptr;
-      block = block->next;
-    } else if (next == nullptr) {
-      block->eblock = oc;
     }
+    if (cut || next == nullptr) block->eblock = oc;
+    if (oc->locked) block->isImmutable = 1;
+    VRC_ASSERT(oc->type != OC_EFUNCT || block->next == nullptr);
+    if (oc->type == OC_LABEL) {
+      if (oc == block->bblock) s_label_in_block(oc);
+      if (oc == block->eblock) block->eblock = oc->prev;
+      s_free_record(oc);
+    }
+    if (cut) block = block->next;
     oc = next;
   }
   // Every leader lies in this function.
   VRC_ASSERT(block->next == nullptr);
-  for (block = blocks; block != nullptr; block = block->next) {
-    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc->next) {
-      if (oc->locked) block->isImmutable = 1;
-      VRC_ASSERT(oc->type != OC_EFUNCT || block->next == nullptr);
-    }
-  }
-}
-
-void s_delete_labels(block_t *block) {
-  for (ocode_t *oc = block->bblock; oc != nullptr;) {
-    ocode_t *next = oc->next;
-    if (oc->type == OC_LABEL) {
-      VRC_ASSERT(oc != block->bblock);
-      if (oc == block->eblock) block->eblock = oc->prev;
-      s_free_record(oc);
-    }
-    oc = next;
-  }
 }
 
 void s_add_edges(block_t *blocks) {
@@ -128,22 +130,6 @@ void s_add_edges(block_t *blocks) {
       s_add_adjacency(block, exit);
     } else if (block->next != nullptr) {
       s_add_adjacency(block, block->next);
-    }
-  }
-}
-
-void s_check_no_labels(block_t *blocks) {
-  for (block_t *block = blocks; block != nullptr; block = block->next) {
-    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc->next) {
-      if (oc->type != OC_LABEL) continue;
-      char text[512];
-      if (oc->data.label.sym != nullptr)
-        std::snprintf(text, sizeof text, "%s:%ld:OC_LABEL '%s' found in basic block.\n",
-                      oc->file ? oc->file : "", oc->line, oc->data.label.sym->name);
-      else
-        std::snprintf(text, sizeof text, "%s:%ld:OC_LABEL found in basic block.\n",
-                      oc->file ? oc->file : "", oc->line);
-      post_error(100, text);
     }
   }
 }
@@ -355,38 +341,53 @@ block_t *s_add_leader(block_t **blocks, ocode_t *leader, int *counter) {
 
 block_t *s_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
   VRC_ASSERT(bfunct != nullptr && bfunct->type == OC_BFUNCT);
-  leaders_t leaders(ocode_enumerate(bfunct), counter);
-  leaders.add(bfunct);
-  leaders.add(s_get_real_instruction(bfunct->next));
+  // The leaders in the order met, each with the branch that targets it; numbering the records
+  // in the same walk leaves them to be taken once the walk is done.
+  struct mention_t {
+    ocode_t *leader;
+    ocode_t *branch;
+  };
+  static std::vector<mention_t> mentions;
+  mentions.clear();
+  mentions.push_back({bfunct, nullptr});
+  mentions.push_back({s_get_real_instruction(bfunct->next), nullptr});
   ocode_t *end = nullptr;
+  int records = 0;
   for (ocode_t *oc = bfunct; oc != nullptr; oc = oc->next) {
+    VRC_ASSERT(oc->prev == nullptr || oc->prev->next == oc);
+    VRC_ASSERT(oc->next == nullptr || oc->next->prev == oc);
+    oc->index = records++;
+    if (end != nullptr) continue;
     if (oc->type == OC_EFUNCT) {
       end = oc;
-      break;
+      continue;
     }
     if (is_branch(oc)) {
       // Optimized functions hold no skips and no branch instructions, only pseudo-records.
       VRC_ASSERT(is_pseudo_branch(oc));
-      block_t *target = leaders.add(s_get_real_instruction(s_get_branch_target(oc)));
-      leaders.add(s_get_real_instruction(oc->next));
-      oc->data.branch.type = BLOCK_BRANCH;
-      oc->data.branch.data.block = target;
+      mentions.push_back({s_get_real_instruction(s_get_branch_target(oc)), oc});
+      mentions.push_back({s_get_real_instruction(oc->next), nullptr});
     } else if (is_return(oc)) {
-      leaders.add(s_get_real_instruction(oc->next));
+      mentions.push_back({s_get_real_instruction(oc->next), nullptr});
     }
   }
   VRC_ASSERT(end != nullptr && end->next == nullptr);
-  leaders.add(end);
+  mentions.push_back({end, nullptr});
+  leaders_t leaders(records, counter);
+  for (const mention_t &m : mentions) {
+    block_t *block = leaders.add(m.leader);
+    if (m.branch == nullptr) continue;
+    m.branch->data.branch.type = BLOCK_BRANCH;
+    m.branch->data.branch.data.block = block;
+  }
   block_t *blocks = leaders.chain();
 
   s_cut_blocks(blocks);
-  for (block_t *block = blocks; block != nullptr; block = block->next) s_delete_labels(block);
   s_add_edges(blocks);
   block_t *exit = blocks;
   while (exit->next != nullptr) exit = exit->next;
   blocks->isImmutable = 1;
   exit->isImmutable = 1;
-  s_check_no_labels(blocks);
   return blocks;
 }
 

@@ -1361,8 +1361,6 @@ void opt_free_dataflow_sets(block_t *blocks) {
     for (numset_t **set : {&block->gen, &block->kill, &block->in, &block->out}) *set = nullptr;
   s_for_each_tail_record(blocks, false, [](ocode_t *oc, int) {
     oc->reaching = nullptr;
-    oc->gen = nullptr;
-    oc->kill = nullptr;
     oc->uses = nullptr;
     oc->dce_marks = 0;
   });

@@ -213,7 +213,7 @@ bool s_is_dropped_kind(int type) {
 void s_drop_record(ocode_t *oc) {
   if (oc->prev != nullptr) oc->prev->next = oc->next;
   if (oc->next != nullptr) oc->next->prev = oc->prev;
-  std::free(oc);
+  ocode_release(oc);
 }
 
 bool s_remove_dead_code(sym_t *function, block_t *blocks) {

@@ -8,7 +8,6 @@
 
 namespace {
 constexpr std::size_t kChunkBytes = 256 * 1024;
-constexpr std::size_t kLinkBytes = alignof(std::max_align_t);  // room for the chunk link
 }  // namespace
 
 void *pool_take(record_pool_t &pool) {
@@ -17,12 +16,13 @@ void *pool_take(record_pool_t &pool) {
     std::memcpy(&pool.free_list, record, sizeof(void *));
   } else {
     if (pool.next == nullptr || static_cast<std::size_t>(pool.end - pool.next) < pool.size) {
-      const std::size_t bytes = kLinkBytes + (pool.size > kChunkBytes ? pool.size : kChunkBytes);
-      auto *chunk = static_cast<unsigned char *>(std::malloc(bytes));
+      // The chunk link takes the room of one alignment.
+      const std::size_t bytes = pool.align + (pool.size > kChunkBytes ? pool.size : kChunkBytes);
+      auto *chunk = static_cast<unsigned char *>(std::aligned_alloc(pool.align, bytes));
       if (chunk == nullptr) post_error(101);
       std::memcpy(chunk, &pool.chunks, sizeof(void *));
       pool.chunks = chunk;
-      pool.next = chunk + kLinkBytes;
+      pool.next = chunk + pool.align;
       pool.end = chunk + bytes;
     }
     record = pool.next;
@@ -50,7 +50,7 @@ void pool_give(record_pool_t &pool, void *record) {
   }
   std::memset(pool.chunks, 0, sizeof(void *));
   pool.free_list = nullptr;
-  pool.next = static_cast<unsigned char *>(pool.chunks) + kLinkBytes;
+  pool.next = static_cast<unsigned char *>(pool.chunks) + pool.align;
 }
 
 void pool_release(record_pool_t &pool) {

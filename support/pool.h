@@ -9,6 +9,7 @@
 #include <vector>
 
 struct record_pool_t {
+  std::size_t align;             // of every record; a power of two
   std::size_t size;              // bytes per record, rounded up to the alignment
   void *free_list = nullptr;     // records given back, each holding the next
   unsigned char *next = nullptr;  // unused room in the newest chunk
@@ -16,8 +17,10 @@ struct record_pool_t {
   void *chunks = nullptr;        // newest chunk, each starting with the link to the one before
   std::size_t live = 0;          // records taken and not given back
 
-  explicit constexpr record_pool_t(std::size_t bytes)
-      : size((bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t)) {}
+  // Records walked by the hundred thousand align to a cache line, so that the fields a walk
+  // reads share one line.
+  explicit constexpr record_pool_t(std::size_t bytes, std::size_t alignment = alignof(std::max_align_t))
+      : align(alignment), size((bytes + alignment - 1) / alignment * alignment) {}
 };
 
 // A zeroed record; allocation failure posts message 101. When the last record taken is given

@@ -129,8 +129,8 @@ TEST(OcodeConstructors, RecordsStartZeroAndSymbolsPointBack) {
   EXPECT_EQ(nop->type, OC_NOP);
   EXPECT_EQ(nop->line, 0);
   EXPECT_EQ(nop->file, nullptr);
-  EXPECT_EQ(nop->gen, nullptr);
-  EXPECT_EQ(nop->kill, nullptr);
+  EXPECT_EQ(nop->prev, nullptr);
+  EXPECT_EQ(nop->next, nullptr);
   EXPECT_EQ(nop->reaching, nullptr);
   EXPECT_EQ(nop->uses, nullptr);
   EXPECT_EQ(nop->dce_marks, 0u);

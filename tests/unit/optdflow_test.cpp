@@ -542,8 +542,7 @@ TEST_F(DataFlow, BlockSetsAndReachingSets) {
   EXPECT_EQ(members(at_b), "1: 0");
   free_bitset(at_b);
   EXPECT_EQ(b->reaching, nullptr);  // kept only where a pointer or call use needs it
-  EXPECT_EQ(a->gen, nullptr);
-  EXPECT_EQ(a->kill, nullptr);
+  EXPECT_EQ(a->reaching, nullptr);
 }
 
 }  // namespace

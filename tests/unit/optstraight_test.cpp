@@ -223,13 +223,13 @@ TEST_F(TailMerging, InstructionComparison) {
     const auto p = c.pair();
     EXPECT_EQ(s_compare_instructions(p.first, p.second) == 0, c.equal);
     // Instructions are freed with the fixture.
-    std::free(p.first);
-    std::free(p.second);
+    ocode_release(p.first);
+    ocode_release(p.second);
   }
   ocode_t *t1 = bit(OC_BTFBS, "a", x, 1), *t2 = bit(OC_BTFBS, "a", x, 1);
   EXPECT_DEATH(s_compare_instructions(t1, t2), kDeath);
-  std::free(t1);
-  std::free(t2);
+  ocode_release(t1);
+  ocode_release(t2);
 }
 
 }  // namespace
