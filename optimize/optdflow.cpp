@@ -407,20 +407,30 @@ spare_arrays_t<defuse_chain_t> &s_spare_links = *new spare_arrays_t<defuse_chain
 spare_arrays_t<defuse_ref_t> &s_spare_refs = *new spare_arrays_t<defuse_ref_t>;
 spare_arrays_t<uint32_t> &s_spare_words = *new spare_arrays_t<uint32_t>;
 
-// Sets that a freed table leaves with their arrays: the next table fills them again.
+// Sets that a freed table leaves with their arrays, kept as the table's vectors whole: the next
+// table fills them again, and no second vector of a hundred thousand sets holds them meanwhile.
 struct spare_sets_t {
-  std::vector<numset_t> spare;
+  std::vector<std::vector<numset_t>> spare;  // a few: each table gives and takes back two
   void give(std::vector<numset_t> &sets) {
-    for (numset_t &set : sets) spare.push_back(std::move(set));
-    sets.clear();
+    if (sets.capacity() != 0 && spare.size() < 8) spare.push_back(std::move(sets));
+    sets = std::vector<numset_t>();
   }
-  // n empty sets.
+  // n empty sets: the smallest spare vector that holds them, or else the largest.
   void take(std::vector<numset_t> &sets, size_t n) {
-    sets.resize(n);
-    for (size_t i = 0; i < n && !spare.empty(); ++i) {
-      sets[i] = std::move(spare.back());
-      spare.pop_back();
+    size_t best = spare.size();
+    for (size_t i = 0; i < spare.size(); ++i) {
+      if (best == spare.size()) {
+        best = i;
+        continue;
+      }
+      const size_t have = spare[i].size(), kept = spare[best].size();
+      if (have >= n ? kept < n || have < kept : kept < n && have > kept) best = i;
     }
+    if (best != spare.size()) {
+      sets = std::move(spare[best]);
+      spare.erase(spare.begin() + static_cast<long>(best));
+    }
+    sets.resize(n);
     for (numset_t &set : sets) {
       set.items.clear();
       set.wide.clear();
@@ -1272,10 +1282,18 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
 
   // Records with a pointer or call use keep their whole reaching set; their uses are linked to
   // nothing, the set and the use's class say what reaches them.
+  // Each block's last record with such a use: the running set is needed up to it.
   unsigned wide = 0;
-  for (block_t *block = ds.blocks; block != nullptr; block = block->next)
+  std::vector<const ocode_t *> last_wide_of;
+  for (block_t *block = ds.blocks; block != nullptr; block = block->next) {
+    const ocode_t *last_wide = nullptr;
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc))
-      if (s_has_wide_use(oc)) ++wide;
+      if (s_has_wide_use(oc)) {
+        ++wide;
+        last_wide = oc;
+      }
+    last_wide_of.push_back(last_wide);
+  }
   s_spare_sets.give(ds.reaching);
   s_spare_sets.take(ds.reaching, wide);
 
@@ -1315,10 +1333,9 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
 
   running_set_t running(defs);
   unsigned k = 0;
+  size_t b = 0;
   for (block_t *block = ds.blocks; block != nullptr; block = block->next) {
-    const ocode_t *last_wide = nullptr;  // the running set is needed up to this record
-    for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc))
-      if (s_has_wide_use(oc)) last_wide = oc;
+    const ocode_t *last_wide = last_wide_of[b++];
     bool tracking = last_wide != nullptr;
     if (tracking) running.assign_items(block->in);
     // The block's own pointer and call definitions so far: a range by their order.
