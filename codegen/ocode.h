@@ -2,6 +2,7 @@
 // writer encodes it. Rule actions build them through the obj layer (codegen/olayer.h);
 // the optimizer uses the ocode names directly.
 #pragma once
+#include <cstddef>
 #include "support/mode.h"
 
 struct sym_t;         // frontend/symtbl.h
@@ -65,9 +66,12 @@ struct ocode_t {
   int index;        // position in its list, from ocode_enumerate
   unsigned pa_key;  // procedural abstraction: records whose instructions compare equal share it
   int locked;       // function begin and end: never removed, moved or rewritten
-  // Beside the type, so that a walk over the list reads one cache line per record.
+  // The fields the optimizer's walks read lie in the first cache line, up to the instruction.
   ocode_t *prev;
   ocode_t *next;
+  unsigned dce_marks;  // dead-code bookkeeping: bit 0 essential, bit 1 marked, bit 2 queued
+  int rule;            // grammar rule whose action emitted the record; 0 until tagged
+  defuse_ref_t *uses;  // data flow: head of the record's use list
   union {
     struct {
       sym_t *sym;  // none for an unnamed label
@@ -103,13 +107,10 @@ struct ocode_t {
     void *function;  // OC_FUNCTION: the caller's reference
   } data;
   long line;
-  const char *file;  // shared, not owned
-  int rule;          // grammar rule whose action emitted the record; 0 until tagged
-  // The optimizer's data-flow and dead-code bookkeeping; never touched here.
-  unsigned dce_marks;  // bit 0 essential, bit 1 marked, bit 2 queued
-  numset_t *reaching;
-  defuse_ref_t *uses;  // head of the record's use list
+  const char *file;   // shared, not owned
+  numset_t *reaching;  // data flow
 };
+static_assert(offsetof(ocode_t, data) + sizeof(void *) <= 64, "a record's instruction lies in its first cache line");
 
 // The optimizer's basic blocks, which branch records may target.
 
