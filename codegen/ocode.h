@@ -119,6 +119,7 @@ struct blockset_t {
   block_t *node;
   blockset_t *prev;
   blockset_t *next;
+  blockset_t *twin;  // the same edge in the other end's set, when both were made together
 };
 
 // What is known about the bank that BSR selects; no flag set knows nothing.

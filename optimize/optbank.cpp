@@ -420,7 +420,8 @@ bool s_update_succesor_entry_bank(block_t *block) {
       continue;
     }
     bool bank_agrees = true, wreg_agrees = (block->exit_wreg.known & 1) != 0;
-    for (blockset_t *p = succ->pred; p != nullptr; p = p->next) {
+    // Both answers settle at the first disagreement; a join of thousands of cases rarely agrees.
+    for (blockset_t *p = succ->pred; p != nullptr && (bank_agrees || wreg_agrees); p = p->next) {
       if (p->node == block) continue;
       bank_agrees = bank_agrees && s_banks_agree(block->exit_bank, p->node->exit_bank);
       wreg_agrees = wreg_agrees && s_wregs_agree(block->exit_wreg, p->node->exit_wreg);

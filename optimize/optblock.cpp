@@ -270,13 +270,20 @@ blockset_t *add_to_blockset(blockset_t *set, block_t *block) {
   return s_push(set, block);
 }
 
+namespace {
+void s_unlink(blockset_t **set, blockset_t *e) {
+  if (e->prev != nullptr) e->prev->next = e->next;
+  if (e->next != nullptr) e->next->prev = e->prev;
+  if (e == *set) *set = e->next;
+  if (e->twin != nullptr) e->twin->twin = nullptr;
+  pool_give(s_edges, e);
+}
+}  // namespace
+
 blockset_t *remove_from_blockset(blockset_t *set, const block_t *block) {
   for (blockset_t *e = set; e != nullptr; e = e->next) {
     if (e->node != block) continue;
-    if (e->prev != nullptr) e->prev->next = e->next;
-    if (e->next != nullptr) e->next->prev = e->prev;
-    if (e == set) set = e->next;
-    pool_give(s_edges, e);
+    s_unlink(&set, e);
     break;
   }
   return set;
@@ -285,6 +292,7 @@ blockset_t *remove_from_blockset(blockset_t *set, const block_t *block) {
 void free_blockset(blockset_t *set) {
   while (set != nullptr) {
     blockset_t *next = set->next;
+    if (set->twin != nullptr) set->twin->twin = nullptr;
     pool_give(s_edges, set);
     set = next;
   }
@@ -302,11 +310,23 @@ void s_add_adjacency(block_t *from, block_t *to) {
   if (s_is_adjacency(from->succ, to)) return;
   from->succ = s_push(from->succ, to);
   to->pred = s_push(to->pred, from);
+  from->succ->twin = to->pred;
+  to->pred->twin = from->succ;
 }
 
 void s_remove_adjacency(block_t *from, block_t *to) {
-  from->succ = remove_from_blockset(from->succ, to);
-  to->pred = remove_from_blockset(to->pred, from);
+  // The edge's twin leaves the target's predecessors without a search through thousands.
+  blockset_t *twin = nullptr;
+  for (blockset_t *e = from->succ; e != nullptr; e = e->next) {
+    if (e->node != to) continue;
+    twin = e->twin;
+    s_unlink(&from->succ, e);
+    break;
+  }
+  if (twin != nullptr)
+    s_unlink(&to->pred, twin);
+  else
+    to->pred = remove_from_blockset(to->pred, from);
 }
 
 // ---- Blocks ------------------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 #include "optimize/optstraight.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "codegen/inst.h"
@@ -210,39 +211,54 @@ int s_straighten(block_t *blocks, int *counter) {
 namespace {
 
 // Places of the blocks in list order. A block made by a merge lies between its neighbours;
-// when no number is left between them, all are numbered again.
+// when no number is left between them, all are numbered again. Kept by block number, which
+// is unique in a function and grows with every block made.
 struct places_t {
-  std::unordered_map<const block_t *, double> at;
+  static constexpr double kUnset = -HUGE_VAL;
+  std::vector<double> at;  // by block number less `base`
+  int base = INT_MAX;
   block_t *blocks;
-  explicit places_t(block_t *b) : blocks(b) { number(); }
+  explicit places_t(block_t *b) : blocks(b) {
+    for (const block_t *x = blocks; x != nullptr; x = x->next) base = std::min(base, x->number);
+    number();
+  }
+  double &slot(const block_t *b) {
+    VRC_ASSERT(b->number >= base);
+    const size_t i = static_cast<size_t>(b->number - base);
+    if (i >= at.size()) at.resize(i + 1, kUnset);
+    return at[i];
+  }
+  bool known(const block_t *b) {
+    const size_t i = static_cast<size_t>(b->number - base);
+    return b->number >= base && i < at.size() && at[i] != kUnset;
+  }
   void number() {
-    at.clear();
+    std::fill(at.begin(), at.end(), kUnset);
     double n = 0;
-    for (block_t *b = blocks; b != nullptr; b = b->next) at[b] = n++;
+    for (block_t *b = blocks; b != nullptr; b = b->next) slot(b) = n++;
   }
   double of(const block_t *b) {
-    auto it = at.find(b);
-    if (it != at.end()) return it->second;
+    if (known(b)) return slot(b);
     // The run of new blocks around b, between two numbered ones (or the list's ends).
     const block_t *first = b, *last = b;
-    while (first->prev != nullptr && at.count(first->prev) == 0) first = first->prev;
-    while (last->next != nullptr && at.count(last->next) == 0) last = last->next;
+    while (first->prev != nullptr && !known(first->prev)) first = first->prev;
+    while (last->next != nullptr && !known(last->next)) last = last->next;
     int run = 1;
     for (const block_t *x = first; x != last; x = x->next) ++run;
-    const double before = first->prev != nullptr ? at[first->prev] : -1;
-    const double after = last->next != nullptr ? at[last->next] : before + run + 1;
+    const double before = first->prev != nullptr ? slot(first->prev) : -1;
+    const double after = last->next != nullptr ? slot(last->next) : before + run + 1;
     const double step = (after - before) / (run + 1);
     double n = before;
     for (const block_t *x = first;; x = x->next) {
       const double next = n + step;
       if (!(next > n && next < after)) {
         number();
-        return at[b];
+        return slot(b);
       }
-      at[x] = n = next;
+      slot(x) = n = next;
       if (x == last) break;
     }
-    return at[b];
+    return slot(b);
   }
 };
 
@@ -278,9 +294,11 @@ int s_tail_merging(block_t *blocks, int *counter) {
     // The partners still to try: s's predecessors from b on that have no other successor.
     const double from = places.of(b);
     later.clear();
-    for (blockset_t *p = s->pred; p != nullptr; p = p->next)
-      if (s_has_one(p->node->succ) && p->node->succ->node == s && places.of(p->node) >= from)
-        later.emplace_back(places.of(p->node), p->node);
+    for (blockset_t *p = s->pred; p != nullptr; p = p->next) {
+      if (!s_has_one(p->node->succ) || p->node->succ->node != s) continue;
+      const double at = places.of(p->node);
+      if (at >= from) later.emplace_back(at, p->node);
+    }
     std::sort(later.begin(), later.end());
     later.erase(std::unique(later.begin(), later.end()), later.end());
     for (const auto &partner : later)

@@ -228,4 +228,34 @@ TEST_F(BasicBlocks, DumpShowsNoneForMissingNeighbours) {
   s_free_basic_blocks(blocks);
 }
 
+// An edge leaves both of its sets, found through its twin or by a search where it has none
+// (made one side at a time, or its other end freed), and the sets keep their order.
+TEST_F(BasicBlocks, EdgesLeaveBothSetsInOrder) {
+  block_t *join = opt_new_block(&counter);
+  block_t *from[5];
+  for (block_t *&b : from) {
+    b = opt_new_block(&counter);
+    s_add_adjacency(b, join);
+  }
+  from[4]->succ = add_to_blockset(from[4]->succ, from[0]);
+  from[0]->pred = add_to_blockset(from[0]->pred, from[4]);
+  EXPECT_EQ(numbers(join->pred), "#6 #5 #4 #3 #2 ");
+  s_remove_adjacency(from[2], join);
+  s_remove_adjacency(from[4], join);
+  s_remove_adjacency(from[0], join);
+  EXPECT_EQ(numbers(join->pred), "#5 #3 ");
+  EXPECT_EQ(numbers(from[4]->succ), "#2 ");
+  s_remove_adjacency(from[4], from[0]);
+  EXPECT_EQ(from[4]->succ, nullptr);
+  EXPECT_EQ(from[0]->pred, nullptr);
+  free_blockset(from[1]->succ);
+  from[1]->succ = nullptr;
+  s_remove_adjacency(from[1], join);
+  EXPECT_EQ(numbers(join->pred), "#5 ");
+  s_remove_adjacency(from[3], join);
+  EXPECT_EQ(join->pred, nullptr);
+  for (block_t *b : from) opt_free_block(b);
+  opt_free_block(join);
+}
+
 }  // namespace
