@@ -271,6 +271,13 @@ blockset_t *add_to_blockset(blockset_t *set, block_t *block) {
 }
 
 namespace {
+// The element of a set that holds the block; null when none does.
+blockset_t *s_find(const blockset_t *set, const block_t *block) {
+  for (; set != nullptr; set = set->next)
+    if (set->node == block) return const_cast<blockset_t *>(set);
+  return nullptr;
+}
+
 void s_unlink(blockset_t **set, blockset_t *e) {
   if (e->prev != nullptr) e->prev->next = e->next;
   if (e->next != nullptr) e->next->prev = e->prev;
@@ -281,11 +288,7 @@ void s_unlink(blockset_t **set, blockset_t *e) {
 }  // namespace
 
 blockset_t *remove_from_blockset(blockset_t *set, const block_t *block) {
-  for (blockset_t *e = set; e != nullptr; e = e->next) {
-    if (e->node != block) continue;
-    s_unlink(&set, e);
-    break;
-  }
+  if (blockset_t *e = s_find(set, block)) s_unlink(&set, e);
   return set;
 }
 
@@ -298,11 +301,7 @@ void free_blockset(blockset_t *set) {
   }
 }
 
-int s_is_adjacency(const blockset_t *set, const block_t *block) {
-  for (; set != nullptr; set = set->next)
-    if (set->node == block) return 1;
-  return 0;
-}
+int s_is_adjacency(const blockset_t *set, const block_t *block) { return s_find(set, block) != nullptr; }
 
 void s_add_adjacency(block_t *from, block_t *to) {
   // An edge is in both sets or in neither: the successors, a few, say which, and a block that
@@ -317,11 +316,9 @@ void s_add_adjacency(block_t *from, block_t *to) {
 void s_remove_adjacency(block_t *from, block_t *to) {
   // The edge's twin leaves the target's predecessors without a search through thousands.
   blockset_t *twin = nullptr;
-  for (blockset_t *e = from->succ; e != nullptr; e = e->next) {
-    if (e->node != to) continue;
+  if (blockset_t *e = s_find(from->succ, to)) {
     twin = e->twin;
     s_unlink(&from->succ, e);
-    break;
   }
   if (twin != nullptr)
     s_unlink(&to->pred, twin);
