@@ -49,7 +49,7 @@ ocode_t *ovzkcopLong(int cop, int n, sym_t *dsym, int doff, int dbanked, sym_t *
 // then `inst` (ADDWF or SUBWF, ADDWFC or SUBWFB once pending). Every update sets `pending`.
 struct ovzk_step_byte_t {
   int kind;
-  int inst;
+  unsigned inst;  // an INST_ code
 };
 ovzk_step_byte_t ovzk_step_byte(bool sub, int k, bool &pending);
 

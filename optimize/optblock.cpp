@@ -85,6 +85,7 @@ block_t *s_new_block(ocode_t *leader, int *counter) {
     std::snprintf(text, sizeof text, "%s:%ld:OC_LABEL found in basic block.\n",
                   oc->file ? oc->file : "", oc->line);
   post_error(100, text);
+  throw compile_abort{};  // 100 is fatal: post_error has thrown already
 }
 
 // Splits the function's list at every block's leader (the blocks are in record order), marks

@@ -43,5 +43,7 @@ void post_long_equal_w(pcodell_t *p) { act_long_equal_w(p, N, W, Signed); }
 // The OR of the n bytes in W; a value in program memory leaves TBLPTR on its last byte. A value
 // in the math accumulator lies at Place (its record names no location).
 void act_long_test(pcodell_t *p, int n, int acc, sym_t *place = nullptr);
-template <int N, int X, sym_t **Place = nullptr>
-void post_long_test(pcodell_t *p) { act_long_test(p, N, X, Place ? *Place : nullptr); }
+template <int N, int X>
+void post_long_test(pcodell_t *p) { act_long_test(p, N, X); }
+template <int N, int X, sym_t **Place>
+void post_long_test(pcodell_t *p) { act_long_test(p, N, X, *Place); }

@@ -1794,8 +1794,9 @@ TEST(Optimizer, StatementsCompileWithAndWithoutOptimization) {
       EXPECT_EQ(r.status, 0) << row.statements << " " << optimize << "\n" << r.out << r.err;
       EXPECT_EQ(r.err, "") << row.statements;
       EXPECT_EQ(dump(dir).rfind("CoffFile: t.o\n", 0), 0u) << row.statements;
-      if (row.listed != nullptr && std::string(optimize) == "-O-")
+      if (row.listed != nullptr && std::string(optimize) == "-O-") {
         EXPECT_NE(r.out.find(row.listed), std::string::npos) << row.statements << "\n" << r.out;
+      }
     }
   }
   if (!waiting.empty()) GTEST_SKIP() << "waiting for selector actions:\n" << waiting;

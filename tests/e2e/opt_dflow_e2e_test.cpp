@@ -96,7 +96,7 @@ TEST(DeadCodeE2E, NoStoreIntoATemporarySurvivesUnread) {
       }
       EXPECT_TRUE(read) << name << ": " << code[i];
     }
-    if (std::string(name) == "opt_dead_temps.c") EXPECT_GT(stores, 10);
+    if (std::string(name) == "opt_dead_temps.c") { EXPECT_GT(stores, 10); }
   }
 }
 

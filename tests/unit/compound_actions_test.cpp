@@ -27,7 +27,7 @@ TEST_F(CompoundActions, EveryRuleHasItsAction) {
   for (int rule = 2456; rule <= 2582; ++rule) {
     const bool bitfield =
         (rule >= 2465 && rule <= 2468) || (rule >= 2512 && rule <= 2518) || (rule >= 2560 && rule <= 2563);
-    if (!bitfield) EXPECT_NE(_action_2_tbl[rule], &brg_post_not_built) << rule;
+    if (!bitfield) { EXPECT_NE(_action_2_tbl[rule], &brg_post_not_built) << rule; }
   }
 }
 
@@ -166,7 +166,7 @@ TEST_F(CompoundActions, ConstantResultRecord) {
       EXPECT_EQ(r.sym, named && d != 2 ? xs[d].sym : old.sym);
       EXPECT_EQ(r.offset, named ? xs[d].offset : old.offset);
       EXPECT_EQ(r.ivalue, icnst ? static_cast<int32_t>(row.k) : old.ivalue);
-      if (icnst) EXPECT_NE(r.ilist, nullptr);  // the CLRF or SETF stays with the constant
+      if (icnst) { EXPECT_NE(r.ilist, nullptr); }  // the CLRF or SETF stays with the constant
       free_list(r.ilist);
     }
   }

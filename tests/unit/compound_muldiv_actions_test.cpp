@@ -59,8 +59,9 @@ class CompoundMulDivActions : public VariablesTest {
 
 TEST_F(CompoundMulDivActions, EveryRuleHasItsAction) {
   for (int rule = 2583; rule <= 2676; ++rule)
-    if ((rule < 2589 || rule > 2592) && (rule < 2621 || rule > 2624))  // bit-field destinations
+    if ((rule < 2589 || rule > 2592) && (rule < 2621 || rule > 2624)) {  // bit-field destinations
       EXPECT_NE(_action_2_tbl[rule], &brg_post_not_built) << rule;
+    }
 }
 
 struct ProductCase {

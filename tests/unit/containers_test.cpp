@@ -126,11 +126,11 @@ TEST(Arena, HandsOutZeroedRoomAndRefillsAfterAReset) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(r) % 16, 0u);
       EXPECT_TRUE(std::all_of(r, r + size, [](unsigned char c) { return c == 0; }));
       std::memset(r, 0xab, size);
-      if (!taken.empty() && r > taken.back()) EXPECT_GE(r - taken.back(), static_cast<long>(1 + (i - 1) % 70));
+      if (!taken.empty() && r > taken.back()) { EXPECT_GE(r - taken.back(), static_cast<long>(1 + (i - 1) % 70)); }
       taken.push_back(r);
     }
     EXPECT_GT(arena.chunks.size(), 1u);
-    if (round == 1) EXPECT_EQ(taken, first);
+    if (round == 1) { EXPECT_EQ(taken, first); }
     first = taken;
     arena_reset(arena);
   }

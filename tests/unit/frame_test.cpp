@@ -426,7 +426,7 @@ TEST_F(Interrupts, SaveListOfVariablesAndASection) {
 TEST_F(Interrupts, ConsistencyFailures) {
   sym_t *x = variable("x");
   EXPECT_DEATH(ovzkProcessFunction(body({ivzk_NOP()}), 0, 0, nullptr, 1, kFile, 2, kFile), kDeath);
-  if (vrc_extended_mode) EXPECT_DEATH(ovzkProcessFunction(nullptr, 0, 0, isr(1), 1, kFile, 2, kFile), kDeath);
+  if (vrc_extended_mode) { EXPECT_DEATH(ovzkProcessFunction(nullptr, 0, 0, isr(1), 1, kFile, 2, kFile), kDeath); }
   EXPECT_DEATH(ovzkProcessFunction(body({ivzk_MOVFF(x, 0)}), 0, 0, isr(1), 1, kFile, 2, kFile), kDeath);
   inst_t *symbolic_dest = ivzk_opWF(INST_ADDWF, x, 0, DEST_F);
   symbolic_dest->operand[1] = symbolic_dest->operand[0];

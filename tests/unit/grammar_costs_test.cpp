@@ -26,7 +26,7 @@ class GrammarCosts : public RuleTest {
       pcodell_t *p = labelled(c.tree);
       int r = _rule(p->state, c.nt.n);
       if (c.own < 0) {
-        if (r == c.rule) EXPECT_GE(own_cost(p, c.nt.n), 1000) << c.tree << ": " << _ntname[c.nt.n];
+        if (r == c.rule) { EXPECT_GE(own_cost(p, c.nt.n), 1000) << c.tree << ": " << _ntname[c.nt.n]; }
         continue;
       }
       EXPECT_EQ(r, c.rule) << c.tree << ": " << _ntname[c.nt.n];

@@ -257,7 +257,7 @@ TEST_F(Multiply8Actions, AdditionsRefuseAnotherConstant) {
     const int op = c.rule < 648 ? I_MUL8S : I_MUL8U;
     EXPECT_DEATH(one(c.rule, with_constant(op, c.c + 1, c.left), code(nullptr)), kDeath);
     // The constant on the other side is not the one checked (the side checked holds 0).
-    if (c.c != 0) EXPECT_DEATH(one(c.rule, with_constant(op, c.c, !c.left), code(nullptr)), kDeath);
+    if (c.c != 0) { EXPECT_DEATH(one(c.rule, with_constant(op, c.c, !c.left), code(nullptr)), kDeath); }
   }
 }
 

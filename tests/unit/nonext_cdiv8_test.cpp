@@ -134,7 +134,7 @@ TEST_F(NonextCompoundDivide, EveryRuleHasItsAction) {
   for (int rule = 2434; rule <= 2587; ++rule) {
     const bool bitfield = rule == 2451 || rule == 2452 || rule == 2475 || rule == 2476 ||
                           (rule >= 2504 && rule <= 2507) || rule == 2561 || rule == 2562;
-    if (!bitfield) EXPECT_NE(_action_2_tbl[rule], &brg_post_not_built) << rule;
+    if (!bitfield) { EXPECT_NE(_action_2_tbl[rule], &brg_post_not_built) << rule; }
   }
 }
 
@@ -288,10 +288,11 @@ TEST_F(NonextCompoundDivide, RulesOfferedForTheirConstants) {
     pcodell_t *p = tree(N(c.op, N(I_IND8RAM16, id(I_IDSTK, c.x)), K(I_CNST8, CONST_U8, c.k)));
     _label(p);
     const int r = chosen(p, c.goal);
-    if (c.rule != 0)
+    if (c.rule != 0) {
       EXPECT_EQ(r, c.rule);
-    else if (std::count(std::begin(in_place), std::end(in_place), r) != 0)
+    } else if (std::count(std::begin(in_place), std::end(in_place), r) != 0) {
       EXPECT_GE(p->state->cost[c.goal], 10000) << r;  // the penalty that anything beats
+    }
   }
 }
 

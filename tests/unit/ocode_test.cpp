@@ -111,7 +111,7 @@ TEST(OcodeConstructors, KindsTargetsAndBitTests) {
     }
     if (r.src_type < 0) continue;
     EXPECT_EQ(ocode_bit_test_on_slot(r.oc), r.src_type == SRC_IDX);
-    if (vrc_extended_mode) EXPECT_EQ(br.data.src_type, r.src_type);
+    if (vrc_extended_mode) { EXPECT_EQ(br.data.src_type, r.src_type); }
     if (r.src_type == SRC_SYMBOL) {
       EXPECT_EQ(br.data.src, r.src);
       EXPECT_EQ(br.data.src_offset, r.offset);

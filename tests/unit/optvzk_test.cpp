@@ -154,7 +154,7 @@ TEST_F(Normalisation, OperandsOfEveryKindAndSecondWords) {
             "call FSR1L + 1, 0; word2 FSR1H; goto PRODL + 1; word2 PRODH; BTFBS->0; nop; BTFBC->0; nop; }f");
   EXPECT_EQ(bit->data.branch.data.src, PRODLsym);
   EXPECT_EQ(bit->data.branch.data.src_offset, 1);
-  if (vrc_extended_mode) EXPECT_EQ(slot->data.branch.data.src_idx, 5);
+  if (vrc_extended_mode) { EXPECT_EQ(slot->data.branch.data.src_idx, 5); }
 }
 
 class OptimizerStage : public OptTest {

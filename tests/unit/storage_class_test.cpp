@@ -88,7 +88,7 @@ TEST_F(StorageClass, ClassesAndTheirMessages) {
     SCOPED_TRACE(std::to_string(c.default_class) + ": " + c.text);
     translate_with(c.default_class, c.text);
     if (c.name != nullptr)
-      if (sym_t *s = declared(c.name)) EXPECT_EQ(s->data.var.sclass, c.sclass);
+      if (sym_t *s = declared(c.name)) { EXPECT_EQ(s->data.var.sclass, c.sclass); }
     EXPECT_EQ(messages(), c.messages) << out;
   }
 }

@@ -61,7 +61,7 @@ TEST_F(Decl, StructAndUnionLayout) {
     TearDown();
     SetUp();
     translate(c.text);
-    if (const tag_type_t *d = tag(c.tag)) EXPECT_EQ(layout(d), c.layout);
+    if (const tag_type_t *d = tag(c.tag)) { EXPECT_EQ(layout(d), c.layout); }
     EXPECT_EQ(messages(), c.messages) << out;
   }
 }
@@ -171,7 +171,7 @@ TEST_F(Decl, ResolvedTypes) {
     SetUp();
     plain_char_signed_flag = c.plain_char_signed;
     translate(c.text);
-    if (sym_t *s = find(c.name)) EXPECT_EQ(render(s->data.var.type), c.type);
+    if (sym_t *s = find(c.name)) { EXPECT_EQ(render(s->data.var.type), c.type); }
     EXPECT_EQ(messages(), c.messages) << out;
   }
 }
@@ -237,7 +237,7 @@ TEST_F(Decl, StorageClassesAndTheirMessages) {
     SetUp();
     translate(c.text);
     if (c.name != nullptr)
-      if (sym_t *s = find(c.name)) EXPECT_EQ(s->data.var.sclass, c.sclass);
+      if (sym_t *s = find(c.name)) { EXPECT_EQ(s->data.var.sclass, c.sclass); }
     EXPECT_EQ(messages(), c.messages) << out;
   }
 }

@@ -90,7 +90,7 @@ TEST_F(Init, StaticByteImages) {
     TearDown();
     SetUp();
     translate(c.text);
-    if (sym_t *s = find(c.name)) EXPECT_EQ(image(s->data.var.init), c.image);
+    if (sym_t *s = find(c.name)) { EXPECT_EQ(image(s->data.var.init), c.image); }
     EXPECT_EQ(messages(), c.messages) << out;
   }
 }
@@ -288,7 +288,7 @@ TEST_F(Init, InterruptRecords) {
   for (const save_item_t *s = info->save_list; s != nullptr; s = s->next) {
     saves += std::string(s->sym->name) + ":" + std::to_string(s->kind) + ":" +
              std::to_string(s->size) + " ";
-    if (s->next != nullptr) EXPECT_EQ(s->next->prev, s);
+    if (s->next != nullptr) { EXPECT_EQ(s->next->prev, s); }
   }
   EXPECT_EQ(saves, "a:0:2 .data:1:0 b:0:4 ");
   const interrupt_info_t *low = find("low")->data.var.interrupt;
