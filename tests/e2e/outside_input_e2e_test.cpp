@@ -93,6 +93,7 @@ TEST_P(OutsideInput, CompiledOrRefusedAsCSays) {
   }
 }
 
+const std::string long_path = "/" + std::string(4096, 'p');  // one byte more than a path may hold
 const std::string kProgram = "char ok;\nvoid main(void)\n{\n  ok = 1;\n}\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,7 +128,34 @@ INSTANTIATE_TEST_SUITE_P(
         outside_case{"UnnamedZeroWidthField", "t.c",
                      "struct { unsigned a : 3; unsigned : 0; unsigned b : 2; } s;\n"
                      "char x;\nvoid main(void)\n{\n  x = s.b;\n}\n",
-                     {}, 0, "", {"s", "x", "main"}}),
+                     {}, 0, "", {"s", "x", "main"}},
+        // A NUL byte is white space, wherever it stands in a line.
+        outside_case{"NulInsideALine", "t.c", std::string("char a;\0char b;\nchar c;\n", 23), {}, 0,
+                     "{dir}/t.c:1:Warning: null character taken as white space", {"a", "b", "c"}},
+        outside_case{"NulsStartingALine", "t.c", std::string("char a;\n\0\0char b;\nchar c;\n", 25), {}, 0,
+                     "{dir}/t.c:2:Warning: null character taken as white space", {"a", "b", "c"}},
+        // A file's name is data: in the markers, in __FILE__, in messages and in the object.
+        outside_case{"QuoteInTheName", "q\"uote.c", "char *f = __FILE__;\n" + kProgram, {}, 0, "",
+                     {"f", "ok", "main"}, {}, "({dir}/q\"uote.c)"},
+        outside_case{"NameHoldingCode", "a\"\nchar injected = 7;\n#line 1 \"b.c", "char *f = __FILE__;\n" + kProgram,
+                     {}, 0, "", {"f", "ok"}, {"injected"}, "({dir}/a\"\nchar injected = 7;\n#line 1 \"b.c)"},
+        outside_case{"NameHoldingDeclarators", "x\", injected = 7, *g = \"y.c", "char *f = __FILE__;\n", {}, 0, "",
+                     {"f"}, {"injected", "g"}},
+        outside_case{"BackslashesAndNewLinesInTheName", "sub/b\\\\s\n\\n.c", "char ok;\nint e = ;\n", {}, 1,
+                     "{dir}/sub/b\\\\s\n\\n.c:2:Error [1100] syntax error"},
+        // A name that starts with '-' is a file after "--", never the preprocessor's option.
+        outside_case{"DashName", "-x.c", kProgram, {"--"}, 0, "", {"ok", "main"}},
+        outside_case{"DashNameLikeTheErrorFileOption", "-e.c", kProgram, {"--"}, 0, "", {"ok"}},
+        outside_case{"DashNameLikeTheOutputOption", "-ofoo.c", "char ok;\nint e = ;\n", {"--"}, 1,
+                     "{dir}/-ofoo.c:2:Error [1100] syntax error"},
+        // Paths longer than the preprocessor holds are refused before it starts.
+        outside_case{"LongIncludePath", "t.c", kProgram, {"-I", long_path}, 1,
+                     "Error: a path of -I is longer than 4096 characters"},
+        outside_case{"LongPathInVrcInclude", "t.c", kProgram, {}, 1,
+                     "Error: a path of VRC_INCLUDE is longer than 4096 characters", {}, {}, "",
+                     {"VRC_INCLUDE=/usr:" + long_path}},
+        outside_case{"LongestIncludePath", "t.c", kProgram, {"-I", long_path.substr(1)}, 0, "", {"ok"}, {}, "",
+                     {"VRC_INCLUDE=" + long_path.substr(1)}}),
     [](const ::testing::TestParamInfo<outside_case> &info) { return info.param.name; });
 
 }  // namespace
