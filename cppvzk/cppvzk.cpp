@@ -518,8 +518,12 @@ bool write_file(const std::string &name, const std::string &text) {
 }  // namespace
 
 // The library keeps a few small allocations to the end of the run; a
-// sanitizer build must not turn them into a failed run.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libmcpp\n"; }
+// sanitizer build must not turn them into a failed run. It is linked in, so its
+// functions name them: it allocates through xmalloc and xrealloc, and what is
+// seen past them depends on the unwinding.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:xmalloc\nleak:xrealloc\nleak:mcpp_lib_main\n";
+}
 extern "C" const char *__lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char **argv) {
