@@ -7,13 +7,17 @@ extern "C" {  // the library's header declares C functions without saying so
 #include <mcpp_lib.h>
 }
 
+#include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,50 @@ namespace fs = std::filesystem;
 // past it. Every other check stays on.
 extern "C" const char *__asan_default_options() { return "strict_memcmp=0"; }
 #endif
+
+// ---- the library's input ---------------------------------------------------------------------
+
+// The library reads its files through fopen and fgets. fgets ends a line at a NUL byte, so the
+// rest of the line, or at the start of a line the rest of the file, would silently be lost. The
+// build routes the library's calls of both here (the linker's --wrap): a NUL is read as a space,
+// and the name of every file read is kept, since the library writes names into its markers and
+// messages as they are, quotes and new lines included.
+namespace {
+std::map<std::FILE *, std::string> open_files;
+std::set<std::string> names_read;      // as the library opened them
+std::set<std::string> names_with_nul;  // of those, the ones a NUL byte was read from
+}  // namespace
+
+extern "C" std::FILE *__real_fopen(const char *name, const char *mode);
+
+extern "C" std::FILE *__wrap_fopen(const char *name, const char *mode) {
+  std::FILE *f = __real_fopen(name, mode);
+  if (f != nullptr && mode[0] == 'r') {
+    open_files[f] = name;
+    names_read.insert(name);
+  }
+  return f;
+}
+
+extern "C" char *__wrap_fgets(char *buffer, int size, std::FILE *f) {
+  if (size <= 0) return nullptr;
+  int n = 0;
+  bool nul = false;
+  while (n < size - 1) {
+    int c = std::getc(f);
+    if (c == EOF) break;
+    if (c == '\0') {
+      c = ' ';
+      nul = true;
+    }
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (nul) names_with_nul.insert(open_files[f]);
+  if (n == 0 && size > 1) return nullptr;
+  buffer[n] = '\0';
+  return buffer;
+}
 
 namespace {
 
@@ -59,11 +107,28 @@ void split_paths(const std::string &list, std::vector<std::string> &into) {
   }
 }
 
+// The library copies every path it is given into a buffer of PATH_MAX + 1 bytes, unchecked.
+constexpr size_t longest_path = PATH_MAX;
+
+// The source as the library is to get it: a name that starts with '-' would be taken for an option.
+std::string library_source_name(const std::string &source) {
+  return source[0] == '-' ? "./" + source : source;
+}
+
+std::string too_long(const char *what) {
+  return std::string(what) + " is longer than " + std::to_string(longest_path) + " characters";
+}
+
 // Returns an error text, empty when the vector is good.
 std::string parse_args(int argc, char **argv, options &opt) {
   bool have_source = false;
+  bool operands = false;  // after "--" every argument is a file
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (!operands && a == "--") {
+      operands = true;
+      continue;
+    }
     // Options with a separate value also take it after '=' (long) or attached (short).
     auto value = [&](const std::string &name, std::string &into) -> int {
       if (a == name) {
@@ -80,7 +145,11 @@ std::string parse_args(int argc, char **argv, options &opt) {
     };
     std::string v;
     int r;
-    if ((r = value("--include", v)) != 0) {
+    if (operands || a.empty() || a[0] != '-' || a == "-") {
+      if (have_source) return "more than one source file";
+      opt.source = a;
+      have_source = true;
+    } else if ((r = value("--include", v)) != 0) {
       if (r < 0) return "--include needs a path";
       opt.includes.push_back(v);
     } else if ((r = value("--define", v)) != 0) {
@@ -108,15 +177,16 @@ std::string parse_args(int argc, char **argv, options &opt) {
       opt.suppressed.push_back(*n);
     } else if (a == "--verbose") {
       opt.verbose = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option " + a;
     } else {
-      if (have_source) return "more than one source file";
-      opt.source = a;
-      have_source = true;
+      return "unknown option " + a;
     }
   }
   if (!have_source || opt.source.empty()) return "no source file";
+  for (const std::string &p : opt.includes)
+    if (p.size() > longest_path) return too_long("a path of --include");
+  for (const std::string &p : opt.system_paths)
+    if (p.size() > longest_path) return too_long("a path of -i");
+  if (library_source_name(opt.source).size() > longest_path) return too_long("the source file name");
   return "";
 }
 
@@ -150,9 +220,102 @@ std::vector<std::string> mcpp_args(const options &opt) {
     args.push_back(p);
   }
   if (opt.verbose) args.push_back("-v");
-  // A name that starts with '-' would be taken for an option.
-  args.push_back(opt.source[0] == '-' ? "./" + opt.source : opt.source);
+  args.push_back(library_source_name(opt.source));
   return args;
+}
+
+// ---- file names in the text ---------------------------------------------------
+
+// A name as the body of a C string literal. Only the escapes that every reader takes alike: a
+// control byte is written in three octal digits, so a digit after it cannot join it.
+std::string c_escaped(const std::string &raw) {
+  std::string out;
+  for (unsigned char c : raw) {
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char octal[5];
+      std::snprintf(octal, sizeof octal, "\\%03o", c);
+      out += octal;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes a string literal's body stands for.
+std::string c_unescaped(const std::string &body) {
+  static const std::string simple = "abfnrtv", value = "\a\b\f\n\r\t\v";
+  std::string out;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\' || i + 1 == body.size()) {
+      out += body[i];
+      continue;
+    }
+    char c = body[++i];
+    if (c >= '0' && c <= '7') {
+      int v = 0;
+      for (int n = 0; n < 3 && i < body.size() && body[i] >= '0' && body[i] <= '7'; ++n, ++i)
+        v = v * 8 + (body[i] - '0');
+      --i;
+      out += static_cast<char>(v);
+    } else if (c == 'x') {
+      unsigned v = 0;
+      for (int d; i + 1 < body.size() && (d = hex_digit(body[i + 1])) >= 0; ++i) v = v * 16 + d;
+      out += static_cast<char>(v & 0xff);
+    } else if (size_t k = simple.find(c); k != std::string::npos) {
+      out += value[k];
+    } else {
+      out += c;  // \\, \", \' and \? stand for themselves
+    }
+  }
+  return out;
+}
+
+// The library writes a file's name into its markers and into the expansion of __FILE__ between
+// quotes but as it is. Each quoted name of a file it read that a string literal cannot hold as it
+// is gets escaped here, so that every quoted name after this is a literal's body.
+std::string quote_file_names(const std::string &text) {
+  std::vector<std::string> names;
+  for (const std::string &n : names_read)
+    if (c_escaped(n) != n) names.push_back(n);
+  if (names.empty()) return text;
+  // Longest first: one name may begin with another.
+  std::sort(names.begin(), names.end(),
+            [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
+  std::string out;
+  out.reserve(text.size() + 256);
+  for (size_t pos = 0; pos < text.size();) {
+    size_t quote = text.find('"', pos);
+    if (quote == std::string::npos) quote = text.size();
+    out.append(text, pos, quote - pos);
+    pos = quote;
+    if (pos == text.size()) break;
+    const std::string *found = nullptr;
+    for (const std::string &n : names)
+      if (text.compare(pos + 1, n.size(), n) == 0 && pos + 1 + n.size() < text.size() &&
+          text[pos + 1 + n.size()] == '"') {
+        found = &n;
+        break;
+      }
+    if (found) {
+      out += '"' + c_escaped(*found) + '"';
+      pos += found->size() + 2;
+    } else {
+      out += '"';
+      ++pos;
+    }
+  }
+  return out;
 }
 
 // ---- line markers ----------------------------------------------------------
@@ -175,7 +338,7 @@ bool parse_marker(const std::string &line, long &number, std::string &name) {
   size_t q = digits + 1;
   if (q >= line.size() || line[q] != '"' || line.back() != '"' || line.size() < q + 2)
     return false;
-  name = line.substr(q + 1, line.size() - q - 2);
+  name = c_unescaped(line.substr(q + 1, line.size() - q - 2));
   return true;
 }
 
@@ -224,7 +387,7 @@ std::string rewrite_markers(const std::string &text) {
         stack.back().shown = name;
       }
     }
-    out += "#line " + std::to_string(number) + " \"" + stack.back().shown + "\"\n";
+    out += "#line " + std::to_string(number) + " \"" + c_escaped(stack.back().shown) + "\"\n";
   }
   return out;
 }
@@ -314,19 +477,35 @@ struct reporter {
   }
 };
 
-// Lines of a buffer, without their newlines.
+// Lines of a buffer, without their newlines. A line that starts with the name of a file read (as
+// the library's messages do) runs on past the new lines inside that name.
 std::vector<std::string> lines_of(const char *text) {
   std::vector<std::string> lines;
   if (!text) return lines;
   std::string s = text;
   size_t pos = 0;
   while (pos < s.size()) {
-    size_t end = s.find('\n', pos);
+    size_t from = pos;
+    for (const std::string &n : names_read)
+      if (n.find('\n') != std::string::npos && s.compare(pos, n.size(), n) == 0)
+        from = std::max(from, pos + n.size());
+    size_t end = s.find('\n', from);
     if (end == std::string::npos) end = s.size();
     lines.push_back(s.substr(pos, end - pos));
     pos = end + 1;
   }
   return lines;
+}
+
+// A warning for each line of the file that holds a NUL byte, which was read as a space.
+void report_nul_lines(reporter &rep, const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  std::error_code ec;
+  const std::string path = fs::absolute(name, ec).lexically_normal().string();
+  std::string line;
+  for (long number = 1; std::getline(in, line); ++number)
+    if (line.find('\0') != std::string::npos)
+      rep.report({severity::warning, path, number, "null character taken as white space"});
 }
 
 bool write_file(const std::string &name, const std::string &text) {
@@ -339,8 +518,12 @@ bool write_file(const std::string &name, const std::string &text) {
 }  // namespace
 
 // The library keeps a few small allocations to the end of the run; a
-// sanitizer build must not turn them into a failed run.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libmcpp\n"; }
+// sanitizer build must not turn them into a failed run. It is linked in, so its
+// functions name them: it allocates through xmalloc and xrealloc, and what is
+// seen past them depends on the unwinding.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:xmalloc\nleak:xrealloc\nleak:mcpp_lib_main\n";
+}
 extern "C" const char *__lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char **argv) {
@@ -355,7 +538,7 @@ int main(int argc, char **argv) {
   if (!bad.empty()) {
     std::fprintf(stderr,
                  "cppvzk: %s; usage: cppvzk [--include PATH] [--define NAME[=VALUE]] [-dNAME] "
-                 "-o OUTPUT -e ERRORS SOURCE [--diagnostic-level=1..3] [-i PATHS] [--verbose] "
+                 "-o OUTPUT -e ERRORS [--] SOURCE [--diagnostic-level=1..3] [-i PATHS] [--verbose] "
                  "[--suppress-message=N]\n",
                  bad.c_str());
     return 2;
@@ -389,6 +572,7 @@ int main(int argc, char **argv) {
 
   std::error_code ec;
   const std::string source_path = fs::absolute(opt.source, ec).lexically_normal().string();
+  for (const std::string &name : names_with_nul) report_nul_lines(rep, name);
   for (const std::string &m : messages) {
     if (auto d = parse_diagnostic(m))
       rep.report(*d);
@@ -404,7 +588,7 @@ int main(int argc, char **argv) {
   if (rc != 0 && !rep.failed) rep.report({severity::error, source_path, 0, "preprocessing failed"});
   if (rep.failed) return give_up();
 
-  std::string result = rewrite_markers(text);
+  std::string result = rewrite_markers(quote_file_names(text));
   if (opt.output.empty()) {
     std::fputs(result.c_str(), stdout);
   } else if (!write_file(opt.output, result)) {

@@ -1,6 +1,8 @@
 #include "driver/main.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -127,6 +129,25 @@ std::string preprocessor_path(const char *argv0) {
 
 static std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 
+// The preprocessor copies each include path into a buffer of PATH_MAX + 1 bytes; a longer one is
+// refused here, by the option that gave it.
+static bool include_paths_fit() {
+  auto fits = [](const std::string &path, const char *option) {
+    if (path.size() <= PATH_MAX) return true;
+    std::fprintf(stderr, "Error: a path of %s is longer than %d characters\n", option, PATH_MAX);
+    return false;
+  };
+  for (const std::string &i : includes)
+    if (!fits(i.substr(1, i.size() - 2), "-I")) return false;
+  // VRC_INCLUDE is a list, split at ';' and ':'.
+  const std::string list = DefaultIncludePath ? DefaultIncludePath : "";
+  for (size_t b = 0, e; b <= list.size(); b = e + 1) {
+    e = std::min(list.find_first_of(";:", b), list.size());
+    if (!fits(list.substr(b, e - b), "VRC_INCLUDE")) return false;
+  }
+  return true;
+}
+
 static std::vector<std::string> preprocessor_arguments(const std::string &path) {
   std::vector<std::string> args;
   args.push_back(quoted(path));
@@ -142,7 +163,8 @@ static std::vector<std::string> preprocessor_arguments(const std::string &path) 
   args.push_back(quoted(pfile));
   args.push_back("-e");
   args.push_back(quoted(efile));
-  args.push_back(quoted(yyfilename));
+  // A name that starts with '-' would be taken for an option.
+  args.push_back(quoted(yyfilename[0] == '-' ? "./" + yyfilename : yyfilename));
   args.push_back("--diagnostic-level=" + std::to_string(error_level));
   args.push_back("-d__Rastel");
   args.push_back(std::string("-d__") + getDvsProcName(GetProcessor()));
@@ -256,6 +278,7 @@ int compiler_main(int argc, char **argv) {
   int status = _initialize_compiler(_source_file_name, _error_file_name, _object_file_name, processor);
   if (status != 0) return status;
   DefaultIncludePath = std::getenv("VRC_INCLUDE");
+  if (!include_paths_fit()) return 1;
   if (run_preprocessor(argv[0]) != 0) return 1;
   if (preprocess_only) return 0;
 

@@ -89,7 +89,10 @@ void line_directive() {
   yylineno = static_cast<int>(std::strtol(yytext, nullptr, 10)) - 1;
   advance();
   if (yylookahead == STRING_LITERAL) {
-    yyfilename = yylval.str.bytes;
+    // The preprocessor writes the name as a string literal's body: any byte may be in a name.
+    std::string name = yylval.str.bytes;
+    name.resize(static_cast<size_t>(convert_escape_sequences(name.data(), name.c_str())));
+    yyfilename = name;
     advance();
   }
   if (yylookahead == NEWLINE) {

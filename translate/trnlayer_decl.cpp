@@ -613,6 +613,12 @@ member_t *sDefineSUMember(int is_union, const char *name, typehl_t *declared, pc
           post_error(1171);
           w = 8;
         }
+        // A member of no bits cannot be read or written: only an unnamed one may be that narrow.
+        if (w == 0 && name != nullptr) {
+          const std::string text = "zero-width bitfield '" + std::string(name) + "' must not have a name";
+          post_error(1000, text.c_str());
+          w = 1;
+        }
       }
       s_discard(c);
       t->data.basic.base = BT_CHAR;

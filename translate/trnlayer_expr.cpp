@@ -1107,6 +1107,12 @@ pcodell_t *trnArg(pcodell_t *v, param_t *entry, pcodell_t *callee, int n, int ex
     post_error(1204);
     return ll_arg(v, 1, line, file);
   }
+  // Without a parameter type nothing above has looked at the value: a void one has no bytes
+  // to pass.
+  if (s_is_void(v->type)) {
+    post_error(1146, n);
+    return ll_arg(v, 1, line, file);
+  }
   if (s_is_printf_family(callee))
     v = s_do_integer_promotion(v, line, file);
   else

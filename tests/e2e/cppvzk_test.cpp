@@ -213,10 +213,15 @@ TEST(Cppvzk, LineMarkersKeepLineNumbers) {
 TEST(Cppvzk, BadArgumentVectorIsRefused) {
   scratch_dir dir;
   dir.write("m.c", "int a;\n");
+  // One byte more than the library's path buffer holds.
+  const std::string long_path = "/" + std::string(4096, 'p');
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{"-o", "m.i", "m.c", "--bogus"},
         std::vector<std::string>{"-o", "m.i"},
-        std::vector<std::string>{"-o", "m.i", "m.c", "--diagnostic-level=9"}}) {
+        std::vector<std::string>{"-o", "m.i", "m.c", "--diagnostic-level=9"},
+        std::vector<std::string>{"-o", "m.i", "--include", long_path, "m.c"},
+        std::vector<std::string>{"-o", "m.i", "-i", "/usr;" + long_path, "m.c"},
+        std::vector<std::string>{"-o", "m.i", "--", "m.c", "--verbose"}}) {
     std::vector<std::string> argv = {program("cppvzk")};
     argv.insert(argv.end(), args.begin(), args.end());
     run_result r = run_in(dir.path, argv);
@@ -224,6 +229,15 @@ TEST(Cppvzk, BadArgumentVectorIsRefused) {
     EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
     EXPECT_FALSE(dir.exists("m.i"));
   }
+}
+
+// After "--" a name that starts with '-' is the source.
+TEST(Cppvzk, DoubleDashEndsTheOptions) {
+  scratch_dir dir;
+  dir.write("-o.c", "int a;\n");
+  run_result r = run_in(dir.path, {program("cppvzk"), "-o", "m.i", "--", "-o.c"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(dir.read("m.i").find("int a;"), std::string::npos);
 }
 
 }  // namespace

@@ -192,13 +192,15 @@ TEST_F(PragmaTest, LineMarkersSetLineAndFileAndRecordEachFileOnce) {
             (std::vector<std::string>{"/inc/a.h", platform_absolute_path("b.h"), "/src/t.c"}));
 }
 
-TEST_F(PragmaTest, LineMarkerKeepsTheNameAsWritten) {
-  // Escapes are not converted, and no length limit applies.
+TEST_F(PragmaTest, LineMarkerNameIsAStringLiteral) {
+  // The name is written as a string literal's body, so any byte may be in it; no length limit
+  // applies.
   std::string longname = "/" + std::string(400, 'd') + "/f.c";
-  scan_result r = scan_text("#line 1 \"C:\\new\\t.c\"\n#line 2 \"" + longname + "\"\n");
+  scan_result r = scan_text("#line 1 \"C:\\\\new\\\\t.c\"\n#line 3 \"a\\\"\\012b.c\"\n#line 2 \"" + longname +
+                            "\"\n");
   EXPECT_EQ(yyfilename, longname);
-  EXPECT_EQ(dependent_files().back(), longname);
-  EXPECT_EQ(dependent_files().front(), platform_absolute_path("C:\\new\\t.c"));
+  EXPECT_EQ(dependent_files(), (std::vector<std::string>{platform_absolute_path("C:\\new\\t.c"),
+                                                         platform_absolute_path("a\"\nb.c"), longname}));
 }
 
 TEST_F(PragmaTest, MalformedLineMarkers) {
