@@ -7,9 +7,12 @@ extern "C" {  // the library's header declares C functions without saying so
 #include <mcpp_lib.h>
 }
 
+#include "support/platform.h"
+
 #include <algorithm>
 #include <climits>
 #include <clocale>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -479,10 +482,8 @@ struct reporter {
 
 // Lines of a buffer, without their newlines. A line that starts with the name of a file read (as
 // the library's messages do) runs on past the new lines inside that name.
-std::vector<std::string> lines_of(const char *text) {
+std::vector<std::string> lines_of(const std::string &s) {
   std::vector<std::string> lines;
-  if (!text) return lines;
-  std::string s = text;
   size_t pos = 0;
   while (pos < s.size()) {
     size_t from = pos;
@@ -495,6 +496,47 @@ std::vector<std::string> lines_of(const char *text) {
     pos = end + 1;
   }
   return lines;
+}
+
+// What the library writes, caught through its output hooks. Its own memory buffers format
+// each message in a fixed block, and a message quoting a long macro expansion overran it.
+std::string captured[NUM_OUTDEST];
+
+int capture_char(int c, OUTDEST od) {
+  captured[od] += static_cast<char>(c);
+  return c;
+}
+
+int capture_text(const char *s, OUTDEST od) {
+  captured[od] += s;
+  return 0;
+}
+
+__attribute__((format(printf, 2, 3))) int capture_format(OUTDEST od, const char *format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n > 0) {
+    std::string &to = captured[od];
+    size_t at = to.size();
+    to.resize(at + n + 1);
+    std::vsnprintf(&to[at], n + 1, format, again);
+    to.resize(at + n);
+  }
+  va_end(again);
+  return n;
+}
+
+// The library reports a macro call or expansion longer than its work buffers as a "Buffer
+// overflow", which reads like a crash, and may quote the whole expansion: say what the limit
+// is about and keep the quote short.
+std::string explained(const std::string &text) {
+  if (text.compare(0, 15, "Buffer overflow") != 0) return text;
+  const size_t shown = 120;
+  return "macro expansion too long for the preprocessor's buffer (" +
+         (text.size() > shown ? text.substr(0, shown) + "..." : text) + ")";
 }
 
 // A warning for each line of the file that holds a NUL byte, which was read as a space.
@@ -527,6 +569,9 @@ extern "C" const char *__lsan_default_suppressions() {
 extern "C" const char *__lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char **argv) {
+  // The library takes a block of a quarter megabyte for each macro it expands and gives it back
+  // at once; mapped and unmapped each time, that cost seconds on a long chain of macros.
+  platform_keep_heap();
   // mcpp picks its multi-byte encoding from these, and INCLUDE adds search
   // directories; none of them may change what a run does.
   for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE", "INCLUDE", "CPLUS_INCLUDE"})
@@ -565,17 +610,19 @@ int main(int argc, char **argv) {
   for (std::string &s : args) argp.push_back(s.data());
   argp.push_back(nullptr);
 
-  mcpp_use_mem_buffers(1);
+  mcpp_set_out_func(capture_char, capture_text, capture_format);
   int rc = mcpp_lib_main(static_cast<int>(args.size()), argp.data());
-  std::string text = mcpp_get_mem_buffer(OUT) ? mcpp_get_mem_buffer(OUT) : "";
-  std::vector<std::string> messages = lines_of(mcpp_get_mem_buffer(ERR));
+  const std::string &text = captured[OUT];
+  std::vector<std::string> messages = lines_of(captured[ERR]);
 
   std::error_code ec;
   const std::string source_path = fs::absolute(opt.source, ec).lexically_normal().string();
   for (const std::string &name : names_with_nul) report_nul_lines(rep, name);
   for (const std::string &m : messages) {
-    if (auto d = parse_diagnostic(m))
+    if (auto d = parse_diagnostic(m)) {
+      d->text = explained(d->text);
       rep.report(*d);
+    }
     else if (m.compare(0, 9, "Too many ") == 0)
       rep.report({severity::error, source_path, 0, m});  // a limit of mcpp's (255 definitions)
     else if (opt.verbose && !m.empty())
@@ -583,7 +630,7 @@ int main(int argc, char **argv) {
   }
   if (opt.verbose) {
     // The include search list.
-    for (const std::string &m : lines_of(mcpp_get_mem_buffer(DBG))) std::printf("%s\n", m.c_str());
+    for (const std::string &m : lines_of(captured[DBG])) std::printf("%s\n", m.c_str());
   }
   if (rc != 0 && !rep.failed) rep.report({severity::error, source_path, 0, "preprocessing failed"});
   if (rep.failed) return give_up();

@@ -124,11 +124,17 @@ const char *pathfile(const char *path) {
   return sep ? sep + 1 : path;
 }
 
-size_t platform_tune_heap() {
-  size_t advised = 0;
+void platform_keep_heap() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
+}
+
+size_t platform_tune_heap() {
+  size_t advised = 0;
+#if defined(__GLIBC__)
+  platform_keep_heap();
   // Under a tight address-space limit the heap grows as it goes: growing it far ahead could
   // only fail, or leave too little for the compile.
   struct rlimit limit;

@@ -11,6 +11,11 @@
 int platform_spawn_wait(const std::string &path, const std::vector<std::string> &args,
                         int *exit_status);
 
+// Keeps blocks below 32 MB in the heap and freed memory in it: a short run that takes and frees
+// the same large block over and over would otherwise map and unmap it each time. A no-op where
+// the heap is not the C library's.
+void platform_keep_heap();
+
 // Fixes the heap's thresholds for one compile: a compile builds a large heap of small records
 // and many short-lived tables, and neither giving memory back between functions nor moving
 // the threshold for mapped blocks up and down pays for itself then. Returns the bytes of heap
