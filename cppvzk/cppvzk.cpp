@@ -592,9 +592,10 @@ int main(int argc, char **argv) {
   reporter rep(opt);
   auto give_up = [&]() {
     // A stale output would pass for this run's result.
-    // Only a regular file: a device or FIFO of that name is the user's.
+    // Only a regular file: a device, FIFO or link of that name is the user's.
     std::error_code ec;
-    if (!opt.output.empty() && fs::is_regular_file(opt.output, ec)) fs::remove(opt.output, ec);
+    if (!opt.output.empty() && fs::is_regular_file(fs::symlink_status(opt.output, ec)))
+      fs::remove(opt.output, ec);
     return 1;
   };
 

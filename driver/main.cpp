@@ -48,7 +48,9 @@ static void free_string_element(void *element) { std::free(*static_cast<char **>
 
 // The run writes the preprocessed, error and object files and removes some of them again: none
 // of the four may be another, or the source would be overwritten and what the run has just
-// written removed. A device or FIFO named twice is only written to, which is harmless.
+// written removed. A device or FIFO named twice is only written to, which is harmless. The .i
+// name counts without -E too, though the run then preprocesses into a file of its own: -fo and
+// -fe mean the same with and without it.
 static bool files_are_distinct() {
   const struct {
     const char *role;
@@ -227,6 +229,21 @@ static int run_preprocessor(const char *argv0) {
   return status == 0 ? 0 : 1;
 }
 
+// Without -E the preprocessed text is only the run's own: it goes into a file made for this
+// run, so that a file of the user's named like the .i file is never overwritten or removed.
+// The name stays in the current directory, and is removed however the run ends.
+static bool make_intermediate_file() {
+  const std::string prefix = "." + pfile.substr(0, std::min<size_t>(pfile.size() - 2, 32)) + ".";
+  const std::string name = platform_create_unique_file(prefix, ".i");
+  if (name.empty()) {
+    post_error(1500, (prefix + "XXXXXX.i").c_str());
+    return false;
+  }
+  platform_remove_at_exit(name.c_str());  // first: the assignment may run out of memory
+  pfile = name;
+  return true;
+}
+
 static void run_stages() {
   if (get_error_count() == 0) yyparse();
   pcodehl_t *ast = hl_get_ast();
@@ -279,6 +296,7 @@ int compiler_main(int argc, char **argv) {
   if (status != 0) return status;
   DefaultIncludePath = std::getenv("VRC_INCLUDE");
   if (!include_paths_fit()) return 1;
+  if (!preprocess_only && !make_intermediate_file()) return 1;
   if (run_preprocessor(argv[0]) != 0) return 1;
   if (preprocess_only) return 0;
 
@@ -310,6 +328,7 @@ int compiler_main(int argc, char **argv) {
   std::fclose(yyin);
   yyin = nullptr;
   platform_remove_file(pfile);
+  platform_remove_at_exit(nullptr);
   if (verbose) signoff();
   return get_error_count();
 }

@@ -1,7 +1,5 @@
 #include "object/coffutil.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <new>
 
 #include "support/assert.h"
+#include "support/platform.h"
 
 // ---- Image --------------------------------------------------------------------------------------
 
@@ -336,9 +335,9 @@ int coff_write(Coff *image) {
   const char *path = image->path.c_str();
   FILE *file = std::fopen(path, "wb");
   if (file == nullptr) return 0;
-  // Only a regular file of ours may be removed after a failure, never a device.
-  struct stat st;
-  const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+  // Only a regular file of ours may be removed after a failure, never a device, nor a link
+  // (written through like a device).
+  const bool regular = platform_is_plain_file(path);
 
   writer_t w{file, {}, 0};
   errno = 0;

@@ -1,5 +1,6 @@
 #include "support/platform.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -74,11 +75,15 @@ bool platform_file_exists(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// Regular files only: a directory, device or FIFO of the same name is the user's, never ours
-// to delete.
-void platform_remove_file(const std::string &path) {
+bool platform_is_plain_file(const char *path) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The name itself must be a regular file: a link is the user's however it points (removing
+// it would not even remove what it names), and so are a directory, device or FIFO.
+void platform_remove_file(const std::string &path) {
+  if (platform_is_plain_file(path.c_str())) unlink(path.c_str());
 }
 
 bool platform_is_special_file(const std::string &path) {
@@ -86,16 +91,109 @@ bool platform_is_special_file(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+namespace {
+
+// Where a path leads: the file it names, or, when none is there yet, the folder and name a
+// write through it would create, links at its end followed as open() follows them.
+struct file_place {
+  enum { existing, to_create, unknown } kind = unknown;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string name;  // to_create: the name in the folder; unknown: the lexical absolute path
+};
+
+std::string folder_of(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+file_place place_of(const std::string &path) {
+  file_place place;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    place.kind = file_place::existing;
+    place.dev = st.st_dev;
+    place.ino = st.st_ino;
+    return place;
+  }
+  // A dangling link: follow it by hand to the name that would be created.
+  std::string at = path;
+  for (int hops = 0; hops < 40 && lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) break;
+    target.resize(static_cast<size_t>(n));
+    at = target.front() == '/' ? target : folder_of(at) + "/" + target;
+  }
+  const size_t slash = at.rfind('/');
+  const std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
+  if (lstat(at.c_str(), &st) != 0 && !name.empty() && name != "." && name != ".." &&
+      stat(folder_of(at).c_str(), &st) == 0) {
+    place.kind = file_place::to_create;
+    place.dev = st.st_dev;
+    place.ino = st.st_ino;
+    place.name = name;
+    return place;
+  }
+  place.name = platform_absolute_path(at);
+  return place;
+}
+
+}  // namespace
+
 bool platform_same_file(const std::string &a, const std::string &b) {
-  struct stat sa, sb;
-  const bool has_a = stat(a.c_str(), &sa) == 0, has_b = stat(b.c_str(), &sb) == 0;
-  if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  if (has_a != has_b) return false;
-  std::error_code ea, eb;
-  const std::filesystem::path ca = std::filesystem::weakly_canonical(platform_absolute_path(a), ea);
-  const std::filesystem::path cb = std::filesystem::weakly_canonical(platform_absolute_path(b), eb);
-  if (ea || eb) return platform_absolute_path(a) == platform_absolute_path(b);
-  return ca == cb;
+  const file_place pa = place_of(a), pb = place_of(b);
+  if (pa.kind != pb.kind) return false;
+  if (pa.kind == file_place::unknown) return pa.name == pb.name;
+  return pa.dev == pb.dev && pa.ino == pb.ino && pa.name == pb.name;
+}
+
+std::string platform_create_unique_file(const std::string &prefix, const std::string &suffix) {
+  std::string name = prefix + "XXXXXX" + suffix;
+  const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return std::string();
+  close(fd);
+  return name;
+}
+
+namespace {
+
+// Plain storage: read by a signal handler, and set where memory may have run out.
+char pending_removal[PATH_MAX];
+
+void remove_pending() {
+  if (pending_removal[0] != '\0' && platform_is_plain_file(pending_removal)) unlink(pending_removal);
+  pending_removal[0] = '\0';
+}
+
+void remove_pending_and_die(int sig) {
+  remove_pending();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
+void platform_remove_at_exit(const char *path) {
+  static bool installed = false;
+  if (path == nullptr || std::strlen(path) >= sizeof pending_removal) {
+    pending_removal[0] = '\0';
+    return;
+  }
+  std::strcpy(pending_removal, path);
+  if (installed) return;
+  installed = true;
+  std::atexit(remove_pending);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGABRT}) {
+    struct sigaction action {};
+    action.sa_handler = remove_pending_and_die;
+    sigemptyset(&action.sa_mask);
+    struct sigaction old {};
+    // A signal the caller chose to ignore stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &action, nullptr);
+  }
 }
 
 static const char *last_separator(const char *path) {

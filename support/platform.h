@@ -29,14 +29,24 @@ std::string platform_cwd();
 // Absolute form of a path relative to the current directory (not resolving links).
 std::string platform_absolute_path(const std::string &path);
 bool platform_file_exists(const std::string &path);
-// Removes path only when it names a regular file: a device, FIFO or directory of that name is
-// written in place or left alone, never removed.
+// Whether the name itself is a regular file: not a link, directory, device or FIFO.
+bool platform_is_plain_file(const char *path);
+// Removes path only when the name itself is a regular file: a link, device, FIFO or directory
+// of that name is written through or left alone, never removed.
 void platform_remove_file(const std::string &path);
 // Whether path exists and is something other than a regular file.
 bool platform_is_special_file(const std::string &path);
-// Whether two paths name one file: the same device and inode where both exist, else the same
-// path once links and "." and ".." are resolved.
+// Whether two paths name one file: the same device and inode where both exist; where neither
+// does, the same name in the same folder once the links at their ends are followed, so that a
+// dangling link counts as the file a write through it would create.
 bool platform_same_file(const std::string &a, const std::string &b);
+
+// Creates a new empty regular file named prefix, six characters and suffix, exclusively: never
+// an existing name, nor through a link. Returns its name, or empty (errno set).
+std::string platform_create_unique_file(const std::string &prefix, const std::string &suffix);
+// Removes path when the program ends, by returning, exit() or a signal that ends it; one path
+// at a time (copied), nullptr forgets it.
+void platform_remove_at_exit(const char *path);
 
 // Directory part of path with a trailing separator; "./" when path has none.
 size_t pathdir(char *dst, const char *path, size_t size);

@@ -1,13 +1,18 @@
 // Inputs and paths a new user gets wrong: no file of theirs is lost, no error passes with
 // status 0, and no internal consistency exit is reached; the same in both programs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -116,6 +121,191 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{"TypedefFunctionDefinition", "typedef void f(void) { }\n", {"t.c"}, ":1:Error [1100] syntax error",
                  {"t.o"}}),
     [](const ::testing::TestParamInfo<bad_case> &info) { return info.param.name; });
+
+// Output names that are links, and a .i file of the user's: a link is written through, never
+// removed; a dangling link counts as the file it would create; the intermediate preprocessed
+// file never takes the place of the user's.
+struct path_case {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> files;  // made before the run: name, text
+  std::vector<std::pair<std::string, std::string>> links;  // made before the run: name, target
+  std::vector<std::string> args;
+  bool fails;
+  std::string message;  // in the output; "" for none
+  // Every regular file afterwards and its text: "<object>" for an object, "<any>" for any text,
+  // "<has>x" for a text holding x. The links and the FIFO must stand as made, and nothing else.
+  std::vector<std::pair<std::string, std::string>> after;
+  std::string fifo = "";       // made with a reader open throughout the run
+  std::string stdout_to = "";  // the run's standard output goes into this file
+};
+
+void PrintTo(const path_case &c, std::ostream *os) { *os << c.name; }
+
+// What the folder holds, directories aside: a link as "-> target", a FIFO as "<fifo>", an
+// object as "<object>", any other file as its text.
+std::map<std::string, std::string> contents_of(const scratch_dir &dir) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> found;
+  for (const fs::directory_entry &e : fs::recursive_directory_iterator(dir.path)) {
+    const std::string name = e.path().lexically_relative(dir.path).string();
+    if (e.is_symlink())
+      found[name] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_fifo())
+      found[name] = "<fifo>";
+    else if (e.is_regular_file())
+      found[name] = dir.read(name).compare(0, 2, "\x34\x12") == 0 ? "<object>" : dir.read(name);
+  }
+  return found;
+}
+
+bool text_fits(const std::string &text, const std::string &wanted) {
+  if (wanted == "<any>") return true;
+  if (wanted.compare(0, 5, "<has>") == 0) return text.find(wanted.substr(5)) != std::string::npos;
+  return text == wanted;
+}
+
+class OutputPaths : public ::testing::TestWithParam<path_case> {};
+
+TEST_P(OutputPaths, LinksStayAndTheUsersFilesAreKept) {
+  const path_case &c = GetParam();
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    for (const auto &[name, text] : c.files) dir.write(name, text);
+    for (const auto &[name, target] : c.links) {
+      std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+      ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << name;
+    }
+    int reader = -1;
+    if (!c.fifo.empty()) {
+      ASSERT_EQ(mkfifo(dir.file(c.fifo).c_str(), 0600), 0);
+      reader = open(dir.file(c.fifo).c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+    }
+    std::vector<std::string> argv{program(prog)};
+    if (!c.stdout_to.empty()) argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > " + c.stdout_to, program(prog)};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
+    if (reader >= 0) close(reader);
+    EXPECT_EQ(r.status != 0, c.fails) << r.out << r.err;
+    if (!c.message.empty()) {
+      EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
+    }
+    expect_no_internal_exit(r);
+
+    std::map<std::string, std::string> wanted;
+    for (const auto &[name, text] : c.after) wanted[name] = text;
+    for (const auto &[name, target] : c.links) wanted[name] = "-> " + target;
+    if (!c.fifo.empty()) wanted[c.fifo] = "<fifo>";
+    const std::map<std::string, std::string> found = contents_of(dir);
+    for (const auto &[name, text] : found) {
+      const auto w = wanted.find(name);
+      if (w == wanted.end())
+        ADD_FAILURE() << "left behind: " << name;
+      else
+        EXPECT_TRUE(text_fits(text, w->second)) << name << " holds:\n" << text;
+    }
+    for (const auto &[name, text] : wanted) EXPECT_TRUE(found.count(name)) << "missing: " << name;
+  }
+}
+
+const std::string kBad = "void main(void) { x = ; }\n";
+const std::string kWarns = "#pragma nosuch\nint x;\n";
+const std::string kKeep = "the user's text\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, OutputPaths,
+    ::testing::Values(
+        path_case{"ObjectLinkOnAFailedCompile", {{"t.c", kBad}, {"keep.txt", kKeep}}, {{"l.o", "keep.txt"}},
+                  {"-fo=l.o", "t.c"}, true, "/t.c:1:Error [1100] syntax error",
+                  {{"t.c", kBad}, {"keep.txt", kKeep}, {"t.err", "<has>syntax error"}}},
+        path_case{"ObjectLinkIsWrittenThrough", {{"t.c", kSource}, {"keep.txt", kKeep}}, {{"l.o", "keep.txt"}},
+                  {"-fo=l.o", "t.c"}, false, "", {{"t.c", kSource}, {"keep.txt", "<object>"}}},
+        path_case{"ErrorFileLinkLeftEmpty", {{"t.c", kSource}, {"keep.txt", kKeep}}, {{"l.err", "keep.txt"}},
+                  {"-fe=l.err", "t.c"}, false, "", {{"t.c", kSource}, {"keep.txt", kKeep}, {"t.o", "<object>"}}},
+        // The shape of a link to the process's standard output: a link to a link to the file
+        // the output goes to.
+        path_case{"ErrorFileLinkToStandardOutput", {{"t.c", kSource}},
+                  {{"dev/stdout", "../fd/1"}, {"fd/1", "../out.txt"}}, {"-fe=dev/stdout", "t.c"}, false, "",
+                  {{"t.c", kSource}, {"out.txt", ""}, {"t.o", "<object>"}}, "", "out.txt"},
+        path_case{"ErrorFileLinkToAFifo", {{"t.c", kSource}}, {{"l.err", "pipe"}}, {"-fe=l.err", "t.c"}, false,
+                  "", {{"t.c", kSource}, {"t.o", "<object>"}}, "pipe"},
+        path_case{"DanglingErrorFileLinkToTheObject", {{"w.c", kWarns}}, {{"e.lnk", "w.o"}}, {"-fe=e.lnk", "w.c"},
+                  true, "is also the error file", {{"w.c", kWarns}}},
+        path_case{"DanglingLinksToTheObjectFromAnotherFolder", {{"w.c", kWarns}},
+                  {{"a.lnk", "sub/b.lnk"}, {"sub/b.lnk", "../w.o"}}, {"-fe=a.lnk", "w.c"}, true,
+                  "is also the error file", {{"w.c", kWarns}}},
+        path_case{"DanglingErrorFileLinkToThePreprocessedFile", {{"w.c", kWarns}}, {{"e.lnk", "w.i"}},
+                  {"-fe=e.lnk", "w.c"}, true, "the error file 'e.lnk' is also the preprocessed file",
+                  {{"w.c", kWarns}}},
+        path_case{"DanglingErrorFileLinkToANewFile", {{"w.c", kWarns}}, {{"e.lnk", "w.log"}}, {"-fe=e.lnk", "w.c"},
+                  false, "/w.c:1:Warning [2002] unknown pragma 'nosuch'",
+                  {{"w.c", kWarns}, {"w.o", "<object>"}, {"w.log", "<has>unknown pragma 'nosuch'"}}},
+        path_case{"UsersDotIFileKept", {{"t.c", kSource}, {"t.i", kKeep}}, {}, {"t.c"}, false, "",
+                  {{"t.c", kSource}, {"t.i", kKeep}, {"t.o", "<object>"}}},
+        path_case{"UsersDotIFileKeptForASourceElsewhere", {{"sub/t.c", kSource}, {"t.i", kKeep}}, {}, {"sub/t.c"},
+                  false, "", {{"sub/t.c", kSource}, {"t.i", kKeep}, {"t.o", "<object>"}}},
+        path_case{"UsersDotIFileKeptOnAnError", {{"t.c", kBad}, {"t.i", kKeep}}, {}, {"t.c"}, true,
+                  "/t.c:1:Error [1100] syntax error", {{"t.c", kBad}, {"t.i", kKeep}, {"t.err", "<any>"}}},
+        path_case{"UsersDotIFileKeptOnAPreprocessorError", {{"t.c", "#error stop\n"}, {"t.i", kKeep}}, {}, {"t.c"},
+                  true, "/t.c:1:Error [1099] stop",
+                  {{"t.c", "#error stop\n"}, {"t.i", kKeep}, {"t.err", "<any>"}}},
+        // With -E the .i file is the output: a file is overwritten, a link written through and
+        // kept even when preprocessing fails.
+        path_case{"PreprocessOnlyWritesTheDotIFile", {{"t.c", kSource}, {"t.i", kKeep}}, {}, {"-E", "t.c"}, false,
+                  "", {{"t.c", kSource}, {"t.i", "<has>x = 1;"}}},
+        path_case{"PreprocessOnlyKeepsADotILink", {{"t.c", "#error stop\n"}, {"keep.txt", kKeep}},
+                  {{"t.i", "keep.txt"}}, {"-E", "t.c"}, true, "Error [1099] stop",
+                  {{"t.c", "#error stop\n"}, {"keep.txt", kKeep}, {"t.err", "<any>"}}}),
+    [](const ::testing::TestParamInfo<path_case> &info) { return info.param.name; });
+
+// The intermediate file's name is the run's own and random: if it reached the object, the
+// listing or a message, two runs would differ beyond the object's time stamp.
+TEST(BadPaths, IntermediateNameReachesNoOutput) {
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    dir.write("t.c", kWarns + "void main(void)\n{\n  x = 2;\n}\n");
+    std::string out[2], object[2];
+    for (int i = 0; i < 2; ++i) {
+      const run_result r = compile(dir, prog, {"-s", "-w3", "t.c"});
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      out[i] = r.out + r.err + dir.read("t.err");
+      std::filesystem::remove(dir.file("t.err"));  // appended to otherwise
+      object[i] = dir.read("t.o");
+      ASSERT_GT(object[i].size(), 8u);
+      object[i].replace(4, 4, 4, '\0');
+    }
+    EXPECT_NE(out[0].find("unknown pragma"), std::string::npos) << out[0];
+    EXPECT_EQ(out[0], out[1]);
+    EXPECT_EQ(object[0], object[1]);
+  }
+}
+
+// However the run ends, its intermediate file goes: here the preprocessor is a script that
+// writes it and then ends the compiler with a signal, and one that cannot start at all.
+TEST(BadPaths, IntermediateFileGoesOnASignalAndAFailedStart) {
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir, alone;  // the compiler's copy lies in a folder of its own
+    dir.write("t.c", kSource);
+    dir.write("t.i", kKeep);
+    std::filesystem::copy_file(program(prog), alone.file("cc"));
+    const std::vector<std::string> argv{alone.file("cc"), "t.c"};
+    const std::map<std::string, std::string> before = contents_of(dir);
+
+    run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("File or path is not found"), std::string::npos) << r.out;
+    EXPECT_EQ(contents_of(dir), before);
+
+    alone.write("cppvzk", "#!/bin/sh\nprintf 'int x;\\n' > \"$2\"\nkill -TERM $PPID\n");
+    chmod(alone.file("cppvzk").c_str(), 0755);
+    r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.out << r.err;
+    EXPECT_EQ(contents_of(dir), before);
+  }
+}
 
 // A section pragma in a body takes effect where it stands, never reaching the matcher: code
 // from the next function on, data from the next declaration.
