@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "support/assert.h"
 #include "support/cerror.h"
@@ -158,7 +159,9 @@ void cmd_print_banner() {
 }
 
 int cmd_init(int argc, const char **argv) {
-  context = poptGetContext(nullptr, argc, argv, options_table, 0);
+  // Words that are no option come back one by one, as options of value 0: the library's list of
+  // them would drop a word unseen when memory runs out, and the run then said it had no file.
+  context = poptGetContext(nullptr, argc, argv, options_table, POPT_CONTEXT_ARG_OPTS);
   if (!context) return 0;
   poptSetOtherOptionHelp(context, "[options] file [options]");
   return 1;
@@ -253,8 +256,18 @@ int cmd_parse_args() {
   if (!context) return 0;
   int result = 1;
   int rc;
-  while ((rc = poptGetNextOpt(context)) > 0) {
+  int words = 0;
+  while ((rc = poptGetNextOpt(context)) >= 0) {
     switch (rc) {
+      case 0: {
+        // The first word that is no option is the source file.
+        std::string word = take_argument();
+        if (words++ == 0) {
+          source_name = std::move(word);
+          _source_file_name = source_name.c_str();
+        }
+        break;
+      }
       case OPT_HELP:
         cmd_show_help();
         result = -1;
@@ -376,12 +389,8 @@ int cmd_parse_args() {
     std::printf("-pa=0 specified; disabling procedural abstraction\n");
   }
 
-  if (const char *arg = poptGetArg(context)) {
-    source_name = arg;
-    _source_file_name = source_name.c_str();
-  }
   // One run compiles one file: a second one is refused rather than left uncompiled unseen.
-  if (poptPeekArg(context) != nullptr) {
+  if (words > 1) {
     char text[128];
     retrieve_message(1033, text, sizeof text);
     std::printf("Error [1033] %s\n", text);

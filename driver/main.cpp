@@ -17,6 +17,7 @@
 #include "optimize/optvzk.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/mode.h"
 #include "support/platform.h"
 #include "support/state.h"
@@ -26,7 +27,8 @@
 #include "translate/pcodell.h"
 #include "translate/ptrans.h"
 
-static std::string pfile, efile;
+// The run's file names; clean-up removes files by these, which needs no memory.
+static std::string pfile, efile, ofile;
 static const char *DefaultIncludePath;
 
 int nbits_in_type(int code) {
@@ -88,7 +90,8 @@ int _initialize_compiler(const char *source, const char *error_name, const char 
   std::string cwd = platform_cwd();
   if (cwd.empty() || cwd.back() != '/') cwd += '/';
   efile = error_name ? error_name : cwd + base + ".err";
-  setObjectFileName(object_name ? object_name : cwd + base + ".o");
+  ofile = object_name ? object_name : cwd + base + ".o";
+  setObjectFileName(ofile);
 
   yyfilename = source;
   std::string sfile;
@@ -107,8 +110,7 @@ int _initialize_compiler(const char *source, const char *error_name, const char 
     return 1;
   }
   if (!files_are_distinct()) return 1;
-  dependent_file_list = list_create(sizeof(char *));
-  if (dependent_file_list == nullptr) post_error(101);
+  dependent_file_list = checked_list_create(sizeof(char *));
   return 0;
 }
 
@@ -255,12 +257,54 @@ static void run_stages() {
   show_assert_lineno = 0;
   if (get_error_count() == 0) optimize_assembly();
   if (get_error_count() == 0) pragma_config_generate_info();
-  if (get_error_count() == 0) emit_write_object_file(getObjectFileName());
+  if (get_error_count() == 0) emit_write_object_file(ofile.c_str());
   if (get_error_count() == 0) genFree();
 }
 
+// From the preprocessed file to the object. Once the preprocessor has run, memory that runs out
+// ends the run through clean-up wherever it happens, as a fatal diagnostic does.
+static int compile_preprocessed() {
+  try {
+    // A stream that cannot be opened for want of memory is that, not a file that is missing.
+    if (error_init(efile.c_str()) != 0) {
+      if (errno == ENOMEM) throw std::bad_alloc();
+      std::printf("unable to open file %s", efile.c_str());
+      return 1;
+    }
+    yyin = std::fopen(pfile.c_str(), "r");
+    if (!yyin) {
+      if (errno == ENOMEM) throw std::bad_alloc();
+      post_error(1500, pfile.c_str());
+      return 1;
+    }
+    yyinitparse();
+    // An object of an earlier run must not outlive an error of this one.
+    platform_remove_file(ofile);
+    run_stages();
+  } catch (const compile_abort &) {
+    // A fatal diagnostic or the error limit: the remaining stages are skipped.
+  } catch (const std::bad_alloc &) {
+    post_out_of_memory();
+  }
+  // Clean-up allocates nothing: it must work when memory has run out. A build tool would take
+  // an object left after an error for up to date; any regular file of that name was removed
+  // above, so what stands there now is this run's.
+  if (get_error_count() != 0) platform_remove_file(ofile);
+  _uninitialize_compiler();
+  if (yyin) std::fclose(yyin);
+  yyin = nullptr;
+  platform_remove_file(pfile);
+  platform_remove_at_exit(nullptr);
+  if (verbose) signoff();
+  return get_error_count();
+}
+
 int compiler_main(int argc, char **argv) {
-  cmd_init(argc, const_cast<const char **>(argv));
+  // The option parser's context is all it allocates before parsing: none means no memory.
+  if (!cmd_init(argc, const_cast<const char **>(argv))) {
+    post_out_of_memory();
+    return 1;
+  }
   std::atexit(cmd_free);
   if (argc < 2) {
     cmd_show_help();
@@ -300,35 +344,5 @@ int compiler_main(int argc, char **argv) {
   if (run_preprocessor(argv[0]) != 0) return 1;
   if (preprocess_only) return 0;
 
-  if (error_init(efile.c_str()) != 0) {
-    std::printf("unable to open file %s", efile.c_str());
-    return 1;
-  }
-  yyin = std::fopen(pfile.c_str(), "r");
-  if (!yyin) {
-    post_error(1500, pfile.c_str());
-    return 1;
-  }
-  yyinitparse();
-  // An object of an earlier run must not outlive an error of this one.
-  platform_remove_file(getObjectFileName());
-
-  try {
-    run_stages();
-  } catch (const compile_abort &) {
-    // A fatal diagnostic or the error limit: the remaining stages are skipped.
-  } catch (const std::bad_alloc &) {
-    post_out_of_memory();
-  }
-  // A build tool would take an object left after an error for up to date; any regular file
-  // of that name was removed above, so what stands there now is this run's.
-  if (get_error_count() != 0) platform_remove_file(getObjectFileName());
-
-  _uninitialize_compiler();
-  std::fclose(yyin);
-  yyin = nullptr;
-  platform_remove_file(pfile);
-  platform_remove_at_exit(nullptr);
-  if (verbose) signoff();
-  return get_error_count();
+  return compile_preprocessed();
 }

@@ -11,6 +11,7 @@
 #include "optimize/optvzk.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/hash.h"
 #include "support/platform.h"
 #include "support/state.h"
@@ -99,8 +100,13 @@ void line_directive() {
     std::string path = platform_absolute_path(yyfilename);
     char *key = const_cast<char *>(path.c_str());
     if (!hash_find(dependent_file_hash, &key)) {
-      *static_cast<char **>(list_append(dependent_file_list)) = strdup(path.c_str());
-      *static_cast<char **>(hash_add(dependent_file_hash, &key)) = strdup(path.c_str());
+      // The list's new element is zeroed: a copy that cannot be made leaves nothing to free.
+      *static_cast<char **>(checked_list_append(dependent_file_list)) = checked_strdup(path.c_str());
+      char *copy = checked_strdup(path.c_str());
+      if (!hash_add(dependent_file_hash, &copy)) {
+        std::free(copy);
+        post_error(101);
+      }
     }
   } else {
     post_error(1020, "#line");

@@ -9,6 +9,7 @@
 
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/hash.h"
 #include "support/mode.h"
 #include "support/platform.h"
@@ -163,9 +164,7 @@ sym_t *s_find_sym(scope_t *scope, const char *name) {
 }
 
 void s_append(sym_t *sym) {
-  void *element = list_append(master_symbol_list);
-  VRC_ASSERT(element != nullptr);
-  *static_cast<sym_t **>(element) = sym;
+  *static_cast<sym_t **>(checked_list_append(master_symbol_list)) = sym;
 }
 
 void s_forget_dependent_file(const std::string &path) {
@@ -269,9 +268,8 @@ sym_t *s_made_up_symbol(const std::string &name, type_t *type) {
 void sym_begin_module() {
   VRC_ASSERT(!s_module_begun);
   s_module_begun = true;
-  master_symbol_list = list_create(sizeof(sym_t *));
-  section_set = list_create(sizeof(section_t));
-  VRC_ASSERT(master_symbol_list != nullptr && section_set != nullptr);
+  master_symbol_list = checked_list_create(sizeof(sym_t *));
+  section_set = checked_list_create(sizeof(section_t));
 
   // Names grow with the object file's name; there is no length limit.
   std::string object = pathfile(getObjectFileName());
@@ -372,8 +370,7 @@ sym_t *sym_create_symbol(const char *name, type_t *type, int linkage, int sclass
 void sym_declare_symbol(sym_t *sym, int file_level, long line, const char *file) {
   VRC_ASSERT(sym != nullptr && s_sym_namespace != nullptr);
   scope_t *scope = file_level ? s_sym_file_namespace : s_sym_namespace;
-  void *element = hash_add(scope->tbl, &sym);
-  VRC_ASSERT(element != nullptr);
+  checked_hash_add(scope->tbl, &sym);
   sym->nesting_level = file_level ? 0 : s_nesting_level;
   sym->line = line;
   sym->file = file;
@@ -523,8 +520,7 @@ sym_t *sym_enter_section(int type, const char *name, int share, int overlay, int
       if ((share != 0) != ((scn->attr & SHARE_ATTR) != 0)) post_error(1053);
       if ((overlay != 0) != ((scn->attr & OVERLAY_ATTR) != 0)) post_error(1052);
     } else {
-      scn = static_cast<section_t *>(list_append(section_set));
-      VRC_ASSERT(scn != nullptr);
+      scn = static_cast<section_t *>(checked_list_append(section_set));
       scn->type = type;
       scn->name = s_strdup(name);
       scn->attr = static_cast<unsigned char>((share ? SHARE_ATTR : 0) |

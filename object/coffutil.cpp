@@ -341,7 +341,15 @@ int coff_write(Coff *image) {
 
   writer_t w{file, {}, 0};
   errno = 0;
-  bool ok = s_write_parts(w, image);
+  bool ok;
+  try {
+    ok = s_write_parts(w, image);
+  } catch (...) {
+    // Memory ran out for a part: what was written is no object.
+    std::fclose(file);
+    if (regular) std::remove(path);
+    throw;
+  }
   if (std::fclose(file) != 0 && ok) {
     w.err = errno;
     ok = false;

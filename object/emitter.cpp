@@ -17,6 +17,7 @@
 #include "object/coffutil.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/hash.h"
 #include "support/list.h"
 #include "support/mode.h"
@@ -107,39 +108,9 @@ int32_t s_last_line_file_index;
 
 // ---- Small services -----------------------------------------------------------------------------
 
-void *s_list_append(list_t *list) {
-  void *element = list_append(list);
-  if (element == nullptr) post_error(101);
-  return element;
-}
-
-void *s_hash_add(hash_t *table, const void *key) {
-  void *element = hash_add(table, key);
-  if (element == nullptr) post_error(101);
-  return element;
-}
-
-list_t *s_list_create(int element_size) {
-  list_t *list = list_create(element_size);
-  if (list == nullptr) post_error(101);
-  return list;
-}
-
-hash_t *s_hash_create(int element_size, int key_size, unsigned buckets) {
-  hash_t *table = hash_create(element_size, key_size, buckets);
-  if (table == nullptr) post_error(101);
-  return table;
-}
-
-char *s_strdup(const char *text) {
-  char *copy = strdup(text);
-  if (copy == nullptr) post_error(101);
-  return copy;
-}
-
 int32_t s_count() { return cCoffSymbolList->count; }
 
-uint8_t *s_new_entry() { return static_cast<uint8_t *>(s_list_append(cCoffSymbolList)); }
+uint8_t *s_new_entry() { return static_cast<uint8_t *>(checked_list_append(cCoffSymbolList)); }
 
 uint16_t s_path_hash(const void *key, int) {
   return hash_string_pjw(*static_cast<const char *const *>(key));
@@ -158,8 +129,8 @@ int s_path_compare(const void *key, const void *element, int) {
 // ---- Names --------------------------------------------------------------------------------------
 
 uint32_t s_add_coff_string(const char *text) {
-  char **slot = static_cast<char **>(s_list_append(cCoffStringList));
-  *slot = s_strdup(text);
+  char **slot = static_cast<char **>(checked_list_append(cCoffStringList));
+  *slot = checked_strdup(text);
   const uint32_t offset = cCoffStringOffset;
   cCoffStringOffset += static_cast<uint32_t>(std::strlen(text)) + 1;
   return offset;
@@ -200,7 +171,7 @@ uint8_t *s_add_entry(const char *name, uint32_t value, int16_t scnum, uint16_t t
 // ---- Object symbol tables and references --------------------------------------------------------
 
 void s_insert_index(const sym_t *sym, int32_t index) {
-  sym_index_t *e = static_cast<sym_index_t *>(s_hash_add(cObjSymbolTable.sym_index, &sym));
+  sym_index_t *e = static_cast<sym_index_t *>(checked_hash_add(cObjSymbolTable.sym_index, &sym));
   e->index = index;
 }
 void s_insert_var(const sym_t *sym, int32_t index) { s_insert_index(sym, index); }
@@ -216,7 +187,7 @@ int s_lookup_var_func_label(const sym_t *sym, int32_t *index_out) {
 }
 
 void s_insert_sym(const sym_t *sym, uint8_t *entry) {
-  sym_entry_t *e = static_cast<sym_entry_t *>(s_hash_add(cObjSymbolTable.sym_entry, &sym));
+  sym_entry_t *e = static_cast<sym_entry_t *>(checked_hash_add(cObjSymbolTable.sym_entry, &sym));
   e->entry = entry;
 }
 
@@ -227,7 +198,7 @@ uint8_t *s_lookup_syment(const sym_t *sym) {
 }
 
 void s_insert_sue_def(const tag_t *tag, int32_t index) {
-  tag_index_t *e = static_cast<tag_index_t *>(s_hash_add(cObjSymbolTable.tag_index, &tag));
+  tag_index_t *e = static_cast<tag_index_t *>(checked_hash_add(cObjSymbolTable.tag_index, &tag));
   e->index = index;
 }
 
@@ -243,24 +214,24 @@ int s_has_reference(const sym_t *sym) { return hash_find(cReferenceHash, &sym) !
 
 void s_add_reference(const sym_t *sym) {
   if (s_has_reference(sym)) return;
-  const sym_t **slot = static_cast<const sym_t **>(s_list_append(cReferenceList));
+  const sym_t **slot = static_cast<const sym_t **>(checked_list_append(cReferenceList));
   *slot = sym;
-  reference_t *r = static_cast<reference_t *>(s_hash_add(cReferenceHash, &sym));
-  r->relocs = s_list_create(sizeof(uint8_t *));
-  r->calls = s_list_create(sizeof(uint8_t *));
+  reference_t *r = static_cast<reference_t *>(checked_hash_add(cReferenceHash, &sym));
+  r->relocs = checked_list_create(sizeof(uint8_t *));
+  r->calls = checked_list_create(sizeof(uint8_t *));
   r->slot = slot;
 }
 
 void s_add_reference_reloc(const sym_t *sym, uint8_t *entry) {
   s_add_reference(sym);
   reference_t *r = static_cast<reference_t *>(hash_find(cReferenceHash, &sym));
-  *static_cast<uint8_t **>(s_list_append(r->relocs)) = entry;
+  *static_cast<uint8_t **>(checked_list_append(r->relocs)) = entry;
 }
 
 void s_add_reference_auxcall(const sym_t *sym, uint8_t *slot) {
   s_add_reference(sym);
   reference_t *r = static_cast<reference_t *>(hash_find(cReferenceHash, &sym));
-  *static_cast<uint8_t **>(s_list_append(r->calls)) = slot;
+  *static_cast<uint8_t **>(checked_list_append(r->calls)) = slot;
 }
 
 void s_free_pair_value_as_list(reference_t *r) {
@@ -298,7 +269,7 @@ bool s_is_code(const section_rec_t *s) { return getScnType(&s->header) == CODE_S
 void s_generate_relocation(section_rec_t *section, int32_t index, uint16_t type, int16_t addend,
                            const sym_t *sym, bool forward) {
   if (sym == nullptr) post_error(100, "attempting relocation on NULL symbol");
-  uint8_t *r = static_cast<uint8_t *>(s_list_append(section->relocs));
+  uint8_t *r = static_cast<uint8_t *>(checked_list_append(section->relocs));
   const uint32_t items = static_cast<uint32_t>(section->raw->count);
   coff_set32(r + COFF_R_VADDR, s_is_code(section) ? 2 * items : items);
   coff_set32(r + COFF_R_SYMNDX, static_cast<uint32_t>(index));
@@ -316,7 +287,7 @@ void s_relocate(section_rec_t *section, uint16_t type, int addend, const sym_t *
 }
 
 void s_add_raw(section_rec_t *section, uint16_t item) {
-  *static_cast<uint16_t *>(s_list_append(section->raw)) = item;
+  *static_cast<uint16_t *>(checked_list_append(section->raw)) = item;
 }
 
 // ---- Sections -----------------------------------------------------------------------------------
@@ -339,15 +310,15 @@ section_rec_t *s_get_section(const char *name) {
 
 section_rec_t *s_add_section(const char *name, int kind, int share, int overlay, int access,
                              int absolute, long address) {
-  section_rec_t *s = static_cast<section_rec_t *>(s_list_append(cSectionList));
-  s->name = s_strdup(name);
+  section_rec_t *s = static_cast<section_rec_t *>(checked_list_append(cSectionList));
+  s->name = checked_strdup(name);
   s->number = cSectionList->count;
   s_set_coff_section_name(&s->header, name);
   set_scn_flags(&s->header, kind, absolute, share, overlay, access);
   if (absolute) s->header.s_paddr = s->position = static_cast<uint32_t>(address);
-  s->relocs = s_list_create(COFF_RELOC_SIZE);
-  s->lines = s_list_create(COFF_LINENO_SIZE);
-  s->raw = s_list_create(sizeof(uint16_t));
+  s->relocs = checked_list_create(COFF_RELOC_SIZE);
+  s->lines = checked_list_create(COFF_LINENO_SIZE);
+  s->raw = checked_list_create(sizeof(uint16_t));
   return s;
 }
 
@@ -611,7 +582,7 @@ int s_source_file_begin(const char *path, uint32_t first_line, int flag) {
     cSourceFileIndex = s_count();
   }
   if (hash_find(entered_file_hash, &path) == nullptr) {
-    char *copy = s_strdup(path);
+    char *copy = checked_strdup(path);
     entered_file_t *f = static_cast<entered_file_t *>(hash_add(entered_file_hash, &copy));
     if (f == nullptr) {
       std::free(copy);
@@ -819,7 +790,7 @@ int s_instruction(const inst_t *ins, long line, const char *file, int32_t functi
   section_rec_t *s = cCurrentCodeSection;
   VRC_ASSERT(s != nullptr);
   if (line != 0) {
-    uint8_t *l = static_cast<uint8_t *>(s_list_append(s->lines));
+    uint8_t *l = static_cast<uint8_t *>(checked_list_append(s->lines));
     coff_set32(l + COFF_L_SRCNDX, static_cast<uint32_t>(s_file_index(file)));
     coff_set16(l + COFF_L_LNNO, static_cast<uint16_t>(line));
     coff_set32(l + COFF_L_PADDR, s->position);
@@ -993,6 +964,7 @@ void s_write() {
   coff_preWrite(cOutput);
   // A failed write must not pass unnoticed: the run fails and no partial file stays behind.
   if (!coff_write(cOutput)) {
+    if (errno == ENOMEM) post_error(101);
     const std::string reason = std::strerror(errno);
     const std::string text = "unable to write object file '" + cObjFileName + "': " + reason;
     post_error(1000, text.c_str());
@@ -1059,21 +1031,21 @@ int s_init(const char *path, int instruction_set, int processor, int generic) {
   // The mode flag tells a reader which instruction set the code uses.
   const uint16_t mode = vrc_extended_mode ? COFF_F_EXTENDED : 0;
   cOutput->filehdr.f_flags = static_cast<uint16_t>(generic ? mode | COFF_F_GENERIC : mode);
-  cCoffSymbolList = s_list_create(COFF_SYMENT_SIZE);
-  cCoffStringList = s_list_create(sizeof(char *));
+  cCoffSymbolList = checked_list_create(COFF_SYMENT_SIZE);
+  cCoffStringList = checked_list_create(sizeof(char *));
   cCoffStringOffset = 4;
-  cSectionList = s_list_create(sizeof(section_rec_t));
-  cReferenceList = s_list_create(sizeof(const sym_t *));
-  s_forward_tag_references = s_list_create(sizeof(tag_ref_t));
-  cAuxBobfList = s_list_create(sizeof(uint8_t *));
-  cReferenceHash = s_hash_create(sizeof(reference_t), sizeof(const sym_t *), 1024);
-  cObjSymbolTable.sym_entry = s_hash_create(sizeof(sym_entry_t), sizeof(const sym_t *), 1024);
-  cObjSymbolTable.sym_index = s_hash_create(sizeof(sym_index_t), sizeof(const sym_t *), 1024);
-  cObjSymbolTable.tag_index = s_hash_create(sizeof(tag_index_t), sizeof(const tag_t *), 1024);
+  cSectionList = checked_list_create(sizeof(section_rec_t));
+  cReferenceList = checked_list_create(sizeof(const sym_t *));
+  s_forward_tag_references = checked_list_create(sizeof(tag_ref_t));
+  cAuxBobfList = checked_list_create(sizeof(uint8_t *));
+  cReferenceHash = checked_hash_create(sizeof(reference_t), sizeof(const sym_t *), 1024);
+  cObjSymbolTable.sym_entry = checked_hash_create(sizeof(sym_entry_t), sizeof(const sym_t *), 1024);
+  cObjSymbolTable.sym_index = checked_hash_create(sizeof(sym_index_t), sizeof(const sym_t *), 1024);
+  cObjSymbolTable.tag_index = checked_hash_create(sizeof(tag_index_t), sizeof(const tag_t *), 1024);
   for (hash_t *t : {cReferenceHash, cObjSymbolTable.sym_entry, cObjSymbolTable.sym_index,
                     cObjSymbolTable.tag_index})
     hash_set_hash(t, s_address_hash);
-  entered_file_hash = s_hash_create(sizeof(entered_file_t), sizeof(char *), 32);
+  entered_file_hash = checked_hash_create(sizeof(entered_file_t), sizeof(char *), 32);
   hash_set_hash(entered_file_hash, s_path_hash);
   hash_set_compare(entered_file_hash, s_path_compare);
   return 1;

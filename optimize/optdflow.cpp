@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -411,8 +412,12 @@ spare_arrays_t<uint32_t> &s_spare_words = *new spare_arrays_t<uint32_t>;
 // table fills them again, and no second vector of a hundred thousand sets holds them meanwhile.
 struct spare_sets_t {
   std::vector<std::vector<numset_t>> spare;  // a few: each table gives and takes back two
-  void give(std::vector<numset_t> &sets) {
-    if (sets.capacity() != 0 && spare.size() < 8) spare.push_back(std::move(sets));
+  // From a destructor, like spare_arrays_t::give: no room to keep them frees them.
+  void give(std::vector<numset_t> &sets) noexcept {
+    try {
+      if (sets.capacity() != 0 && spare.size() < 8) spare.push_back(std::move(sets));
+    } catch (const std::bad_alloc &) {
+    }
     sets = std::vector<numset_t>();
   }
   // n empty sets: the smallest spare vector that holds them, or else the largest.

@@ -19,6 +19,7 @@
 #include "optimize/optblock.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/mode.h"
 #include "support/state.h"
 #include "support/table.h"
@@ -1112,7 +1113,7 @@ sym_t *s_create_procedure(std::vector<pa_block_t *> &blocks, ocode_t *&last, con
   std::snprintf(name, sizeof name, "__pa_%lu", s_procedure_number++);
   sym_t *proc = sym_create_symbol(name, type_copy(default_function_type), INTERNAL_LINKAGE, STATIC);
   proc->data.var.locate |= SYM_LOCATE_SECTION;
-  proc->data.var.section_name = strdup(s_section->data.section.scn->name);
+  proc->data.var.section_name = checked_strdup(s_section->data.section.scn->name);
   sym_begin_function(proc, m.start->line, m.start->file);
   sym_begin_block(m.start->line, m.start->file);  // closes the scopes the function opened
 

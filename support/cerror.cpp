@@ -1,11 +1,12 @@
 #include "support/cerror.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "support/assert.h"
+#include "support/checked.h"
 #include "support/errdefs.h"
 #include "support/hash.h"
 #include "support/platform.h"
@@ -60,13 +61,9 @@ int get_warning_count() { return warning_count; }
 int get_message_count() { return message_count; }
 
 void suppress_message(long n) {
-  if (!suppressed_messages_table) {
-    suppressed_messages_table = hash_create(4, 4, 32);
-    if (suppressed_messages_table == nullptr) post_error(101);
-  }
+  if (!suppressed_messages_table) suppressed_messages_table = checked_hash_create(4, 4, 32);
   int32_t key = static_cast<int32_t>(n);
-  void *slot = hash_add(suppressed_messages_table, &key);
-  VRC_ASSERT(slot != nullptr);
+  checked_hash_add(suppressed_messages_table, &key);
 }
 
 int is_message_suppressed(long n) {
@@ -176,6 +173,13 @@ static void free_text(int level, int *counter, const std::string &shown_path, co
 void yyerror(const char *text, ...) {
   if (std::strcmp(text, "syntax error") == 0) {
     post_error(1100);
+    return;
+  }
+  // A generated parser whose stack cannot grow: memory ran out, unless the stack reached its
+  // depth limit, which fails before allocating and leaves errno alone.
+  if (std::strcmp(text, "memory exhausted") == 0 ||
+      (std::strcmp(text, "yacc stack overflow") == 0 && errno == ENOMEM)) {
+    post_error(101);
     return;
   }
   va_list args;

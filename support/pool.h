@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -67,8 +68,14 @@ struct spare_arrays_t {
       }
     return {std::unique_ptr<T[]>(new T[n]), n};
   }
-  void give(array_t a) {
-    if (a.data != nullptr && spare.size() < 16) spare.push_back(std::move(a));
+  // Called from destructors: keeping an array only saves time, so one there is no room to note
+  // when memory has run out is freed instead.
+  void give(array_t a) noexcept {
+    if (a.data == nullptr || spare.size() >= 16) return;
+    try {
+      spare.push_back(std::move(a));
+    } catch (const std::bad_alloc &) {
+    }
   }
 };
 
