@@ -58,14 +58,14 @@ void s_move_into(block_t *b, block_t *t, int *counter) {
   s_replace_branch_with(b, t);
   for (blockset_t *s = t->succ; s != nullptr; s = s->next) s->node->pred = remove_from_blockset(s->node->pred, t);
   b->succ = remove_from_blockset(b->succ, t);
-  s_add_adjacency(b, tlast->data.branch.data.block);
+  opt_add_adjacency(b, tlast->data.branch.data.block);
   if (tlast->type != OC_BRANCH) {
     // T's fall-through becomes a branch of its own right after B.
     block_t *c = opt_new_block(counter);
     c->bblock = c->eblock = ocodeBranchBlock(next, tlast->line, tlast->file);
     s_insert_after(b, c);
-    s_add_adjacency(b, c);
-    s_add_adjacency(c, next);
+    opt_add_adjacency(b, c);
+    opt_add_adjacency(c, next);
   }
   s_drop_block(t);
 }
@@ -150,8 +150,8 @@ merge_t s_merge(block_t *a, block_t *b, block_t *s, int *counter) {
   }
   if (ps == straight->bblock) {
     s_branch_to(branching, straight);
-    s_remove_adjacency(branching, s);
-    s_add_adjacency(branching, straight);
+    opt_remove_adjacency(branching, s);
+    opt_add_adjacency(branching, straight);
     return MERGED;
   }
   block_t *c = opt_new_block(counter);
@@ -162,11 +162,11 @@ merge_t s_merge(block_t *a, block_t *b, block_t *s, int *counter) {
   ps->prev = nullptr;
   s_insert_after(straight, c);
   s_branch_to(branching, c);
-  s_remove_adjacency(straight, s);
-  s_remove_adjacency(branching, s);
-  s_add_adjacency(straight, c);
-  s_add_adjacency(branching, c);
-  s_add_adjacency(c, s);
+  opt_remove_adjacency(straight, s);
+  opt_remove_adjacency(branching, s);
+  opt_add_adjacency(straight, c);
+  opt_add_adjacency(branching, c);
+  opt_add_adjacency(c, s);
   return MERGED;
 }
 
@@ -198,7 +198,7 @@ int s_straighten(block_t *blocks, int *counter) {
     ocode_t *tlast = t->eblock;
     if (tlast->type == OC_BRANCH) {
       VRC_ASSERT(s_has_one(t->succ));
-    } else if (!s_is_conditional(tlast) || s_is_adjacency(b->pred, t)) {
+    } else if (!s_is_conditional(tlast) || opt_is_adjacency(b->pred, t)) {
       return 0;
     }
     s_move_into(b, t, counter);
@@ -270,8 +270,6 @@ struct places_t {
 
 }  // namespace
 
-// Partners looked for by walking the list; past this many blocks the successor's other
-// predecessors are looked at instead, which finds the same partners in the same order.
 int opt_tail_walk = 64;
 
 int s_tail_merging(block_t *blocks, int *counter) {
@@ -327,7 +325,7 @@ int s_compare_instructions(const ocode_t *a, const ocode_t *b) {
   if (a->type != b->type) return 1;
   if (a->type != OC_INST) {
     VRC_ASSERT(a->type != OC_BTFBS && a->type != OC_BTFBC);
-    return s_get_branch_target(const_cast<ocode_t *>(a)) != s_get_branch_target(const_cast<ocode_t *>(b));
+    return opt_get_branch_target(const_cast<ocode_t *>(a)) != opt_get_branch_target(const_cast<ocode_t *>(b));
   }
   const inst_t *x = a->data.inst.ins, *y = b->data.inst.ins;
   if (x->opcode != y->opcode) return 1;

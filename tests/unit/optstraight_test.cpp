@@ -267,13 +267,13 @@ TEST_F(TailMerging, InstructionComparison) {
     const auto p = c.pair();
     EXPECT_EQ(s_compare_instructions(p.first, p.second) == 0, c.equal);
     // Instructions are freed with the fixture.
-    ocode_release(p.first);
-    ocode_release(p.second);
+    ocode_free_record(p.first);
+    ocode_free_record(p.second);
   }
   ocode_t *t1 = bit(OC_BTFBS, "a", x, 1), *t2 = bit(OC_BTFBS, "a", x, 1);
   EXPECT_DEATH(s_compare_instructions(t1, t2), kDeath);
-  ocode_release(t1);
-  ocode_release(t2);
+  ocode_free_record(t1);
+  ocode_free_record(t2);
 }
 
 }  // namespace
