@@ -168,7 +168,7 @@ ocode_t *s_remove_trailing(ocode_t *list, int *count, Pred is_step) {
   while (last != nullptr && last->type == OC_INST && is_step(last->data.inst.ins)) {
     ocode_t *prev = last->prev;
     if (prev != nullptr) prev->next = nullptr;
-    ocodeFree(last);
+    ocode_free(last);
     last = prev;
   }
   ocode_t *head = last != nullptr ? list : nullptr;

@@ -205,7 +205,7 @@ void s_replace(ocode_t **head, ocode_t *marker, ocode_t *seq) {
   else
     *head = first;
   if (after != nullptr) after->prev = last;
-  ocodeFree(marker);
+  ocode_free(marker);
 }
 
 // Like every variable this file places, an area names its section: the optimizer's bank

@@ -121,12 +121,10 @@ void s_print_bit_test(const ocode_t *oc, const char *name) {
 namespace {
 long s_untagged;
 
-// Pairs of records by the first: a statement's lists are joined thousands of times and
-// forgotten at every free.
+// Pairs of records by the first; a free forgets them all at once, which clear() does in one
+// step.
 struct end_hash_t {
-  size_t operator()(const ocode_t *key) const {
-    return (reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull >> 20;
-  }
+  size_t operator()(const ocode_t *key) const { return hash_mix(reinterpret_cast<uintptr_t>(key)); }
 };
 using known_ends_t = open_table_t<const ocode_t *, ocode_t *, end_hash_t>;
 
@@ -137,7 +135,7 @@ known_ends_t s_known{nullptr, 256};
 
 // Records lie together, in the order made, each starting a cache line: the passes that walk a
 // function's list read its type and links from that one line.
-record_pool_t s_records(sizeof(ocode_t), 64);
+record_pool_t s_records = record_pool_of<ocode_t, kOcodeLine>();
 }  // namespace
 
 ocode_t *ocodeCreate() {
@@ -145,7 +143,12 @@ ocode_t *ocodeCreate() {
   return static_cast<ocode_t *>(pool_take(s_records));
 }
 
-void ocode_release(ocode_t *oc) { pool_give(s_records, oc); }
+void ocode_free_record(ocode_t *oc) {
+  if (oc == nullptr) return;
+  if (oc->rule == 0) --s_untagged;
+  s_known.clear();
+  pool_give(s_records, oc);
+}
 
 ocode_t *ocodeNop() { return ocodeCreate(); }
 
@@ -246,12 +249,10 @@ ocode_t *ocodePopTemps(long line, const char *file) { return s_new(OC_POPTEMPS, 
 
 // ---- Lists -------------------------------------------------------------------------------------
 
-void ocodeFree(ocode_t *oc) {
+void ocode_free(ocode_t *oc) {
   if (oc == nullptr) return;
-  if (oc->rule == 0) --s_untagged;
-  s_known.clear();
   if (oc->type == OC_INST) std::free(oc->data.inst.ins);
-  ocode_release(oc);
+  ocode_free_record(oc);
 }
 
 bool ocode_same_bit_operand(const ocode_t *a, const ocode_t *b) {

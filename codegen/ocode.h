@@ -110,7 +110,10 @@ struct ocode_t {
   const char *file;   // shared, not owned
   numset_t *reaching;  // data flow
 };
-static_assert(offsetof(ocode_t, data) + sizeof(void *) <= 64, "a record's instruction lies in its first cache line");
+// Records start a cache line each (their pool's alignment), and the walks over a function's list
+// read a record's type, links and instruction from that one line.
+constexpr std::size_t kOcodeLine = 64;
+static_assert(offsetof(ocode_t, data) + sizeof(void *) <= kOcodeLine, "a record's instruction lies in its first cache line");
 
 // The optimizer's basic blocks, which branch records may target.
 
@@ -203,10 +206,11 @@ inline bool ocode_bit_test_on_slot(const ocode_t *oc) {
 // Whether two bit-test records test the same bit of the same operand.
 bool ocode_same_bit_operand(const ocode_t *a, const ocode_t *b);
 
-// Frees the record and, for OC_INST, its instruction.
-void ocodeFree(ocode_t *oc);
-// Gives back a record's own memory only; whatever it points to stays.
-void ocode_release(ocode_t *oc);
+// Frees the record and, for OC_INST, its instruction; null is ignored.
+void ocode_free(ocode_t *oc);
+// Frees the record alone: whatever it points to stays (the optimizer's records may share an
+// instruction). Both keep the count of untagged records and the remembered ends right.
+void ocode_free_record(ocode_t *oc);
 // Records alive whose rule is still 0, and the tagging that lowers the count: the selector stops
 // walking a list once it has tagged every record made since its statement began.
 long ocode_untagged();

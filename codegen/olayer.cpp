@@ -111,7 +111,7 @@ ocode_t *objInsertLabel(ocode_t *next) {
 void objFree(ocode_t *list) {
   while (list != nullptr) {
     ocode_t *next = list->next;
-    ocodeFree(list);
+    ocode_free(list);
     list = next;
   }
 }

@@ -406,7 +406,7 @@ bool s_optimize_banking_block(block_t *block) {
   return changed;
 }
 
-bool s_update_succesor_entry_bank(block_t *block) {
+bool s_update_successor_entry_bank(block_t *block) {
   bool changed = false;
   for (blockset_t *s = block->succ; s != nullptr; s = s->next) {
     block_t *succ = s->node;
@@ -420,7 +420,8 @@ bool s_update_succesor_entry_bank(block_t *block) {
       continue;
     }
     bool bank_agrees = true, wreg_agrees = (block->exit_wreg.known & 1) != 0;
-    // Both answers settle at the first disagreement; a join of thousands of cases rarely agrees.
+    // An answer is settled by the first other predecessor that disagrees; the walk ends once
+    // both are.
     for (blockset_t *p = succ->pred; p != nullptr && (bank_agrees || wreg_agrees); p = p->next) {
       if (p->node == block) continue;
       bank_agrees = bank_agrees && s_banks_agree(block->exit_bank, p->node->exit_bank);
@@ -450,7 +451,7 @@ void s_optimize_banking(block_t *blocks) {
     changed = false;
     for (block_t *block = blocks; block != nullptr; block = block->next) {
       if (block->visited) continue;
-      if (s_optimize_banking_block(block) && do_banking_optimizations && s_update_succesor_entry_bank(block))
+      if (s_optimize_banking_block(block) && do_banking_optimizations && s_update_successor_entry_bank(block))
         changed = true;
     }
   }

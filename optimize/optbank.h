@@ -19,7 +19,7 @@ void s_optimize_banking(block_t *blocks);
 // Walks one block from its entry states; true when its exit knowledge changed.
 bool s_optimize_banking_block(block_t *block);
 // Passes the block's exit states on to its successors; true when an entry state was replaced.
-bool s_update_succesor_entry_bank(block_t *block);
+bool s_update_successor_entry_bank(block_t *block);
 bool s_is_sym_in_bank(const sym_t *sym, const bank_state *bank);
 bool s_is_in_bank(int bank, const bank_state *state);
 bool s_does_clobber_w(const ocode_t *oc);

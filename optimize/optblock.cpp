@@ -24,7 +24,7 @@ void s_free_record(ocode_t *oc) {
   if (oc->type == OC_LABEL && oc->data.label.sym != nullptr &&
       oc->data.label.sym->data.label.ocode == oc)
     oc->data.label.sym->data.label.ocode = nullptr;
-  ocode_release(oc);
+  ocode_free_record(oc);
 }
 
 int s_literal_operand_kind(int opcode) {
@@ -65,7 +65,7 @@ void s_convert_branch_instruction(ocode_t *oc) {
   oc->data.branch.type = LITERAL_BRANCH;
   // The operand counts from the word after the branch, the displacement from the branch.
   oc->data.branch.data.literal = static_cast<long>(op.data.literal) + 1;
-  s_do_convert_literal_branch(oc);
+  opt_do_convert_literal_branch(oc);
 }
 
 block_t *s_new_block(ocode_t *leader, int *counter) {
@@ -88,9 +88,9 @@ block_t *s_new_block(ocode_t *leader, int *counter) {
   throw compile_abort{};  // 100 is fatal: post_error has thrown already
 }
 
-// Splits the function's list at every block's leader (the blocks are in record order), marks
-// the blocks holding an immutable record, and deletes the labels: one walk, for a function of
-// a hundred thousand records costs a cache miss per record and walk.
+// Splits the function's list at every block's leader, marks the blocks holding an immutable
+// record, and deletes the labels, in one walk of the list: the blocks are in record order, so
+// the next leader met is always the next block's.
 void s_cut_blocks(block_t *blocks) {
   block_t *block = blocks;
   for (ocode_t *oc = blocks->bblock; oc != nullptr;) {
@@ -122,27 +122,27 @@ void s_add_edges(block_t *blocks) {
     ocode_t *last = block->eblock;
     if (is_pseudo_branch(last)) {
       VRC_ASSERT(last->data.branch.type == BLOCK_BRANCH && last->data.branch.data.block != nullptr);
-      s_add_adjacency(block, last->data.branch.data.block);
+      opt_add_adjacency(block, last->data.branch.data.block);
       if (last->type != OC_BRANCH) {
         VRC_ASSERT(block->next != nullptr);
-        s_add_adjacency(block, block->next);
+        opt_add_adjacency(block, block->next);
       }
     } else if (is_return(last)) {
-      s_add_adjacency(block, exit);
+      opt_add_adjacency(block, exit);
     } else if (block->next != nullptr) {
-      s_add_adjacency(block, block->next);
+      opt_add_adjacency(block, block->next);
     }
   }
 }
 
 // The blocks of one function as its leaders are found, by record position, so that adding a
-// leader is no walk along the blocks. As with s_add_leader, every mention takes a number and a
+// leader is no walk along the blocks. As with opt_add_leader, every mention takes a number and a
 // block keeps the number of its first mention.
 struct leaders_t {
   std::vector<block_t *> &at;
   int *counter;
 
-  // One table serves every call: a large allocation per call costs more than the walk it saves.
+  // One table serves every call, sized afresh for each function: no two cuttings overlap.
   leaders_t(int records, int *numbers) : at(s_table()), counter(numbers) {
     at.assign(static_cast<size_t>(records), nullptr);
   }
@@ -183,21 +183,21 @@ void s_print_blockset(const blockset_t *set) {
 
 // ---- Literal branches --------------------------------------------------------------------------
 
-ocode_t *s_find_literal_branch_target(ocode_t *branch) {
+ocode_t *opt_find_literal_branch_target(ocode_t *branch) {
   VRC_ASSERT(is_pseudo_branch(branch) && branch->data.branch.type == LITERAL_BRANCH);
   return ocode_literal_target(branch, branch->data.branch.data.literal);
 }
 
-void s_do_convert_literal_branch(ocode_t *branch) {
-  ocode_t *label = objInsertLabel(s_find_literal_branch_target(branch));
+void opt_do_convert_literal_branch(ocode_t *branch) {
+  ocode_t *label = objInsertLabel(opt_find_literal_branch_target(branch));
   branch->data.branch.type = LABEL_BRANCH;
   branch->data.branch.data.label = label;
 }
 
-void s_convert_literal_branches(ocode_t *first) {
+void opt_convert_literal_branches(ocode_t *first) {
   for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
     if (is_pseudo_branch(oc)) {
-      if (oc->data.branch.type == LITERAL_BRANCH) s_do_convert_literal_branch(oc);
+      if (oc->data.branch.type == LITERAL_BRANCH) opt_do_convert_literal_branch(oc);
     } else if (oc->type == OC_INST && !oc->data.inst.ins->inline_asm && is_branch(oc) &&
                !is_skip_conditional(oc)) {
       s_convert_branch_instruction(oc);
@@ -207,7 +207,7 @@ void s_convert_literal_branches(ocode_t *first) {
 
 // ---- Branch targets ----------------------------------------------------------------------------
 
-ocode_t *s_get_branch_target(ocode_t *branch) {
+ocode_t *opt_get_branch_target(ocode_t *branch) {
   ocode_t *target = nullptr;
   if (is_pseudo_branch(branch)) {
     const auto &br = branch->data.branch;
@@ -229,7 +229,7 @@ ocode_t *s_get_branch_target(ocode_t *branch) {
   return target;
 }
 
-ocode_t *s_get_real_instruction(ocode_t *oc) {
+ocode_t *opt_get_real_instruction(ocode_t *oc) {
   for (; oc != nullptr; oc = oc->next)
     if (oc->type == OC_EFUNCT || oc->type == OC_INST || is_pseudo_branch(oc)) return oc;
   return nullptr;
@@ -239,8 +239,8 @@ ocode_t *s_get_real_instruction(ocode_t *oc) {
 
 namespace {
 // Blocks and edges are made and dropped by the hundred thousand as every round rebuilds them.
-record_pool_t s_blocks(sizeof(block_t));
-record_pool_t s_edges(sizeof(blockset_t));
+record_pool_t s_blocks = record_pool_of<block_t>();
+record_pool_t s_edges = record_pool_of<blockset_t>();
 }  // namespace
 
 block_t *opt_new_block(int *counter) {
@@ -267,7 +267,7 @@ blockset_t *s_push(blockset_t *set, block_t *block) {
 }  // namespace
 
 blockset_t *add_to_blockset(blockset_t *set, block_t *block) {
-  if (s_is_adjacency(set, block)) return set;
+  if (opt_is_adjacency(set, block)) return set;
   return s_push(set, block);
 }
 
@@ -302,20 +302,21 @@ void free_blockset(blockset_t *set) {
   }
 }
 
-int s_is_adjacency(const blockset_t *set, const block_t *block) { return s_find(set, block) != nullptr; }
+int opt_is_adjacency(const blockset_t *set, const block_t *block) { return s_find(set, block) != nullptr; }
 
-void s_add_adjacency(block_t *from, block_t *to) {
-  // An edge is in both sets or in neither: the successors, a few, say which, and a block that
-  // thousands of cases branch to is not searched once per case.
-  if (s_is_adjacency(from->succ, to)) return;
+void opt_add_adjacency(block_t *from, block_t *to) {
+  // An edge is in both sets or in neither, so the successors (a few) say whether it exists:
+  // the target's predecessors, which may be many, are not searched.
+  if (opt_is_adjacency(from->succ, to)) return;
   from->succ = s_push(from->succ, to);
   to->pred = s_push(to->pred, from);
   from->succ->twin = to->pred;
   to->pred->twin = from->succ;
 }
 
-void s_remove_adjacency(block_t *from, block_t *to) {
-  // The edge's twin leaves the target's predecessors without a search through thousands.
+void opt_remove_adjacency(block_t *from, block_t *to) {
+  // An edge made by opt_add_adjacency has its twin in the target's predecessors; one made a side
+  // at a time (add_to_blockset) has none, and only then are the predecessors searched.
   blockset_t *twin = nullptr;
   if (blockset_t *e = s_find(from->succ, to)) {
     twin = e->twin;
@@ -329,7 +330,7 @@ void s_remove_adjacency(block_t *from, block_t *to) {
 
 // ---- Blocks ------------------------------------------------------------------------------------
 
-block_t *s_add_leader(block_t **blocks, ocode_t *leader, int *counter) {
+block_t *opt_add_leader(block_t **blocks, ocode_t *leader, int *counter) {
   VRC_ASSERT(leader != nullptr);
   block_t *block = s_new_block(leader, counter);
   if (*blocks == nullptr) {
@@ -357,7 +358,7 @@ block_t *s_add_leader(block_t **blocks, ocode_t *leader, int *counter) {
   return block;
 }
 
-block_t *s_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
+block_t *opt_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
   VRC_ASSERT(bfunct != nullptr && bfunct->type == OC_BFUNCT);
   // The leaders in the order met, each with the branch that targets it; numbering the records
   // in the same walk leaves them to be taken once the walk is done.
@@ -368,7 +369,7 @@ block_t *s_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
   static std::vector<mention_t> mentions;
   mentions.clear();
   mentions.push_back({bfunct, nullptr});
-  mentions.push_back({s_get_real_instruction(bfunct->next), nullptr});
+  mentions.push_back({opt_get_real_instruction(bfunct->next), nullptr});
   ocode_t *end = nullptr;
   int records = 0;
   for (ocode_t *oc = bfunct; oc != nullptr; oc = oc->next) {
@@ -383,10 +384,10 @@ block_t *s_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
     if (is_branch(oc)) {
       // Optimized functions hold no skips and no branch instructions, only pseudo-records.
       VRC_ASSERT(is_pseudo_branch(oc));
-      mentions.push_back({s_get_real_instruction(s_get_branch_target(oc)), oc});
-      mentions.push_back({s_get_real_instruction(oc->next), nullptr});
+      mentions.push_back({opt_get_real_instruction(opt_get_branch_target(oc)), oc});
+      mentions.push_back({opt_get_real_instruction(oc->next), nullptr});
     } else if (is_return(oc)) {
-      mentions.push_back({s_get_real_instruction(oc->next), nullptr});
+      mentions.push_back({opt_get_real_instruction(oc->next), nullptr});
     }
   }
   VRC_ASSERT(end != nullptr && end->next == nullptr);
@@ -409,7 +410,7 @@ block_t *s_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
   return blocks;
 }
 
-void s_convert_block_branches(block_t *blocks) {
+void opt_convert_block_branches(block_t *blocks) {
   for (block_t *block = blocks; block != nullptr && block->next != nullptr; block = block->next) {
     block->eblock->next = block->next->bblock;
     block->next->bblock->prev = block->eblock;
@@ -435,7 +436,7 @@ void s_convert_block_branches(block_t *blocks) {
   }
 }
 
-void s_free_basic_blocks(block_t *blocks) {
+void opt_free_basic_blocks(block_t *blocks) {
   while (blocks != nullptr) {
     block_t *next = blocks->next;
     opt_free_block(blocks);
@@ -475,10 +476,10 @@ void remove_instruction_from_block(block_t *block, ocode_t *oc) {
         last->data.branch.data.block == block)
       last->data.branch.data.block = next;
   }
-  s_remove_block(block);
+  opt_remove_block(block);
 }
 
-void s_remove_block(block_t *block) {
+void opt_remove_block(block_t *block) {
   VRC_ASSERT(block->bblock == nullptr || block->bblock->type != OC_BFUNCT);
   for (ocode_t *oc = block->bblock; oc != nullptr;) {
     ocode_t *next = oc == block->eblock ? nullptr : oc->next;

@@ -5,19 +5,19 @@
 #include "optimize/optvzk.h"
 
 // Literal branches of a whole code section become branches to fresh labels.
-void s_convert_literal_branches(ocode_t *first);
-ocode_t *s_find_literal_branch_target(ocode_t *branch);
-void s_do_convert_literal_branch(ocode_t *branch);
+void opt_convert_literal_branches(ocode_t *first);
+ocode_t *opt_find_literal_branch_target(ocode_t *branch);
+void opt_do_convert_literal_branch(ocode_t *branch);
 
 // Cuts a function (begin record first) into blocks; every block made takes the next number
 // of *counter. Labels are deleted and every branch becomes a block branch.
-block_t *s_calculate_basic_blocks(ocode_t *bfunct, int *counter);
+block_t *opt_calculate_basic_blocks(ocode_t *bfunct, int *counter);
 // The block that begins at `leader`, made and sorted into *blocks when new.
-block_t *s_add_leader(block_t **blocks, ocode_t *leader, int *counter);
+block_t *opt_add_leader(block_t **blocks, ocode_t *leader, int *counter);
 // Joins the blocks into one list again; every branch gets a label of its own before its target.
-void s_convert_block_branches(block_t *blocks);
+void opt_convert_block_branches(block_t *blocks);
 // Frees the block records and their sets; the output-code records stay.
-void s_free_basic_blocks(block_t *blocks);
+void opt_free_basic_blocks(block_t *blocks);
 // A zeroed block numbered from *counter, and the release of one and of its sets; blocks come
 // from a pool, as every round of every function makes and drops them all.
 block_t *opt_new_block(int *counter);
@@ -27,24 +27,24 @@ void opt_free_block(block_t *block);
 inline bool is_pseudo_branch(const ocode_t *oc) {
   return oc != nullptr && oc->type >= OC_BRANCH && oc->type <= OC_BTFBC;
 }
-ocode_t *s_get_branch_target(ocode_t *branch);
+ocode_t *opt_get_branch_target(ocode_t *branch);
 // The first record from `oc` on that is an end record, an instruction or a pseudo-record.
-ocode_t *s_get_real_instruction(ocode_t *oc);
+ocode_t *opt_get_real_instruction(ocode_t *oc);
 
 // Block sets grow at the front and never hold a block twice.
 blockset_t *add_to_blockset(blockset_t *set, block_t *block);
 blockset_t *remove_from_blockset(blockset_t *set, const block_t *block);
 void free_blockset(blockset_t *set);
-int s_is_adjacency(const blockset_t *set, const block_t *block);
-void s_add_adjacency(block_t *from, block_t *to);
-void s_remove_adjacency(block_t *from, block_t *to);
+int opt_is_adjacency(const blockset_t *set, const block_t *block);
+void opt_add_adjacency(block_t *from, block_t *to);
+void opt_remove_adjacency(block_t *from, block_t *to);
 
 // Unlinks and frees a record unless it is immutable; the instruction it holds is not freed.
 void remove_instruction(ocode_t *oc);
 // The same inside a block; a block left empty is bypassed and deleted.
 void remove_instruction_from_block(block_t *block, ocode_t *oc);
 // Deletes a block and its records; the caller has taken it out of its neighbours' sets.
-void s_remove_block(block_t *block);
+void opt_remove_block(block_t *block);
 
 void dumpBasicBlocks(block_t *blocks);
 

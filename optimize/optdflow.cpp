@@ -62,7 +62,7 @@ void free_bitset(bitset_t *set) {
   std::free(set);
 }
 
-bitset_t *s_copy_bitset(const bitset_t *set) {
+bitset_t *copy_bitset(const bitset_t *set) {
   bitset_t *copy = alloc_bitset();
   if (set != nullptr && set->count != 0) {
     s_grow(copy, set->count);
@@ -71,22 +71,22 @@ bitset_t *s_copy_bitset(const bitset_t *set) {
   return copy;
 }
 
-void s_set_bit(bitset_t *set, unsigned i) {
+void set_bit(bitset_t *set, unsigned i) {
   if (i / 32 >= set->count) s_grow(set, i / 32 + 1);
   set->bits[i / 32] |= 1u << (i % 32);
 }
 
-int s_test_bit(const bitset_t *set, unsigned i) {
+int test_bit(const bitset_t *set, unsigned i) {
   return set != nullptr && i / 32 < set->count && ((set->bits[i / 32] >> (i % 32)) & 1u) != 0;
 }
 
-void s_union_bitsets(bitset_t *a, const bitset_t *b) {
+void union_bitsets(bitset_t *a, const bitset_t *b) {
   if (b == nullptr || b->count == 0) return;
   s_grow(a, b->count);
   for (unsigned w = 0; w < b->count; ++w) a->bits[w] |= b->bits[w];
 }
 
-void s_intersect_bitsets(bitset_t *a, const bitset_t *b) {
+void intersect_bitsets(bitset_t *a, const bitset_t *b) {
   if (b == nullptr || b->count == 0) {
     s_make_empty(a);
     return;
@@ -96,12 +96,12 @@ void s_intersect_bitsets(bitset_t *a, const bitset_t *b) {
   for (unsigned w = 0; w < a->count; ++w) a->bits[w] = w < b->count ? a->bits[w] & b->bits[w] : 0;
 }
 
-void s_intersect_not_bitsets(bitset_t *a, const bitset_t *b) {
+void intersect_not_bitsets(bitset_t *a, const bitset_t *b) {
   if (b == nullptr) return;
   for (unsigned w = 0; w < a->count && w < b->count; ++w) a->bits[w] &= ~b->bits[w];
 }
 
-void s_complement_bitset(bitset_t *a, unsigned n) {
+void complement_bitset(bitset_t *a, unsigned n) {
   if (a == nullptr) return;
   s_grow(a, n / 32 + 1);
   for (unsigned w = 0; w < a->count; ++w) {
@@ -114,7 +114,7 @@ void s_complement_bitset(bitset_t *a, unsigned n) {
   }
 }
 
-void s_print_bitset(const bitset_t *set, unsigned width) {
+void print_bitset(const bitset_t *set, unsigned width) {
   unsigned printed = 0;
   for (; set != nullptr && printed < set->count; ++printed) {
     for (unsigned b = 0; b < 32; ++b) std::putchar((set->bits[printed] >> b) & 1u ? '1' : '0');
@@ -408,45 +408,21 @@ spare_arrays_t<defuse_chain_t> &s_spare_links = *new spare_arrays_t<defuse_chain
 spare_arrays_t<defuse_ref_t> &s_spare_refs = *new spare_arrays_t<defuse_ref_t>;
 spare_arrays_t<uint32_t> &s_spare_words = *new spare_arrays_t<uint32_t>;
 
-// Sets that a freed table leaves with their arrays, kept as the table's vectors whole: the next
-// table fills them again, and no second vector of a hundred thousand sets holds them meanwhile.
-struct spare_sets_t {
-  std::vector<std::vector<numset_t>> spare;  // a few: each table gives and takes back two
-  // From a destructor, like spare_arrays_t::give: no room to keep them frees them.
-  void give(std::vector<numset_t> &sets) noexcept {
-    try {
-      if (sets.capacity() != 0 && spare.size() < 8) spare.push_back(std::move(sets));
-    } catch (const std::bad_alloc &) {
-    }
-    sets = std::vector<numset_t>();
-  }
-  // n empty sets: the smallest spare vector that holds them, or else the largest.
-  void take(std::vector<numset_t> &sets, size_t n) {
-    size_t best = spare.size();
-    for (size_t i = 0; i < spare.size(); ++i) {
-      if (best == spare.size()) {
-        best = i;
-        continue;
-      }
-      const size_t have = spare[i].size(), kept = spare[best].size();
-      if (have >= n ? kept < n || have < kept : kept < n && have > kept) best = i;
-    }
-    if (best != spare.size()) {
-      sets = std::move(spare[best]);
-      spare.erase(spare.begin() + static_cast<long>(best));
-    }
-    sets.resize(n);
-    for (numset_t &set : sets) {
-      set.items.clear();
-      set.wide.clear();
-      set.wide_at = 0;
-      set.base = nullptr;
-      set.wide_from = set.wide_to = 0;
-    }
-  }
-};
-spare_sets_t &s_spare_sets = *new spare_sets_t;
+// Each table gives back two vectors of sets and takes two.
+spare_vectors_t<numset_t> &s_spare_sets = *new spare_vectors_t<numset_t>;
 
+// A table's sets, given back whole, and n empty ones in their place; the members' arrays stay.
+void s_renew_sets(std::vector<numset_t> &sets, size_t n) {
+  s_spare_sets.give(sets);
+  s_spare_sets.take(sets, n);
+  for (numset_t &set : sets) {
+    set.items.clear();
+    set.wide_bits.clear();
+    set.wide_at = 0;
+    set.base = nullptr;
+    set.wide_from = set.wide_to = 0;
+  }
+}
 
 }  // namespace
 
@@ -884,7 +860,7 @@ void s_for_each_tail_record(block_t *blocks, bool last_first, F visit) {
 
 }  // namespace
 
-defuse_map_t *opt_bitmap_defs(block_t *blocks) {
+defuse_map_t *opt_build_defs(block_t *blocks) {
   defuse_map_t *defs = s_new_map();
   // Each record is numbered from the last block start before it, as enumerating every block's
   // tail in turn would leave it.
@@ -1000,9 +976,9 @@ bool s_set_wide(numset_t *set, size_t full, size_t end, Word word, std::vector<u
   scratch.clear();
   for (size_t w = full; w < end; ++w) scratch.push_back(word(w));
   while (!scratch.empty() && scratch.back() == 0) scratch.pop_back();
-  if (set->wide_at == full && set->wide == scratch) return false;
+  if (set->wide_at == full && set->wide_bits == scratch) return false;
   set->wide_at = static_cast<unsigned>(full);
-  set->wide.swap(scratch);
+  set->wide_bits.swap(scratch);
   return true;
 }
 
@@ -1024,8 +1000,7 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
 
   unsigned nblocks = 0;
   for (block_t *block = blocks; block != nullptr; block = block->next) ++nblocks;
-  s_spare_sets.give(store.block_sets);
-  s_spare_sets.take(store.block_sets, 4 * static_cast<size_t>(nblocks));
+  s_renew_sets(store.block_sets, 4 * static_cast<size_t>(nblocks));
 
   store.wide_defs.clear();
   store.wide_order.assign(defs->count, 0);
@@ -1157,8 +1132,8 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
       block_t *block = order[b];
       in.clear();
       size_t full = 0, end = 0;
-      // Merged one at a time, the sets of thousands of predecessors would copy the growing set
-      // once each: more than two are joined and sorted at once.
+      // Merged one at a time, the sets of n predecessors would copy the growing set n times:
+      // more than two are joined and sorted at once.
       const bool many = from_start[b + 1] - from_start[b] > 2;
       for (unsigned i = from_start[b]; i < from_start[b + 1]; ++i) {
         const numset_t *pred_out = order[from[i]]->out;
@@ -1211,9 +1186,9 @@ bitset_t *opt_reaching_set(const defuse_map_t *defs, block_t *block, const ocode
   walk.run(block, [&](ocode_t *oc, unsigned from, unsigned to) {
     if (oc == record) {
       found = alloc_bitset();
-      for (unsigned n : running.items) s_set_bit(found, n);
+      for (unsigned n : running.items) set_bit(found, n);
       for (size_t i = 0; i < running.wide.size() * 32; ++i)
-        if ((running.wide[i / 32] >> (i % 32)) & 1u) s_set_bit(found, defs->wide_defs[i]);
+        if ((running.wide[i / 32] >> (i % 32)) & 1u) set_bit(found, defs->wide_defs[i]);
     }
     running.apply(from, to);
   });
@@ -1222,11 +1197,11 @@ bitset_t *opt_reaching_set(const defuse_map_t *defs, block_t *block, const ocode
 
 bitset_t *opt_kill_set(const defuse_map_t *defs, const block_t *block) {
   bitset_t *kill = alloc_bitset();
-  for (unsigned loc : block->kill->items) s_union_bitsets(kill, &defs->store->loc_sets[loc]);
+  for (unsigned loc : block->kill->items) union_bitsets(kill, &defs->store->loc_sets[loc]);
   return kill;
 }
 
-defuse_map_t *opt_bitmap_uses(block_t *blocks) {
+defuse_map_t *opt_build_uses(block_t *blocks) {
   defuse_map_t *uses = s_new_map();
   s_for_each_record(blocks, [&](block_t *block, ocode_t *oc, const inst_row_t *row) {
     oc->uses = nullptr;
@@ -1268,12 +1243,12 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
     if (row.sym == tmp_get_sym && s_takes_address_of(defs, sym)) continue;
     for (int k = 0; k < row.bytes; ++k) {
       const int loc = s_symbol_loc(defs, sym, k);
-      if (loc >= 0) s_union_bitsets(ds.reachable, &ds.loc_sets[static_cast<size_t>(loc)]);
+      if (loc >= 0) union_bitsets(ds.reachable, &ds.loc_sets[static_cast<size_t>(loc)]);
     }
   }
-  s_complement_bitset(ds.reachable, defs->count);
+  complement_bitset(ds.reachable, defs->count);
   ds.all = alloc_bitset();
-  s_complement_bitset(ds.all, defs->count);
+  complement_bitset(ds.all, defs->count);
   if (ds.blocks == nullptr) return;
 
   // Each location of the uses table by its number in the definitions table; -1 where nothing
@@ -1299,8 +1274,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
       }
     last_wide_of.push_back(last_wide);
   }
-  s_spare_sets.give(ds.reaching);
-  s_spare_sets.take(ds.reaching, wide);
+  s_renew_sets(ds.reaching, wide);
 
   // A use of a location that a record of its block defined before it is reached by that
   // record's definitions of it alone; an earlier use is reached by what reaches the block. Uses

@@ -14,18 +14,19 @@ struct bitset_t {
   unsigned capacity;  // words the array holds; a set grows by doubling it
 };
 
-// A block's or a record's definitions: of the locations, few definitions reach a point, held by
-// number in rising order (a bit set of all the function's definitions per block or record would
-// grow with the square of its size). Pointer and call definitions, never killed, are a bit each
-// by their order among themselves (see defuse_map_t::wide_defs), with no zero word at the end.
-// A block's kill set holds location numbers in items instead.
+// A set of definitions: a block's gen, in and out, and what reaches a record. The definitions
+// of the locations are few at any point and held by number in rising order (a bit set of all
+// the function's definitions per block or record would grow with the square of its size). The
+// pointer and call definitions, "wide" as they may write any location and so are never killed,
+// are a bit each by their order among themselves (see defuse_map_t::wide_defs).
+// A block's kill set is the one other use: it holds location numbers in items, and nothing else.
 struct numset_t {
-  std::vector<unsigned> items;
-  // The pointer and call definitions: every one in the first wide_at words, then wide from word
-  // wide_at on. Most blocks are reached by nearly all that came before them: the full words in
-  // front are counted, not stored. A block's sets keep no full word and no zero word at the ends
-  // of wide, so that equal sets compare equal.
-  std::vector<uint32_t> wide;
+  std::vector<unsigned> items;  // definition numbers, or a kill set's location numbers
+  // The wide definitions: every one in the first wide_at words, then wide_bits from word wide_at
+  // on. Most blocks are reached by nearly all that came before them: the full words in front
+  // are counted, not stored. A block's sets keep no full word and no zero word at the ends of
+  // wide_bits, so that equal sets compare equal.
+  std::vector<uint32_t> wide_bits;
   unsigned wide_at = 0;
   // A record's set, and a block's gen, take their own by order in [wide_from, wide_to): those the
   // block makes before the record, or at all. A record's set takes its block's in set's too (base).
@@ -34,7 +35,7 @@ struct numset_t {
 
   // Word w of the pointer and call definitions, and one past the last word that may be nonzero.
   uint32_t wide_word(size_t w) const {
-    uint32_t bits = w < wide_at ? ~0u : w - wide_at < wide.size() ? wide[w - wide_at] : 0u;
+    uint32_t bits = w < wide_at ? ~0u : w - wide_at < wide_bits.size() ? wide_bits[w - wide_at] : 0u;
     if (base != nullptr) bits |= base->wide_word(w);
     const size_t lo = w * 32, hi = lo + 32;
     if (wide_from < hi && wide_to > lo) {
@@ -50,7 +51,7 @@ struct numset_t {
     return base != nullptr && base->wide_at > own ? base->wide_at : own;
   }
   size_t wide_words() const {
-    size_t n = wide.empty() ? wide_at : wide_at + wide.size();
+    size_t n = wide_bits.empty() ? wide_at : wide_at + wide_bits.size();
     if (base != nullptr && base->wide_words() > n) n = base->wide_words();
     if (wide_to > wide_from && (wide_to + 31) / 32 > n) n = (wide_to + 31) / 32;
     return n;
@@ -61,15 +62,15 @@ bitset_t *alloc_bitset();
 void free_bitset(bitset_t *set);
 
 // Sets only grow, except where a result is empty by definition (an intersection with nothing).
-bitset_t *s_copy_bitset(const bitset_t *set);  // a null source gives an empty set
-void s_set_bit(bitset_t *set, unsigned i);
-int s_test_bit(const bitset_t *set, unsigned i);
-void s_union_bitsets(bitset_t *a, const bitset_t *b);
-void s_intersect_bitsets(bitset_t *a, const bitset_t *b);
-void s_intersect_not_bitsets(bitset_t *a, const bitset_t *b);
+bitset_t *copy_bitset(const bitset_t *set);  // a null source gives an empty set
+void set_bit(bitset_t *set, unsigned i);
+int test_bit(const bitset_t *set, unsigned i);
+void union_bitsets(bitset_t *a, const bitset_t *b);
+void intersect_bitsets(bitset_t *a, const bitset_t *b);
+void intersect_not_bitsets(bitset_t *a, const bitset_t *b);
 // a := {0 .. n-1} - a, for a set whose members are all below n.
-void s_complement_bitset(bitset_t *a, unsigned n);
-void s_print_bitset(const bitset_t *set, unsigned width);
+void complement_bitset(bitset_t *a, unsigned n);
+void print_bitset(const bitset_t *set, unsigned width);
 
 // defuse_ref_t::kind.
 enum : int {
@@ -91,7 +92,7 @@ struct defuse_chain_t {
 };
 
 // One definition or use of one location by one instruction; owned by its table.
-// Tables of large functions hold about a million: the small fields share a word.
+// A table holds one per location an instruction reads or writes: the small fields share a word.
 struct defuse_ref_t {
   int16_t kind;     // SYMBOL_REF .. CALL_REF
   int16_t flag;     // CC_REF: FLAG_C .. FLAG_N
@@ -134,11 +135,11 @@ struct defuse_map_t {
   const unsigned *wide_order;  // by definition number: a pointer or call definition's order
 };
 
-defuse_map_t *opt_bitmap_defs(block_t *blocks);
+defuse_map_t *opt_build_defs(block_t *blocks);
 // The blocks' four sets, like the records' reaching sets, live in the definitions table and go
 // with it. A block's kill holds the locations it defines: it kills every definition of them.
 void opt_reaching_defs(block_t *blocks, defuse_map_t *defs);
-defuse_map_t *opt_bitmap_uses(block_t *blocks);
+defuse_map_t *opt_build_uses(block_t *blocks);
 void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses);
 // The definitions a pointer use (all but the immutable locations') or a call (all) may read;
 // null for other uses. Set by opt_build_chains, owned by the definitions table.

@@ -580,10 +580,7 @@ struct pa_pairs_t {
 };
 
 struct pa_hash_t {
-  size_t operator()(uint64_t k) const {
-    const uint64_t h = k * 0x9e3779b97f4a7c15ull;
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
+  size_t operator()(uint64_t k) const { return hash_mix(k); }
 };
 // 64-bit keys to numbers.
 using pa_table_t = open_table_t<uint64_t, uint32_t, pa_hash_t>;

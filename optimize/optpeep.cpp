@@ -41,7 +41,7 @@ ocode_t *s_real_target(ocode_t *branch) {
   if (br.type == SYMBOL_BRANCH &&
       (br.data.sym == nullptr || br.data.sym->type != LABEL || br.data.sym->data.label.ocode == nullptr))
     return nullptr;
-  return s_get_real_instruction(s_get_branch_target(branch));
+  return opt_get_real_instruction(opt_get_branch_target(branch));
 }
 
 bool s_loops_on_itself(ocode_t *branch) { return s_real_target(branch) == branch; }
@@ -69,7 +69,7 @@ void s_take_destination(ocode_t *r, const ocode_t *from) {
 
 // Nothing of any size stands between the branch and its target, which lies after it.
 bool s_targets_next_word(ocode_t *branch) {
-  const ocode_t *target = s_get_branch_target(branch);
+  const ocode_t *target = opt_get_branch_target(branch);
   for (const ocode_t *oc = branch->next; oc != nullptr; oc = oc->next) {
     if (oc == target) return true;
     if (s_max_instruction_size(oc) != 0) return false;
@@ -179,7 +179,7 @@ bool s_movff_onto_itself(block_t *block, ocode_t *r) {
          s_is_plain_location(src) && (block->bblock != m.first || block->eblock != m.second);
 }
 
-ocode_t *s_next_real(ocode_t *r) { return s_get_real_instruction(r->next); }
+ocode_t *s_next_real(ocode_t *r) { return opt_get_real_instruction(r->next); }
 
 bool s_movlw_then_return(block_t *, ocode_t *r) {
   if (s_opcode(r) != INST_MOVLW || r->data.inst.ins->operand[0].type != LITERAL_OP) return false;
@@ -281,11 +281,11 @@ bool s_invert_over(block_t *b) {
   VRC_ASSERT(t == bra->data.branch.data.block);
   cond->type = s_inverse(cond->type);
   cond->data.branch.data.block = t;
-  VRC_ASSERT(s_is_adjacency(t->pred, n) && s_is_adjacency(b->succ, n));
-  s_remove_adjacency(n, t);
-  s_remove_adjacency(b, n);
-  s_add_adjacency(b, t);
-  s_remove_block(n);
+  VRC_ASSERT(opt_is_adjacency(t->pred, n) && opt_is_adjacency(b->succ, n));
+  opt_remove_adjacency(n, t);
+  opt_remove_adjacency(b, n);
+  opt_add_adjacency(b, t);
+  opt_remove_block(n);
   return true;
 }
 
@@ -358,8 +358,8 @@ int s_unreachable_code_removal(block_t *blocks) {
   for (block_t *b = blocks; b != nullptr;) {
     block_t *next = b->next;
     if (b->pred == nullptr && s_can_remove_block(b)) {
-      while (b->succ != nullptr) s_remove_adjacency(b, b->succ->node);
-      s_remove_block(b);
+      while (b->succ != nullptr) opt_remove_adjacency(b, b->succ->node);
+      opt_remove_block(b);
       changed = true;
     }
     b = next;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -59,14 +58,14 @@ void s_move_into(block_t *b, block_t *t, int *counter) {
   s_replace_branch_with(b, t);
   for (blockset_t *s = t->succ; s != nullptr; s = s->next) s->node->pred = remove_from_blockset(s->node->pred, t);
   b->succ = remove_from_blockset(b->succ, t);
-  s_add_adjacency(b, tlast->data.branch.data.block);
+  opt_add_adjacency(b, tlast->data.branch.data.block);
   if (tlast->type != OC_BRANCH) {
     // T's fall-through becomes a branch of its own right after B.
     block_t *c = opt_new_block(counter);
     c->bblock = c->eblock = ocodeBranchBlock(next, tlast->line, tlast->file);
     s_insert_after(b, c);
-    s_add_adjacency(b, c);
-    s_add_adjacency(c, next);
+    opt_add_adjacency(b, c);
+    opt_add_adjacency(c, next);
   }
   s_drop_block(t);
 }
@@ -151,8 +150,8 @@ merge_t s_merge(block_t *a, block_t *b, block_t *s, int *counter) {
   }
   if (ps == straight->bblock) {
     s_branch_to(branching, straight);
-    s_remove_adjacency(branching, s);
-    s_add_adjacency(branching, straight);
+    opt_remove_adjacency(branching, s);
+    opt_add_adjacency(branching, straight);
     return MERGED;
   }
   block_t *c = opt_new_block(counter);
@@ -163,11 +162,11 @@ merge_t s_merge(block_t *a, block_t *b, block_t *s, int *counter) {
   ps->prev = nullptr;
   s_insert_after(straight, c);
   s_branch_to(branching, c);
-  s_remove_adjacency(straight, s);
-  s_remove_adjacency(branching, s);
-  s_add_adjacency(straight, c);
-  s_add_adjacency(branching, c);
-  s_add_adjacency(c, s);
+  opt_remove_adjacency(straight, s);
+  opt_remove_adjacency(branching, s);
+  opt_add_adjacency(straight, c);
+  opt_add_adjacency(branching, c);
+  opt_add_adjacency(c, s);
   return MERGED;
 }
 
@@ -199,7 +198,7 @@ int s_straighten(block_t *blocks, int *counter) {
     ocode_t *tlast = t->eblock;
     if (tlast->type == OC_BRANCH) {
       VRC_ASSERT(s_has_one(t->succ));
-    } else if (!s_is_conditional(tlast) || s_is_adjacency(b->pred, t)) {
+    } else if (!s_is_conditional(tlast) || opt_is_adjacency(b->pred, t)) {
       return 0;
     }
     s_move_into(b, t, counter);
@@ -210,68 +209,73 @@ int s_straighten(block_t *blocks, int *counter) {
 
 namespace {
 
-// Places of the blocks in list order. A block made by a merge lies between its neighbours;
-// when no number is left between them, all are numbered again. Kept by block number, which
-// is unique in a function and grows with every block made.
+// Places of the blocks in list order. A block made by a merge takes a place between its
+// neighbours'; when none is left between them, all are placed again. Kept by block number, which
+// is unique in a function and grows with every block made. A new place may renumber every block,
+// so places compared with each other are read only once all of them are known.
 struct places_t {
-  static constexpr double kUnset = -HUGE_VAL;
-  std::vector<double> at;  // by block number less `base`
+  static constexpr int64_t kUnset = -1;
+  static constexpr int64_t kGap = int64_t{1} << 20;  // between neighbours placed afresh
+  std::vector<int64_t> at;  // by block number less `base`
   int base = INT_MAX;
   block_t *blocks;
   explicit places_t(block_t *b) : blocks(b) {
     for (const block_t *x = blocks; x != nullptr; x = x->next) base = std::min(base, x->number);
     number();
   }
-  double &slot(const block_t *b) {
+  int64_t &slot(const block_t *b) {
     VRC_ASSERT(b->number >= base);
     const size_t i = static_cast<size_t>(b->number - base);
     if (i >= at.size()) at.resize(i + 1, kUnset);
     return at[i];
   }
-  bool known(const block_t *b) {
+  bool known(const block_t *b) const {
     const size_t i = static_cast<size_t>(b->number - base);
     return b->number >= base && i < at.size() && at[i] != kUnset;
   }
+  // Places kGap, 2 kGap, ...: 0 stays free before the first block.
   void number() {
     std::fill(at.begin(), at.end(), kUnset);
-    double n = 0;
-    for (block_t *b = blocks; b != nullptr; b = b->next) slot(b) = n++;
+    int64_t n = 0;
+    for (block_t *b = blocks; b != nullptr; b = b->next) slot(b) = n += kGap;
   }
-  double of(const block_t *b) {
-    if (known(b)) return slot(b);
-    // The run of new blocks around b, between two numbered ones (or the list's ends).
+  // Gives b a place, and the run of new blocks around it theirs, renumbering all when no room is
+  // left between b's placed neighbours.
+  void place(const block_t *b) {
+    if (known(b)) return;
     const block_t *first = b, *last = b;
     while (first->prev != nullptr && !known(first->prev)) first = first->prev;
     while (last->next != nullptr && !known(last->next)) last = last->next;
-    int run = 1;
+    int64_t run = 1;
     for (const block_t *x = first; x != last; x = x->next) ++run;
-    const double before = first->prev != nullptr ? slot(first->prev) : -1;
-    const double after = last->next != nullptr ? slot(last->next) : before + run + 1;
-    const double step = (after - before) / (run + 1);
-    double n = before;
+    const int64_t before = first->prev != nullptr ? slot(first->prev) : 0;
+    const int64_t after = last->next != nullptr ? slot(last->next) : before + (run + 1) * kGap;
+    const int64_t step = (after - before) / (run + 1);
+    if (step == 0) {
+      number();
+      return;
+    }
+    int64_t n = before;
     for (const block_t *x = first;; x = x->next) {
-      const double next = n + step;
-      if (!(next > n && next < after)) {
-        number();
-        return slot(b);
-      }
-      slot(x) = n = next;
+      slot(x) = n += step;
       if (x == last) break;
     }
+  }
+  // The place of a block given one since the last renumbering.
+  int64_t of(const block_t *b) {
+    VRC_ASSERT(known(b));
     return slot(b);
   }
 };
 
-// Partners looked for by walking the list; past this many blocks the successor's other
-// predecessors are looked at instead, which finds the same partners in the same order.
-constexpr int kWalk = 64;
-
 }  // namespace
+
+int opt_tail_walk = 64;
 
 int s_tail_merging(block_t *blocks, int *counter) {
   bool changed = false;
   places_t places(blocks);
-  std::vector<std::pair<double, block_t *>> later;
+  std::vector<std::pair<int64_t, block_t *>> later;
   for (block_t *a = blocks; a != nullptr && a->next != nullptr; a = a->next) {
     VRC_ASSERT(a->succ != nullptr);
     if (!s_has_one(a->succ) || a->bblock->type == OC_BFUNCT) continue;
@@ -285,20 +289,28 @@ int s_tail_merging(block_t *blocks, int *counter) {
     };
     block_t *b = a->next;
     bool ended = false;
-    for (int walked = 0; b != nullptr && walked < kWalk && !ended; b = b->next, ++walked) {
+    for (int walked = 0; b != nullptr && walked < opt_tail_walk && !ended; b = b->next, ++walked) {
       VRC_ASSERT(b->next == nullptr || b->succ != nullptr);
       if (!s_has_one(b->succ) || b->succ->node != s) continue;
       ended = done(b);
     }
     if (ended || b == nullptr) continue;
-    // The partners still to try: s's predecessors from b on that have no other successor.
-    const double from = places.of(b);
+    // The partners still to try: s's predecessors from b on that have no other successor. All
+    // are placed before any place is read, since placing one may renumber the others.
     later.clear();
-    for (blockset_t *p = s->pred; p != nullptr; p = p->next) {
-      if (!s_has_one(p->node->succ) || p->node->succ->node != s) continue;
-      const double at = places.of(p->node);
-      if (at >= from) later.emplace_back(at, p->node);
+    places.place(b);
+    for (blockset_t *p = s->pred; p != nullptr; p = p->next)
+      if (s_has_one(p->node->succ) && p->node->succ->node == s) {
+        places.place(p->node);
+        later.emplace_back(0, p->node);
+      }
+    const int64_t from = places.of(b);
+    size_t kept = 0;
+    for (const auto &partner : later) {
+      const int64_t at = places.of(partner.second);
+      if (at >= from) later[kept++] = {at, partner.second};
     }
+    later.resize(kept);
     std::sort(later.begin(), later.end());
     later.erase(std::unique(later.begin(), later.end()), later.end());
     for (const auto &partner : later)
@@ -313,7 +325,7 @@ int s_compare_instructions(const ocode_t *a, const ocode_t *b) {
   if (a->type != b->type) return 1;
   if (a->type != OC_INST) {
     VRC_ASSERT(a->type != OC_BTFBS && a->type != OC_BTFBC);
-    return s_get_branch_target(const_cast<ocode_t *>(a)) != s_get_branch_target(const_cast<ocode_t *>(b));
+    return opt_get_branch_target(const_cast<ocode_t *>(a)) != opt_get_branch_target(const_cast<ocode_t *>(b));
   }
   const inst_t *x = a->data.inst.ins, *y = b->data.inst.ins;
   if (x->opcode != y->opcode) return 1;

@@ -213,14 +213,14 @@ bool s_is_dropped_kind(int type) {
 void s_drop_record(ocode_t *oc) {
   if (oc->prev != nullptr) oc->prev->next = oc->next;
   if (oc->next != nullptr) oc->next->prev = oc->prev;
-  ocode_release(oc);
+  ocode_free_record(oc);
 }
 
 bool s_remove_dead_code(sym_t *function, block_t *blocks) {
   type_t *return_type = type_function_return_type(function->data.var.type);
-  defuse_map_t *defs = opt_bitmap_defs(blocks);
+  defuse_map_t *defs = opt_build_defs(blocks);
   opt_reaching_defs(blocks, defs);
-  defuse_map_t *uses = opt_bitmap_uses(blocks);
+  defuse_map_t *uses = opt_build_uses(blocks);
   opt_build_chains(defs, uses);
   const int changed = opt_dead_code_removal(return_type, blocks, defs, uses);
   type_free(return_type);
@@ -306,7 +306,7 @@ void s_optimize_function(flist_t *item) {
     if (do_branch_optimizations)
       while (s_branch_optimizations(bfunct)) changed = true;
 
-    block_t *blocks = s_calculate_basic_blocks(bfunct, &counter);
+    block_t *blocks = opt_calculate_basic_blocks(bfunct, &counter);
     if (dump_assembly_level_basic_blocks) {
       std::printf("\n\n++++++++++ Dump of assembly level basic blocks\n");
       dumpBasicBlocks(blocks);
@@ -324,13 +324,13 @@ void s_optimize_function(flist_t *item) {
       while (s_unreachable_code_removal(blocks)) changed = true;
     if (do_copy_propagation && opt_copy_propagation(blocks)) changed = true;
     if (do_redundant_store_elimination && opt_redundant_store_elimination(blocks)) changed = true;
-    s_convert_block_branches(blocks);
-    s_free_basic_blocks(blocks);
+    opt_convert_block_branches(blocks);
+    opt_free_basic_blocks(blocks);
 
-    blocks = s_calculate_basic_blocks(bfunct, &counter);
+    blocks = opt_calculate_basic_blocks(bfunct, &counter);
     if (do_dead_code_removal && s_remove_dead_code(item->sym, blocks)) changed = true;
-    s_convert_block_branches(blocks);
-    s_free_basic_blocks(blocks);
+    opt_convert_block_branches(blocks);
+    opt_free_basic_blocks(blocks);
     if (!changed) break;
   }
 }
@@ -340,7 +340,7 @@ void optimize_assembly() {
   s_normalize_all_symrefs();
   s_begin_section_fit_cache();
   s_for_each_code_section([](sym_t *entry, section_t *scn) {
-    s_convert_literal_branches(scn->code);
+    opt_convert_literal_branches(scn->code);
     // A label inserted before the first record becomes the head.
     while (scn->code->prev != nullptr) scn->code = scn->code->prev;
     if (global_optimize_flag) {

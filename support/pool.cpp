@@ -53,7 +53,7 @@ void pool_give(record_pool_t &pool, void *record) {
   pool.next = static_cast<unsigned char *>(pool.chunks) + pool.align;
 }
 
-void pool_release(record_pool_t &pool) {
+void pool_free_kept_chunk(record_pool_t &pool) {
   VRC_ASSERT(pool.live == 0);
   std::free(pool.chunks);
   pool.chunks = nullptr;

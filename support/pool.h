@@ -1,13 +1,20 @@
-// Memory for records made and dropped by the hundred thousand: a record pool (records of one
-// size recycled one by one through a free list) and an arena (records of any size dropped all
-// at once). From the general heap they would lie scattered among the optimizer's tables and
-// cost a cache miss each to make.
+// Memory for what the stages make and drop by the hundred thousand; from the general heap it
+// would lie scattered among the optimizer's tables and cost a cache miss each to make. Which:
+// - record_pool_t: records of one type freed one by one, in any order (output-code records,
+//   blocks, block-set edges).
+// - arena_t: records of any size freed all together at a reset (the selector's states).
+// - spare_arrays_t, and array_pool_t over it: plain arrays, or plain records taken one by one,
+//   that a table frees whole and the next table of about its size takes again.
+// - spare_vectors_t: vectors whose elements own memory themselves (sets), kept whole so that
+//   the next table reuses the elements' own arrays too.
 #pragma once
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include "support/assert.h"
 
 struct record_pool_t {
   std::size_t align;             // of every record; a power of two
@@ -19,10 +26,22 @@ struct record_pool_t {
   std::size_t live = 0;          // records taken and not given back
 
   // Records walked by the hundred thousand align to a cache line, so that the fields a walk
-  // reads share one line.
+  // reads share one line. A record given back holds the free-list link, and a chunk's link
+  // takes the room of one alignment: the alignment is a power of two that holds a pointer.
   explicit constexpr record_pool_t(std::size_t bytes, std::size_t alignment = alignof(std::max_align_t))
-      : align(alignment), size((bytes + alignment - 1) / alignment * alignment) {}
+      : align(alignment), size((bytes + alignment - 1) / alignment * alignment) {
+    VRC_ASSERT(alignment >= sizeof(void *) && (alignment & (alignment - 1)) == 0);
+  }
 };
+
+// The pool of a record type, checked when compiled.
+template <typename T, std::size_t Align = alignof(std::max_align_t)>
+constexpr record_pool_t record_pool_of() {
+  static_assert(Align >= sizeof(void *) && (Align & (Align - 1)) == 0, "a power of two that holds the link");
+  static_assert(Align >= alignof(T), "records aligned as their type");
+  static_assert(sizeof(T) >= sizeof(void *), "a record holds the free-list link");
+  return record_pool_t(sizeof(T), Align);
+}
 
 // A zeroed record; allocation failure posts message 101. When the last record taken is given
 // back (a tree or a list freed whole) the chunks go back to the heap but the newest, which the
@@ -32,7 +51,7 @@ void *pool_take(record_pool_t &pool);
 // Returns a record taken from the same pool; null is ignored.
 void pool_give(record_pool_t &pool, void *record);
 // Frees the chunk an emptied pool keeps; a pool that outlives no function call needs it.
-void pool_release(record_pool_t &pool);
+void pool_free_kept_chunk(record_pool_t &pool);
 
 // Records of any size up to a chunk, handed out in order and taken back all at once. The
 // chunks stay for the whole compile and are refilled from the first after each reset, so a
@@ -79,7 +98,8 @@ struct spare_arrays_t {
   }
 };
 
-// Records taken one by one from spare arrays, which go back when the pool goes.
+// Records taken one by one from spare arrays, which go back when the pool goes: an arena of one
+// type whose memory outlives it.
 template <typename T>
 struct array_pool_t {
   spare_arrays_t<T> &spares;
@@ -96,5 +116,39 @@ struct array_pool_t {
       left = arrays.back().size;
     }
     return &arrays.back().data[--left];
+  }
+};
+
+// Vectors that a freed table leaves with their elements, for elements that own arrays themselves:
+// the next table fills them again, and no second vector of a hundred thousand elements holds
+// them meanwhile. At most 8 wait.
+template <typename T>
+struct spare_vectors_t {
+  std::vector<std::vector<T>> spare;
+  // From destructors too, like spare_arrays_t::give: no room to keep a vector frees it.
+  void give(std::vector<T> &v) noexcept {
+    try {
+      if (v.capacity() != 0 && spare.size() < 8) spare.push_back(std::move(v));
+    } catch (const std::bad_alloc &) {
+    }
+    v = std::vector<T>();
+  }
+  // n elements, as the spare left them: the smallest spare vector that holds them, or else the
+  // largest, grown.
+  void take(std::vector<T> &v, std::size_t n) {
+    std::size_t best = spare.size();
+    for (std::size_t i = 0; i < spare.size(); ++i) {
+      if (best == spare.size()) {
+        best = i;
+        continue;
+      }
+      const std::size_t have = spare[i].size(), kept = spare[best].size();
+      if (have >= n ? kept < n || have < kept : kept < n && have > kept) best = i;
+    }
+    if (best != spare.size()) {
+      v = std::move(spare[best]);
+      spare.erase(spare.begin() + static_cast<long>(best));
+    }
+    v.resize(n);
   }
 };

@@ -108,7 +108,7 @@ TEST(RecordPool, ReusesGivenRecordsZeroedAndNeverOverlaps) {
   EXPECT_GT(fresh, static_cast<unsigned char *>(kept));
   EXPECT_LT(fresh, static_cast<unsigned char *>(kept) + 64);
   pool_give(pool, fresh);
-  pool_release(pool);
+  pool_free_kept_chunk(pool);
   EXPECT_EQ(pool.chunks, nullptr);
   EXPECT_EQ(pool.next, nullptr);
 }

@@ -70,10 +70,10 @@ class DataFlowTest : public OptTest {
   void analyse(const std::vector<std::vector<ocode_t *>> &body) {
     release();
     head = link(fn(f, body));
-    blocks = s_calculate_basic_blocks(head, &counter);
-    defs = opt_bitmap_defs(blocks);
+    blocks = opt_calculate_basic_blocks(head, &counter);
+    defs = opt_build_defs(blocks);
     opt_reaching_defs(blocks, defs);
-    uses = opt_bitmap_uses(blocks);
+    uses = opt_build_uses(blocks);
     opt_build_chains(defs, uses);
   }
   // What the driver frees after dead code removal; the records join one list again.
@@ -83,8 +83,8 @@ class DataFlowTest : public OptTest {
     free_bitset_map(defs);
     free_bitset_map(uses);
     defs = uses = nullptr;
-    s_convert_block_branches(blocks);
-    s_free_basic_blocks(blocks);
+    opt_convert_block_branches(blocks);
+    opt_free_basic_blocks(blocks);
     blocks = nullptr;
   }
 

@@ -149,7 +149,7 @@ inline std::string listing_labels_as_l(const ocode_t *list, std::initializer_lis
 inline void free_list(ocode_t *list) {
   while (list != nullptr) {
     ocode_t *next = list->next;
-    ocodeFree(list);
+    ocode_free(list);
     list = next;
   }
 }

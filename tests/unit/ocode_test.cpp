@@ -121,7 +121,7 @@ TEST(OcodeConstructors, KindsTargetsAndBitTests) {
     }
     EXPECT_EQ(br.data.bit, r.bit);
   }
-  for (const Row &r : rows) ocodeFree(r.oc);
+  for (const Row &r : rows) ocode_free(r.oc);
 }
 
 TEST(OcodeConstructors, RecordsStartZeroAndSymbolsPointBack) {
@@ -206,7 +206,7 @@ TEST(ObjAppend, RememberedEndsFollowJoinsAndFrees) {
   EXPECT_EQ(walk(a).size(), 6u);
   EXPECT_EQ(ocode_last(a), e);
   e->prev->next = nullptr;
-  ocodeFree(e);
+  ocode_free(e);
   EXPECT_EQ(ocode_last(a), d);
   EXPECT_EQ(ocode_last(c), d);  // a list that was joined ends where its joiner ends
   ocode_remember_ends(false);
@@ -223,7 +223,7 @@ TEST(ObjAppend, AFreeForgetsEveryRememberedEnd) {
     heads.push_back(head);
   }
   for (ocode_t *head : heads) EXPECT_EQ(ocode_last(head), head->next);
-  ocodeFree(ocodeNop());
+  ocode_free(ocodeNop());
   std::vector<ocode_t *> cut;
   for (ocode_t *head : heads) {
     cut.push_back(head->next);
@@ -245,8 +245,8 @@ TEST(OcodeTags, CountRecordsAwaitingARule) {
   EXPECT_EQ(ocode_untagged(), before + 1);
   ocode_tag(a, 9);  // a record tagged again is counted once
   EXPECT_EQ(ocode_untagged(), before + 1);
-  ocodeFree(b);
-  ocodeFree(a);
+  ocode_free(b);
+  ocode_free(a);
   EXPECT_EQ(ocode_untagged(), before);
 }
 
@@ -268,7 +268,7 @@ TEST(ObjInsertLabel, LinksBeforeTheRecord) {
   broken->prev = nullptr;
   broken->next = b;
   EXPECT_DEATH(objInsertLabel(broken), kDeath);
-  ocodeFree(broken);
+  ocode_free(broken);
   objFree(first);
 }
 
@@ -432,7 +432,7 @@ TEST(OcodePredicates, ClassifyInstructionsAndPseudoRecords) {
     EXPECT_EQ(is_unconditional_branch(oc), !!(r.flags & UNCOND)) << what;
     EXPECT_EQ(is_conditional_branch(oc), !!(r.flags & COND)) << what;
     EXPECT_EQ(is_branch(oc), !!(r.flags & BRANCH)) << what;
-    ocodeFree(oc);
+    ocode_free(oc);
   }
   EXPECT_EQ(is_unconditional_branch(nullptr), 0);
   EXPECT_EQ(is_branch(nullptr), 0);
@@ -520,7 +520,7 @@ TEST(PrintOcode, ListingLineOfEveryKind) {
     EXPECT_EQ(result, r.result) << r.text;
     EXPECT_EQ(printed(r.oc, 1), r.text + "\n");
   }
-  for (const Row &r : rows) ocodeFree(r.oc);
+  for (const Row &r : rows) ocode_free(r.oc);
 
   ocode_t *odd = ocodeCreate();
   odd->type = 19;
@@ -531,7 +531,7 @@ TEST(PrintOcode, ListingLineOfEveryKind) {
     odd->type = kind;
     EXPECT_DEATH(printOcode(odd, 0), kDeath);
   }
-  ocodeFree(odd);
+  ocode_free(odd);
 }
 
 TEST(PrintOcode, EveryBranchKindWithEveryTargetKind) {
@@ -567,9 +567,9 @@ TEST(PrintOcode, EveryBranchKindWithEveryTargetKind) {
       EXPECT_EQ(printed(oc, 1, &result), head + t.text + end + "\n");
       EXPECT_EQ(result, 1);
     }
-    ocodeFree(oc);
+    ocode_free(oc);
   }
-  ocodeFree(label);
+  ocode_free(label);
 }
 
 TEST(PrintOcode, LongNamesAreNotCut) {
@@ -577,7 +577,7 @@ TEST(PrintOcode, LongNamesAreNotCut) {
   sym_t s = make_sym(name.c_str());
   ocode_t *oc = objInst(ivzk_CALL(&s, 0, 0), 1, kFile);
   EXPECT_EQ(printed(oc, 0), "(   1): call " + name + ", 0");
-  ocodeFree(oc);
+  ocode_free(oc);
 }
 
 // ---- In-line assembly --------------------------------------------------------------------------

@@ -95,7 +95,7 @@ class OptTest : public ::testing::Test {
     std::set<inst_t *> owned(instructions.begin(), instructions.end());
     for (ocode_t *oc : records) {
       if (oc->type == OC_INST) owned.insert(oc->data.inst.ins);
-      ocode_release(oc);
+      ocode_free_record(oc);
     }
     for (inst_t *ins : owned) std::free(ins);
     for (const register_row_t &r : registers()) *r.ref = nullptr;

@@ -77,10 +77,10 @@ class Banking : public OptTest {
   std::string banked(const body_t &body) {
     ocode_t *head = link(fn(f, body));
     int counter = 1;
-    block_t *blocks = s_calculate_basic_blocks(head, &counter);
+    block_t *blocks = opt_calculate_basic_blocks(head, &counter);
     s_optimize_banking(blocks);
-    s_convert_block_branches(blocks);
-    s_free_basic_blocks(blocks);
+    opt_convert_block_branches(blocks);
+    opt_free_basic_blocks(blocks);
     const std::string t = text(head);
     return t.substr(4, t.size() - 8);
   }
@@ -412,15 +412,15 @@ TEST_F(Banking, SingleAddPassesTheSumOn) {
   ocode_t *after = label();
   ocode_t *head = link(fn(f, {{movlw(4), op(INST_MOVF, y, 1), br(OC_BZ, after), lit(INST_ADDLW, 1), after, ret()}}));
   int counter = 1;
-  block_t *blocks = s_calculate_basic_blocks(head, &counter);
+  block_t *blocks = opt_calculate_basic_blocks(head, &counter);
   s_optimize_banking(blocks);
   block_t *add = blocks->next->next;
   EXPECT_EQ(add->exit_wreg.known, 1u);
   EXPECT_EQ(add->exit_wreg.value, 5);
   // The join sees 4 and 5: nothing known.
   EXPECT_EQ(add->next->entry_wreg.known, 0u);
-  s_convert_block_branches(blocks);
-  s_free_basic_blocks(blocks);
+  opt_convert_block_branches(blocks);
+  opt_free_basic_blocks(blocks);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(LiteralBranches, BecomeBranchesToLabelsBeforeTheirTargets) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ocode_t *head = link(fn(f, {c.body()}));
-    s_convert_literal_branches(head);
+    opt_convert_literal_branches(head);
     EXPECT_EQ(text(head), c.expected);
     expect_labels_in_list(head);
   }
@@ -93,7 +93,7 @@ TEST_F(LiteralBranches, FaultsAreInternal) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ocode_t *head = link(fn(f, {c.body()}));
-    EXPECT_DEATH(s_convert_literal_branches(head), kDeath);
+    EXPECT_DEATH(opt_convert_literal_branches(head), kDeath);
   }
 }
 
@@ -131,7 +131,7 @@ TEST_F(BasicBlocks, LeadersEdgesAndJoin) {
   ocode_t *l = label();
   ocode_t *bz = ocodeBLabel(OC_BZ, l, 1, kFile);
   ocode_t *head = link(fn(f, {{I(ivzk_MOVLW(1)), bz, I(ivzk_MOVWF(x, 0)), l, I(ivzk_RETURN(0))}}));
-  block_t *blocks = s_calculate_basic_blocks(head, &counter);
+  block_t *blocks = opt_calculate_basic_blocks(head, &counter);
   EXPECT_EQ(shape(blocks),
             "#1! <> >#2 > {f\n"
             "#2 <#1 > >#4 #3 > movlw 1; BZ->#3\n"
@@ -140,8 +140,8 @@ TEST_F(BasicBlocks, LeadersEdgesAndJoin) {
             "#5! <#3 > >> }f\n");
   // One number per leader taken, the repeated end record included.
   EXPECT_EQ(counter, 7);
-  s_convert_block_branches(blocks);
-  s_free_basic_blocks(blocks);
+  opt_convert_block_branches(blocks);
+  opt_free_basic_blocks(blocks);
   EXPECT_EQ(text(head), "{f; movlw 1; BZ->L; movwf x, 1; L; return 0; }f");
   EXPECT_EQ(bz->data.branch.data.label, bz->next->next);
 }
@@ -152,10 +152,10 @@ TEST_F(BasicBlocks, EveryBranchGetsALabelOfItsOwn) {
   ocode_t *l = label(user);
   ocode_t *head = link(fn(f, {{ocodeBZSymbol(user, 1, kFile), nop(), ocodeBranchSymbol(user, 1, kFile), nop(), l,
                                I(ivzk_RETURN(0))}}));
-  block_t *blocks = s_calculate_basic_blocks(head, &counter);
+  block_t *blocks = opt_calculate_basic_blocks(head, &counter);
   EXPECT_EQ(user->data.label.ocode, nullptr);
-  s_convert_block_branches(blocks);
-  s_free_basic_blocks(blocks);
+  opt_convert_block_branches(blocks);
+  opt_free_basic_blocks(blocks);
   EXPECT_EQ(text(head), "{f; BZ->L; nop; BRANCH->L; nop; L*2; return 0; }f");
   ocode_t *bz = head->next, *bra = head->next->next->next;
   EXPECT_NE(bz->data.branch.data.label, bra->data.branch.data.label);
@@ -163,14 +163,14 @@ TEST_F(BasicBlocks, EveryBranchGetsALabelOfItsOwn) {
 
 TEST_F(BasicBlocks, ReturnsEndBlocksAndReachTheExit) {
   ocode_t *head = link(fn(f, {{I(ivzk_RETURN(0)), nop(), I(ivzk_RETLW(3))}}));
-  block_t *blocks = s_calculate_basic_blocks(head, &counter);
+  block_t *blocks = opt_calculate_basic_blocks(head, &counter);
   EXPECT_EQ(shape(blocks),
             "#1! <> >#2 > {f\n"
             "#2 <#1 > >#4 > return 0\n"
             "#3 <> >#4 > nop; retlw 3\n"
             "#4! <#3 #2 > >> }f\n");
-  s_convert_block_branches(blocks);
-  s_free_basic_blocks(blocks);
+  opt_convert_block_branches(blocks);
+  opt_free_basic_blocks(blocks);
 }
 
 // A block emptied record by record is bypassed: its predecessors reach the next block.
@@ -178,7 +178,7 @@ TEST_F(BasicBlocks, EmptiedBlockIsBypassed) {
   ocode_t *l = label();
   ocode_t *head =
       link(fn(f, {{ocodeBLabel(OC_BNZ, l, 1, kFile), nop(), ocodeBLabel(OC_BRANCH, l, 1, kFile), l, nop()}}));
-  block_t *blocks = s_calculate_basic_blocks(head, &counter);
+  block_t *blocks = opt_calculate_basic_blocks(head, &counter);
   block_t *target = blocks->next->next->next;
   ASSERT_EQ(text(target->bblock), "nop");
   remove_instruction_from_block(target, target->bblock);
@@ -187,23 +187,23 @@ TEST_F(BasicBlocks, EmptiedBlockIsBypassed) {
             "#2 <#1 > >#7 #4 > BNZ->#7\n"
             "#4 <#2 > >#7 > nop; BRANCH->#7\n"
             "#7! <#2 #4 > >> }f\n");
-  s_convert_block_branches(blocks);
-  s_free_basic_blocks(blocks);
+  opt_convert_block_branches(blocks);
+  opt_free_basic_blocks(blocks);
   EXPECT_EQ(text(head), "{f; BNZ->L; nop; BRANCH->L; L*2; }f");
 }
 
 TEST_F(BasicBlocks, ImmutableRecordsAndBlocksStay) {
   ocode_t *head = link(fn(f, {{nop()}}));
-  block_t *blocks = s_calculate_basic_blocks(head, &counter);
+  block_t *blocks = opt_calculate_basic_blocks(head, &counter);
   remove_instruction_from_block(blocks, blocks->bblock);
   EXPECT_EQ(text(blocks->bblock), "{f");
-  EXPECT_DEATH(s_remove_block(blocks), kDeath);
+  EXPECT_DEATH(opt_remove_block(blocks), kDeath);
   block_t *mid = blocks->next;
   mid->isImmutable = 1;
   EXPECT_DEATH(remove_instruction_from_block(mid, mid->bblock), kDeath);
   mid->isImmutable = 0;
-  s_convert_block_branches(blocks);
-  s_free_basic_blocks(blocks);
+  opt_convert_block_branches(blocks);
+  opt_free_basic_blocks(blocks);
 }
 
 TEST_F(BasicBlocks, BranchOutOfTheFunctionIsInternal) {
@@ -212,20 +212,20 @@ TEST_F(BasicBlocks, BranchOutOfTheFunctionIsInternal) {
   ocode_t *other = link(fn(g, {{elsewhere, nop()}}));
   ocode_t *head = link(fn(f, {{ocodeBLabel(OC_BRANCH, elsewhere, 1, kFile)}}));
   ocode_enumerate(other);
-  EXPECT_DEATH(s_calculate_basic_blocks(head, &counter), kDeath);
+  EXPECT_DEATH(opt_calculate_basic_blocks(head, &counter), kDeath);
 }
 
 TEST_F(BasicBlocks, DumpShowsNoneForMissingNeighbours) {
   ocode_t *head = link(fn(f, {{I(ivzk_RETURN(0))}}));
-  block_t *blocks = s_calculate_basic_blocks(head, &counter);
+  block_t *blocks = opt_calculate_basic_blocks(head, &counter);
   testing::internal::CaptureStdout();
   dumpBasicBlocks(blocks);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nBLOCK #1:\n    predecessors: none\n\n    successors: #2 \n(   1): OC_BFUNCT: f\n"
             "\nBLOCK #2:\n    predecessors: #1 \n    successors: #3 \n(   1): return 0                 \n"
             "\nBLOCK #3:\n    predecessors: #2 \n    successors: none\n(   9): OC_EFUNCT: f\n");
-  s_convert_block_branches(blocks);
-  s_free_basic_blocks(blocks);
+  opt_convert_block_branches(blocks);
+  opt_free_basic_blocks(blocks);
 }
 
 // An edge leaves both of its sets, found through its twin or by a search where it has none
@@ -235,24 +235,24 @@ TEST_F(BasicBlocks, EdgesLeaveBothSetsInOrder) {
   block_t *from[5];
   for (block_t *&b : from) {
     b = opt_new_block(&counter);
-    s_add_adjacency(b, join);
+    opt_add_adjacency(b, join);
   }
   from[4]->succ = add_to_blockset(from[4]->succ, from[0]);
   from[0]->pred = add_to_blockset(from[0]->pred, from[4]);
   EXPECT_EQ(numbers(join->pred), "#6 #5 #4 #3 #2 ");
-  s_remove_adjacency(from[2], join);
-  s_remove_adjacency(from[4], join);
-  s_remove_adjacency(from[0], join);
+  opt_remove_adjacency(from[2], join);
+  opt_remove_adjacency(from[4], join);
+  opt_remove_adjacency(from[0], join);
   EXPECT_EQ(numbers(join->pred), "#5 #3 ");
   EXPECT_EQ(numbers(from[4]->succ), "#2 ");
-  s_remove_adjacency(from[4], from[0]);
+  opt_remove_adjacency(from[4], from[0]);
   EXPECT_EQ(from[4]->succ, nullptr);
   EXPECT_EQ(from[0]->pred, nullptr);
   free_blockset(from[1]->succ);
   from[1]->succ = nullptr;
-  s_remove_adjacency(from[1], join);
+  opt_remove_adjacency(from[1], join);
   EXPECT_EQ(numbers(join->pred), "#5 ");
-  s_remove_adjacency(from[3], join);
+  opt_remove_adjacency(from[3], join);
   EXPECT_EQ(join->pred, nullptr);
   for (block_t *b : from) opt_free_block(b);
   opt_free_block(join);

@@ -181,7 +181,7 @@ TEST_F(BranchResolution, SizesFollowTheChosenForm) {
   EXPECT_EQ(s_max_instruction_size(n), 1);
   b->data.branch.resolved = 6;
   EXPECT_DEATH(s_max_instruction_size(b), kDeath);
-  for (ocode_t *oc : {b, c, l, n}) ocode_release(oc);
+  for (ocode_t *oc : {b, c, l, n}) ocode_free_record(oc);
 }
 
 class RelativeCalls : public BranchResolution {};

@@ -55,11 +55,11 @@ class CopyPasses : public OptTest {
   std::string run(int (*pass)(block_t *), const std::vector<std::vector<ocode_t *>> &body, int *changed = nullptr) {
     ocode_t *head = link(fn(fun, body));
     int counter = 1;
-    block_t *blocks = s_calculate_basic_blocks(head, &counter);
+    block_t *blocks = opt_calculate_basic_blocks(head, &counter);
     int r = pass(blocks);
     if (changed != nullptr) *changed = r;
-    s_convert_block_branches(blocks);
-    s_free_basic_blocks(blocks);
+    opt_convert_block_branches(blocks);
+    opt_free_basic_blocks(blocks);
     std::string t = text(head);
     return t.substr(4, t.size() - 8);
   }

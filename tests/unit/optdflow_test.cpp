@@ -13,7 +13,7 @@ using namespace opt_test;
 std::string members(const bitset_t *s) {
   std::string out = std::to_string(s->count) + ":";
   for (unsigned i = 0; i < s->count * 32; ++i)
-    if (s_test_bit(s, i)) out += " " + std::to_string(i);
+    if (test_bit(s, i)) out += " " + std::to_string(i);
   return out;
 }
 
@@ -34,7 +34,7 @@ std::string kill_members(const defuse_map_t *defs, const block_t *block) {
 
 bitset_t *set_of(std::initializer_list<unsigned> bits) {
   bitset_t *s = alloc_bitset();
-  for (unsigned b : bits) s_set_bit(s, b);
+  for (unsigned b : bits) set_bit(s, b);
   return s;
 }
 
@@ -48,42 +48,42 @@ TEST(BitSets, OperationsGrowAndShrinkAsTheyShould) {
   const Case cases[] = {
       {"empty", [] { return alloc_bitset(); }, "0:"},
       {"set grows to the word", [] { return set_of({3, 64}); }, "3: 3 64"},
-      {"copy of null", [] { return s_copy_bitset(nullptr); }, "0:"},
-      {"copy", [] { bitset_t *a = set_of({1, 40}); bitset_t *c = s_copy_bitset(a); free_bitset(a); return c; },
+      {"copy of null", [] { return copy_bitset(nullptr); }, "0:"},
+      {"copy", [] { bitset_t *a = set_of({1, 40}); bitset_t *c = copy_bitset(a); free_bitset(a); return c; },
        "2: 1 40"},
-      {"union grows a", [] { bitset_t *a = set_of({1}), *b = set_of({70}); s_union_bitsets(a, b); free_bitset(b); return a; },
+      {"union grows a", [] { bitset_t *a = set_of({1}), *b = set_of({70}); union_bitsets(a, b); free_bitset(b); return a; },
        "3: 1 70"},
-      {"union with null or empty", [] { bitset_t *a = set_of({1}), *b = alloc_bitset(); s_union_bitsets(a, b); s_union_bitsets(a, nullptr); free_bitset(b); return a; },
+      {"union with null or empty", [] { bitset_t *a = set_of({1}), *b = alloc_bitset(); union_bitsets(a, b); union_bitsets(a, nullptr); free_bitset(b); return a; },
        "1: 1"},
-      {"intersect with null empties", [] { bitset_t *a = set_of({1, 33}); s_intersect_bitsets(a, nullptr); return a; }, "0:"},
-      {"intersect with empty empties", [] { bitset_t *a = set_of({1}), *b = alloc_bitset(); s_intersect_bitsets(a, b); free_bitset(b); return a; },
+      {"intersect with null empties", [] { bitset_t *a = set_of({1, 33}); intersect_bitsets(a, nullptr); return a; }, "0:"},
+      {"intersect with empty empties", [] { bitset_t *a = set_of({1}), *b = alloc_bitset(); intersect_bitsets(a, b); free_bitset(b); return a; },
        "0:"},
-      {"empty stays empty", [] { bitset_t *a = alloc_bitset(), *b = set_of({1}); s_intersect_bitsets(a, b); free_bitset(b); return a; },
+      {"empty stays empty", [] { bitset_t *a = alloc_bitset(), *b = set_of({1}); intersect_bitsets(a, b); free_bitset(b); return a; },
        "0:"},
-      {"shorter b clears the rest", [] { bitset_t *a = set_of({1, 2, 40, 90}), *b = set_of({2, 5}); s_intersect_bitsets(a, b); free_bitset(b); return a; },
+      {"shorter b clears the rest", [] { bitset_t *a = set_of({1, 2, 40, 90}), *b = set_of({2, 5}); intersect_bitsets(a, b); free_bitset(b); return a; },
        "3: 2"},
-      {"longer b grows a", [] { bitset_t *a = set_of({2}), *b = set_of({2, 70}); s_intersect_bitsets(a, b); free_bitset(b); return a; },
+      {"longer b grows a", [] { bitset_t *a = set_of({2}), *b = set_of({2, 70}); intersect_bitsets(a, b); free_bitset(b); return a; },
        "3: 2"},
-      {"difference over common words", [] { bitset_t *a = set_of({1, 2, 40}), *b = set_of({2}); s_intersect_not_bitsets(a, b); s_intersect_not_bitsets(a, nullptr); free_bitset(b); return a; },
+      {"difference over common words", [] { bitset_t *a = set_of({1, 2, 40}), *b = set_of({2}); intersect_not_bitsets(a, b); intersect_not_bitsets(a, nullptr); free_bitset(b); return a; },
        "2: 1 40"},
-      {"complement within n", [] { bitset_t *a = set_of({1}); s_complement_bitset(a, 4); return a; }, "1: 0 2 3"},
-      {"complement grows to n/32+1", [] { bitset_t *a = alloc_bitset(); s_complement_bitset(a, 33); return a; },
+      {"complement within n", [] { bitset_t *a = set_of({1}); complement_bitset(a, 4); return a; }, "1: 0 2 3"},
+      {"complement grows to n/32+1", [] { bitset_t *a = alloc_bitset(); complement_bitset(a, 33); return a; },
        "2: 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32"},
-      {"complement of a longer set", [] { bitset_t *a = set_of({70}); s_complement_bitset(a, 2); return a; }, "3: 0 1"},
-      {"complement of nothing", [] { bitset_t *a = alloc_bitset(); s_complement_bitset(a, 0); return a; }, "1:"},
+      {"complement of a longer set", [] { bitset_t *a = set_of({70}); complement_bitset(a, 2); return a; }, "3: 0 1"},
+      {"complement of nothing", [] { bitset_t *a = alloc_bitset(); complement_bitset(a, 0); return a; }, "1:"},
   };
   for (const Case &c : cases) {
     bitset_t *s = c.make();
     EXPECT_EQ(members(s), c.expected) << c.name;
     free_bitset(s);
   }
-  s_complement_bitset(nullptr, 5);  // a null set is left alone
+  complement_bitset(nullptr, 5);  // a null set is left alone
 }
 
 TEST(BitSets, PrintPadsToTheWidth) {
   bitset_t *s = set_of({0, 33});
   testing::internal::CaptureStdout();
-  s_print_bitset(s, 3);
+  print_bitset(s, 3);
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string one = "1" + std::string(31, '0');
   EXPECT_EQ(out, one + " " + "0" + one.substr(0, 31) + " " + std::string(32, '0') + " \n");
@@ -268,9 +268,9 @@ TEST_F(DataFlow, ShapesTheTablesDoNotAllowAreInternal) {
     ocode_t *head = link(fn(f, {records}));
     EXPECT_DEATH(
         {
-          block_t *b = s_calculate_basic_blocks(head, &counter);
-          free_bitset_map(opt_bitmap_defs(b));
-          free_bitset_map(opt_bitmap_uses(b));
+          block_t *b = opt_calculate_basic_blocks(head, &counter);
+          free_bitset_map(opt_build_defs(b));
+          free_bitset_map(opt_build_uses(b));
         },
         kDeath)
         << text(records[0]);
@@ -472,7 +472,7 @@ TEST_F(DataFlow, PointerDefinitionsAsFullWordsAndRanges) {
   const numset_t *join_in = read->reaching->base;
   ASSERT_NE(join_in, nullptr);
   EXPECT_EQ(join_in->wide_at, 1u);
-  EXPECT_EQ(join_in->wide, std::vector<uint32_t>{0x1FFFu});
+  EXPECT_EQ(join_in->wide_bits, std::vector<uint32_t>{0x1FFFu});
   EXPECT_EQ(read->reaching->wide_words(), 2u);
   EXPECT_EQ(read->reaching->wide_word(0), ~0u);
   EXPECT_EQ(read->reaching->wide_word(1), 0x3FFFu);

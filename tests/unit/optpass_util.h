@@ -88,13 +88,13 @@ class PassTest : public OptTest {
 
   // The function f with this body, cut into blocks.
   block_t *blocks_of(const std::vector<std::vector<ocode_t *>> &body) {
-    return s_calculate_basic_blocks(link(fn(f, body)), &counter);
+    return opt_calculate_basic_blocks(link(fn(f, body)), &counter);
   }
   // The blocks joined again and freed: the function's text without its begin and end records.
   static std::string joined(block_t *blocks) {
     ocode_t *head = blocks->bblock;
-    s_convert_block_branches(blocks);
-    s_free_basic_blocks(blocks);
+    opt_convert_block_branches(blocks);
+    opt_free_basic_blocks(blocks);
     const std::string t = text(head);
     return t.substr(4, t.size() - 8);
   }
@@ -119,8 +119,8 @@ class PassTest : public OptTest {
       while (last->next != nullptr) last = last->next;
       EXPECT_EQ(last, bl->eblock);
       EXPECT_TRUE(bl->next == nullptr || bl->next->prev == bl);
-      for (const blockset_t *e = bl->succ; e != nullptr; e = e->next) EXPECT_TRUE(s_is_adjacency(e->node->pred, bl));
-      for (const blockset_t *e = bl->pred; e != nullptr; e = e->next) EXPECT_TRUE(s_is_adjacency(e->node->succ, bl));
+      for (const blockset_t *e = bl->succ; e != nullptr; e = e->next) EXPECT_TRUE(opt_is_adjacency(e->node->pred, bl));
+      for (const blockset_t *e = bl->pred; e != nullptr; e = e->next) EXPECT_TRUE(opt_is_adjacency(e->node->succ, bl));
     }
     return s;
   }

@@ -1,5 +1,6 @@
 #include "optimize/optstraight.h"
 
+#include <climits>
 #include <functional>
 
 #include "object/coffutil.h"
@@ -181,6 +182,49 @@ TEST_F(TailMerging, FarPartner) {
   EXPECT_EQ(result, 1);
 }
 
+// A switch of a few hundred cases whose arms share tails by threes, fives and sevens: past the
+// bounded walk, the successor's predecessors find the same partners in the same order, also
+// around the blocks that merges split off.
+TEST_F(TailMerging, BoundedWalkMatchesTheWholeWalk) {
+  auto body = [&] {
+    std::vector<ocode_t *> out;
+    const int cases = 300;
+    for (int k = 0; k < cases; ++k) out.push_back(br(OC_BZ, ("c" + std::to_string(k)).c_str()));
+    out.push_back(br(OC_BRANCH, "j"));
+    sym_t *const targets[] = {x, y, n};
+    for (int k = 0; k < cases; ++k) {
+      out.push_back(L(("c" + std::to_string(k)).c_str()));
+      out.push_back(I(ivzk_MOVLW(k % 11 == 0 ? 200 + k : k % 7)));
+      out.push_back(I(ivzk_MOVWF(targets[k % 3], 0)));
+      out.push_back(I(ivzk_MOVLW(k % 5)));
+      out.push_back(I(ivzk_MOVWF(targets[(k / 3) % 3], 0)));
+      out.push_back(br(OC_BRANCH, "j"));
+    }
+    out.push_back(L("j"));
+    out.push_back(ret());
+    return out;
+  };
+  auto run = [&](int walk, int *merges) {
+    const int saved = opt_tail_walk;
+    opt_tail_walk = walk;
+    block_t *blocks = blocks_of({body()});
+    *merges = 0;
+    while (s_tail_merging(blocks, &counter) != 0) ++*merges;
+    opt_tail_walk = saved;
+    shape(blocks);
+    return joined(blocks);
+  };
+  int whole = 0;
+  const std::string walked = run(INT_MAX, &whole);
+  EXPECT_GT(whole, 0);
+  for (int walk : {64, 1}) {
+    SCOPED_TRACE(walk);
+    int bounded = 0;
+    EXPECT_EQ(run(walk, &bounded), walked);
+    EXPECT_EQ(bounded, whole);
+  }
+}
+
 // The split-off block takes the next number and the edges of the shared tail.
 TEST_F(TailMerging, SplitBlockTakesTheEdges) {
   block_t *blocks = blocks_of({{br(OC_BZ, "e"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"), L("e"),
@@ -223,13 +267,13 @@ TEST_F(TailMerging, InstructionComparison) {
     const auto p = c.pair();
     EXPECT_EQ(s_compare_instructions(p.first, p.second) == 0, c.equal);
     // Instructions are freed with the fixture.
-    ocode_release(p.first);
-    ocode_release(p.second);
+    ocode_free_record(p.first);
+    ocode_free_record(p.second);
   }
   ocode_t *t1 = bit(OC_BTFBS, "a", x, 1), *t2 = bit(OC_BTFBS, "a", x, 1);
   EXPECT_DEATH(s_compare_instructions(t1, t2), kDeath);
-  ocode_release(t1);
-  ocode_release(t2);
+  ocode_free_record(t1);
+  ocode_free_record(t2);
 }
 
 }  // namespace
