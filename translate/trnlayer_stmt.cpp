@@ -204,6 +204,12 @@ sym_t *trn_begin_function(const char *name, long line, const char *file) {
   sReturnLabel = s_new_internal_label("return");
   s_current_function = sym_lookup_sym(name, 0);
   VRC_ASSERT(s_current_function != nullptr);
+  if (!is_type_function(s_current_function->data.var.type)) {
+    // The definition's declaration was refused with its message, leaving the name to an object:
+    // the body is still checked, against a function that stands in for it.
+    VRC_ASSERT(get_error_count() > 0);
+    s_current_function = sym_create_symbol(name, type_copy(void_function_type), INTERNAL_LINKAGE, STATIC);
+  }
   if (s_current_function->data.var.flags & SYM_BODY_SEEN)
     post_error(1504, name);
   else

@@ -129,6 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "struct { unsigned a : 3; unsigned : 0; unsigned b : 2; } s;\n"
                      "char x;\nvoid main(void)\n{\n  x = s.b;\n}\n",
                      {}, 0, "", {"s", "x", "main"}},
+        // A definition whose declaration is refused is still checked, as a function.
+        outside_case{"DefinitionOverAnObject", "t.c",
+                     "unsigned char a;\n"
+                     "static void a(void)\n{\n  a = 1;\n}\n",
+                     {}, 1, ":2:Error [1508] inconsistent linkage for a"},
         // A NUL byte is white space, wherever it stands in a line.
         outside_case{"NulInsideALine", "t.c", std::string("char a;\0char b;\nchar c;\n", 23), {}, 0,
                      "{dir}/t.c:1:Warning: null character taken as white space", {"a", "b", "c"}},
