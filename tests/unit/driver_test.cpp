@@ -53,8 +53,8 @@ TEST(Paths, PreprocessorBesideTheCompiler) {
   EXPECT_NE(platform_self_dir(), "");
 }
 
-// The flags of the mapping holding addr, from /proc/self/smaps.
-std::string mapping_flags(const void *addr) {
+// The flags of the mapping holding addr, from /proc/self/smaps; the sanitizer build has no use.
+[[maybe_unused]] std::string mapping_flags(const void *addr) {
   std::ifstream smaps("/proc/self/smaps");
   std::string line;
   bool inside = false;
