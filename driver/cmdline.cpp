@@ -41,7 +41,7 @@ enum {
   OPT_SCA = 275, OPT_SCS = 259, OPT_SCO = 258, OPT_OA = 261, OPT_OA_OFF = 262,
   OPT_PROCESSOR = 112, OPT_DEFINE = 68, OPT_NW = 270, OPT_MESSAGE_LIST = 271,
   OPT_MESSAGE_ALL = 272, OPT_MESSAGE = 273, OPT_TOB = 274, OPT_ON0 = 276,
-  OPT_ON1 = 277, OPT_ON2 = 278, OPT_OL = 260,
+  OPT_ON1 = 277, OPT_ON2 = 278, OPT_OL = 260, OPT_WARN = 119, OPT_PA = 281,
 };
 
 enum { STATIC_CLASS = 101, OVERLAY_CLASS = 102, AUTO_CLASS = 103 };
@@ -95,7 +95,7 @@ static struct poptOption options_table[] = {
   CALL("sco", NX, "Enable default overlay locals (statically allocate activation records)", OPT_SCO),
   ON_OFF("Od", "dead code removal", do_dead_code_removal),
   ON_OFF("Opa", "procedural abstraction", do_procedural_abstraction),
-  {"pa", 0, POPT_ARG_INT | D, &procedural_abstraction_count, 0,
+  {"pa", 0, POPT_ARG_INT | D, &procedural_abstraction_count, OPT_PA,
    "Set procedural abstraction repeat count (default = 4)", "<repeat count>"},
   ON_OFF("Op", "copy propagation", do_copy_propagation),
   ON_OFF("Or", "redundant store elimination", do_redundant_store_elimination),
@@ -108,7 +108,7 @@ static struct poptOption options_table[] = {
   NO_EXTENDED_ROW,
 #endif
   {nullptr, 'D', POPT_ARG_STRING, nullptr, OPT_DEFINE, "  Define a macro", "<macro>[=text]"},
-  {nullptr, 'w', POPT_ARG_INT, &error_level, 0, "Set warning level (default = 2)", "{ 1 | 2 | 3 }"},
+  {nullptr, 'w', POPT_ARG_INT, &error_level, OPT_WARN, "Set warning level (default = 2)", "{ 1 | 2 | 3 }"},
   {"nw", 0, POPT_ARG_STRING | D, nullptr, OPT_NW, "Suppress message <n>", "<n>"},
   FLAG("verbose", "Operate verbosely (show banner and other information)", verbose),
   CALL2("help-message-list", 0, "Display a list of all diagnostic messages", OPT_MESSAGE_LIST),
@@ -268,6 +268,12 @@ int cmd_parse_args() {
         }
         break;
       }
+      case OPT_WARN:
+      case OPT_PA:
+        // Stored already; the library's copy of the text is ours to free, or the next word
+        // (which it returns in the same place) would leak it.
+        take_argument();
+        break;
       case OPT_HELP:
         cmd_show_help();
         result = -1;
