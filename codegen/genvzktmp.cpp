@@ -12,6 +12,7 @@
 #include "frontend/symtbl.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/mode.h"
 #include "support/state.h"
 #include "target/kqinst.h"
@@ -212,8 +213,7 @@ void s_replace(ocode_t **head, ocode_t *marker, ocode_t *seq) {
 // tracking reads it.
 void s_name_section(sym_t *sym, const char *section) {
   std::free(sym->data.var.section_name);
-  sym->data.var.section_name = strdup(section);
-  if (sym->data.var.section_name == nullptr) post_error(101);
+  sym->data.var.section_name = checked_strdup(section);
   sym->data.var.locate |= SYM_LOCATE_SECTION;
 }
 

@@ -9,6 +9,7 @@
 #include "object/coffutil.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/mode.h"
 #include "target/kqinst.h"
 
@@ -134,9 +135,7 @@ void s_append_symbol(std::string &out, const inst_operand_t &op) {
 }  // namespace
 
 inst_t *inst_create() {
-  void *p = std::calloc(1, sizeof(inst_t));
-  if (p == nullptr) post_error(101);
-  return static_cast<inst_t *>(p);
+  return checked_new<inst_t>();
 }
 
 inst_t *inst_copy(const inst_t *ins) {

@@ -6,12 +6,11 @@
 #include "frontend/interhl.h"
 #include "frontend/pcodehl.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/state.h"
 
 static void *zalloc(size_t bytes) {
-  void *p = std::calloc(1, bytes);
-  if (p == nullptr) post_error(101);
-  return p;
+  return checked_calloc(1, bytes);
 }
 
 hinst_t *asmInstruction(char *mnemonic, asm_operand_t *operands, long line, char *file) {
@@ -29,8 +28,7 @@ hinst_t *asmLabel(char *name) {
   item->type = LABEL_HINST;
   item->name = name;
   item->line = yylineno;
-  item->file = strdup(yyfilename.c_str());
-  if (item->file == nullptr) post_error(101);
+  item->file = checked_strdup(yyfilename.c_str());
   return item;
 }
 

@@ -6,6 +6,7 @@
 #include "frontend/pcodehl.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/hash.h"
 
 // The generated parser: 0 accepted, 1 stopped, 2 out of stack.
@@ -16,8 +17,7 @@ int yyparse() { return parse_translation_unit() == 0 ? 0 : 1; }
 lineno_t getLineno(long line, const char *file) {
   lineno_t where{line, nullptr};
   if (file != nullptr) {
-    where.file = strdup(file);
-    if (where.file == nullptr) post_error(101);
+    where.file = checked_strdup(file);
   }
   return where;
 }
@@ -58,11 +58,8 @@ typedef_entry_t *find_in(typedef_scope_t *scope, const char *name) {
 }
 
 typedef_entry_t *add_entry(const char *name) {
-  typedef_entry_t key{0, strdup(name), nullptr};
-  if (key.name == nullptr) post_error(101);
-  void *element = hash_add(s_scope->table, &key);
-  if (element == nullptr) post_error(101);
-  return static_cast<typedef_entry_t *>(element);
+  typedef_entry_t key{0, checked_strdup(name), nullptr};
+  return static_cast<typedef_entry_t *>(checked_hash_add(s_scope->table, &key));
 }
 
 // Unlinks the node from its list.
@@ -77,10 +74,8 @@ void unlink_node(typehl_t *type, typenodehl_t *node) {
 }  // namespace
 
 void enter_typedef_scope() {
-  typedef_scope_t *scope = static_cast<typedef_scope_t *>(std::calloc(1, sizeof(typedef_scope_t)));
-  if (scope == nullptr) post_error(101);
-  scope->table = hash_create(sizeof(typedef_entry_t), sizeof(typedef_entry_t), TYPEDEF_BUCKETS);
-  if (scope->table == nullptr) post_error(101);
+  typedef_scope_t *scope = checked_new<typedef_scope_t>();
+  scope->table = checked_hash_create(sizeof(typedef_entry_t), sizeof(typedef_entry_t), TYPEDEF_BUCKETS);
   hash_set_hash(scope->table, entry_hash);
   hash_set_compare(scope->table, entry_compare);
   scope->next = s_scope;

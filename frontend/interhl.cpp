@@ -10,6 +10,7 @@
 #include "frontend/symtbl.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ int opcode_of(const op_row_t (&table)[N], int token) {
 char *made_up_tag_name() {
   char buffer[32];
   sym_get_fake_tag_name(buffer, sizeof buffer);
-  char *name = strdup(buffer);
-  if (name == nullptr) post_error(101);
+  char *name = checked_strdup(buffer);
   return name;
 }
 
@@ -291,8 +291,7 @@ pcodehl_t *compound_statement(pcodehl_t *decls, pcodehl_t *statements, lineno_t 
                            or_nop(statements, open.line, open.file), open.line, open.file);
   std::free(open.file);
   node->data.end_line = end_line;
-  node->data.end_file = end_file != nullptr ? strdup(end_file) : nullptr;
-  if (end_file != nullptr && node->data.end_file == nullptr) post_error(101);
+  node->data.end_file = end_file != nullptr ? checked_strdup(end_file) : nullptr;
   return node;
 }
 
@@ -369,8 +368,7 @@ typenodehl_t *enum_specifier(char *name, enumerator_t *enumerators) {
 }
 
 enumerator_t *enumerator(enumerator_t *list, char *name, pcodehl_t *value) {
-  enumerator_t *item = static_cast<enumerator_t *>(std::calloc(1, sizeof(enumerator_t)));
-  if (item == nullptr) post_error(101);
+  enumerator_t *item = checked_new<enumerator_t>();
   item->name = name;
   item->value = value;
   if (list == nullptr) return item;
@@ -381,8 +379,7 @@ enumerator_t *enumerator(enumerator_t *list, char *name, pcodehl_t *value) {
 }
 
 param_record_t *parameter_declaration(pcodehl_t *name, typehl_t *type) {
-  param_record_t *param = static_cast<param_record_t *>(std::calloc(1, sizeof(param_record_t)));
-  if (param == nullptr) post_error(101);
+  param_record_t *param = checked_new<param_record_t>();
   param->name = name;
   param->type = type;
   return param;
@@ -436,8 +433,7 @@ pcodehl_t *function_definition(typehl_t *specifiers, pcodehl_t *name, typehl_t *
         post_error(1154, position, name->data.name);
         continue;
       }
-      char *pname_text = strdup(p->name->data.name);
-      if (pname_text == nullptr) post_error(101);
+      char *pname_text = checked_strdup(p->name->data.name);
       pcodehl_t *pname = identifier(pname_text, p->name->line, p->name->file);
       pcodehl_t *decl = binary(H_DECL, pname, nop(p->name->line, p->name->file), p->name->line,
                                p->name->file);
@@ -445,8 +441,7 @@ pcodehl_t *function_definition(typehl_t *specifiers, pcodehl_t *name, typehl_t *
       params = params == nullptr ? decl : binary(H_DECLLST, params, decl, line, file);
     }
     funct = binary(H_FUNCT, or_nop(params, line, file), body, line, file);
-    funct->data.name = strdup(name->data.name);
-    if (funct->data.name == nullptr) post_error(101);
+    funct->data.name = checked_strdup(name->data.name);
   }
   pcodehl_t *decl = binary(H_DECL, name, nop(line, file), line, file);
   decl->data.type = declared_type(type, specifiers);

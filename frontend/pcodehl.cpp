@@ -9,6 +9,7 @@
 
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 
 const opcodename_t opcodenames[] = {
     {H_NOP, "H_NOP"},
@@ -102,9 +103,7 @@ static const char *s_file_name(const char *file) {
 }
 
 static void *zalloc(size_t bytes) {
-  void *p = std::calloc(1, bytes);
-  if (p == nullptr) post_error(101);
-  return p;
+  return checked_calloc(1, bytes);
 }
 
 pcodehl_t *new_pcodehl(int opcode, pcodehl_t *left, pcodehl_t *right, long line, const char *file) {

@@ -190,8 +190,7 @@ static bool is_protected(const char *name) {
 }
 
 static void add_save_name(pragma_t *pragma, int kind, char *name) {
-  auto *item = static_cast<save_name_t *>(std::calloc(1, sizeof(save_name_t)));
-  if (item == nullptr) post_error(101);
+  auto *item = checked_new<save_name_t>();
   item->kind = kind;
   item->name = name;
   item->next = pragma->interrupt.save_list;
@@ -308,8 +307,7 @@ config_assignment_t *s_locate_setting(const char *name) {
   config_byte_t *byte = nullptr;
   const config_setting_t *setting = pragma_config_find_setting(name, &byte);
   if (!setting) return nullptr;
-  auto *assignment = static_cast<config_assignment_t *>(std::calloc(1, sizeof(config_assignment_t)));
-  if (assignment == nullptr) post_error(101);
+  auto *assignment = checked_new<config_assignment_t>();
   assignment->byte = byte;
   assignment->setting = setting;
   return assignment;

@@ -69,16 +69,13 @@ int s_config_counter = 0;
 
 char *s_strdup(const char *s) {
   VRC_ASSERT(s != nullptr);
-  char *copy = strdup(s);
-  if (copy == nullptr) post_error(101);
-  return copy;
+  return checked_strdup(s);
 }
 
 char *s_strdup(const std::string &s) { return s_strdup(s.c_str()); }
 
 sym_t *s_new_entry(int kind) {
-  sym_t *sym = static_cast<sym_t *>(std::calloc(1, sizeof(sym_t)));
-  if (sym == nullptr) post_error(101);
+  sym_t *sym = checked_new<sym_t>();
   sym->type = kind;
   s_entries.push_back(sym);
   return sym;
@@ -116,10 +113,8 @@ void s_release_label(void *element) { std::free(static_cast<sym_t *>(element)->n
 
 void s_open_scope(scope_t **ns, int element_size, int key_size, hash_fn hash,
                   hash_compare_fn compare, hash_release_fn release) {
-  scope_t *scope = static_cast<scope_t *>(std::calloc(1, sizeof(scope_t)));
-  if (scope == nullptr) post_error(101);
-  scope->tbl = hash_create(element_size, key_size, SCOPE_BUCKETS);
-  if (scope->tbl == nullptr) post_error(101);
+  scope_t *scope = checked_new<scope_t>();
+  scope->tbl = checked_hash_create(element_size, key_size, SCOPE_BUCKETS);
   hash_set_hash(scope->tbl, hash);
   hash_set_compare(scope->tbl, compare);
   s_tables.push_back({scope->tbl, release});
@@ -394,8 +389,7 @@ sym_t *sym_lookup_sym(const char *name, int mode) {
 tag_t *sym_declare_tag(const char *name, int kind) {
   VRC_ASSERT(s_tag_namespace != nullptr);
   char *copy = s_strdup(name);
-  tag_t *tag = static_cast<tag_t *>(hash_add(s_tag_namespace->tbl, &copy));
-  if (tag == nullptr) post_error(101);
+  tag_t *tag = static_cast<tag_t *>(checked_hash_add(s_tag_namespace->tbl, &copy));
   tag->kind = kind;
   return tag;
 }
@@ -422,9 +416,7 @@ sym_t *sym_create_label(const char *name) {
   sym_t label{};
   label.type = LABEL;
   label.name = s_strdup(name);
-  sym_t *entry = static_cast<sym_t *>(hash_add(s_label_namespace->tbl, &label));
-  if (entry == nullptr) post_error(101);
-  return entry;
+  return static_cast<sym_t *>(checked_hash_add(s_label_namespace->tbl, &label));
 }
 
 sym_t *sym_lookup_label(const char *name) {
@@ -489,8 +481,7 @@ void sym_add_call(sym_t *caller, sym_t *callee) {
       return;
     }
   }
-  auto *c = static_cast<call_record_t *>(std::calloc(1, sizeof(call_record_t)));
-  if (c == nullptr) post_error(101);
+  auto *c = checked_new<call_record_t>();
   c->type = kind;
   c->callee = callee;
   c->count = 1;

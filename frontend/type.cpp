@@ -6,11 +6,11 @@
 #include "frontend/symtbl.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "translate/trnlayer.h"
 
 type_t *type_create() {
-  type_t *type = static_cast<type_t *>(std::calloc(1, sizeof(type_t)));
-  if (type == nullptr) post_error(101);
+  type_t *type = checked_new<type_t>();
   return type;
 }
 

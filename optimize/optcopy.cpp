@@ -10,6 +10,7 @@
 #include "optimize/optblock.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "target/kqinst.h"
 
 // Both passes walk one block keeping a list of facts about byte locations: copy propagation
@@ -288,8 +289,7 @@ fact_t *s_push(pass_t &p, sym_t *dst, int dst_off, int kind) {
     s_spare_facts = f->next;
     *f = fact_t{};
   } else {
-    f = static_cast<fact_t *>(std::calloc(1, sizeof(fact_t)));
-    if (f == nullptr) post_error(101);
+    f = checked_new<fact_t>();
   }
   f->dst = dst;
   f->dst_off = dst_off;

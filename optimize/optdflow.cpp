@@ -19,6 +19,7 @@
 #include "codegen/ocode.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/pool.h"
 #include "support/mode.h"
 #include "target/kqinst.h"
@@ -32,8 +33,7 @@ void s_grow(bitset_t *set, unsigned words) {
   if (set->count >= words) return;
   if (set->capacity < words) {
     const unsigned capacity = std::max(words, 2 * set->capacity);
-    auto *bits = static_cast<uint32_t *>(std::realloc(set->bits, capacity * sizeof(uint32_t)));
-    if (bits == nullptr) post_error(101);
+    auto *bits = static_cast<uint32_t *>(checked_realloc(set->bits, capacity * sizeof(uint32_t)));
     set->bits = bits;
     set->capacity = capacity;
   }
@@ -51,8 +51,7 @@ void s_make_empty(bitset_t *set) {
 }  // namespace
 
 bitset_t *alloc_bitset() {
-  auto *set = static_cast<bitset_t *>(std::calloc(1, sizeof(bitset_t)));
-  if (set == nullptr) post_error(101);
+  auto *set = checked_new<bitset_t>();
   return set;
 }
 
@@ -142,8 +141,7 @@ bitset_t *symref_btree_find(symref_btree *tree, const sym_t *sym, int offset) {
 }
 
 symref_btree *symref_btree_add(symref_btree *tree, sym_t *sym, int offset, bitset_t *set) {
-  auto *node = static_cast<symref_btree *>(std::calloc(1, sizeof(symref_btree)));
-  if (node == nullptr) post_error(101);
+  auto *node = checked_new<symref_btree>();
   node->sym = sym;
   node->offset = offset;
   node->set = set;
@@ -465,8 +463,7 @@ namespace {
 
 defuse_map_t *s_new_map() {
   s_sort_pointer_regs();
-  auto *map = static_cast<defuse_map_t *>(std::calloc(1, sizeof(defuse_map_t)));
-  if (map == nullptr) post_error(101);
+  auto *map = checked_new<defuse_map_t>();
   map->store = new defuse_store_t;
   map->store->loc_end.assign(NUM_FLAGS, 0);
   return map;
@@ -484,8 +481,7 @@ int s_symbol_loc(const defuse_map_t *map, const sym_t *sym, int offset) {
 void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
   if (map->count == map->capacity) {
     map->capacity = std::max(128u, 2 * map->capacity);
-    auto *grown = static_cast<defuse_ref_t **>(std::realloc(map->ref, map->capacity * sizeof(defuse_ref_t *)));
-    if (grown == nullptr) post_error(101);
+    auto *grown = static_cast<defuse_ref_t **>(checked_realloc(map->ref, map->capacity * sizeof(defuse_ref_t *)));
     map->ref = grown;
   }
   const unsigned number = map->count++;

@@ -199,8 +199,7 @@ void s_print_list(const char *title, const ocode_t *first) {
 }
 
 pa_block_t *s_new_block(ocode_t *first) {
-  pa_block_t *b = static_cast<pa_block_t *>(std::calloc(1, sizeof(pa_block_t)));
-  if (b == nullptr) post_error(101);
+  pa_block_t *b = checked_new<pa_block_t>();
   b->b.number = s_block_id++;
   b->b.bblock = first;
   return b;

@@ -22,6 +22,7 @@
 #include "optimize/optstraight.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/list.h"
 #include "support/state.h"
 #include "target/kqinst.h"
@@ -30,11 +31,9 @@
 varlocate_item_t *s_var_locate_list = nullptr;
 
 static varlocate_item_t *new_item(int kind, const char *name) {
-  auto *item = static_cast<varlocate_item_t *>(std::calloc(1, sizeof(varlocate_item_t)));
-  if (item == nullptr) post_error(101);
+  auto *item = checked_new<varlocate_item_t>();
   item->kind = kind;
-  item->name = strdup(name);
-  if (item->name == nullptr) post_error(101);
+  item->name = checked_strdup(name);
   return item;
 }
 
@@ -47,8 +46,7 @@ void opt_varlocate_bank(const char *name, int bank) {
 
 void opt_varlocate_section(const char *name, const char *section) {
   varlocate_item_t *item = new_item(VARLOCATE_SECTION, name);
-  item->data.sname = strdup(section);
-  if (item->data.sname == nullptr) post_error(101);
+  item->data.sname = checked_strdup(section);
   item->next = s_var_locate_list;
   s_var_locate_list = item;
 }
@@ -77,8 +75,7 @@ void s_apply_varlocate() {
     // The list runs newest first, so the request that stands first in the source wins.
     switch (item->kind) {
       case VARLOCATE_SECTION: {
-        char *name = strdup(item->data.sname);
-        if (name == nullptr) post_error(101);
+        char *name = checked_strdup(item->data.sname);
         std::free(sym->data.var.section_name);
         sym->data.var.section_name = name;
         sym->data.var.locate |= SYM_LOCATE_SECTION;
@@ -263,8 +260,7 @@ flist_t *s_build_function_list(ocode_t *first) {
       oc = next;
       continue;
     }
-    auto *item = static_cast<flist_t *>(std::calloc(1, sizeof(flist_t)));
-    if (item == nullptr) post_error(101);
+    auto *item = checked_new<flist_t>();
     item->sym = oc->data.funct.sym;
     item->bfunct = oc;
     item->prev = tail;

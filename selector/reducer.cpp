@@ -13,6 +13,7 @@
 #include "selector/attrib.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/pool.h"
 #include "support/state.h"
 #include "translate/pcodell.h"
@@ -246,8 +247,7 @@ void generate_code(stmt_t *list) {
     sym_t *fsym = tree->data.funct.sym;
     fsym->data.var.locate |= SYM_LOCATE_SECTION;
     std::free(fsym->data.var.section_name);
-    fsym->data.var.section_name = strdup(scn->name);
-    if (fsym->data.var.section_name == nullptr) post_error(101);
+    fsym->data.var.section_name = checked_strdup(scn->name);
     interrupt_info_t *interrupt = fsym->data.var.interrupt;
     if (interrupt != nullptr) tmp_enter_int();
     s_append(scn, s_select(tree));

@@ -12,6 +12,8 @@ static T *present(T *p) {
 }
 
 void *checked_calloc(size_t count, size_t size) { return present(std::calloc(count, size)); }
+void *checked_malloc(size_t size) { return present(std::malloc(size)); }
+void *checked_realloc(void *block, size_t size) { return present(std::realloc(block, size)); }
 char *checked_strdup(const char *text) { return present(strdup(text)); }
 list_t *checked_list_create(int element_size) { return present(list_create(element_size)); }
 void *checked_list_append(list_t *list) { return present(list_append(list)); }

@@ -6,20 +6,19 @@
 #include <cstring>
 
 #include "support/cerror.h"
+#include "support/checked.h"
 
 static constexpr size_t block = 512;
 
 char *strcatdyn(char *string, const char *tail) {
   if (!string) {
-    string = static_cast<char *>(std::calloc(block, 1));
-    if (string == nullptr) post_error(101);
+    string = static_cast<char *>(checked_calloc(block, 1));
   }
   size_t len = std::strlen(string), add = std::strlen(tail);
   size_t capacity = (len / block + 1) * block;
   while (len + add + 1 > capacity) {
     capacity += block;
-    char *grown = static_cast<char *>(std::realloc(string, capacity));
-    if (grown == nullptr) post_error(101);
+    char *grown = static_cast<char *>(checked_realloc(string, capacity));
     string = grown;
   }
   std::memcpy(string + len, tail, add + 1);

@@ -8,6 +8,7 @@
 #include "frontend/symtbl.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/platform.h"
 #include "support/state.h"
 #include "target/kqproc.h"
@@ -64,8 +65,7 @@ void pragma_config_generate_info() {
     sym_enter_section(ROMDATA_SECTION, name.c_str(), 0, 0, 0, 1, static_cast<long>(byte.address));
     sym_t *sym = sym_config_symbol();
     VRC_ASSERT(sym != nullptr);
-    idata_t *item = static_cast<idata_t *>(std::calloc(1, sizeof(idata_t)));
-    if (item == nullptr) post_error(101);
+    idata_t *item = checked_new<idata_t>();
     item->type = VALUE_INITIALIZER;
     item->data.value = byte.value;
     sym->data.var.init = item;

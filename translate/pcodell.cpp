@@ -8,14 +8,14 @@
 #include "frontend/type.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/mode.h"
 
 // ---- Nodes ---------------------------------------------------------------------------------
 
 pcodell_t *pcodell_create(int opcode, pcodell_t *left, pcodell_t *right, long line,
                           const char *file) {
-  pcodell_t *p = static_cast<pcodell_t *>(std::calloc(1, sizeof(pcodell_t)));
-  if (p == nullptr) post_error(101);
+  pcodell_t *p = checked_new<pcodell_t>();
   p->opcode = opcode;
   p->left = left;
   p->right = right;
@@ -26,8 +26,7 @@ pcodell_t *pcodell_create(int opcode, pcodell_t *left, pcodell_t *right, long li
 
 pcodell_t *pcodell_copy(const pcodell_t *tree) {
   if (tree == nullptr) return nullptr;
-  pcodell_t *p = static_cast<pcodell_t *>(std::malloc(sizeof(pcodell_t)));
-  if (p == nullptr) post_error(101);
+  pcodell_t *p = static_cast<pcodell_t *>(checked_malloc(sizeof(pcodell_t)));
   *p = *tree;
   p->left = pcodell_copy(tree->left);
   p->right = pcodell_copy(tree->right);
@@ -45,8 +44,7 @@ void pcodellFreeTree(pcodell_t *tree) {
 // ---- Statements ----------------------------------------------------------------------------
 
 stmt_t *stmtCreate(pcodell_t *tree) {
-  stmt_t *s = static_cast<stmt_t *>(std::calloc(1, sizeof(stmt_t)));
-  if (s == nullptr) post_error(101);
+  stmt_t *s = checked_new<stmt_t>();
   s->tree = tree;
   return s;
 }

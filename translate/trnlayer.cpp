@@ -9,6 +9,7 @@
 #include "frontend/symtbl.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/mode.h"
 #include "support/state.h"
 #include "translate/genlayer.h"
@@ -58,18 +59,8 @@ struct interrupt_entry_t {
 };
 interrupt_entry_t *sInterruptTable = nullptr;
 
-template <typename T>
-T *s_zalloc() {
-  T *p = static_cast<T *>(std::calloc(1, sizeof(T)));
-  if (p == nullptr) post_error(101);
-  return p;
-}
-
 char *s_strdup(const std::string &s) {
-  char *copy = static_cast<char *>(std::malloc(s.size() + 1));
-  if (copy == nullptr) post_error(101);
-  std::memcpy(copy, s.c_str(), s.size() + 1);
-  return copy;
+  return checked_strdup(s.c_str());
 }
 
 type_t *s_basic(int base, bool is_signed, bool is_short, bool is_long) {
@@ -185,7 +176,7 @@ stmt_t *trnProcessInitializers(sym_t *sym, init_item_t *init) {
 }
 
 init_item_t *trnInitializerValue(pcodell_t *e) {
-  init_item_t *item = s_zalloc<init_item_t>();
+  init_item_t *item = checked_new<init_item_t>();
   item->kind = INIT_EXPRESSION;
   item->expr = e;
   item->line = e->line;
@@ -202,8 +193,8 @@ init_item_t *trnInitializerList(init_item_t *a, init_item_t *b, int brace) {
     list = a;
   }
   if (!brace) return list;
-  init_item_t *open = s_zalloc<init_item_t>();
-  init_item_t *close = s_zalloc<init_item_t>();
+  init_item_t *open = checked_new<init_item_t>();
+  init_item_t *close = checked_new<init_item_t>();
   open->kind = INIT_LIST_BEGIN;
   close->kind = INIT_LIST_END;
   if (list != nullptr) {
@@ -232,15 +223,14 @@ pcodell_t *trnStringLiteral(const char *bytes, long len, long line, const char *
     VRC_ASSERT(sym != nullptr);
     // The symbol keeps a copy: the syntax tree is freed before the object file is written.
     auto copy = [&]() {
-      auto *c = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(len) + 1));
-      if (c == nullptr) post_error(101);
+      auto *c = static_cast<unsigned char *>(checked_malloc(static_cast<size_t>(len) + 1));
       std::memcpy(c, bytes, static_cast<size_t>(len));
       c[len] = 0;
       return c;
     };
     sym->data.var.str = copy();
     sym->data.var.str_len = static_cast<int>(len);
-    string_entry_t *e = s_zalloc<string_entry_t>();
+    string_entry_t *e = checked_new<string_entry_t>();
     e->bytes = copy();
     e->len = len;
     e->sym = sym;
@@ -333,7 +323,7 @@ pcodell_t *trnPragma(const pragma_t *pragma, long line, const char *file) {
 // ---- Interrupt functions ---------------------------------------------------------------------
 
 void sMarkFunctionAsInterrupt(sym_t *function, const char *tmp, save_name_t *saves, int fast) {
-  interrupt_info_t *info = s_zalloc<interrupt_info_t>();
+  interrupt_info_t *info = checked_new<interrupt_info_t>();
   info->function = function;
   info->tmp_section = s_strdup(tmp != nullptr ? std::string(tmp)
                                               : std::string(function->name) + "_tmp");
@@ -348,7 +338,7 @@ void sMarkFunctionAsInterrupt(sym_t *function, const char *tmp, save_name_t *sav
                                      EXTERN);
       VRC_ASSERT(scn != nullptr && scn->name != nullptr);
       sym_declare_symbol(scn, 1, NO_LINENO, "");
-      item = s_zalloc<save_item_t>();
+      item = checked_new<save_item_t>();
       item->kind = SAVE_SECTION;
       item->sym = scn;
     } else {
@@ -357,7 +347,7 @@ void sMarkFunctionAsInterrupt(sym_t *function, const char *tmp, save_name_t *sav
         post_error(1210, s->name);
         continue;
       }
-      item = s_zalloc<save_item_t>();
+      item = checked_new<save_item_t>();
       item->kind = SAVE_VARIABLE;
       item->sym = v;
       item->size = v->type == VARIABLE ? ll_sizeof_type(v->data.var.type) : 0;
@@ -366,7 +356,7 @@ void sMarkFunctionAsInterrupt(sym_t *function, const char *tmp, save_name_t *sav
     if (info->save_list != nullptr) info->save_list->prev = item;
     info->save_list = item;
   }
-  interrupt_entry_t *e = s_zalloc<interrupt_entry_t>();
+  interrupt_entry_t *e = checked_new<interrupt_entry_t>();
   e->info = info;
   e->next = sInterruptTable;
   sInterruptTable = e;

@@ -14,6 +14,7 @@
 #include "frontend/type.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/mode.h"
 #include "support/state.h"
 #include "translate/ptrans.h"
@@ -36,23 +37,12 @@ std::vector<param_t *> s_params;
 // Types that symbols dropped when they were redeclared: trees made earlier may still hold them.
 std::vector<type_t *> s_retired_types;
 
-template <typename T>
-T *s_zalloc() {
-  T *p = static_cast<T *>(std::calloc(1, sizeof(T)));
-  if (p == nullptr) post_error(101);
-  return p;
-}
-
 char *s_strdup(const char *s) {
-  if (s == nullptr) return nullptr;
-  char *copy = static_cast<char *>(std::malloc(std::strlen(s) + 1));
-  if (copy == nullptr) post_error(101);
-  std::strcpy(copy, s);
-  return copy;
+  return s != nullptr ? checked_strdup(s) : nullptr;
 }
 
 tag_type_t *s_new_definition(int kind) {
-  tag_type_t *d = s_zalloc<tag_type_t>();
+  tag_type_t *d = checked_new<tag_type_t>();
   d->type = kind;
   s_definitions.push_back(d);
   return d;
@@ -173,7 +163,7 @@ void s_resolve_parameters(type_t *function, param_record_t *records, long line, 
       function->is_ellipsis = 1;
       break;
     }
-    param_t *p = s_zalloc<param_t>();
+    param_t *p = checked_new<param_t>();
     s_params.push_back(p);
     if (last == nullptr)
       function->data.func.params = p;
@@ -593,7 +583,7 @@ member_t *sDefineSUMember(int is_union, const char *name, typehl_t *declared, pc
     t->is_const = 0;
   }
 
-  member_t *m = s_zalloc<member_t>();
+  member_t *m = checked_new<member_t>();
   m->name = s_strdup(name);
   m->type = t;
   bool ordinary = true;
@@ -764,7 +754,7 @@ tag_type_t *sDefineEnum(enumerator_t *enumerators) {
       sym_declare_symbol(sym, 0, NO_LINENO, "");
       sym->data.var.enum_value = value;
     }
-    enum_member_t *em = s_zalloc<enum_member_t>();
+    enum_member_t *em = checked_new<enum_member_t>();
     em->sym = sym;
     *tail = em;
     tail = &em->next;

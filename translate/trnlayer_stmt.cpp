@@ -13,6 +13,7 @@
 #include "frontend/type.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/mode.h"
 #include "translate/trnlayer.h"
 #include "translate/trnlayer_decl.h"
@@ -69,9 +70,7 @@ constexpr int MAX_FRAME_SIZE = 96;
 // ---- Small helpers -------------------------------------------------------------------------------
 
 static void *s_alloc(size_t size) {
-  void *p = std::calloc(1, size);
-  if (p == nullptr) post_error(101);
-  return p;
+  return checked_calloc(1, size);
 }
 
 void s_push_sym(sym_list_t **list, sym_t *sym) {

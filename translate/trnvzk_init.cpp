@@ -10,6 +10,7 @@
 #include "frontend/type.h"
 #include "support/assert.h"
 #include "support/cerror.h"
+#include "support/checked.h"
 #include "support/float.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
@@ -35,8 +36,7 @@ struct idata_list_t {
 };
 
 idata_t *s_new_item(int type) {
-  idata_t *item = static_cast<idata_t *>(std::calloc(1, sizeof(idata_t)));
-  if (item == nullptr) post_error(101);
+  idata_t *item = checked_new<idata_t>();
   item->type = type;
   return item;
 }
