@@ -593,9 +593,7 @@ int main(int argc, char **argv) {
   auto give_up = [&]() {
     // A stale output would pass for this run's result.
     // Only a regular file: a device, FIFO or link of that name is the user's.
-    std::error_code ec;
-    if (!opt.output.empty() && fs::is_regular_file(fs::symlink_status(opt.output, ec)))
-      fs::remove(opt.output, ec);
+    if (!opt.output.empty()) platform_remove_file(opt.output);
     return 1;
   };
 

@@ -45,8 +45,7 @@ int opcode_of(const op_row_t (&table)[N], int token) {
 char *made_up_tag_name() {
   char buffer[32];
   sym_get_fake_tag_name(buffer, sizeof buffer);
-  char *name = checked_strdup(buffer);
-  return name;
+  return checked_strdup(buffer);
 }
 
 // The declarator's own nodes, then a copy of the specifiers; takes over `type`.

@@ -10,8 +10,7 @@
 #include "translate/trnlayer.h"
 
 type_t *type_create() {
-  type_t *type = checked_new<type_t>();
-  return type;
+  return checked_new<type_t>();
 }
 
 type_t *type_copy(const type_t *type) {

@@ -33,8 +33,7 @@ void s_grow(bitset_t *set, unsigned words) {
   if (set->count >= words) return;
   if (set->capacity < words) {
     const unsigned capacity = std::max(words, 2 * set->capacity);
-    auto *bits = static_cast<uint32_t *>(checked_realloc(set->bits, capacity * sizeof(uint32_t)));
-    set->bits = bits;
+    set->bits = static_cast<uint32_t *>(checked_realloc(set->bits, capacity * sizeof(uint32_t)));
     set->capacity = capacity;
   }
   for (unsigned w = set->count; w < words; ++w) set->bits[w] = 0;
@@ -51,8 +50,7 @@ void s_make_empty(bitset_t *set) {
 }  // namespace
 
 bitset_t *alloc_bitset() {
-  auto *set = checked_new<bitset_t>();
-  return set;
+  return checked_new<bitset_t>();
 }
 
 void free_bitset(bitset_t *set) {
@@ -481,8 +479,7 @@ int s_symbol_loc(const defuse_map_t *map, const sym_t *sym, int offset) {
 void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
   if (map->count == map->capacity) {
     map->capacity = std::max(128u, 2 * map->capacity);
-    auto *grown = static_cast<defuse_ref_t **>(checked_realloc(map->ref, map->capacity * sizeof(defuse_ref_t *)));
-    map->ref = grown;
+    map->ref = static_cast<defuse_ref_t **>(checked_realloc(map->ref, map->capacity * sizeof(defuse_ref_t *)));
   }
   const unsigned number = map->count++;
   map->ref[number] = ref;
