@@ -4,10 +4,17 @@
 
 #include <new>
 
-int main(int argc, char **argv) {
-  platform_tune_heap();
+namespace {
+
+struct arguments {
+  int argc;
+  char **argv;
+};
+
+int compile(void *p) {
+  const arguments *a = static_cast<const arguments *>(p);
   try {
-    return compiler_main(argc, argv);
+    return compiler_main(a->argc, a->argv);
   } catch (const std::bad_alloc &) {
     // Memory ran out before the preprocessed file existed (options, file names, the
     // preprocessor's start): nothing to clean up.
@@ -16,4 +23,12 @@ int main(int argc, char **argv) {
     // The same, noticed where 101 is posted instead of thrown.
   }
   return get_error_count() != 0 ? get_error_count() : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  platform_tune_heap();
+  arguments a{argc, argv};
+  return platform_run_with_large_stack(compile, &a);
 }

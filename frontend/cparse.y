@@ -10,9 +10,9 @@
 #include "support/cerror.h"
 #include "support/state.h"
 
-// The value stack starts at 200 entries and doubles up to 4096.
+// The value stack starts at 200 entries and doubles as deep input needs, up to 16M entries.
 #define YYINITSTACKSIZE 200
-#define YYMAXDEPTH 4096
+#define YYMAXDEPTH (1 << 24)
 #define YYERROR_DECL() yyerror(const char *text, ...)
 // The generated function; yyparse (cparse.cpp) folds its results into 0 and 1.
 #define yyparse parse_translation_unit

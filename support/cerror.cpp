@@ -146,6 +146,10 @@ void post_out_of_memory() {
   }
 }
 
+void check_nesting_depth() {
+  if (platform_stack_low()) post_error(105);
+}
+
 void retrieve_message(int n, char *buffer, int size) {
   if (size <= 0) return;
   const message_t *m = find_message(n);

@@ -21,6 +21,9 @@ void retrieve_message(int n, char *buffer, int size);
 // Fatal 101 once per run, for an allocation that failed where no diagnostic could be posted
 // (std::bad_alloc caught by the driver); never throws, never allocates.
 void post_out_of_memory();
+// Ends the compile with fatal 105 at the current line when the stack is nearly used up; each
+// level of a recursion that follows the input's shape calls it.
+void check_nesting_depth();
 void yyerror(const char *text, ...);
 void yywarning(const char *text, ...);
 void yymessage(const char *text, ...);

@@ -1,5 +1,6 @@
 #include "support/platform.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -11,6 +12,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -220,6 +222,58 @@ std::string pathdir(const std::string &path) {
 const char *pathfile(const char *path) {
   const char *sep = last_separator(path);
   return sep ? sep + 1 : path;
+}
+
+namespace {
+
+// The deep walk's thread: its stack's lowest address a walk may reach, 0 elsewhere.
+thread_local uintptr_t stack_floor = 0;
+
+struct stack_run {
+  int (*fn)(void *);
+  void *arg;
+  size_t size;
+  int result;
+};
+
+void *run_on_thread(void *p) {
+  stack_run *run = static_cast<stack_run *>(p);
+  // Room below the floor for the deepest level's own frames and for the diagnostic that ends
+  // the walk; the sanitizers' frames are several times larger.
+  constexpr size_t margin = size_t(8) << 20;
+  stack_floor = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - (run->size - margin);
+  run->result = run->fn(run->arg);
+  return nullptr;
+}
+
+}  // namespace
+
+int platform_run_with_large_stack(int (*fn)(void *), void *arg) {
+  stack_run run{fn, arg, size_t(512) << 20, 0};
+  // Under a tight address-space limit a quarter of it.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    run.size = std::min<size_t>(run.size, limit.rlim_cur / 4);
+#if defined(__GLIBC__)
+  // The compile allocates on the heap platform_tune_heap prepared, not in an arena of the thread's.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = run.size > (size_t(16) << 20) && pthread_attr_init(&attr) == 0;
+  if (started) {
+    started = pthread_attr_setstacksize(&attr, run.size) == 0 &&
+              pthread_create(&thread, &attr, run_on_thread, &run) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) return fn(arg);
+  pthread_join(thread, nullptr);
+  return run.result;
+}
+
+bool platform_stack_low() {
+  char here;
+  return reinterpret_cast<uintptr_t>(&here) < stack_floor;
 }
 
 void platform_keep_heap() {

@@ -22,6 +22,14 @@ void platform_keep_heap();
 // grown ahead for huge pages; 0 where the heap is not the C library's.
 size_t platform_tune_heap();
 
+// Runs fn(arg) on a thread of its own whose stack has room for deeply nested input, which the
+// compile walks by recursion (only the pages touched cost memory), and returns its result. Runs
+// it on the calling thread where no such thread can be made.
+int platform_run_with_large_stack(int (*fn)(void *), void *arg);
+// Whether the stack has less left than a deep walk's next levels may need; always false outside
+// platform_run_with_large_stack.
+bool platform_stack_low();
+
 // Directory of the running executable, with a trailing '/'; empty when unknown.
 std::string platform_self_dir();
 

@@ -1,6 +1,7 @@
 #include "translate/ptrans.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "frontend/pcodehl.h"
 #include "frontend/symtbl.h"
@@ -73,14 +74,20 @@ stmt_t *trnTranslateAST(pcodehl_t *tree) {
   return sPcodeLL;
 }
 
-// Left subtrees recursively, the right spine iteratively: statement and definition lists are
-// left-nested, argument chains and else-parts right-nested.
+// Prefix order with the right subtrees waiting on a stack of their own: statement and
+// definition lists are left-nested, argument chains and else-parts right-nested, and either
+// may be as long as the input.
 void trnFlattenAST(pcodehl_t *p) {
-  while (p != nullptr) {
-    if (s_last_flat != nullptr) s_last_flat->flat_next = p;
-    s_last_flat = p;
-    trnFlattenAST(p->left);
-    p = p->right;
+  std::vector<pcodehl_t *> rights;
+  for (;;) {
+    for (; p != nullptr; p = p->left) {
+      if (s_last_flat != nullptr) s_last_flat->flat_next = p;
+      s_last_flat = p;
+      if (p->right != nullptr) rights.push_back(p->right);
+    }
+    if (rights.empty()) return;
+    p = rights.back();
+    rights.pop_back();
   }
 }
 

@@ -25,9 +25,10 @@
 #define YYSTYPE zz_value_t
 #define YYSTYPE_IS_DECLARED 1
 
-// The stacks start at 200 entries and double up to 131072.
+// The stacks start at 200 entries and double as deep input needs, up to 16M entries: a list
+// of n items comes in prefix order as n list nodes before its first item.
 #define YYINITSTACKSIZE 200
-#define YYMAXDEPTH 131072
+#define YYMAXDEPTH (1 << 24)
 
 // The generated function; zzparse (ptrans.cpp) folds its results into 0 and 1.
 #undef yyparse

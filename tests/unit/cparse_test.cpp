@@ -187,14 +187,15 @@ TEST(Grammar, SyntaxErrorsStopAtTheFirst) {
   }
 }
 
-TEST(Grammar, StackGrowsTo4096Entries) {
+TEST(Grammar, StackGrowsWithTheInput) {
   auto nested = [](int depth) {
     return "int x = " + std::string(depth, '(') + "1" + std::string(depth, ')') + ";";
   };
-  EXPECT_EQ(parse_text(nested(2000)).status, 0);
-  parse_result r = parse_text(nested(5000));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.messages.find("yacc stack overflow"), std::string::npos);
+  for (int depth : {2000, 5000, 40000}) {
+    parse_result r = parse_text(nested(depth));
+    EXPECT_EQ(r.status, 0) << depth;
+    EXPECT_EQ(r.messages, "") << depth;
+  }
 }
 
 TEST(Grammar, LinesOfStatements) {
