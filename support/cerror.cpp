@@ -54,9 +54,17 @@ void cerror_reset() {
 
 int error_init(const char *path) {
   efilename = path;
+  // Named before it is made: a signal may come as soon as it exists.
+  platform_remove_on_signal(path);
   ferrptr = std::fopen(path, "a");
-  if (ferrptr) platform_remove_on_signal(path);
-  return ferrptr ? 0 : 1;
+  if (!ferrptr) {
+    platform_remove_on_signal(nullptr);
+    return 1;
+  }
+  // Each diagnostic reaches the file whole when it is posted: a run that a signal ends keeps
+  // what it said.
+  std::setvbuf(ferrptr, nullptr, _IOLBF, BUFSIZ);
+  return 0;
 }
 
 void error_uninit() {

@@ -123,42 +123,66 @@ bool hidden_intermediate_in(const scratch_dir &dir) {
   return false;
 }
 
+// Runs prog on t.c in dir and sends sig once the compile proper runs and ready(dir) holds: the
+// hidden preprocessed file and the error file both stand then. Returns the wait status, or -1
+// when the run ended before.
+int interrupted(const char *prog, const scratch_dir &dir, int sig,
+                bool (*ready)(const scratch_dir &)) {
+  const std::string path = program(prog), out = dir.file("out.txt"), file = dir.file("t.c");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<char *> argv{const_cast<char *>(path.c_str()), const_cast<char *>(file.c_str()), nullptr};
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  std::filesystem::current_path(cwd);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return -1;
+    if (dir.exists("t.err") && hidden_intermediate_in(dir) && ready(dir)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(pid, sig);
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+bool at_once(const scratch_dir &) { return true; }
+
 class SignalEnd : public ::testing::TestWithParam<int> {};
 
-// The signal comes once the compile proper runs: the hidden preprocessed file and the error file
-// both stand then. Whatever the signal, both go, and the run dies by it.
+// Whatever the signal, the hidden file and the empty error file go, and the run dies by it.
 TEST_P(SignalEnd, LeavesNothingAndDiesByTheSignal) {
   const int sig = GetParam();
   const std::string source = long_compile();
   for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
     scratch_dir dir;
     dir.write("t.c", source);
-    const std::string path = program(prog), out = dir.file("out.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_APPEND, 0644);
-    const std::string file = dir.file("t.c");
-    std::vector<char *> argv{const_cast<char *>(path.c_str()), const_cast<char *>(file.c_str()), nullptr};
-    const std::string cwd = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir.path);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-    std::filesystem::current_path(cwd);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(started, 0) << prog;
-    bool running = false;
-    int status = 0;
-    for (int i = 0; i < 60000 && !running; ++i) {
-      if (waitpid(pid, &status, WNOHANG) == pid) break;
-      running = dir.exists("t.err") && hidden_intermediate_in(dir);
-      if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(running) << prog << " ended or never began the compile";
-    kill(pid, sig);
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << prog << " status " << status;
+    const int status = interrupted(prog, dir, sig, at_once);
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig)
+        << prog << " status " << status;
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"out.txt", "t.c"})) << prog;
+  }
+}
+
+// An error file that holds a warning is kept, whole, as at a normal end.
+TEST(SignalEndKeeps, ErrorFileWithAWarning) {
+  const std::string source = "void g(void) { return 1; }\n" + long_compile();
+  for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
+    scratch_dir dir;
+    dir.write("t.c", source);
+    const int status = interrupted(prog, dir, SIGTERM,
+                                   [](const scratch_dir &d) { return !d.read("t.err").empty(); });
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+        << prog << " status " << status;
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"out.txt", "t.c", "t.err"})) << prog;
+    EXPECT_EQ(dir.read("t.err"), "Warning[2052] " + dir.file("t.c") + " 1 : unexpected return value\n")
+        << prog;
   }
 }
 
