@@ -726,7 +726,7 @@ void s_variable(const sym_t *sym, const idata_t *init) {
       home = cCurrentUdataSection;
     VRC_ASSERT(home != nullptr);
   }
-  const uint16_t size = static_cast<uint16_t>(ll_sizeof_type(type));
+  const uint32_t size = static_cast<uint32_t>(ll_sizeof_type(type));
   // A static parameter's alias names the same bytes: written just before it, taking no room.
   if (const sym_t *alias = sym->data.var.alias) {
     VRC_ASSERT(home != nullptr && !s_lookup_var_func_label(alias, nullptr));
@@ -766,7 +766,7 @@ void s_variable(const sym_t *sym, const idata_t *init) {
       s_add_raw(home, 0);
     }
   } else if (in_rom) {
-    for (uint16_t i = 0; i < size; ++i) s_add_raw(home, 0);
+    for (uint32_t i = 0; i < size; ++i) s_add_raw(home, 0);
   }
   home->position += size;
 }

@@ -30,7 +30,19 @@ int message_level(long n) {
   return 3;
 }
 
+// Whether the error file holds something worth keeping once the run ends, however it ends.
+static bool error_file_kept() {
+  return error_count != 0 || (warning_count != 0 && error_level > 1) ||
+         (message_count != 0 && error_level > 2);
+}
+
+// After each count: a signal that ends the run removes an error file that nothing is kept in.
+static void counted() {
+  if (error_file_kept()) platform_remove_on_signal(nullptr);
+}
+
 void cerror_reset() {
+  platform_remove_on_signal(nullptr);
   if (ferrptr) std::fclose(ferrptr);
   ferrptr = nullptr;
   efilename.clear();
@@ -42,18 +54,26 @@ void cerror_reset() {
 
 int error_init(const char *path) {
   efilename = path;
+  // Named before it is made: a signal may come as soon as it exists.
+  platform_remove_on_signal(path);
   ferrptr = std::fopen(path, "a");
-  return ferrptr ? 0 : 1;
+  if (!ferrptr) {
+    platform_remove_on_signal(nullptr);
+    return 1;
+  }
+  // Each diagnostic reaches the file whole when it is posted: a run that a signal ends keeps
+  // what it said.
+  std::setvbuf(ferrptr, nullptr, _IOLBF, BUFSIZ);
+  return 0;
 }
 
 void error_uninit() {
+  platform_remove_on_signal(nullptr);
   if (ferrptr) std::fclose(ferrptr);
   ferrptr = nullptr;
   hash_free(suppressed_messages_table, nullptr);
   suppressed_messages_table = nullptr;
-  bool keep = error_count != 0 || (warning_count != 0 && error_level > 1) ||
-              (message_count != 0 && error_level > 2);
-  if (!keep && !efilename.empty()) platform_remove_file(efilename);
+  if (!error_file_kept() && !efilename.empty()) platform_remove_file(efilename);
 }
 
 int get_error_count() { return error_count; }
@@ -120,6 +140,7 @@ void vpost_error(int n, va_list args) {
     warning_count++;
   else if (n < 4000)
     message_count++;
+  counted();
 
   if (level <= error_level) {
     va_list again;
@@ -162,6 +183,7 @@ static void free_text(int level, int *counter, const std::string &shown_path, co
                       va_list args) {
   std::string path = platform_absolute_path(yyfilename);
   (*counter)++;
+  counted();
   if (ferrptr) std::fflush(ferrptr);
   va_list again;
   va_copy(again, args);
@@ -192,6 +214,7 @@ void yyerror(const char *text, ...) {
     free_text(1, &error_count, platform_absolute_path(yyfilename), text, args);
   else
     error_count++;
+  counted();
   va_end(args);
 }
 

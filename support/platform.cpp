@@ -163,39 +163,66 @@ namespace {
 
 // Plain storage: read by a signal handler, and set where memory may have run out.
 char pending_removal[PATH_MAX];
+char removal_on_signal[PATH_MAX];
 
-void remove_pending() {
-  if (pending_removal[0] != '\0' && platform_is_plain_file(pending_removal)) unlink(pending_removal);
-  pending_removal[0] = '\0';
+void remove_plain(char *path) {
+  if (path[0] != '\0' && platform_is_plain_file(path)) unlink(path);
+  path[0] = '\0';
 }
 
+void remove_pending() { remove_plain(pending_removal); }
+
+// Allocates nothing, and runs on a stack of its own: a crash may come from an overflowing stack
+// or a corrupted heap. Then the same signal ends the program as it would have without us.
 void remove_pending_and_die(int sig) {
-  remove_pending();
+  remove_plain(pending_removal);
+  remove_plain(removal_on_signal);
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
-}  // namespace
+void set_path(char *slot, const char *path) {
+  if (path == nullptr || std::strlen(path) >= PATH_MAX)
+    slot[0] = '\0';
+  else
+    std::strcpy(slot, path);
+}
 
-void platform_remove_at_exit(const char *path) {
+void install_signal_handlers() {
   static bool installed = false;
-  if (path == nullptr || std::strlen(path) >= sizeof pending_removal) {
-    pending_removal[0] = '\0';
-    return;
-  }
-  std::strcpy(pending_removal, path);
   if (installed) return;
   installed = true;
-  std::atexit(remove_pending);
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGABRT}) {
+  static char alternate_stack[1 << 16];
+  stack_t stack {};
+  stack.ss_sp = alternate_stack;
+  stack.ss_size = sizeof alternate_stack;
+  sigaltstack(&stack, nullptr);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
     struct sigaction action {};
     action.sa_handler = remove_pending_and_die;
+    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     struct sigaction old {};
     // A signal the caller chose to ignore stays ignored.
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     sigaction(sig, &action, nullptr);
   }
+}
+
+}  // namespace
+
+void platform_remove_at_exit(const char *path) {
+  static bool registered = false;
+  set_path(pending_removal, path);
+  if (path == nullptr || registered) return;
+  registered = true;
+  std::atexit(remove_pending);
+  install_signal_handlers();
+}
+
+void platform_remove_on_signal(const char *path) {
+  set_path(removal_on_signal, path);
+  if (path != nullptr) install_signal_handlers();
 }
 
 static const char *last_separator(const char *path) {

@@ -52,9 +52,12 @@ bool platform_same_file(const std::string &a, const std::string &b);
 // Creates a new empty regular file named prefix, six characters and suffix, exclusively: never
 // an existing name, nor through a link. Returns its name, or empty (errno set).
 std::string platform_create_unique_file(const std::string &prefix, const std::string &suffix);
-// Removes path when the program ends, by returning, exit() or a signal that ends it; one path
-// at a time (copied), nullptr forgets it.
+// Removes path when the program ends, by returning, exit() or a signal that ends it (a crash
+// among them); one path at a time (copied), nullptr forgets it.
 void platform_remove_at_exit(const char *path);
+// Removes path when a signal ends the program (a crash among them), for a file whose normal end
+// decides for itself; one path at a time (copied), nullptr forgets it.
+void platform_remove_on_signal(const char *path);
 
 // Directory part of path with a trailing separator; "./" when path has none.
 size_t pathdir(char *dst, const char *path, size_t size);

@@ -12,6 +12,7 @@
 #include "support/checked.h"
 #include "support/mode.h"
 #include "support/state.h"
+#include "target/kqproc.h"
 #include "translate/genlayer.h"
 #include "translate/ptrans.h"
 #include "translate/pcodell.h"
@@ -120,6 +121,20 @@ void trnInitialize() {
 
 // ---- Declared objects and their initializers ------------------------------------------------
 
+// The object file gives a data-memory object's size in 16 bits, and a program-memory object must
+// fit the device's program memory: a larger object would be written with a wrapped size,
+// overlapping its neighbours, or would never link. Locals have the frame's own limit.
+static void s_check_object_size(const sym_t *sym) {
+  const auto &var = sym->data.var;
+  if (var.is_enum_const || var.sclass == AUTO || var.type == nullptr || is_type_function(var.type))
+    return;
+  const bool rom = var.type->location == ROM_LOC;
+  if (ll_sizeof_type(var.type) <= (rom ? getMaxROMAddr(GetProcessor()) + 1L : 0xFFFFL)) return;
+  const std::string text = "size of '" + std::string(sym->name) + "' is too large for " +
+                           (rom ? "program" : "data") + " memory";
+  post_error(1000, text.c_str());
+}
+
 stmt_t *trnProcessInitializers(sym_t *sym, init_item_t *init) {
   auto &var = sym->data.var;
   if (sym_get_nesting_level() == 0) {
@@ -136,6 +151,7 @@ stmt_t *trnProcessInitializers(sym_t *sym, init_item_t *init) {
   }
 
   stmt_t *result = ll_process_initializers(sym, init);
+  s_check_object_size(sym);
 
   if (!var.is_enum_const && var.type != nullptr && var.type->location == RAM_LOC) {
     bool placed = false;

@@ -348,7 +348,10 @@ type_t *trnResolveType(typehl_t *declared, long line, const char *file) {
             post_error(1219);
             array->data.array.count = 1;
           } else {
-            int64_t count = s_const_value(c->data.expr.cnst);
+            // A number as written is never negative: 2147483648 is that many elements, though
+            // the constant's code reads it signed.
+            int64_t count = size->opcode == H_CNST ? get_unsigned_constant_value(c->data.expr.cnst)
+                                                   : s_const_value(c->data.expr.cnst);
             if (count < 1) {
               post_error(1516);
               count = 1;
@@ -653,7 +656,7 @@ tag_type_t *sDefineStruct(typehl_t *members, long line, const char *file) {
     if (m->is_bitfield) {
       bit_pos = m->bitfield_pos + m->bitfield_width;
     } else {
-      offset += ll_sizeof_type(m->type);
+      offset = ll_size_sum(offset, ll_sizeof_type(m->type));
       bit_pos = 0;
     }
   }

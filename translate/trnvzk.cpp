@@ -1,5 +1,6 @@
 #include "translate/trnvzk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -67,8 +68,9 @@ long ll_sizeof_type(const type_t *type) {
       return type->next->range == NEAR_RANGE ? 2 : 3;
     case ARRAY_TYPE: {
       VRC_ASSERT(type->next != NULL);
-      long count = type->data.array.count != 0 ? type->data.array.count : 1;
-      return ll_sizeof_type(type->next) * count;
+      const long count = type->data.array.count != 0 ? type->data.array.count : 1;
+      const long element = ll_sizeof_type(type->next);
+      return element > LL_SIZE_CAP / count ? LL_SIZE_CAP : element * count;
     }
     case SUE_TYPE:
       VRC_ASSERT(type->data.sue.tag != NULL);
@@ -83,6 +85,8 @@ long ll_sizeof_type(const type_t *type) {
   }
   VRC_ASSERT(0);
 }
+
+long ll_size_sum(long a, long b) { return std::min(a + b, LL_SIZE_CAP); }
 
 int ll_get_frame_pointer_size() { return stack_multi_bank_flag ? 2 : 1; }
 

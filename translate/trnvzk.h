@@ -21,6 +21,10 @@ struct switch_t;
 // pointers 2 (data memory, near program memory) or 3 (far program memory); an array without a
 // count counts one element; structs and unions as their definition records (no padding).
 long ll_sizeof_type(const type_t *t);
+// Sizes stop growing here, far above any memory: a type too large for every object keeps a size
+// the checks can refuse instead of one that wrapped round to something small.
+constexpr long LL_SIZE_CAP = 1L << 48;
+long ll_size_sum(long a, long b);
 // Bytes of the saved frame pointer: 2 with the large-stack option, else 1.
 int ll_get_frame_pointer_size();
 // Untyped constant node of the width of `code`.
