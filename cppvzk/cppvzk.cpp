@@ -465,7 +465,7 @@ struct reporter {
     std::string file_where = d.path + " " + std::to_string(d.line) + " : ";
     if (d.kind == severity::error) {
       failed = true;
-      // Numbered diagnostics here are below 1200, which can never be suppressed.
+      // Errors can never be suppressed.
       if (d.text.compare(0, 6, "#error") == 0) {
         // The directive's own message, as the compiler's message 1099 shows it.
         std::string message = d.text.substr(6);

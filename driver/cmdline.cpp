@@ -323,7 +323,8 @@ int cmd_parse_args() {
         long n = 0;
         if (!parse_long(take_argument().c_str(), &n)) {
           print_option_error(poptStrerror(POPT_ERROR_BADNUMBER));
-        } else if (n < 1200) {
+        } else if (message_level(n) <= 1) {
+          // A hidden error would go uncounted, and the object would be written all the same.
           print_option_error("error messages cannot be suppressed\n");
         } else {
           char piece[48];

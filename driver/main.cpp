@@ -341,6 +341,8 @@ int compiler_main(int argc, char **argv) {
   DefaultIncludePath = std::getenv("VRC_INCLUDE");
   if (!include_paths_fit()) return 1;
   if (!preprocess_only && !make_intermediate_file()) return 1;
+  // The preprocessor and the compiler append to the error file: an earlier run's lines go first.
+  platform_empty_file(efile);
   if (run_preprocessor(argv[0]) != 0) return 1;
   if (preprocess_only) return 0;
 

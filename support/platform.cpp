@@ -1,5 +1,6 @@
 #include "support/platform.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -86,6 +87,28 @@ bool platform_is_plain_file(const char *path) {
 // it would not even remove what it names), and so are a directory, device or FIFO.
 void platform_remove_file(const std::string &path) {
   if (platform_is_plain_file(path.c_str())) unlink(path.c_str());
+}
+
+// Whether the open file is the one standard output or standard error writes to.
+static bool is_standard_stream(const struct stat &st) {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat out;
+    if (fstat(fd, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) return true;
+  }
+  return false;
+}
+
+bool platform_empty_file(const std::string &path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Checked again on the open file: the name may have changed in between, and opening a FIFO
+  // must not wait for a reader.
+  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool emptied = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !is_standard_stream(st) &&
+                       ftruncate(fd, 0) == 0;
+  close(fd);
+  return emptied;
 }
 
 bool platform_is_special_file(const std::string &path) {
@@ -225,15 +248,13 @@ void platform_remove_on_signal(const char *path) {
   if (path != nullptr) install_signal_handlers();
 }
 
-static const char *last_separator(const char *path) {
-  const char *s = std::strrchr(path, '/');
-  return s ? s : std::strrchr(path, '\\');
-}
+// Only '/' separates folders: a backslash is an ordinary character of a name.
+static const char *last_separator(const char *path) { return std::strrchr(path, '/'); }
 
 size_t pathdir(char *dst, const char *path, size_t size) {
   const char *sep = last_separator(path);
   std::string dir = sep ? std::string(path, static_cast<size_t>(sep - path)) : std::string(".");
-  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
+  if (dir.empty() || dir.back() != '/') dir += '/';
   // The separator and the terminating NUL must fit, whichever branch built the part.
   if (dir.size() + 1 > size) return dir.size() + 1;
   std::memcpy(dst, dir.c_str(), dir.size() + 1);

@@ -42,6 +42,10 @@ bool platform_is_plain_file(const char *path);
 // Removes path only when the name itself is a regular file: a link, device, FIFO or directory
 // of that name is written through or left alone, never removed.
 void platform_remove_file(const std::string &path);
+// Empties the regular file path names, itself or through a link; a device, FIFO, directory,
+// missing file or the file standard output or standard error goes to (a log the caller appends
+// to, named as /dev/stdout) is left as it is. Whether it was emptied.
+bool platform_empty_file(const std::string &path);
 // Whether path exists and is something other than a regular file.
 bool platform_is_special_file(const std::string &path);
 // Whether two paths name one file: the same device and inode where both exist; where neither

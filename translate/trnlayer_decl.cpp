@@ -585,6 +585,7 @@ member_t *sDefineSUMember(int is_union, const char *name, typehl_t *declared, pc
     t = type_reference(t);
     t->is_const = 0;
   }
+  if (!vrc_extended_mode) s_refuse_static_params_of_pointer(t, name != nullptr ? name : "");
 
   member_t *m = checked_new<member_t>();
   m->name = s_strdup(name);
@@ -864,13 +865,31 @@ int s_check_redeclaration(const char *name, sym_t *previous, int linkage) {
   return 1;
 }
 
+// Compatible types may still give one array two sizes, at any level of pointers and arrays.
+static bool s_array_sizes_differ(const type_t *a, const type_t *b) {
+  for (; a != nullptr && b != nullptr && (is_type_pointer(a) || is_type_array(a)); a = a->next, b = b->next)
+    if (is_type_array(a) && is_type_array(b) && a->data.array.count != 0 &&
+        b->data.array.count != 0 && a->data.array.count != b->data.array.count)
+      return true;
+  return false;
+}
+
 int s_process_redeclaration(sym_t *previous, type_t *type) {
   type_t *old = previous->data.var.type;
   int differ = !are_types_compatible(old, type, 1);
-  if (differ) post_error(1109, previous->name);
+  if (differ) {
+    post_error(1109, previous->name);
+  } else if (s_array_sizes_differ(old, type)) {
+    // The later size would be taken silently, and what lies beside the object overwritten.
+    post_error(1505, previous->name);
+    differ = 1;
+  }
   if (old != nullptr && type != nullptr) {
     if (old->type == ARRAY_TYPE && old->data.array.count == 0 && type->type == ARRAY_TYPE)
       old->data.array.count = type->data.array.count;
+    // The symbol takes the later type: one without a size keeps the size given before.
+    if (type->type == ARRAY_TYPE && type->data.array.count == 0 && old->type == ARRAY_TYPE)
+      type->data.array.count = old->data.array.count;
     if (old->type == FUNCTION_TYPE && !old->is_prototyped && type->type == FUNCTION_TYPE) {
       old->is_prototyped = 1;
       old->data.func.params = type->data.func.params;
@@ -942,6 +961,20 @@ sym_t *s_declare_param_alias(sym_t *function, type_t *type, int sclass, int numb
   alias->data.var.is_alias = 1;
   sym_declare_symbol(alias, 1, line, file);
   return alias;
+}
+
+int s_refuse_static_params_of_pointer(type_t *t, const char *name) {
+  while (t != nullptr && (is_type_pointer(t) || is_type_array(t))) t = t->next;
+  if (!is_type_function(t)) return 0;
+  int refused = 0;
+  for (param_t *p = t->data.func.params; p != nullptr; p = p->next) {
+    if (p->sclass == AUTO) continue;
+    VRC_ASSERT(p->sclass == STATIC || p->sclass == OVERLAY);
+    post_error(1175, name);
+    p->sclass = AUTO;
+    refused = 1;
+  }
+  return refused;
 }
 
 int s_process_parameter(sym_t *sym, int prototype, long line, const char *file) {

@@ -54,7 +54,7 @@ int s_process_sclass(const char *name, int sclass, type_t *type, int F, int P, i
 int s_determine_linkage(sym_t *previous, int sclass, type_t *type, int F);
 // 1 when the declaration must be refused.
 int s_check_redeclaration(const char *name, sym_t *previous, int linkage);
-// 1 when the types differ (1109 posted).
+// 1 when the types differ (1109 posted) or give an array two sizes (1505 posted).
 int s_process_redeclaration(sym_t *previous, type_t *type);
 // 1 when the declaration must be refused.
 int s_process_declaration(sym_t *sym, type_t *type, int P, int F);
@@ -64,6 +64,11 @@ int s_process_parameter(sym_t *sym, int prototype, long line, const char *file);
 // level on first use: the caller stores the argument there.
 sym_t *s_declare_param_alias(sym_t *function, type_t *type, int sclass, int number, long line,
                              const char *file);
+
+// A pointer reached through pointers and arrays of t (a function pointer variable, member or
+// table) has no known callee to store a static or overlay argument in: 1175 with name for each
+// such parameter, which becomes auto. 1 when any was found.
+int s_refuse_static_params_of_pointer(type_t *t, const char *name);
 
 // Static activation records: stored only (the non-extended program uses them).
 void trnSetStaticActivationRecords(int flag);

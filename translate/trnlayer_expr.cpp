@@ -1033,19 +1033,29 @@ static const type_t *s_called_function_type(const type_t *t) {
   return s_is_pointer(t) && is_type_function(t->next) ? t->next : nullptr;
 }
 
-// The function a call names, or NULL for a call through a pointer.
-static sym_t *s_called_symbol(const pcodell_t *f) {
+static sym_t *s_ident_symbol(const pcodell_t *f) {
   switch (f->opcode) {
     case I_IDROM16:
     case I_IDROM24:
     case I_IDRAM8:
     case I_IDRAM16:
-    case I_IDSTK: {
-      sym_t *sym = f->data.expr.var.sym;
-      return sym != nullptr && is_type_function(sym->data.var.type) ? sym : nullptr;
-    }
+    case I_IDSTK: return f->data.expr.var.sym;
     default: return nullptr;
   }
+}
+
+// The function a call names, or NULL for a call through a pointer.
+static sym_t *s_called_symbol(const pcodell_t *f) {
+  sym_t *sym = s_ident_symbol(f);
+  return sym != nullptr && is_type_function(sym->data.var.type) ? sym : nullptr;
+}
+
+// The first symbol a callee expression names, for a message about it; "" when none does.
+static const char *s_callee_name(const pcodell_t *f) {
+  if (f == nullptr) return "";
+  if (const sym_t *sym = s_ident_symbol(f)) return sym->name != nullptr ? sym->name : "";
+  const char *name = s_callee_name(f->left);
+  return *name != '\0' ? name : s_callee_name(f->right);
 }
 
 pcodell_t *trn_call(pcodell_t *f, pcodell_t *args, long line, const char *file) {
@@ -1096,8 +1106,13 @@ pcodell_t *trnArg(pcodell_t *v, param_t *entry, pcodell_t *callee, int n, int ex
     }
     if (s_is_scalar(P)) v = trnCast(v, entry->type, line, file);
     if (!vrc_extended_mode && (entry->sclass == STATIC || entry->sclass == OVERLAY)) {
-      // The callee reads a static parameter from its alias: store there, push nothing.
-      VRC_ASSERT(entry->alias != nullptr);
+      // The callee reads a static parameter from its alias: store there, push nothing. A
+      // pointer's type reached otherwise than through a declared object (a function's result, a
+      // cast) has no callee whose alias could be known.
+      if (entry->alias == nullptr) {
+        post_error(1175, s_callee_name(callee));
+        return ll_arg(v, 1, line, file);
+      }
       pcodell_t *alias = trnIdent(entry->alias->name, 1, 0, line, file);
       return ll_arg(trnAssign(alias, v, 0, line, file), 1, line, file);
     }

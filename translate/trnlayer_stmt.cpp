@@ -297,37 +297,21 @@ static type_t *s_adjust_parameter_type(type_t *type) {
   return ptr;
 }
 
-// The first function type along the symbol's type: its own, or the one a pointer points to.
-static type_t *s_function_type_of(type_t *t) {
-  while (t != nullptr && !is_type_function(t) && is_type_pointer(t)) t = t->next;
-  return is_type_function(t) ? t : nullptr;
-}
-
 // 1 when the declaration must be refused (static parameters of a function pointer).
 static int s_process_function(sym_t *sym, long line, const char *file) {
-  const bool function = is_type_function(sym->data.var.type);
-  if (function)
-    s_push_sym(sym->data.var.linkage == INTERNAL_LINKAGE ? &sStaticFunctionList
-                                                         : &sNonStaticFunctionList,
-               sym);
+  type_t *type = sym->data.var.type;
+  if (!is_type_function(type)) return vrc_extended_mode ? 0 : s_refuse_static_params_of_pointer(type, sym->name);
+  s_push_sym(sym->data.var.linkage == INTERNAL_LINKAGE ? &sStaticFunctionList
+                                                       : &sNonStaticFunctionList,
+             sym);
   if constexpr (vrc_extended_mode) return 0;
-  type_t *ftype = s_function_type_of(sym->data.var.type);
-  if (ftype == nullptr) return 0;
-  int refused = 0;
   int number = 0;
-  for (param_t *p = ftype->data.func.params; p != nullptr; p = p->next, ++number) {
+  for (param_t *p = type->data.func.params; p != nullptr; p = p->next, ++number) {
     if (p->sclass == AUTO) continue;
     VRC_ASSERT(p->sclass == STATIC || p->sclass == OVERLAY);
-    if (!function) {
-      // A pointer's callee is not known: nothing could store the argument in its alias.
-      post_error(1175, sym->name);
-      p->sclass = AUTO;
-      refused = 1;
-    } else if (p->alias == nullptr) {
-      p->alias = s_declare_param_alias(sym, p->type, p->sclass, number, line, file);
-    }
+    if (p->alias == nullptr) p->alias = s_declare_param_alias(sym, p->type, p->sclass, number, line, file);
   }
-  return refused;
+  return 0;
 }
 
 sym_t *trn_declare_sym(const char *name, type_t *type, int sclass, int prototype, int param,

@@ -50,7 +50,7 @@ struct bad_case {
   std::string message;              // in standard output or standard error
   std::vector<std::string> absent;  // files the run must not leave
   std::function<void(const scratch_dir &)> setup = nullptr;
-  std::vector<std::string> kept = {};  // files of the setup the run may only append to
+  std::vector<std::string> fresh = {};  // error files of the setup: this run's lines alone
 };
 
 void PrintTo(const bad_case &c, std::ostream *os) { *os << c.name; }
@@ -64,17 +64,15 @@ TEST_P(BadInput, RefusedWithAMessageAndNothingLost) {
     scratch_dir dir;
     dir.write("t.c", c.source);
     if (c.setup) c.setup(dir);
-    std::vector<std::string> before;
-    for (const std::string &name : c.kept) before.push_back(dir.read(name));
     const run_result r = compile(dir, prog, c.args);
     EXPECT_NE(r.status, 0) << r.out << r.err;
     EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
     expect_no_internal_exit(r);
     EXPECT_EQ(dir.read("t.c"), c.source);
     for (const std::string &name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
-    for (size_t i = 0; i < c.kept.size(); ++i) {
-      ASSERT_TRUE(dir.exists(c.kept[i])) << c.kept[i];
-      EXPECT_EQ(dir.read(c.kept[i]).substr(0, before[i].size()), before[i]) << c.kept[i];
+    for (const std::string &name : c.fresh) {
+      ASSERT_TRUE(dir.exists(name)) << name;
+      EXPECT_EQ(dir.read(name).rfind("Error[", 0), 0u) << name << ": " << dir.read(name);
     }
   }
 }
@@ -106,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"t.o", "u.o"}},
         bad_case{"TooManyLineNumbers", too_many("nop"), {"t.c"}, "Error [1070] too many line numbers in section",
                  {"t.o"}},
-        // An error file found is appended to; an object of an earlier run goes.
+        // An error file found is started afresh; an object of an earlier run goes.
         bad_case{"ErrorWithOutputsFound", "void f(void) { x = ; }\n", {"-fe=e.log", "-fo=x.o", "t.c"},
                  ":1:Error [1100] syntax error", {"x.o", "t.o", "t.err"},
                  [](const scratch_dir &d) {
@@ -221,8 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"t.c", kBad}, {"keep.txt", kKeep}, {"t.err", "<has>syntax error"}}},
         path_case{"ObjectLinkIsWrittenThrough", {{"t.c", kSource}, {"keep.txt", kKeep}}, {{"l.o", "keep.txt"}},
                   {"-fo=l.o", "t.c"}, false, "", {{"t.c", kSource}, {"keep.txt", "<object>"}}},
+        // The file an error-file link names is started afresh, and stays, emptied, when the run
+        // has nothing to say.
         path_case{"ErrorFileLinkLeftEmpty", {{"t.c", kSource}, {"keep.txt", kKeep}}, {{"l.err", "keep.txt"}},
-                  {"-fe=l.err", "t.c"}, false, "", {{"t.c", kSource}, {"keep.txt", kKeep}, {"t.o", "<object>"}}},
+                  {"-fe=l.err", "t.c"}, false, "", {{"t.c", kSource}, {"keep.txt", ""}, {"t.o", "<object>"}}},
         // The shape of a link to the process's standard output: a link to a link to the file
         // the output goes to.
         path_case{"ErrorFileLinkToStandardOutput", {{"t.c", kSource}},

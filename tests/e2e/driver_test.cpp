@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Warning level must be 1, 2, or 3\n"},
         option_case{nonext, {"--no-extended", "-p", "mirog12"}, 0, "no file specified.\n"},
         option_case{ext, {"-nw", "1199"}, 0, "1199:  error messages cannot be suppressed\n\nno file specified.\n"},
+        // Every error is refused (1999 given in hexadecimal); warnings from 2000 up are not.
+        option_case{nonext, {"-nw", "1200", "-nw", "0x7cf", "-nw", "2000"}, 0,
+                    "1200:  error messages cannot be suppressed\n\n"
+                    "0x7cf:  error messages cannot be suppressed\n\nno file specified.\n"},
         option_case{ext, {"-nw=zz"}, 0, "-nw=zz:  invalid numeric value\nno file specified.\n"},
         option_case{ext, {"--help-message", "zz"}, 1, "zz:  invalid numeric value\n"},
         option_case{ext, {"--help-message", "4242"}, 0, ""},

@@ -26,8 +26,8 @@ TEST(Paths, DirectoryAndFileParts) {
       {"bin/vrcvzk", "bin/", "vrcvzk"},
       {"vrcvzk", "./", "vrcvzk"},
       {"/vrcvzk", "/", "vrcvzk"},
-      {"c:\\tools\\vrcvzk", "c:\\tools/", "vrcvzk"},
-      {"a\\b/c", "a\\b/", "c"},
+      {"back\\slash", "./", "back\\slash"},
+      {"a\\b/c\\d", "a\\b/", "c\\d"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(pathdir(std::string(c.path)), c.dir) << c.path;

@@ -95,7 +95,7 @@ TEST_F(SymbolTable, DefaultSectionsAreNamedAfterTheObjectFile) {
   std::string long_name(300, 'n');
   struct { std::string object, file; } cases[] = {
       {"out/prog.o", "prog.o"},
-      {"c:\\obj\\p.o", "p.o"},
+      {"c:\\obj\\p.o", "c:\\obj\\p.o"},  // a backslash is part of the name
       {"x.obj", "x.obj"},
       {"deep/" + long_name + ".o", long_name + ".o"},  // no length limit
   };
