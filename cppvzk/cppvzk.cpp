@@ -2,6 +2,7 @@
 // A thin front end to the mcpp library: it maps our argument vector onto
 // mcpp's, captures mcpp's output and diagnostics in memory, rewrites the
 // line markers to absolute paths and reports diagnostics in our own format.
+// Memory that runs out anywhere ends the run with a message and no output.
 
 extern "C" {  // the library's header declares C functions without saying so
 #include <mcpp_lib.h>
@@ -9,16 +10,19 @@ extern "C" {  // the library's header declares C functions without saying so
 
 #include "support/platform.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <clocale>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,26 +37,66 @@ namespace fs = std::filesystem;
 extern "C" const char *__asan_default_options() { return "strict_memcmp=0"; }
 #endif
 
+// ---- out of memory -------------------------------------------------------------------------
+
+namespace {
+const char *output_to_remove;  // -o's name, once known
+}  // namespace
+
+// Ends the run when memory has run out, wherever that happens: in the library (which would
+// report it through a path that allocates again), in its hooks or in our own code. Nothing
+// here allocates. A stale output would pass for this run's result.
+[[noreturn]] void out_of_memory() {
+  static const char text[] = "cppvzk: out of memory\n";
+  std::fflush(stdout);
+  if (write(STDERR_FILENO, text, sizeof text - 1) < 0) {
+    // Nothing more can be said.
+  }
+  if (output_to_remove && platform_is_plain_file(output_to_remove)) unlink(output_to_remove);
+  _exit(1);
+}
+
+// The library's own allocations (the linker's --wrap): a failure ends the run here.
+extern "C" void *__real_malloc(size_t size);
+extern "C" void *__real_realloc(void *block, size_t size);
+
+extern "C" void *__wrap_malloc(size_t size) {
+  void *p = __real_malloc(size);
+  if (p == nullptr && size != 0) out_of_memory();
+  return p;
+}
+
+extern "C" void *__wrap_realloc(void *block, size_t size) {
+  void *p = __real_realloc(block, size);
+  if (p == nullptr && size != 0) out_of_memory();
+  return p;
+}
+
 // ---- the library's input ---------------------------------------------------------------------
 
 // The library reads its files through fopen and fgets. fgets ends a line at a NUL byte, so the
 // rest of the line, or at the start of a line the rest of the file, would silently be lost. The
 // build routes the library's calls of both here (the linker's --wrap): a NUL is read as a space,
-// and the name of every file read is kept, since the library writes names into its markers and
-// messages as they are, quotes and new lines included.
+// a carriage return not followed by a new line ends the line as a new line does (the library
+// takes CR-LF as a line end, but a lone CR as white space, so a comment would run on to the end
+// of the file), and the name of every file read is kept.
 namespace {
 std::map<std::FILE *, std::string> open_files;
-std::set<std::string> names_read;      // as the library opened them
-std::set<std::string> names_with_nul;  // of those, the ones a NUL byte was read from
+std::set<std::string> names_with_nul;  // files a NUL byte was read from, as the library opened them
 }  // namespace
 
 extern "C" std::FILE *__real_fopen(const char *name, const char *mode);
 
 extern "C" std::FILE *__wrap_fopen(const char *name, const char *mode) {
   std::FILE *f = __real_fopen(name, mode);
+  // Not a missing file: the library would say it cannot open it.
+  if (f == nullptr && errno == ENOMEM) out_of_memory();
   if (f != nullptr && mode[0] == 'r') {
-    open_files[f] = name;
-    names_read.insert(name);
+    try {
+      open_files[f] = name;
+    } catch (const std::bad_alloc &) {
+      out_of_memory();
+    }
   }
   return f;
 }
@@ -67,11 +111,21 @@ extern "C" char *__wrap_fgets(char *buffer, int size, std::FILE *f) {
     if (c == '\0') {
       c = ' ';
       nul = true;
+    } else if (c == '\r') {
+      int next = std::getc(f);
+      if (next != EOF) std::ungetc(next, f);
+      if (next != '\n') c = '\n';
     }
     buffer[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
-  if (nul) names_with_nul.insert(open_files[f]);
+  if (nul) {
+    try {
+      names_with_nul.insert(open_files[f]);
+    } catch (const std::bad_alloc &) {
+      out_of_memory();
+    }
+  }
   if (n == 0 && size > 1) return nullptr;
   buffer[n] = '\0';
   return buffer;
@@ -284,41 +338,49 @@ std::string c_unescaped(const std::string &body) {
   return out;
 }
 
-// The library writes a file's name into its markers and into the expansion of __FILE__ between
-// quotes but as it is. Each quoted name of a file it read that a string literal cannot hold as it
-// is gets escaped here, so that every quoted name after this is a literal's body.
-std::string quote_file_names(const std::string &text) {
-  std::vector<std::string> names;
-  for (const std::string &n : names_read)
-    if (c_escaped(n) != n) names.push_back(n);
-  if (names.empty()) return text;
-  // Longest first: one name may begin with another.
-  std::sort(names.begin(), names.end(),
-            [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
-  std::string out;
-  out.reserve(text.size() + 256);
-  for (size_t pos = 0; pos < text.size();) {
-    size_t quote = text.find('"', pos);
-    if (quote == std::string::npos) quote = text.size();
-    out.append(text, pos, quote - pos);
-    pos = quote;
-    if (pos == text.size()) break;
-    const std::string *found = nullptr;
-    for (const std::string &n : names)
-      if (text.compare(pos + 1, n.size(), n) == 0 && pos + 1 + n.size() < text.size() &&
-          text[pos + 1 + n.size()] == '"') {
-        found = &n;
-        break;
+// The library writes a file's name between quotes but as it is, into its markers (a format of
+// their own, see capture_format) and into the expansion of __FILE__ (formatted into the
+// library's work buffer). Each such name is written here as a literal's body instead; program
+// text never passes through these, so none of it is rewritten.
+extern "C" int __vsprintf_chk(char *s, int flag, size_t length, const char *format, va_list args);
+
+// The library's work buffer, where __FILE__ is formatted; its length is not passed on.
+constexpr size_t library_work_buffer = 0x10400;
+
+extern "C" int __wrap___sprintf_chk(char *s, int flag, size_t length, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = -1;
+  if (std::strcmp(format, "\"%s\"") == 0) {
+    va_list copy;
+    va_copy(copy, args);
+    try {
+      const std::string quoted = '"' + c_escaped(va_arg(copy, const char *)) + '"';
+      // A name of a #line may be as long as a string literal; escaped it could outgrow the
+      // buffer, and is then left as it is.
+      if (quoted.size() < std::min(length, library_work_buffer)) {
+        std::memcpy(s, quoted.c_str(), quoted.size() + 1);
+        n = static_cast<int>(quoted.size());
       }
-    if (found) {
-      out += '"' + c_escaped(*found) + '"';
-      pos += found->size() + 2;
-    } else {
-      out += '"';
-      ++pos;
+    } catch (const std::bad_alloc &) {
+      out_of_memory();
     }
+    va_end(copy);
   }
-  return out;
+  if (n < 0) n = __vsprintf_chk(s, flag, length, format, args);
+  va_end(args);
+  return n;
+}
+
+// The library writes a marker where a line does not follow the one before, but keeps the last
+// line it wrote one for and writes none for that line again, whatever file name a #line has
+// given since: "#line 1 "zz.c"" on the second line of a file went unmarked. Every marker the
+// library decides on is written.
+extern "C" int sh_line;
+extern "C" void __real_sharp(void *file, int flag);
+extern "C" void __wrap_sharp(void *file, int flag) {
+  sh_line = -1;
+  __real_sharp(file, flag);
 }
 
 // ---- line markers ----------------------------------------------------------
@@ -406,35 +468,21 @@ struct diagnostic {
   std::string text;
 };
 
-// mcpp writes "FILE:LINE: error: TEXT", "FILE:LINE: fatal error: TEXT" or
-// "FILE:LINE: warning: TEXT".
-std::optional<diagnostic> parse_diagnostic(const std::string &line) {
-  struct tag {
-    const char *text;
-    severity kind;
-  };
-  static const tag tags[] = {{": fatal error: ", severity::error},
-                             {": error: ", severity::error},
-                             {": warning: ", severity::warning}};
-  size_t best = std::string::npos;
-  const tag *which = nullptr;
-  for (const tag &t : tags) {
-    size_t at = line.find(t.text);
-    if (at != std::string::npos && (best == std::string::npos || at < best)) {
-      best = at;
-      which = &t;
-    }
-  }
-  if (!which) return std::nullopt;
-  std::string where = line.substr(0, best);
-  size_t colon = where.rfind(':');
-  if (colon == std::string::npos) return std::nullopt;
-  auto n = to_number(where.substr(colon + 1));
-  if (!n) return std::nullopt;
+// Where each of the library's messages starts in what it writes to its error stream. It formats
+// a message's file, line and kind apart from its text ("%s:%ld: %s: "), and they are taken
+// from there, so that nothing in a file's name can pass for a kind or a line.
+struct message_head {
+  size_t at;
+  std::string file;
+  long line;
+  severity kind;
+};
+std::vector<message_head> message_heads;
+
+diagnostic diagnostic_at(const message_head &head, const std::string &text) {
   std::error_code ec;
-  fs::path p = fs::absolute(where.substr(0, colon), ec);
-  return diagnostic{which->kind, p.lexically_normal().string(), *n,
-                    line.substr(best + std::strlen(which->text))};
+  fs::path p = fs::absolute(head.file, ec);
+  return {head.kind, p.lexically_normal().string(), head.line, text};
 }
 
 struct reporter {
@@ -480,18 +528,11 @@ struct reporter {
   }
 };
 
-// Lines of a buffer, without their newlines. A line that starts with the name of a file read (as
-// the library's messages do) runs on past the new lines inside that name.
+// Lines of a buffer, without their newlines.
 std::vector<std::string> lines_of(const std::string &s) {
   std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < s.size()) {
-    size_t from = pos;
-    for (const std::string &n : names_read)
-      if (n.find('\n') != std::string::npos && s.compare(pos, n.size(), n) == 0)
-        from = std::max(from, pos + n.size());
-    size_t end = s.find('\n', from);
-    if (end == std::string::npos) end = s.size();
+  for (size_t pos = 0; pos < s.size();) {
+    size_t end = std::min(s.find('\n', pos), s.size());
     lines.push_back(s.substr(pos, end - pos));
     pos = end + 1;
   }
@@ -502,13 +543,22 @@ std::vector<std::string> lines_of(const std::string &s) {
 // each message in a fixed block, and a message quoting a long macro expansion overran it.
 std::string captured[NUM_OUTDEST];
 
+// Memory that runs out in a hook ends the run there: an exception cannot pass the library.
 int capture_char(int c, OUTDEST od) {
-  captured[od] += static_cast<char>(c);
+  try {
+    captured[od] += static_cast<char>(c);
+  } catch (const std::bad_alloc &) {
+    out_of_memory();
+  }
   return c;
 }
 
 int capture_text(const char *s, OUTDEST od) {
-  captured[od] += s;
+  try {
+    captured[od] += s;
+  } catch (const std::bad_alloc &) {
+    out_of_memory();
+  }
   return 0;
 }
 
@@ -516,15 +566,34 @@ __attribute__((format(printf, 2, 3))) int capture_format(OUTDEST od, const char 
   va_list args, again;
   va_start(args, format);
   va_copy(again, args);
-  int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  if (n > 0) {
+  int n = 0;
+  try {
     std::string &to = captured[od];
-    size_t at = to.size();
-    to.resize(at + n + 1);
-    std::vsnprintf(&to[at], n + 1, format, again);
-    to.resize(at + n);
+    if (od == OUT && std::strcmp(format, " \"%s\"") == 0) {
+      // A marker's file name.
+      const std::string name = c_escaped(va_arg(args, const char *));
+      to += " \"" + name + '"';
+      n = static_cast<int>(name.size() + 3);
+    } else if (od == ERR && std::strcmp(format, "%s:%ld: %s: ") == 0) {
+      const char *file = va_arg(args, const char *);
+      const long line = va_arg(args, long);
+      const char *kind = va_arg(args, const char *);
+      message_heads.push_back({to.size(), file, line,
+                               std::strcmp(kind, "warning") == 0 ? severity::warning : severity::error});
+    } else {
+      n = std::vsnprintf(nullptr, 0, format, args);
+      if (n < 0 && errno == ENOMEM) out_of_memory();
+      if (n > 0) {
+        size_t at = to.size();
+        to.resize(at + n + 1);
+        std::vsnprintf(&to[at], n + 1, format, again);
+        to.resize(at + n);
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    out_of_memory();
   }
+  va_end(args);
   va_end(again);
   return n;
 }
@@ -539,22 +608,33 @@ std::string explained(const std::string &text) {
          (text.size() > shown ? text.substr(0, shown) + "..." : text) + ")";
 }
 
-// A warning for each line of the file that holds a NUL byte, which was read as a space.
+// A warning for each line of the file that holds a NUL byte, which was read as a space. Lines
+// end as the library reads them.
 void report_nul_lines(reporter &rep, const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
+  std::FILE *in = std::fopen(name.c_str(), "rb");
+  if (!in) return;
   std::error_code ec;
   const std::string path = fs::absolute(name, ec).lexically_normal().string();
-  std::string line;
-  for (long number = 1; std::getline(in, line); ++number)
-    if (line.find('\0') != std::string::npos)
+  long number = 1;
+  bool reported = false;
+  for (int c; (c = std::getc(in)) != EOF;) {
+    if (c == '\0' && !reported) {
       rep.report({severity::warning, path, number, "null character taken as white space"});
+      reported = true;
+    } else if (c == '\n' || c == '\r') {
+      if (c == '\r' && (c = std::getc(in)) != '\n' && c != EOF) std::ungetc(c, in);
+      ++number;
+      reported = false;
+    }
+  }
+  std::fclose(in);
 }
 
 bool write_file(const std::string &name, const std::string &text) {
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  f << text;
-  f.close();
-  return static_cast<bool>(f);
+  std::FILE *f = std::fopen(name.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written;
 }
 
 }  // namespace
@@ -568,17 +648,11 @@ extern "C" const char *__lsan_default_suppressions() {
 }
 extern "C" const char *__lsan_default_options() { return "print_suppressions=0"; }
 
-int main(int argc, char **argv) {
-  // The library takes a block of a quarter megabyte for each macro it expands and gives it back
-  // at once; mapped and unmapped each time, that cost seconds on a long chain of macros.
-  platform_keep_heap();
-  // mcpp picks its multi-byte encoding from these, and INCLUDE adds search
-  // directories; none of them may change what a run does.
-  for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE", "INCLUDE", "CPLUS_INCLUDE"})
-    unsetenv(name);
-  std::setlocale(LC_ALL, "C");
+extern "C" int errors;  // the library's count of the errors it reported
 
-  options opt;
+namespace {
+
+int run(int argc, char **argv, options &opt) {
   std::string bad = parse_args(argc, argv, opt);
   if (!bad.empty()) {
     std::fprintf(stderr,
@@ -588,6 +662,7 @@ int main(int argc, char **argv) {
                  bad.c_str());
     return 2;
   }
+  if (!opt.output.empty()) output_to_remove = opt.output.c_str();
 
   reporter rep(opt);
   auto give_up = [&]() {
@@ -597,7 +672,9 @@ int main(int argc, char **argv) {
     return 1;
   };
 
-  if (!std::ifstream(opt.source)) {
+  if (std::FILE *f = std::fopen(opt.source.c_str(), "r")) {
+    std::fclose(f);
+  } else {
     std::error_code ec;
     rep.report({severity::error, fs::absolute(opt.source, ec).lexically_normal().string(), 0,
                 "unable to open source file '" + opt.source + "'"});
@@ -612,29 +689,35 @@ int main(int argc, char **argv) {
   mcpp_set_out_func(capture_char, capture_text, capture_format);
   int rc = mcpp_lib_main(static_cast<int>(args.size()), argp.data());
   const std::string &text = captured[OUT];
-  std::vector<std::string> messages = lines_of(captured[ERR]);
 
   std::error_code ec;
   const std::string source_path = fs::absolute(opt.source, ec).lexically_normal().string();
   for (const std::string &name : names_with_nul) report_nul_lines(rep, name);
-  for (const std::string &m : messages) {
-    if (auto d = parse_diagnostic(m)) {
-      d->text = explained(d->text);
-      rep.report(*d);
+  const std::string &messages = captured[ERR];
+  auto head = message_heads.begin();
+  for (size_t pos = 0; pos < messages.size() || head != message_heads.end();) {
+    const size_t end = std::min(messages.find('\n', pos), messages.size());
+    if (head != message_heads.end() && head->at <= end) {
+      rep.report(diagnostic_at(*head, explained(messages.substr(head->at, end - head->at))));
+      ++head;
+    } else {
+      const std::string m = messages.substr(pos, end - pos);
+      if (m.compare(0, 9, "Too many ") == 0)
+        rep.report({severity::error, source_path, 0, m});  // a limit of mcpp's (255 definitions)
+      else if (opt.verbose && !m.empty())
+        std::printf("%s\n", m.c_str());  // mcpp's version line
     }
-    else if (m.compare(0, 9, "Too many ") == 0)
-      rep.report({severity::error, source_path, 0, m});  // a limit of mcpp's (255 definitions)
-    else if (opt.verbose && !m.empty())
-      std::printf("%s\n", m.c_str());  // mcpp's version line
+    pos = end + 1;
   }
   if (opt.verbose) {
     // The include search list.
     for (const std::string &m : lines_of(captured[DBG])) std::printf("%s\n", m.c_str());
   }
-  if (rc != 0 && !rep.failed) rep.report({severity::error, source_path, 0, "preprocessing failed"});
+  if ((rc != 0 || ::errors != 0) && !rep.failed)
+    rep.report({severity::error, source_path, 0, "preprocessing failed"});
   if (rep.failed) return give_up();
 
-  std::string result = rewrite_markers(quote_file_names(text));
+  std::string result = rewrite_markers(text);
   if (opt.output.empty()) {
     std::fputs(result.c_str(), stdout);
   } else if (!write_file(opt.output, result)) {
@@ -642,4 +725,23 @@ int main(int argc, char **argv) {
     return give_up();
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // The library takes a block of a quarter megabyte for each macro it expands and gives it back
+  // at once; mapped and unmapped each time, that cost seconds on a long chain of macros.
+  platform_keep_heap();
+  // mcpp picks its multi-byte encoding from these, and INCLUDE adds search
+  // directories; none of them may change what a run does.
+  for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE", "INCLUDE", "CPLUS_INCLUDE"})
+    unsetenv(name);
+  std::setlocale(LC_ALL, "C");
+  options opt;
+  try {
+    return run(argc, argv, opt);
+  } catch (const std::bad_alloc &) {
+    out_of_memory();
+  }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -185,9 +186,12 @@ static void print_option_error(const char *text) {
   std::printf("%s:  %s\n", poptBadOption(context, POPT_BADOPTION_NOALIAS), text);
 }
 
+// Every option that gets here has its argument: the library returns none only when its copy of
+// the text could not be made, and the run must not go on with the option taken as empty.
 static std::string take_argument() {
   char *arg = poptGetOptArg(context);
-  std::string s = arg ? arg : "";
+  if (!arg) throw std::bad_alloc();
+  std::string s = arg;
   std::free(arg);
   return s;
 }
@@ -383,6 +387,7 @@ int cmd_parse_args() {
     }
   }
 
+  if (rc == POPT_ERROR_MALLOC) throw std::bad_alloc();
   if (rc < -1) {
     print_option_error(poptStrerror(rc));
     result = 0;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
@@ -226,6 +227,12 @@ static int run_preprocessor(const char *argv0) {
       std::printf("%s", text);
     else
       std::printf("Unknown error [errno = %d]\n", err);
+    return 1;
+  }
+  if (status < 0) {
+    // Its messages may be cut short: it failed, and how, is said here.
+    std::printf("Error: the preprocessor %s ended by signal %d (%s)\n", path.c_str(), -status,
+                strsignal(-status));
     return 1;
   }
   return status == 0 ? 0 : 1;

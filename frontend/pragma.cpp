@@ -87,7 +87,7 @@ void line_directive() {
     resetlookahead();
     return;
   }
-  yylineno = static_cast<int>(std::strtol(yytext, nullptr, 10)) - 1;
+  set_next_line(yytext);
   advance();
   if (yylookahead == STRING_LITERAL) {
     // The preprocessor writes the name as a string literal's body: any byte may be in a name.

@@ -23,6 +23,8 @@ extern "C" int yywrap();
 
 // Steps of the lexical actions, working on yytext.
 void count();
+// A line marker's number (its digits): the line that follows is that line.
+void set_next_line(const char *digits);
 int check_type();
 void integer_constant();
 void float_constant();

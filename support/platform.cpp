@@ -47,7 +47,7 @@ int platform_spawn_wait(const std::string &path, const std::vector<std::string> 
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return errno;
   }
-  *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   return 0;
 }
 

@@ -6,8 +6,8 @@
 
 // Starts the program at path (never searched for, never through a shell) with the
 // arguments and waits for it. Each argument loses one pair of surrounding double quotes,
-// as a command-line round trip would take them off. Returns 0 and the exit status, or
-// the errno of a failed start.
+// as a command-line round trip would take them off. Returns 0 and the exit status (minus the
+// signal's number when a signal ended it), or the errno of a failed start.
 int platform_spawn_wait(const std::string &path, const std::vector<std::string> &args,
                         int *exit_status);
 

@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """Runs a compiler on a small program with its N-th allocation failing, for many N.
 
-    oomsweep.py COMPILER LIBRARY [--stride K] [--ends E] [--jobs J]
+    oomsweep.py COMPILER LIBRARY [--stride K] [--ends E] [--first F] [--jobs J]
+                [--options | --preprocessor]
 
 LIBRARY is the allocation-failure library (failalloc.c). A first run counts the allocations
 from main; then the compile is run at every N of the first and the last E (the start-up and
-the object writer and clean-up) and at every K-th between, once with the N-th allocation
-alone failing and once with it and every later one failing. Each run, in a scratch folder of
-its own, must end without a signal and leave the source unchanged and no preprocessed file;
-then either
+the object writer and clean-up) and at every K-th between (or at every N up to F alone), once
+with the N-th allocation alone failing and once with it and every later one failing. Each
+run, in a scratch folder of its own, must end without a signal and leave the source unchanged
+and no preprocessed file; then either
   - status 0, and the object and standard output are those of the run without a failure, the
     object byte for byte but for its time stamp; or
   - a non-zero status, a message that memory ran out, no object, and an error file only
     where it holds whole diagnostics, the out-of-memory one among them.
+With --options the compiler is given every option that takes an argument. With
+--preprocessor COMPILER is cppvzk, run alone on a program with a header and macros: its output
+takes the object's place, compared whole.
 Exit status: 0 pass, 1 fail.
 """
 import argparse, os, re, shutil, subprocess, sys, tempfile, time
@@ -52,19 +56,50 @@ void main(void) {
   total = (long)local.x * local.y + origin.x;
 }
 """
+# Every option whose argument the option library copies; the names are those the run would
+# take anyway.
+OPTIONS = ["-pa=1", "-nw=2056", "-I", "inc", "-DSCALE=3", "-p", "rastel", "-fo", "prog.o",
+           "-fe", "prog.err", "-w", "2"]
+PREPROCESSED = """\
+#include "prog.h"
+#define TWICE(a) ((a) + (a))
+#define CALL(f, a) f(TWICE(a), NAME)
+#if defined(SCALE) && SCALE > 2
+int scaled = CALL(pick, SCALE);
+#endif
+const char *where = __FILE__;
+int line = __LINE__;
+"""
+HEADER = """\
+#define SCALE 3
+#define NAME "prog"
+int pick(int v, const char *n);
+"""
 TIMESTAMP = slice(4, 8)  # the file header's time of writing
 OUT_OF_MEMORY = re.compile(r"out of memory|memory exhausted", re.I)
 DIAGNOSTIC = re.compile(r"^(Fatal|Error|Warning|Message)\[(\d+|yy)\] .* : .+$")
 
 
-def run(compiler, library, folder, at, mode):
-    """Compiles the program in folder with allocation `at` failing; (status, output, report)."""
-    os.makedirs(folder)
+class Target:
+    """What is run: the source, the arguments and the file that stands for the result."""
+    def __init__(self, kind):
+        self.preprocessor = kind == "preprocessor"
+        self.source = PREPROCESSED if self.preprocessor else PROGRAM
+        self.args = ["-o", "prog.out", "prog.c"] if self.preprocessor else \
+            (OPTIONS if kind == "options" else []) + ["prog.c"]
+        self.result = "prog.out" if self.preprocessor else "prog.o"
+
+
+def run(target, compiler, library, folder, at, mode):
+    """Runs the target in folder with allocation `at` failing; (status, output)."""
+    os.makedirs(os.path.join(folder, "inc"))
     with open(os.path.join(folder, "prog.c"), "w") as f:
-        f.write(PROGRAM)
+        f.write(target.source)
+    with open(os.path.join(folder, "prog.h"), "w") as f:
+        f.write(HEADER)
     env = dict(os.environ, LD_PRELOAD=library, FAILALLOC_AT=str(at), FAILALLOC_MODE=mode,
                FAILALLOC_REPORT=os.path.join(folder, "report"))
-    p = subprocess.run([compiler, "prog.c"], cwd=folder, env=env, stdout=subprocess.PIPE,
+    p = subprocess.run([compiler] + target.args, cwd=folder, env=env, stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, timeout=60)
     return p.returncode, p.stdout.decode("latin-1")
 
@@ -77,27 +112,29 @@ def read(folder, name):
         return f.read()
 
 
-def masked(obj, folder):
-    """The object without its time stamp and the scratch folder's name (all names are as long)."""
-    obj = obj[:TIMESTAMP.start] + b"\0\0\0\0" + obj[TIMESTAMP.stop:]
+def masked(obj, folder, target):
+    """The result without an object's time stamp and the scratch folder's name (all names are
+    as long)."""
+    if not target.preprocessor:
+        obj = obj[:TIMESTAMP.start] + b"\0\0\0\0" + obj[TIMESTAMP.stop:]
     return obj.replace(os.path.basename(folder).encode(), b"*" * len(os.path.basename(folder)))
 
 
-def check(folder, status, out, expected_object, expected_out):
+def check(target, folder, status, out, expected_object, expected_out):
     """What is wrong with one run's results, or None."""
     if status < 0:
         return f"signal {-status}"
     if "internal compiler error" in out.lower():
         return "internal compiler error"
-    if read(folder, "prog.c") != PROGRAM.encode():
+    if read(folder, "prog.c") != target.source.encode():
         return "source changed"
     if os.path.exists(os.path.join(folder, "prog.i")):
         return "preprocessed file left"
-    obj, err = read(folder, "prog.o"), read(folder, "prog.err")
+    obj, err = read(folder, target.result), read(folder, "prog.err")
     if status == 0:
         if obj is None:
             return "status 0 without an object"
-        if masked(obj, folder) != expected_object:
+        if masked(obj, folder, target) != expected_object:
             return f"object differs ({len(obj)} bytes, {len(expected_object)} without a failure)"
         if out != expected_out:
             return "output differs"
@@ -123,31 +160,39 @@ def main():
     ap.add_argument("library")
     ap.add_argument("--stride", type=int, default=1)
     ap.add_argument("--ends", type=int, default=0)
+    ap.add_argument("--first", type=int, default=0)
     ap.add_argument("--jobs", type=int, default=1)
+    kind = ap.add_mutually_exclusive_group()
+    kind.add_argument("--options", action="store_const", dest="kind", const="options")
+    kind.add_argument("--preprocessor", action="store_const", dest="kind", const="preprocessor")
     args = ap.parse_args()
+    target = Target(args.kind)
     compiler, library = os.path.abspath(args.compiler), os.path.abspath(args.library)
 
     root = tempfile.mkdtemp(prefix="oomsweep.")
     try:
         start = time.monotonic()
         base = os.path.join(root, "b0000000")
-        status, out = run(compiler, library, base, 0, "after")
-        obj, report = read(base, "prog.o"), read(base, "report")
+        status, out = run(target, compiler, library, base, 0, "after")
+        obj, report = read(base, target.result), read(base, "report")
         if status != 0 or obj is None or report is None:
             print(f"the run without a failure: status {status}\n{out}")
             return 1
         count = int(report.split()[0])
-        expected_object, base_out = masked(obj, base), out
+        expected_object, base_out = masked(obj, base, target), out
 
-        points = sorted({n for n in range(1, count + 2)
-                         if n <= args.ends or n > count + 1 - args.ends or n % args.stride == 0})
+        if args.first:
+            points = list(range(1, min(args.first, count + 1) + 1))
+        else:
+            points = sorted({n for n in range(1, count + 2)
+                             if n <= args.ends or n > count + 1 - args.ends or n % args.stride == 0})
         cases = [(n, mode) for n in points for mode in ("once", "after")]
 
         def one(case):
             n, mode = case
             folder = os.path.join(root, f"{mode[0]}{n:07d}")
-            status, out = run(compiler, library, folder, n, mode)
-            fault = check(folder, status, out, expected_object, base_out)
+            status, out = run(target, compiler, library, folder, n, mode)
+            fault = check(target, folder, status, out, expected_object, base_out)
             failed = read(folder, "report")
             shutil.rmtree(folder)
             return n, mode, status, fault, out, failed

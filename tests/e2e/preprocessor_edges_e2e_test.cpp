@@ -1,0 +1,130 @@
+// Where the compiler and its preprocessor meet: file names reach markers, __FILE__, messages
+// and the object as they are; lines are counted as written; the preprocessor's failures are
+// never lost. The same in both programs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const char *const programs[] = {"vrcvzk-extended", "vrcvzk-nonextended"};
+
+struct edge_case {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> files;  // made before the run: name, text
+  std::vector<std::string> args;                           // "-fo=x.o" is added
+  bool compiles;                                           // status 0 and an object, or neither
+  std::vector<std::string> says = {};       // in the run's output
+  std::vector<std::string> dump_has = {};   // in the object's dump
+  std::vector<std::string> dump_lacks = {};
+  std::vector<std::string> object_has = {};  // bytes in the object
+  std::string preprocessor = {};  // a stand-in for cppvzk, beside a copy of the compiler
+};
+
+void PrintTo(const edge_case &c, std::ostream *os) { *os << c.name; }
+
+// "@" in a text stands for the scratch folder's path.
+std::string placed(std::string text, const std::string &dir) {
+  for (size_t at = 0; (at = text.find('@', at)) != std::string::npos; at += dir.size())
+    text.replace(at, 1, dir);
+  return text;
+}
+
+const std::string kMain = "char x;\nvoid main(void)\n{\n  x = 1;\n}\n";
+
+class PreprocessorEdges : public ::testing::TestWithParam<edge_case> {};
+
+TEST_P(PreprocessorEdges, NamesAndLinesAsWrittenAndNoFailureLost) {
+  const edge_case &c = GetParam();
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir, alone;
+    for (const auto &[name, text] : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+      dir.write(name, placed(text, dir.path));
+    }
+    std::vector<std::string> argv{program(prog)};
+    if (!c.preprocessor.empty()) {
+      argv[0] = alone.file("cc");
+      std::filesystem::copy_file(program(prog), argv[0]);
+      alone.write("cppvzk", c.preprocessor);
+      chmod(alone.file("cppvzk").c_str(), 0755);
+    }
+    for (const std::string &a : c.args) argv.push_back(placed(a, dir.path));
+    argv.push_back("-fo=x.o");
+    const run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
+    const std::string said = r.out + r.err;
+    for (const std::string &s : c.says) EXPECT_NE(said.find(placed(s, dir.path)), std::string::npos) << s << "\n" << said;
+    EXPECT_EQ(said.find("-2147483648"), std::string::npos) << said;
+    if (!c.compiles) {
+      EXPECT_EQ(r.status, 1) << said;
+      EXPECT_FALSE(dir.exists("x.o"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << said;
+    ASSERT_TRUE(dir.exists("x.o"));
+    const run_result dump = run_in(dir.path, {program("coffdump"), "x.o"});
+    for (const std::string &s : c.dump_has) EXPECT_NE(dump.out.find(placed(s, dir.path)), std::string::npos) << s << "\n" << dump.out;
+    for (const std::string &s : c.dump_lacks) EXPECT_EQ(dump.out.find(placed(s, dir.path)), std::string::npos) << s;
+    const std::string object = dir.read("x.o");
+    for (const std::string &s : c.object_has) EXPECT_NE(object.find(placed(s, dir.path)), std::string::npos) << s;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preprocessor, PreprocessorEdges,
+    ::testing::Values(
+        // A header with a backslash in its name, found beside its includer in another folder;
+        // its own include is found there too.
+        edge_case{"BackslashHeaderError",
+                  {{"src/t.c", "#include \"k\\q.h\"\n"},
+                   {"src/k\\q.h", "#include \"inner.h\"\nchar e = ;\n"},
+                   {"src/inner.h", "int inner;\n"}},
+                  {"src/t.c"}, false, {"@/src/k\\q.h:2:Error [1100] syntax error"}},
+        edge_case{"BackslashHeaderName",
+                  {{"src/t.c", "#include \"k\\q.h\"\n" + kMain},
+                   {"src/k\\q.h", "#include \"inner.h\"\nconst char *f = \"<\" __FILE__ \">\";\n"},
+                   {"src/inner.h", "int inner;\n"}},
+                  {"src/t.c"}, true, {}, {"(@/src/k\\q.h)"}, {}, {"<k\\q.h>"}},
+        // Line markers of line 1, which the library left out.
+        edge_case{"LineOneWithAName", {{"t.c", "char q;\n#line 1 \"zz.c\"\nchar e = ;\n"}}, {"t.c"}, false,
+                  {"@/zz.c:1:Error [1100] syntax error"}},
+        edge_case{"LineOneWithoutAName", {{"t.c", "char q;\n#line 1\nchar e = ;\n"}}, {"t.c"}, false,
+                  {"@/t.c:1:Error [1100] syntax error"}},
+        edge_case{"LineOneFirst", {{"t.c", "#line 1 \"zz.c\"\nchar e = ;\n"}}, {"t.c"}, false,
+                  {"@/zz.c:1:Error [1100] syntax error"}},
+        edge_case{"LineOneRecords", {{"t.c", "char q;\n#line 1 \"zz.c\"\n" + kMain}}, {"t.c"}, true, {},
+                  {"l_lnno=4 ", "(@/zz.c)"}, {"l_lnno=6 "}},
+        // The scanner's line counter ends at 2147483647.
+        edge_case{"LinePastTheCounter", {{"t.c", "#line 2147483646\nchar a;\nchar b;\nchar c;\n"}}, {"t.c"}, false,
+                  {"@/t.c:2147483647:Error [1000] line number past 2147483647"}},
+        edge_case{"LastLineOfTheCounter", {{"t.c", "#line 2147483646\nchar a;\nchar b;\n"}}, {"t.c"}, true},
+        // Program text is never rewritten, even where it equals a file's name.
+        edge_case{"LiteralLikeTheFileName",
+                  {{"b\\n.c", "const char *g = \"@/b\\n.c\";\nconst char *f = \"<\" __FILE__ \">\";\n" + kMain}},
+                  {"b\\n.c"}, true, {}, {}, {}, {"@/b\n.c", "<@/b\\n.c>"}},
+        // CR-only line ends are line ends.
+        edge_case{"CarriageReturnLines", {{"t.c", "char a;\r// c\rchar b;\rchar e = ;\r"}}, {"t.c"}, false,
+                  {"@/t.c:4:Error [1100] syntax error"}},
+        edge_case{"CarriageReturnDefine", {{"t.c", "char a;\r#define V b\r// c\rchar V;\r"}}, {"t.c"}, true, {},
+                  {"= 'a'", "= 'b'"}},
+        // The preprocessor's failure is not read from the words of a file's name.
+        edge_case{"ErrorInAFolderNamedLikeAWarning", {{"a: warning: b/t.c", "#error stop here\nint x;\n"}},
+                  {"a: warning: b/t.c"}, false, {"b/t.c:1:Error [1099] stop here"}},
+        edge_case{"MissingHeaderInAFolderNamedLikeAWarning",
+                  {{"a: warning: b/t.c", "#include \"nothere.h\"\nint x;\n"}}, {"a: warning: b/t.c"}, false,
+                  {"b/t.c:1:Error: Can't open include file \"nothere.h\""}},
+        // A preprocessor that dies of a signal.
+        edge_case{"PreprocessorKilled", {{"t.c", kMain}}, {"t.c"}, false,
+                  {"cppvzk ended by signal 11 (Segmentation fault)"}, {}, {}, {},
+                  "#!/bin/sh\nkill -SEGV $$\n"}),
+    [](const ::testing::TestParamInfo<edge_case> &info) { return info.param.name; });
+
+}  // namespace
