@@ -227,6 +227,12 @@ def main():
     ap.add_argument("--timeout", type=float, default=20)
     ap.add_argument("--keep", default="tests/fuzz/found")
     a = ap.parse_args()
+    missing = [p for p in PROGRAMS + ["cppvzk"] if not os.access(os.path.join(a.build, "bin", p), os.X_OK)]
+    if missing:
+        print("fuzz.py: %s missing in %s; make that build with:\n"
+              "  cmake -S . -B %s -G Ninja -DVRC_SANITIZE=ON && cmake --build %s"
+              % (", ".join(missing), os.path.join(a.build, "bin"), a.build, a.build), file=sys.stderr)
+        return 2
     root = os.getcwd()
     fixtures = [open(os.path.join(root, "tests/sim/fixtures", n), encoding="utf-8").read()
                 for n in sorted(os.listdir(os.path.join(root, "tests/sim/fixtures"))) if n.endswith(".c")]

@@ -3,7 +3,8 @@
 
     randcheck.py [--compiler PATH] [--seeds 1-200,500] [--jobs N] [--keep DIR] ...
 
-Run from the project root, so that ../shared/sim resolves. For each seed csmith writes a
+The simulator is looked for in ../shared/sim beside the project (--sim names another
+folder). For each seed csmith writes a
 program sized for the target (few functions, small arrays, shallow nesting, no 64-bit
 types); odd seeds get bit-fields, even ones none (--bitfields on/off forces one). The program
 is adapted to the dialect: it includes randprog.h (beside this script) instead of the
@@ -31,6 +32,8 @@ import argparse, collections, concurrent.futures, os, re, shutil, subprocess, sy
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 HEADER = os.path.join(HERE, "randprog.h")
+sys.path.insert(0, os.path.join(HERE, "..", "sim"))
+from simtest import SIM, simulator_dir  # noqa: E402
 
 # Small programs: the target's frames hold about 96 bytes, data memory is 4 KB and the
 # simulator runs each instruction in Python.
@@ -140,7 +143,7 @@ def first_error(output):
 
 def check(seed, a):
     """(outcome, detail, files to keep)."""
-    sys.path.insert(0, a.sim)
+    simulator_dir(a.sim)
     from run import run  # noqa: E402
     bitfields = {"on": True, "off": False}.get(a.bitfields, seed % 2 == 1)
     tmp = tempfile.mkdtemp(prefix="randcheck-")
@@ -227,7 +230,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--compiler", default="build/bin/vrcvzk-extended")
     ap.add_argument("--csmith", default=shutil.which("csmith") or "csmith")
-    ap.add_argument("--sim", default="../shared/sim")
+    ap.add_argument("--sim", default=SIM)
     ap.add_argument("--seeds", default="1-20", help="e.g. 1-200,500")
     ap.add_argument("--bitfields", choices=["alternate", "on", "off"], default="alternate")
     ap.add_argument("--jobs", type=int, default=1)
@@ -238,11 +241,11 @@ def main():
     ap.add_argument("--keep", default="randcheck-failures", help="directory for inputs that do not agree")
     ap.add_argument("--strict", action="store_true", help="fail on any outcome but agree (for fixed seeds)")
     a = ap.parse_args()
+    a.sim = simulator_dir(os.path.abspath(a.sim))
     if not shutil.which(a.csmith):
         print("skipped: csmith is missing")
         return SKIP
     a.compiler = os.path.abspath(a.compiler)
-    a.sim = os.path.abspath(a.sim)
     counts, details = collections.Counter(), collections.Counter()
     with concurrent.futures.ProcessPoolExecutor(a.jobs) as pool:
         jobs = {pool.submit(check, s, a): s for s in seeds(a.seeds)}

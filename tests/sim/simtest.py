@@ -2,12 +2,16 @@
 """Compiles a C fixture, runs the object on the simulator and checks its result variables.
 
     simtest.py [--nonextended] COMPILER FIXTURE.c [COMPILER OPTION...]
+    simtest.py --every-setting [--nonextended] COMPILER FIXTURE.c
 
 --nonextended: the compiler is vrcvzk-nonextended (its marks below apply). The simulator takes the
 mode from the object's header flag, which must name the compiler's program.
+--every-setting: every run the tests make of the fixture with this compiler, in one process (the
+simulator is loaded once): without and with -O-, then the settings its marks add. Each run is
+reported under its options; the status is the worst of them (skipped only when all are).
 
-Run from the project root, so that ../shared/sim resolves. A fixture states what it expects
-in its own text:
+The simulator is looked for in ../shared/sim beside the project. A fixture states what it
+expects in its own text:
 
   - a global declared alone on its line, followed by a comment giving its value at the halt:
         unsigned int r2;    /* = 0x1234 */
@@ -36,9 +40,8 @@ in its own text:
     banking across banks, aggregates over 256 bytes), so its link joins banks into one region.
     Without it a data section must fit one 256-byte bank, as a linker keeps it, and a larger
     one is a link error.
-  - "also with integer promotion" in a comment: CTest runs the fixture a third time with -Oi+
-    (sim.<name>.Oi).
-  - "also with: -Ob- -pa=0" in a comment: one more run per option (sim.<name>.Ob-, ...).
+  - "also with integer promotion" in a comment: the fixture runs a third time with -Oi+.
+  - "also with: -Ob- -pa=0" in a comment: one more run per option.
 
 Exit status: 0 pass, 1 fail, 77 skipped.
 """
@@ -47,7 +50,17 @@ import os, re, subprocess, sys, tempfile
 SKIP = 77
 STACK_SET = 2  # steps of the simulator's reset code before FSR1 holds the stack base
 REGISTERS = 0xF60  # the special-function registers (and the bank's top) from here up
-sys.path.insert(0, "../shared/sim")
+# The project's folder is two above this script's; the simulator lies beside the project.
+SIM = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "sim"))
+
+
+def simulator_dir(path=SIM):
+    """The simulator's folder, on the module path; without it the run ends with one line."""
+    if not os.path.isfile(os.path.join(path, "run.py")):
+        sys.exit("error: no simulator in %s: it is looked for in ../shared/sim beside the project" % path)
+    if path not in sys.path:
+        sys.path.insert(0, path)
+    return path
 
 
 def simulator():
@@ -200,21 +213,55 @@ def stray_writes(unchanged, memory, after):
             % ", ".join("0x%03X" % a for a in changed[:8]) + (" ..." if len(changed) > 8 else "")]
 
 
+WAITING_NONEXTENDED = re.compile(r"/\*\s*waiting nonextended:\s*(.*?)\s*\*/")
+
+
+def settings(text, extended):
+    """The option sets of every run of a fixture: -O-, the defaults, -Oi+ where it asks for
+    integer promotion and one per option its "also with:" mark names. A fixture still waiting
+    for the non-extended program runs there with -O- alone: enough to show when its mark can go."""
+    out = [["-O-"], []]
+    if "also with integer promotion" in text:
+        out.append(["-Oi+"])
+    extra = re.search(r"also with: ([^*\n]*)", text)
+    if extra:
+        out += [[option] for option in extra.group(1).split()]
+    if not extended and WAITING_NONEXTENDED.search(text):
+        out = out[:1]
+    return out
+
+
 def main():
     args = sys.argv[1:]
+    every = args[:1] == ["--every-setting"]
+    if every:
+        args = args[1:]
     extended = args[:1] != ["--nonextended"]
     if not extended:
         args = args[1:]
-    compiler, fixture, options = args[0], args[1], args[2:]
+    compiler, fixture = args[0], args[1]
+    simulator_dir()
     with open(fixture) as f:
         text = f.read()
-    waiting = re.match(r"/\*\s*waiting:\s*(.*?)\s*\*/", text)
     if not extended:
         only = re.search(r"/\*\s*extended only:\s*(.*?)\s*\*/", text)
         if only:
             print("skipped, extended only: %s" % only.group(1))
             return SKIP
-        waiting = waiting or re.search(r"/\*\s*waiting nonextended:\s*(.*?)\s*\*/", text)
+    if not every:
+        return outcome(compiler, fixture, args[2:], text, extended)
+    statuses = []
+    for options in settings(text, extended):
+        print("-- %s %s" % (os.path.basename(fixture), " ".join(options) or "(default optimizations)"), flush=True)
+        statuses.append(outcome(compiler, fixture, options, text, extended))
+    return 1 if 1 in statuses else SKIP if all(s == SKIP for s in statuses) else 0
+
+
+def outcome(compiler, fixture, options, text, extended):
+    """One run: 0 pass, 1 fail, SKIP for a fixture waiting for what it needs."""
+    waiting = re.match(r"/\*\s*waiting:\s*(.*?)\s*\*/", text)
+    if not extended:
+        waiting = waiting or WAITING_NONEXTENDED.search(text)
     try:
         bad = attempt(compiler, fixture, options, text, extended)
     except ValueError as e:
