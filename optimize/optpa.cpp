@@ -824,6 +824,12 @@ void pa_search_t::gather(long lo, long hi) {
   std::vector<uint32_t> with_from;                  // per start of A: its first partner in `starts`
   std::vector<int> row(starts.size());              // per start: its common run with the one walked from
   std::vector<uint32_t> live;                       // the starts a walk leaves alive, by place
+  struct step_t {
+    uint32_t first, last;  // ranks
+    int common;
+  };
+  std::vector<step_t> dead_steps;                   // of a listed walk, sharing two keys or more
+  std::vector<uint32_t> own;                        // the partners in A's block worth a visit, by place
   std::vector<char> dead(starts.size());            // per start: a pair with the one walked from, from
                                                     // another block, gives nothing or changes nothing
   pa_joins_t joins(static_cast<size_t>(hi) + 1);
@@ -833,12 +839,9 @@ void pa_search_t::gather(long lo, long hi) {
   // look: places are classed by the suffix order into runs sharing `far` keys, and `other`
   // leads from a start to the next one of its group in another class.
   const bool skips = hi < longest;
-  // Large groups are walked where every partner of a start is visited: where most are passed
-  // over, a walk would cost more than the visits.
-  // A group with a repeat is never walked: its pairs of other starts are few.
-  auto walked = [&](uint32_t g) {
-    return !skips && in_repeat[g] == 0 && group_end[g] - group_begin[g] >= pa_walk_groups_from;
-  };
+  // Large groups are walked. A group with a repeat is never walked: its pairs of other starts
+  // are few.
+  auto walked = [&](uint32_t g) { return in_repeat[g] == 0 && group_end[g] - group_begin[g] >= pa_walk_groups_from; };
   const size_t far = static_cast<size_t>(hi) + 8;
   std::vector<uint32_t> cls, other;
   if (skips) {
@@ -910,6 +913,7 @@ void pa_search_t::gather(long lo, long hi) {
       // Many steps or many live partners: the rank by rank walk costs less, and as it meets the
       // steps in the same order, the classes made so far come out of its cache.
       live.clear();
+      dead_steps.clear();
       const size_t most = (e - b) / 8;
       size_t alive = 0, steps = 0;
       listed = true;
@@ -930,6 +934,8 @@ void pa_search_t::gather(long lo, long hi) {
               live.push_back(by_rank[r]);
               row[by_rank[r]] = v;
             }
+          } else if (v > 1) {
+            dead_steps.push_back({std::min(first, last), std::max(first, last), v});
           }
           listed = alive <= most && ++steps <= most;
           q = last;
@@ -976,28 +982,50 @@ void pa_search_t::gather(long lo, long hi) {
           }
           continue;
         }
-        if (!skips || !sure_long(A, pi)) {
-          if (!walked(g)) {
-            for (uint32_t m = with_from[pi]; m < end; ++m)
-              if (starts[m] != g) visit(pi, m);
-            continue;
-          }
+        if (walked(g)) {
           if (row_of != g) walk(g, pi);
           const uint32_t own_end = static_cast<uint32_t>(A.base + A.recs.size());
           if (listed) {
-            // Partners in its own block, then the live ones beyond it, by place.
-            const uint32_t own_hi = static_cast<uint32_t>(
-                std::lower_bound(starts.begin() + with_from[pi], starts.begin() + end, own_end) - starts.begin());
-            for (uint32_t m = with_from[pi]; m < own_hi; ++m)
-              if (starts[m] != g) {
-                row[m] = static_cast<int>(runs->common(g, starts[m]));
-                visit(pi, m);
+            // Partners in its own block, then the live ones beyond it, by place. A partner in
+            // its own block nearer than the common run has a run cut short by the distance, so
+            // those of dead steps are looked at too; the others of dead steps give nothing.
+            const auto own_lo = starts.begin() + with_from[pi];
+            const uint32_t own_hi = static_cast<uint32_t>(std::lower_bound(own_lo, starts.begin() + end, own_end) - starts.begin());
+            own.clear();
+            for (auto it = std::lower_bound(live.begin(), live.end(), with_from[pi]); it != live.end() && *it < own_hi; ++it)
+              own.push_back(*it);
+            for (const step_t &st : dead_steps) {
+              const uint32_t near_lo = static_cast<uint32_t>(
+                  std::lower_bound(own_lo, starts.begin() + own_hi, std::max<uint32_t>(static_cast<uint32_t>(A.base), g + 1 - std::min<uint32_t>(g + 1, static_cast<uint32_t>(st.common)))) - starts.begin());
+              const uint32_t near_hi = static_cast<uint32_t>(
+                  std::lower_bound(own_lo, starts.begin() + own_hi, static_cast<uint32_t>(std::min<uint64_t>(own_end, uint64_t{g} + static_cast<uint32_t>(st.common)))) - starts.begin());
+              auto take = [&](uint32_t m) {
+                if (starts[m] != g) {
+                  row[m] = st.common;
+                  own.push_back(m);
+                }
+              };
+              if (near_hi - near_lo <= st.last - st.first) {
+                for (uint32_t m = near_lo; m < near_hi; ++m)
+                  if (rank_at[m] >= st.first && rank_at[m] <= st.last) take(m);
+              } else {
+                for (uint32_t r = st.first; r <= st.last; ++r)
+                  if (by_rank[r] >= near_lo && by_rank[r] < near_hi) take(by_rank[r]);
               }
+            }
+            std::sort(own.begin(), own.end());
+            own.erase(std::unique(own.begin(), own.end()), own.end());
+            for (uint32_t m : own) visit(pi, m);
             for (auto it = std::lower_bound(live.begin(), live.end(), own_hi); it != live.end(); ++it) visit(pi, *it);
             continue;
           }
           for (uint32_t m = with_from[pi]; m < end; ++m)
             if (starts[m] != g && (starts[m] < own_end || !dead[m])) visit(pi, m);
+          continue;
+        }
+        if (!skips || !sure_long(A, pi)) {
+          for (uint32_t m = with_from[pi]; m < end; ++m)
+            if (starts[m] != g) visit(pi, m);
           continue;
         }
         // Partners that share `far` or more keys with it and are not as near within its block

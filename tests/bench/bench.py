@@ -4,12 +4,14 @@ optimizations and with -O-, beside `gcc -O0 -c` on the same file.
 
     python3 tests/bench/bench.py [--build build] [--lines 1000,10000,100000]
         [--functions 20,40,80,160] [--statements 2048,300] [--large 4096,8192]
-        [--cases 1000,4000] [--terms 10000] [--repeat 3]
+        [--cases 1000,4000] [--terms 10000] [--romreads 4000,8000] [--ramreads 4000]
+        [--ramwrites 4000] [--strings 4000] [--repeated 2000,8000] [--repeat 3]
 
 Files of growing size spread over code sections; files with all functions in one section (the
 growth shows how procedural abstraction scales with the section); one function of simple
 statements and one of mixed statements; single large functions: long runs of mixed statements
-on locals, a switch of many cases, one statement of many byte terms. Prints the best processor
+on locals, a switch of many cases, one statement of many byte terms; functions of
+many like statements through pointers and of one repeated statement. Prints the best processor
 time (user + system) of --repeat runs and the peak memory (maxrss of the child) of each, and the
 growth of both between sizes.
 The generated files stay in --keep DIR when it is given.
@@ -171,6 +173,49 @@ def long_expression(terms):
     return "char x;\nvoid f(void)\n{\n  x = " + "\n    ".join(lines) + "1;\n}\n"
 
 
+# ---- Repeated statements: procedural abstraction's search ------------------------------------
+# One function of many like statements (a table unpacked field by field through a rom or a RAM
+# pointer, writes through a RAM pointer, strings read one by one), and functions of one repeated
+# statement: every statement's code repeats the others', so the search meets many long runs.
+
+def pointer_statements(statements, pointer, statement):
+    """One function of `statements` statements made from K, beside a pointer and a byte."""
+    return ("%s;\nchar x;\nvoid f(void)\n{\n" % pointer
+            + "".join("  %s\n" % (statement % {"k": k}) for k in range(statements)) + "}\n")
+
+
+def repeated_functions(statements, functions=2):
+    """`functions` functions of `statements` `x++;` each."""
+    return "char x;\n" + "".join("void f%d(void)\n{\n" % n + "  x++;\n" * statements + "}\n"
+                                 for n in range(functions))
+
+
+SHAPES = [  # option, default sizes, file name, label, source of a size
+    ("romreads", "4000,8000", "romreads", "rom reads",
+     lambda n: pointer_statements(n, "rom char *p", "x = p[%(k)d & 63];")),
+    ("ramreads", "4000", "ramreads", "ram reads",
+     lambda n: pointer_statements(n, "char *q", "x = q[%(k)d & 63];")),
+    ("ramwrites", "4000", "ramwrites", "ram writes",
+     lambda n: pointer_statements(n, "char *q", "q[%(k)d & 63] = x;")),
+    ("strings", "4000", "strings", "strings",
+     lambda n: pointer_statements(n, "rom char *p", "p = \"str%(k)d\"; x = p[1];")),
+    ("repeated", "2000,8000", "repeated", "2 fns x++", repeated_functions),
+]
+
+
+def add_shape_options(parser):
+    for option, sizes, _, label, _ in SHAPES:
+        parser.add_argument("--" + option, default=sizes, help="statements of the %s files" % label)
+
+
+def compare_shapes(opts, work, bindir, programs):
+    for option, _, name, label, make in SHAPES:
+        counts = [int(x) for x in getattr(opts, option).split(",") if x]
+        runs = [compare("%s%d.c" % (name, n), make(n), work, bindir, programs, opts,
+                        "%s %d" % (label, n)) for n in counts]
+        growth(label, counts, runs)
+
+
 # ---- Running and measuring -----------------------------------------------------------------
 
 def measure(args, cwd, repeat):
@@ -246,6 +291,7 @@ def main():
                         help="statements of the large one-function files")
     parser.add_argument("--cases", default="1000,4000", help="cases of the one-switch files")
     parser.add_argument("--terms", default="10000", help="byte terms of the one-statement files")
+    add_shape_options(parser)
     parser.add_argument("--repeat", type=int, default=3, help="runs per measure; the best counts")
     parser.add_argument("--keep", help="directory to write the generated files into and keep")
     opts = parser.parse_args()
@@ -290,6 +336,7 @@ def main():
         runs = [compare("%s%d.c" % (name, n), make(n), work, bindir, programs, opts,
                         "%s %d" % (label, n), options) for n in counts]
         growth(label, counts, runs)
+    compare_shapes(opts, work, bindir, programs)
     if not opts.keep:
         shutil.rmtree(work)
 

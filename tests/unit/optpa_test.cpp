@@ -304,9 +304,12 @@ namespace {
 
 using namespace opt_test;
 
-// Many functions of like code, and blocks repeating a short pattern: the common runs of a start
-// with the many partners of its group found by walking the group in suffix order, and the pairs
-// left out because they would change nothing, give every pass the items found pair by pair.
+// Many functions of like code, blocks repeating a short pattern, and one long block of like
+// statements whose pattern comes back every few statements: the common runs of a start with the
+// many partners of its group found by walking the group in suffix order, the pairs left out
+// because they would change nothing, and within a block only the partners of live runs or nearer
+// than their run, give every pass the items found pair by pair, with all lengths gathered at once
+// and as they are wanted.
 TEST_F(Abstraction, GroupWalksFindThePairsRunByRun) {
   auto sections = [&](const char *tag) {
     std::vector<std::vector<ocode_t *>> functions;
@@ -324,15 +327,23 @@ TEST_F(Abstraction, GroupWalksFindThePairsRunByRun) {
       add({1, 0, 1}, 3 + 4 * i, i % 3 == 0);
       add({0}, 5 + 7 * i, false);
     }
+    std::vector<int> table;
+    for (int k = 0; k < 60; ++k) table.insert(table.end(), {20 + k % 6, 0, 3, 1});
+    add(table, 1, true);
     ocode_t *head = link(cat(functions));
     code_section()->code = head;
     const int rounds = passes(head);
     const std::string out = std::to_string(rounds) + ": " + text(head);
     return std::regex_replace(std::regex_replace(out, std::regex("__pa_[0-9]+"), "__pa_N"), std::regex("m([0-9]+)[01]\\b"), "m$1");
   };
-  const auto [pair_by_pair, walked] = with_each(pa_walk_groups_from, SIZE_MAX, size_t{2}, sections);
-  EXPECT_GE(count_of(pair_by_pair, "{__pa_N"), 2u) << pair_by_pair;
-  EXPECT_EQ(walked, pair_by_pair);
+  const long saved = pa_gather_all_up_to;
+  for (long all_up_to : {1L << 20, 0L}) {
+    pa_gather_all_up_to = all_up_to;
+    const auto [pair_by_pair, walked] = with_each(pa_walk_groups_from, SIZE_MAX, size_t{2}, sections);
+    EXPECT_GE(count_of(pair_by_pair, "{__pa_N"), 3u) << pair_by_pair;
+    EXPECT_EQ(walked, pair_by_pair) << all_up_to;
+  }
+  pa_gather_all_up_to = saved;
 }
 
 }  // namespace
