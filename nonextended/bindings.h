@@ -248,7 +248,7 @@ inline constexpr brg_binding_t brg_post_bindings[] = {
     {46, post_sequence<WORD_OFFSET>}, {47, post_sequence<WORD_OFFSET | WORD_SIZE>},
     {64, post_sequence<WORD_AT_FSR2>}, {65, post_sequence<WORD_OFFSET>}, {74, post_copy_kid0},
     {81, post_copy_kid0}, {82, post_copy_kid0}, {83, post_copy_kid0}, {84, post_copy_kid0}, {85, post_copy_kid0},
-    {86, post_copy_kid0}, {87, post_copy_kid0}, {88, post_copy_kid0}, {124, post_copy_kid0}, {125, post_copy_kid0},
+    {86, post_copy_kid0}, {87, post_copy_kid0}, {88, post_copy_kid0}, {124, post_frame_slot0}, {125, post_frame_slot0},
     {134, post_load_w<ACC_STK0>}, {135, post_load_w<ACC_STKW>}, {139, post_copy_kid0}, {140, post_copy_kid0},
     {141, post_copy_kid0}, {142, post_copy_kid0}, {143, post_copy_kid0}, {144, post_copy_kid0},
     {145, post_copy_kid0}, {146, post_copy_kid0},

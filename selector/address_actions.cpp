@@ -39,6 +39,13 @@ void post_address_leaf(pcodell_t *p) {
   r.ilist = nullptr;
 }
 
+void post_frame_slot0(pcodell_t *) {
+  attrib_t &r = own_attrib();
+  r = kid_attrib(0);
+  r.sym = nullptr;
+  r.offset = s_slot(0);
+}
+
 void post_frame_leaf(pcodell_t *p) {
   const sym_t *local = p->data.expr.var.sym;
   if (vrc_extended_mode && !(local->data.var.offset >= 0))

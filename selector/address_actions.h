@@ -12,6 +12,9 @@ constexpr int FRAME_WINDOW = 96;
 
 void post_address_leaf(pcodell_t *p);  // the identifier's symbol, offset 0
 void post_frame_leaf(pcodell_t *p);    // the local's frame slot
+// The value at the frame pointer itself used as any slot: slot 0, named here because the
+// stores that leave a value there do not name it in their record.
+void post_frame_slot0(pcodell_t *p);
 // An address plus a constant; AddrKid is the operand that holds the address (0 or 1).
 template <int AddrKid>
 void post_address_plus_const(pcodell_t *p);
