@@ -3,8 +3,9 @@ the values a fixture expects by C's rules with a 16-bit int (integer promotion, 
 arithmetic conversions, division truncated toward zero, a store converted to its target's type).
 
 It takes what the generated row functions use: declarations of integer locals, assignments and
-compound assignments (also as values), + - * / % & | ^ << >> ~ and unary minus, casts to integer
-types, postfix ++ and --, array elements and pointers to variables or elements."""
+compound assignments (also as values), + - * / % & | ^ << >> ~ and unary minus, the relational
+and equality operators, casts to integer types, postfix ++ and --, array elements and pointers to
+variables or elements."""
 import re
 
 INT_BITS = 16
@@ -13,9 +14,12 @@ TYPE_NAMES = {"unsigned char": (8, False), "signed char": (8, True), "char": (8,
               "short long": (24, True), "unsigned long": (32, False), "long": (32, True)}
 TYPE_RE = "|".join(sorted(TYPE_NAMES, key=len, reverse=True))
 TYPE_WORDS = {"unsigned", "signed", "char", "int", "short", "long"}
-TOKEN = re.compile(r"\s*(0x[0-9A-Fa-f]+[uUlL]*|\d+[uUlL]*|[A-Za-z_]\w*|\+\+|--|<<=|>>=|<<|>>|[-+*/%&|^]=|[-+*/%&|^~()\[\]=;,])")
+TOKEN = re.compile(r"\s*(0x[0-9A-Fa-f]+[uUlL]*|\d+[uUlL]*|[A-Za-z_]\w*|\+\+|--|<<=|>>=|<<|>>|[-+*/%&|^=!<>]=|[-+*/%&|^~()\[\]=;,<>])")
 ASSIGN = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="}
-BINARY = [("|",), ("^",), ("&",), ("<<", ">>"), ("+", "-"), ("*", "/", "%")]
+BINARY = [("|",), ("^",), ("&",), ("==", "!="), ("<", ">", "<=", ">="), ("<<", ">>"), ("+", "-"),
+          ("*", "/", "%")]
+COMPARE = {"==": lambda a, b: a == b, "!=": lambda a, b: a != b, "<": lambda a, b: a < b,
+           ">": lambda a, b: a > b, "<=": lambda a, b: a <= b, ">=": lambda a, b: a >= b}
 
 
 def wrap(v, ty):
@@ -43,6 +47,8 @@ def arith(op, x, tx, y, ty):
         return wrap(x << y if op == "<<" else x >> y, t), t
     t = common(tx, ty)
     x, y = wrap(x, t), wrap(y, t)
+    if op in COMPARE:
+        return int(COMPARE[op](x, y)), (INT_BITS, True)
     if op in ("/", "%"):
         q = abs(x) // abs(y) * (1 if (x < 0) == (y < 0) else -1)
         r = q if op == "/" else x - q * y
