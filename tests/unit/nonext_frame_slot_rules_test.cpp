@@ -145,11 +145,20 @@ TEST_F(NonextFrameSlots, SequencesAndChains) {
     }
     EXPECT_EQ(listed(r.ilist), "OC_LABEL: statement\n");
   }
-  for (int rule : {74, 81, 82, 83, 84, 85, 86, 87, 88, 124, 125, 139, 140, 141, 142, 143, 144, 145, 146}) {
+  for (int rule : {74, 81, 82, 83, 84, 85, 86, 87, 88, 139, 140, 141, 142, 143, 144, 145, 146}) {
     SCOPED_TRACE(rule);
     const attrib_t r = run_rule(rule, node, stale(), {value});
     EXPECT_EQ(r.offset, 7);
     EXPECT_EQ(r.size, 9);
+  }
+  // The value at the frame pointer taken as any slot is slot 0, whatever the record it comes
+  // with names (a store through a pointer leaves it unset); its code is kept.
+  for (int rule : {124, 125}) {
+    SCOPED_TRACE(rule);
+    const attrib_t r = run_rule(rule, node, stale(), {in_slot(7, marker("value"))});
+    EXPECT_EQ(r.sym, nullptr);
+    EXPECT_EQ(r.offset, 0);
+    EXPECT_EQ(listed(r.ilist), "OC_LABEL: value\n");
   }
 }
 
