@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -200,6 +201,15 @@ TEST_F(ScanTest, TypedefNamesFollowTheVisibleScopes) {
   exit_typedef_scope();
 }
 
+// Words with rules of their own stay those words before a ':' outside _asm, and are labels inside.
+TEST_F(ScanTest, WordBeforeAColonIsALabelOnlyInsideAsm) {
+  scan_result r = scan_text("__LINE__: _asm: _endasm: nop _endasm x:");
+  const int expected[] = {CONSTANT, ':', ASM_BEGIN, ':', ASM_LABEL, MNEMONIC, ASM_END, IDENTIFIER, ':'};
+  ASSERT_EQ(r.tokens.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(r.tokens[i].token, expected[i]) << i;
+  EXPECT_EQ(r.tokens[4].value, "_endasm");
+}
+
 TEST_F(ScanTest, InlineAssemblyHasLabelsAndMnemonics) {
   scan_result r = scan_text("movlw x: _asm\n lab: MOVLW 5\nx : nop _endasm movlw y:");
   const int expected[] = {IDENTIFIER, IDENTIFIER, ':', ASM_BEGIN, ASM_LABEL, MNEMONIC, CONSTANT,
@@ -242,20 +252,24 @@ TEST_F(ScanTest, OnlyHashLineAtLineStartIsAMarker) {
   EXPECT_EQ(yylineno, 2);
 }
 
-TEST_F(ScanTest, TokenLongerThanTheBufferIsFatal) {
+// flex's buffer starts at 16 KB and grows for a longer token read from a file.
+TEST_F(ScanTest, TokenLongerThanTheBufferIsOneToken) {
   char name[] = "/tmp/vrc-scan-XXXXXX";
   int fd = mkstemp(name);
   ASSERT_GE(fd, 0);
   FILE *f = fdopen(fd, "w");
-  std::fputs(("\"" + std::string(20000, 'a') + "\"").c_str(), f);
+  std::fputs(("\"" + std::string(20000, 'a') + "\" " + std::string(20000, '7') + "U").c_str(), f);
   std::fclose(f);
-  EXPECT_EXIT(
-      {
-        yyin = std::fopen(name, "r");
-        while (yylex() != 0) {
-        }
-      },
-      testing::ExitedWithCode(2), "input buffer overflow, can't enlarge buffer because scanner uses REJECT");
+  yyin = std::fopen(name, "r");
+  ASSERT_EQ(yylex(), STRING_LITERAL);
+  EXPECT_EQ(yylval.str.len, 20000);
+  EXPECT_EQ(std::string(yylval.str.bytes, 20000), std::string(20000, 'a'));
+  std::free(yylval.str.bytes);
+  EXPECT_EQ(yylex(), CONSTANT);
+  EXPECT_EQ(yyleng, 20001);
+  EXPECT_EQ(yylex(), 0);
+  std::fclose(yyin);
+  yyin = nullptr;
   std::remove(name);
 }
 
