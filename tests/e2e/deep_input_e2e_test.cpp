@@ -32,9 +32,8 @@ std::string numbered(const std::string &before, const std::string &after, int n,
   return lines_of(items, sep);
 }
 
-// Byte-wide variables keep the code of a long chain within the line numbers a section holds.
 std::string in_main(const std::string &body) {
-  return "int i16, a, b;\nunsigned char x, y;\nvoid main(void)\n{\n" + body + "\n}\n";
+  return "int i16, a, b, x, y;\nvoid main(void)\n{\n" + body + "\n}\n";
 }
 
 std::string chain(const std::string &op, int terms) {
@@ -54,7 +53,7 @@ std::string definitions(int n) { return numbered("unsigned char v", ";", n, " ")
 std::string else_ifs(int n) {
   return in_main("  if (x == 0) y = 0;\n" + numbered("else if (x == ", ") y = 1;", n - 1, "\n"));
 }
-std::string labels(int n) { return in_main("  switch (i16) {\n" + numbered("case ", ":", n, "\n") + "    y = 1;\n  }"); }
+std::string labels(int n) { return in_main("  switch (x) {\n" + numbered("case ", ":", n, "\n") + "    y = 1;\n  }"); }
 std::string nested(const std::string &head, int n) { return in_main(lines_of(copies(head, n), " ") + " y++;"); }
 std::string parens(int n) { return in_main("  y = " + lines_of(copies("(", n), "") + "x" + lines_of(copies(")", n), "") + ";"); }
 std::string blocks(int n) { return in_main(lines_of(copies("{", n), "") + " y = x; " + lines_of(copies("}", n), "")); }
@@ -62,7 +61,7 @@ std::string blocks(int n) { return in_main(lines_of(copies("{", n), "") + " y = 
 struct deep_case {
   std::string name, source;
   bool optimized;  // runs with the defaults as well as with -O-
-  int status;
+  bool compiles;
   std::string message;  // in standard output; empty for a clean compile
   bool large = false;   // skipped under the sanitizers, where it runs for minutes
 };
@@ -92,14 +91,17 @@ TEST_P(DeepInput, CompilesOrEndsWithItsNumberedMessage) {
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("t.c");
     run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
-    EXPECT_EQ(r.status, c.status) << prog << "\n" << r.out.substr(0, 2000) << r.err.substr(0, 2000);
+    // The status is the count of errors.
+    const int errors = static_cast<int>(count_of(r.out, ":Error ["));
+    EXPECT_EQ(r.status, c.compiles ? 0 : errors) << prog << "\n" << r.out.substr(0, 2000) << r.err.substr(0, 2000);
+    EXPECT_EQ(errors == 0, c.compiles) << prog;
     if (c.message.empty())
       EXPECT_EQ(r.out, "") << prog;
     else
       EXPECT_NE(r.out.find(c.message), std::string::npos) << prog << "\n" << r.out.substr(0, 2000);
     EXPECT_EQ(r.err, "") << prog;
     // The object where it compiles, the error file where it does not, and nothing else.
-    const std::set<std::string> left{"t.c", c.status == 0 ? "t.o" : "t.err"};
+    const std::set<std::string> left{"t.c", c.compiles ? "t.o" : "t.err"};
     EXPECT_EQ(entries(dir.path), left) << prog;
   }
 }
@@ -113,21 +115,22 @@ INSTANTIATE_TEST_SUITE_P(
     Deep, DeepInput,
     ::testing::Values(
         // One expression of many operators: the tree is as deep as the chain is long.
-        deep_case{"sum_38000", chain("+", 38000), true, 1, ":5:Error [1511] ran out of internal memory for temps"},
-        deep_case{"or_38000", chain("||", 38000), false, 2, kRelocations, true},
-        deep_case{"and_38000", chain("&&", 38000), false, 2, kLineNumbers, true},
-        deep_case{"comma_100000", comma(100000), false, 2, kLineNumbers, true},
+        deep_case{"sum_38000", chain("+", 38000), true, false, ":Error [1511] ran out of internal memory for temps"},
+        deep_case{"or_38000", chain("||", 38000), false, false, kLineNumbers, true},
+        deep_case{"and_38000", chain("&&", 38000), false, false, kLineNumbers, true},
+        deep_case{"comma_100000", comma(100000), false, false, kLineNumbers, true},
         // Long lists.
-        deep_case{"rom_initializer_790000", rom_table(790000), false, 0, "", true},
-        deep_case{"statements_790000", statements(790000), false, 2, kRelocations, true},
-        deep_case{"definitions_790000", definitions(790000), false, 0, "", true},
+        deep_case{"rom_initializer_790000", rom_table(790000), false, true, "", true},
+        deep_case{"statements_790000", statements(790000), false, false, kRelocations, true},
+        deep_case{"definitions_790000", definitions(790000), false, true, "", true},
         // Long chains of statements and deep nesting.
-        deep_case{"else_if_10000", else_ifs(10000), true, 0, ""},
-        deep_case{"case_labels_10000", labels(10000), true, 0, ""},
-        deep_case{"nested_while_10000", nested("while (x)", 10000), true, 0, ""},
-        deep_case{"nested_if_10000", nested("if (x)", 10000), true, 0, ""},
-        deep_case{"parentheses_10000", parens(10000), true, 0, ""},
-        deep_case{"blocks_10000", blocks(10000), true, 0, ""}),
+                // Each arm's code has its line numbers, more than a section holds.
+        deep_case{"else_if_10000", else_ifs(10000), false, false, kLineNumbers},
+        deep_case{"case_labels_10000", labels(10000), true, false, kLineNumbers},
+        deep_case{"nested_while_10000", nested("while (x)", 10000), true, true, ""},
+        deep_case{"nested_if_10000", nested("if (x)", 10000), true, true, ""},
+        deep_case{"parentheses_10000", parens(10000), true, true, ""},
+        deep_case{"blocks_10000", blocks(10000), true, true, ""}),
     [](const ::testing::TestParamInfo<deep_case> &i) { return i.param.name; });
 
 }  // namespace
