@@ -129,6 +129,7 @@ long s_visit(ocode_t *o, int rule) {
 }  // namespace
 
 void sReduce(pcodell_t *p, int goal) {
+  check_nesting_depth();
   int rule = _rule(p->state, goal);
   if (rule == 0) {
     pcodell_dbg_dump_tree(p);
@@ -186,10 +187,18 @@ namespace {
 
 // A state holds a cost and a rule for every nonterminal and serves only its tree's reduction:
 // released at once, the states of a file never add up.
+std::vector<pcodell_t *> s_lefts;  // left kids awaiting, reused from tree to tree
+
 void s_free_states(pcodell_t *p) {
-  for (; p != nullptr; p = p->right) {
-    p->state = nullptr;
-    s_free_states(p->left);
+  std::vector<pcodell_t *> &lefts = s_lefts;
+  for (;;) {
+    for (; p != nullptr; p = p->right) {
+      p->state = nullptr;
+      if (p->left != nullptr) lefts.push_back(p->left);
+    }
+    if (lefts.empty()) return;
+    p = lefts.back();
+    lefts.pop_back();
   }
 }
 
@@ -219,7 +228,11 @@ void s_append(section_t *scn, ocode_t *list) {
 
 }  // namespace
 
-void *brg_state_alloc(std::size_t size) { return arena_take(s_states, size); }
+// The labeller takes a state per node on its way down the tree.
+void *brg_state_alloc(std::size_t size) {
+  check_nesting_depth();
+  return arena_take(s_states, size);
+}
 
 void brg_release_states() { arena_reset(s_states); }
 

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         large_case{"sum_of_10000", deep_sum(10000), {}, 1, ":Error [1511] ran out of internal memory for temps",
                    kSumsWait, 20},
         large_case{"parens_4000", deep_parens(4000), {}, 0, ""},
-        large_case{"parens_10000", deep_parens(10000), {}, 1, "Error: yacc stack overflow"},
+        large_case{"parens_10000", deep_parens(10000), {}, 0, ""},
         large_case{"blocks_1000", deep_blocks(1000), {}, 0, ""},
         large_case{"defines_252_includes_300", kUsesDefinitions, definitions(252, 300), 0, ""},
         // The preprocessor library takes 255 definitions, three of them the compiler's own.

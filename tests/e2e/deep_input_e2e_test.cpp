@@ -1,0 +1,136 @@
+// Deep and long input as scripts write it: each shape compiles, or ends with a numbered message
+// where the object format's limits are passed, with both programs and never by a signal, and
+// leaves nothing of the run's own behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+// The items joined by sep, twenty to a line: the preprocessor's lines stay short, and the
+// line numbers within the object format's range.
+std::string lines_of(const std::vector<std::string> &items, const std::string &sep) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i != 0) out += sep + (i % 20 == 0 ? "\n" : "");
+    out += items[i];
+  }
+  return out;
+}
+
+std::vector<std::string> copies(const std::string &s, int n) { return std::vector<std::string>(n, s); }
+
+std::string numbered(const std::string &before, const std::string &after, int n, const std::string &sep) {
+  std::vector<std::string> items;
+  for (int i = 0; i < n; ++i) items.push_back(before + std::to_string(i) + after);
+  return lines_of(items, sep);
+}
+
+std::string in_main(const std::string &body) {
+  return "int i16, a, b, x, y;\nvoid main(void)\n{\n" + body + "\n}\n";
+}
+
+std::string chain(const std::string &op, int terms) {
+  std::vector<std::string> items = copies("b", terms);
+  items[0] = "a";
+  return in_main("  i16 = " + lines_of(items, " " + op + " ") + ";");
+}
+
+std::string comma(int n) { return in_main("  " + lines_of(copies("y++", n), ", ") + ";"); }
+std::string rom_table(int n) {
+  std::vector<std::string> items;
+  for (int i = 0; i < n; ++i) items.push_back(std::to_string(i % 256));
+  return "rom unsigned char t[] = {" + lines_of(items, ",") + "};\n";
+}
+std::string statements(int n) { return in_main(lines_of(copies("x++;", n), " ")); }
+std::string definitions(int n) { return numbered("unsigned char v", ";", n, " ") + "\n"; }
+std::string else_ifs(int n) {
+  return in_main("  if (x == 0) y = 0;\n" + numbered("else if (x == ", ") y = 1;", n - 1, "\n"));
+}
+std::string labels(int n) { return in_main("  switch (x) {\n" + numbered("case ", ":", n, "\n") + "    y = 1;\n  }"); }
+std::string nested(const std::string &head, int n) { return in_main(lines_of(copies(head, n), " ") + " y++;"); }
+std::string parens(int n) { return in_main("  y = " + lines_of(copies("(", n), "") + "x" + lines_of(copies(")", n), "") + ";"); }
+std::string blocks(int n) { return in_main(lines_of(copies("{", n), "") + " y = x; " + lines_of(copies("}", n), "")); }
+
+struct deep_case {
+  std::string name, source;
+  bool optimized;  // runs with the defaults as well as with -O-
+  bool compiles;
+  std::string message;  // in standard output; empty for a clean compile
+  bool large = false;   // skipped under the sanitizers, where it runs for minutes
+};
+
+void PrintTo(const deep_case &c, std::ostream *os) { *os << c.name; }
+
+std::set<std::string> entries(const std::string &dir) {
+  std::set<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+class DeepInput : public ::testing::TestWithParam<deep_case> {};
+
+TEST_P(DeepInput, CompilesOrEndsWithItsNumberedMessage) {
+  const deep_case &c = GetParam();
+#if defined(VRC_SANITIZED)
+  if (c.large) GTEST_SKIP() << "takes minutes under the sanitizers";
+#endif
+  std::vector<std::vector<std::string>> option_sets{{"-O-"}};
+  if (c.optimized) option_sets.push_back({});
+  for (const auto &options : option_sets)
+  for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
+    scratch_dir dir;
+    dir.write("t.c", c.source);
+    std::vector<std::string> argv{program(prog)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back("t.c");
+    run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
+    // The status is the count of errors.
+    const int errors = static_cast<int>(count_of(r.out, ":Error ["));
+    EXPECT_EQ(r.status, c.compiles ? 0 : errors) << prog << "\n" << r.out.substr(0, 2000) << r.err.substr(0, 2000);
+    EXPECT_EQ(errors == 0, c.compiles) << prog;
+    if (c.message.empty())
+      EXPECT_EQ(r.out, "") << prog;
+    else
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << prog << "\n" << r.out.substr(0, 2000);
+    EXPECT_EQ(r.err, "") << prog;
+    // The object where it compiles, the error file where it does not, and nothing else.
+    const std::set<std::string> left{"t.c", c.compiles ? "t.o" : "t.err"};
+    EXPECT_EQ(entries(dir.path), left) << prog;
+  }
+}
+
+const char *const kLineNumbers = ":Error [1070] too many line numbers in section '.code_t.o'";
+const char *const kRelocations = ":Error [1071] too many relocations in section '.code_t.o'";
+
+// The largest runs go without the optimizer, which takes minutes over a statement of 100,000
+// operators.
+INSTANTIATE_TEST_SUITE_P(
+    Deep, DeepInput,
+    ::testing::Values(
+        // One expression of many operators: the tree is as deep as the chain is long.
+        deep_case{"sum_38000", chain("+", 38000), true, false, ":Error [1511] ran out of internal memory for temps"},
+        deep_case{"or_38000", chain("||", 38000), false, false, kLineNumbers, true},
+        deep_case{"and_38000", chain("&&", 38000), false, false, kLineNumbers, true},
+        deep_case{"comma_100000", comma(100000), false, false, kLineNumbers, true},
+        // Long lists.
+        deep_case{"rom_initializer_790000", rom_table(790000), false, true, "", true},
+        deep_case{"statements_790000", statements(790000), false, false, kRelocations, true},
+        deep_case{"definitions_790000", definitions(790000), false, true, "", true},
+        // Long chains of statements and deep nesting.
+                // Each arm's code has its line numbers, more than a section holds.
+        deep_case{"else_if_10000", else_ifs(10000), false, false, kLineNumbers},
+        deep_case{"case_labels_10000", labels(10000), true, false, kLineNumbers},
+        deep_case{"nested_while_10000", nested("while (x)", 10000), true, true, ""},
+        deep_case{"nested_if_10000", nested("if (x)", 10000), true, true, ""},
+        deep_case{"parentheses_10000", parens(10000), true, true, ""},
+        deep_case{"blocks_10000", blocks(10000), true, true, ""}),
+    [](const ::testing::TestParamInfo<deep_case> &i) { return i.param.name; });
+
+}  // namespace
