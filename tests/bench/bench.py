@@ -4,14 +4,16 @@ optimizations and with -O-, beside `gcc -O0 -c` on the same file.
 
     python3 tests/bench/bench.py [--build build] [--lines 1000,10000,100000]
         [--functions 20,40,80,160] [--statements 2048,300] [--large 4096,8192]
-        [--cases 1000,4000] [--terms 10000] [--repeat 3]
+        [--cases 1000,4000] [--terms 10000] [--ifs N,..] [--adds N,..] [--gotos N,..]
+        [--sections N,..] [--members N,..] [--enums N,..] [--repeat 3]
 
 Files of growing size spread over code sections; files with all functions in one section (the
 growth shows how procedural abstraction scales with the section); one function of simple
 statements and one of mixed statements; single large functions: long runs of mixed statements
-on locals, a switch of many cases, one statement of many byte terms. Prints the best processor
-time (user + system) of --repeat runs and the peak memory (maxrss of the child) of each, and the
-growth of both between sizes.
+on locals, a switch of many cases, one statement of many byte terms; shapes of ordinary code
+(chains of ifs, of additions, many labels, a section per function, large structs and enums).
+Prints the best processor time (user + system) of --repeat runs and the peak memory (maxrss of
+the child) of each, and the growth of both between sizes.
 The generated files stay in --keep DIR when it is given.
 """
 import argparse
@@ -171,6 +173,55 @@ def long_expression(terms):
     return "char x;\nvoid f(void)\n{\n  x = " + "\n    ".join(lines) + "1;\n}\n"
 
 
+# ---- Shapes of ordinary code that once grew faster than their size ---------------------------
+
+def if_chain(n):
+    """One function of `n` `if (x) y++;`."""
+    return "char x, y;\nvoid f(void)\n{\n" + "  if (x) y++;\n" * n + "}\n"
+
+
+def add_chain(n):
+    """One function of `n` `i16 += x;` of a byte."""
+    return "int i16;\nunsigned char x;\nvoid f(void)\n{\n" + "  i16 += x;\n" * n + "}\n"
+
+
+def goto_labels(n):
+    """One function of `n` labels, each jumped to from a goto after all of them."""
+    out = ["char x, y;", "void f(void)", "{"] + ["L%d: x++;" % k for k in range(n)]
+    out += ["  if (y == %d) goto L%d;" % (k & 255, k) for k in range(n)]
+    return "\n".join(out + ["}"]) + "\n"
+
+
+def section_functions(n):
+    """`n` functions, each in a code section of its own."""
+    out = ["char x;"]
+    for k in range(n):
+        out += ["#pragma code s%d" % k, "void f%d(void) { x = %d; }" % (k, k & 255)]
+    return "\n".join(out) + "\n"
+
+
+def struct_members(n):
+    """A struct of `n` members."""
+    return "struct s {\n" + "".join("  char m%d;\n" % k for k in range(n)) + "};\nstruct s v;\n"
+
+
+def enum_constants(n):
+    """An enum of `n` constants."""
+    return "enum e {\n" + "".join("  E%d,\n" % k for k in range(n)) + "  ELAST\n};\nenum e v;\n"
+
+
+# (option, default sizes, file name, generator, help), compiled with the defaults only.
+SHAPES = [
+    ("ifs", "2500,5000", "ifs", if_chain, "if statements of the one-function files"),
+    ("adds", "5000,10000", "adds", add_chain, "additions of the one-function files"),
+    ("gotos", "2000,4000", "gotos", goto_labels, "labels of the one-function files"),
+    ("sections", "5000,10000,20000", "sections", section_functions,
+     "functions of the one-section-each files"),
+    ("members", "10000,40000,100000", "members", struct_members, "members of the one-struct files"),
+    ("enums", "10000,100000", "enums", enum_constants, "constants of the one-enum files"),
+]
+
+
 # ---- Running and measuring -----------------------------------------------------------------
 
 def measure(args, cwd, repeat):
@@ -246,6 +297,8 @@ def main():
                         help="statements of the large one-function files")
     parser.add_argument("--cases", default="1000,4000", help="cases of the one-switch files")
     parser.add_argument("--terms", default="10000", help="byte terms of the one-statement files")
+    for option, sizes, _, _, text in SHAPES:
+        parser.add_argument("--" + option, default=sizes, help="%s (default %s)" % (text, sizes))
     parser.add_argument("--repeat", type=int, default=3, help="runs per measure; the best counts")
     parser.add_argument("--keep", help="directory to write the generated files into and keep")
     opts = parser.parse_args()
@@ -290,6 +343,11 @@ def main():
         runs = [compare("%s%d.c" % (name, n), make(n), work, bindir, programs, opts,
                         "%s %d" % (label, n), options) for n in counts]
         growth(label, counts, runs)
+    for option, _, name, make, _ in SHAPES:
+        counts = [int(x) for x in getattr(opts, option).split(",") if x]
+        runs = [compare("%s%d.c" % (name, n), make(n), work, bindir, programs, opts,
+                        "%s %d" % (option, n), ("",)) for n in counts]
+        growth(option, counts, runs)
     if not opts.keep:
         shutil.rmtree(work)
 
