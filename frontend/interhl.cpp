@@ -366,15 +366,30 @@ typenodehl_t *enum_specifier(char *name, enumerator_t *enumerators) {
   return node;
 }
 
+namespace {
+
+// Appends one record to a list of enumerators or parameters.
+template <typename T>
+T *s_append(T *list, T *item) {
+  if (list == nullptr) {
+    item->last = item;
+    return item;
+  }
+  // A list may begin with a record the grammar hands over as it is, which knows no last.
+  T *last = list->last != nullptr ? list->last : list;
+  while (last->next != nullptr) last = last->next;
+  last->next = item;
+  list->last = item;
+  return list;
+}
+
+}  // namespace
+
 enumerator_t *enumerator(enumerator_t *list, char *name, pcodehl_t *value) {
   enumerator_t *item = checked_new<enumerator_t>();
   item->name = name;
   item->value = value;
-  if (list == nullptr) return item;
-  enumerator_t *last = list;
-  while (last->next != nullptr) last = last->next;
-  last->next = item;
-  return list;
+  return s_append(list, item);
 }
 
 param_record_t *parameter_declaration(pcodehl_t *name, typehl_t *type) {
@@ -385,11 +400,7 @@ param_record_t *parameter_declaration(pcodehl_t *name, typehl_t *type) {
 }
 
 param_record_t *parameter_list(param_record_t *list, param_record_t *param) {
-  if (list == nullptr) return param;
-  param_record_t *last = list;
-  while (last->next != nullptr) last = last->next;
-  last->next = param;
-  return list;
+  return s_append(list, param);
 }
 
 param_record_t *parameter_type_list(param_record_t *list, int ellipsis) {

@@ -12,6 +12,7 @@ struct param_record_t {
   typehl_t *type;   // the declarator's nodes, then the specifiers
   int ellipsis;     // 1 only in the record that stands for "..."
   param_record_t *next;
+  param_record_t *last;  // in a list's first record: its last, so that appending takes no walk
 };
 
 // One enumerator; the list hangs in word 2 of a D_ENUM node.
@@ -19,6 +20,7 @@ struct enumerator_t {
   char *name;
   pcodehl_t *value;  // NULL without "="
   enumerator_t *next;
+  enumerator_t *last;  // in a list's first record: its last, so that appending takes no walk
 };
 
 // Names and string bytes handed in are heap blocks the node takes over.  Every node gets a heap

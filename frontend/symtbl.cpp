@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "support/assert.h"
@@ -21,6 +23,9 @@ list_t *master_symbol_list = nullptr;
 list_t *section_set = nullptr;
 
 namespace {
+
+// section_set by name: a file may have one section per function, too many to walk for each.
+std::unordered_map<std::string_view, section_t *> s_section_by_name;
 
 // Most scopes hold a few names; a table grows with what it holds (the file scope).
 constexpr unsigned SCOPE_BUCKETS = 16;
@@ -204,11 +209,8 @@ sym_t *s_marker(int kind, long line, const char *file) {
 }
 
 section_t *s_find_section(const char *name) {
-  for (void *e = list_first(section_set); e; e = list_next(e)) {
-    section_t *scn = static_cast<section_t *>(e);
-    if (std::strcmp(scn->name, name) == 0) return scn;
-  }
-  return nullptr;
+  const auto hit = s_section_by_name.find(name);
+  return hit != s_section_by_name.end() ? hit->second : nullptr;
 }
 
 section_t **s_current_of(int type) {
@@ -519,6 +521,7 @@ sym_t *sym_enter_section(int type, const char *name, int share, int overlay, int
                                              (access ? ACCESS_ATTR : 0) |
                                              (absolute ? ABSOLUTE_ATTR : 0));
       scn->address = address;
+      s_section_by_name.emplace(scn->name, scn);
     }
   } else {
     scn = *s_default_of(type);
@@ -615,6 +618,7 @@ void sym_reset() {
   if (section_set != nullptr)
     for (void *e = list_first(section_set); e; e = list_next(e))
       std::free(static_cast<section_t *>(e)->name);
+  s_section_by_name.clear();
   list_free(section_set, nullptr);
   list_free(master_symbol_list, nullptr);
   section_set = master_symbol_list = nullptr;

@@ -61,15 +61,16 @@ static const tag_type_t *su_definition(const type_t *type) {
   return definition;
 }
 
+member_t *type_lookup_in_member(member_t *m, const char *name) {
+  if (m->name != nullptr) return std::strcmp(m->name, name) == 0 ? m : nullptr;
+  const tag_type_t *inner = su_definition(m->type);
+  return inner != nullptr ? type_lookup_su_member(inner, name) : nullptr;
+}
+
 member_t *type_lookup_su_member(const tag_type_t *definition, const char *name) {
   if (definition == nullptr || name == nullptr) return nullptr;
-  for (member_t *m = definition->members; m != nullptr; m = m->next) {
-    if (m->name != nullptr) {
-      if (std::strcmp(m->name, name) == 0) return m;
-    } else if (const tag_type_t *inner = su_definition(m->type)) {
-      if (member_t *hit = type_lookup_su_member(inner, name)) return hit;
-    }
-  }
+  for (member_t *m = definition->members; m != nullptr; m = m->next)
+    if (member_t *hit = type_lookup_in_member(m, name)) return hit;
   if (const tag_type_t *parent = su_definition(definition->data.su.parent))
     return type_lookup_su_member(parent, name);
   return nullptr;

@@ -99,6 +99,8 @@ int is_type_scalar(const type_t *type);
 // The member record of that name in a struct or union definition, searching anonymous member
 // aggregates and the parent; NULL when there is none.
 member_t *type_lookup_su_member(const tag_type_t *definition, const char *name);
+// The member itself when it has the name, or the one of that name within an unnamed member.
+member_t *type_lookup_in_member(member_t *m, const char *name);
 // 1 when a and b are compatible (the C compatibility rules of this compiler), else 0.
 int are_types_compatible(const type_t *a, const type_t *b, int check_qualifiers);
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
@@ -85,6 +87,8 @@ list_t *cCoffSymbolList;  // 18-byte entries in file form; position = index
 list_t *cCoffStringList;  // char*: the strings of the string table
 uint32_t cCoffStringOffset;
 list_t *cSectionList;  // section_rec_t
+// The sections by name: a file may have one per function, too many to walk for each lookup.
+std::unordered_map<std::string_view, section_rec_t *> cSectionByName;
 section_rec_t *cCurrentCodeSection;
 section_rec_t *cCurrentIdataSection;
 section_rec_t *cCurrentUdataSection;
@@ -293,11 +297,8 @@ void s_add_raw(section_rec_t *section, uint16_t item) {
 // ---- Sections -----------------------------------------------------------------------------------
 
 section_rec_t *s_find_section(const char *name) {
-  for (void *e = list_first(cSectionList); e != nullptr; e = list_next(e)) {
-    section_rec_t *s = static_cast<section_rec_t *>(e);
-    if (std::strcmp(s->name, name) == 0) return s;
-  }
-  return nullptr;
+  const auto hit = cSectionByName.find(name);
+  return hit != cSectionByName.end() ? hit->second : nullptr;
 }
 
 int s_has_section(const char *name) { return s_find_section(name) != nullptr; }
@@ -319,6 +320,7 @@ section_rec_t *s_add_section(const char *name, int kind, int share, int overlay,
   s->relocs = checked_list_create(COFF_RELOC_SIZE);
   s->lines = checked_list_create(COFF_LINENO_SIZE);
   s->raw = checked_list_create(sizeof(uint16_t));
+  cSectionByName.emplace(s->name, s);
   return s;
 }
 
@@ -993,6 +995,7 @@ void s_free() {
   list_free(cCoffSymbolList, nullptr);
   list_free(cCoffStringList, s_release_string);
   list_free(cSectionList, s_release_section);
+  cSectionByName.clear();
   list_free(cReferenceList, nullptr);
   list_free(s_forward_tag_references, nullptr);
   list_free(cAuxBobfList, nullptr);

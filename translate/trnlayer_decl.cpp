@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "frontend/const.h"
@@ -643,14 +645,25 @@ tag_type_t *sDefineStruct(typehl_t *members, long line, const char *file) {
   member_t **tail = &d->members;
   long offset = 0;
   int bit_pos = 0;
+  // The earlier members' names by hash, as a struct may have tens of thousands; the few
+  // unnamed members are searched.
+  std::unordered_set<std::string_view> named;
+  std::vector<member_t *> unnamed;
   for (typenodehl_t *n = members != nullptr ? members->head : nullptr; n; n = n->next) {
     VRC_ASSERT(n->code == D_MEMBER);
     const char *name = n->word1.name;
-    if (name != nullptr && type_lookup_su_member(d, name) != nullptr) {
+    if (name != nullptr &&
+        (named.count(name) != 0 ||
+         std::any_of(unnamed.begin(), unnamed.end(),
+                     [name](member_t *u) { return type_lookup_in_member(u, name) != nullptr; }))) {
       post_error(1513, name);
       continue;
     }
     member_t *m = sDefineSUMember(0, name, n->word2.type, n->word3.node, offset, bit_pos, line, file);
+    if (m->name != nullptr)
+      named.insert(m->name);
+    else
+      unnamed.push_back(m);
     *tail = m;
     tail = &m->next;
     offset = m->offset;
@@ -674,17 +687,16 @@ int sMemberCompare(const member_t *a, const member_t *b) {
 tag_type_t *sDefineUnion(typehl_t *members, long line, const char *file) {
   tag_type_t *d = s_new_definition(UNION_TAG);
   std::vector<member_t *> list;
+  std::unordered_set<std::string_view> named;
   for (typenodehl_t *n = members != nullptr ? members->head : nullptr; n; n = n->next) {
     VRC_ASSERT(n->code == D_MEMBER);
     const char *name = n->word1.name;
-    if (name != nullptr) {
-      auto same = [name](const member_t *m) { return m->name && std::strcmp(m->name, name) == 0; };
-      if (std::any_of(list.begin(), list.end(), same)) {
-        post_error(1513, name);
-        continue;
-      }
+    if (name != nullptr && named.count(name) != 0) {
+      post_error(1513, name);
+      continue;
     }
     member_t *m = sDefineSUMember(1, name, n->word2.type, n->word3.node, 0, 0, line, file);
+    if (m->name != nullptr) named.insert(m->name);
     list.push_back(m);
     d->size = std::max(d->size, ll_sizeof_type(m->type));
   }

@@ -5,15 +5,18 @@ optimizations and with -O-, beside `gcc -O0 -c` on the same file.
     python3 tests/bench/bench.py [--build build] [--lines 1000,10000,100000]
         [--functions 20,40,80,160] [--statements 2048,300] [--large 4096,8192]
         [--cases 1000,4000] [--terms 10000] [--romreads 4000,8000] [--ramreads 4000]
-        [--ramwrites 4000] [--strings 4000] [--repeated 2000,8000] [--repeat 3]
+        [--ramwrites 4000] [--strings 4000] [--repeated 1000,2000] [--ifs 2500,5000]
+        [--adds 5000,10000] [--gotos 2000,4000] [--sections 5000,10000,20000]
+        [--members 10000,40000,100000] [--enums 10000,100000] [--repeat 3]
 
 Files of growing size spread over code sections; files with all functions in one section (the
 growth shows how procedural abstraction scales with the section); one function of simple
 statements and one of mixed statements; single large functions: long runs of mixed statements
 on locals, a switch of many cases, one statement of many byte terms; functions of
-many like statements through pointers and of one repeated statement. Prints the best processor
-time (user + system) of --repeat runs and the peak memory (maxrss of the child) of each, and the
-growth of both between sizes.
+many like statements through pointers and of one repeated statement; shapes of ordinary code
+(chains of ifs, of additions, many labels, a section per function, large structs and enums).
+Prints the best processor time (user + system) of --repeat runs and the peak memory (maxrss of
+the child) of each, and the growth of both between sizes.
 The generated files stay in --keep DIR when it is given.
 """
 import argparse
@@ -190,6 +193,43 @@ def repeated_functions(statements, functions=2):
                                  for n in range(functions))
 
 
+# Shapes of ordinary code that once grew faster than their size.
+
+def if_chain(n):
+    """One function of `n` `if (x) y++;`."""
+    return "char x, y;\nvoid f(void)\n{\n" + "  if (x) y++;\n" * n + "}\n"
+
+
+def add_chain(n):
+    """One function of `n` `i16 += x;` of a byte."""
+    return "int i16;\nunsigned char x;\nvoid f(void)\n{\n" + "  i16 += x;\n" * n + "}\n"
+
+
+def goto_labels(n):
+    """One function of `n` labels, each jumped to from a goto after all of them."""
+    out = ["char x, y;", "void f(void)", "{"] + ["L%d: x++;" % k for k in range(n)]
+    out += ["  if (y == %d) goto L%d;" % (k & 255, k) for k in range(n)]
+    return "\n".join(out + ["}"]) + "\n"
+
+
+def section_functions(n):
+    """`n` functions, each in a code section of its own."""
+    out = ["char x;"]
+    for k in range(n):
+        out += ["#pragma code s%d" % k, "void f%d(void) { x = %d; }" % (k, k & 255)]
+    return "\n".join(out) + "\n"
+
+
+def struct_members(n):
+    """A struct of `n` members."""
+    return "struct s {\n" + "".join("  char m%d;\n" % k for k in range(n)) + "};\nstruct s v;\n"
+
+
+def enum_constants(n):
+    """An enum of `n` constants."""
+    return "enum e {\n" + "".join("  E%d,\n" % k for k in range(n)) + "  ELAST\n};\nenum e v;\n"
+
+
 SHAPES = [  # option, default sizes, file name, label, source of a size
     ("romreads", "4000,8000", "romreads", "rom reads",
      lambda n: pointer_statements(n, "rom char *p", "x = p[%(k)d & 63];")),
@@ -199,13 +239,19 @@ SHAPES = [  # option, default sizes, file name, label, source of a size
      lambda n: pointer_statements(n, "char *q", "q[%(k)d & 63] = x;")),
     ("strings", "4000", "strings", "strings",
      lambda n: pointer_statements(n, "rom char *p", "p = \"str%(k)d\"; x = p[1];")),
-    ("repeated", "2000,8000", "repeated", "2 fns x++", repeated_functions),
+    ("repeated", "1000,2000", "repeated", "2 fns x++", repeated_functions),
+    ("ifs", "2500,5000", "ifs", "if chain", if_chain),
+    ("adds", "5000,10000", "adds", "i16 += x", add_chain),
+    ("gotos", "2000,4000", "gotos", "goto labels", goto_labels),
+    ("sections", "5000,10000,20000", "sections", "sections", section_functions),
+    ("members", "10000,40000,100000", "members", "members", struct_members),
+    ("enums", "10000,100000", "enums", "enum constants", enum_constants),
 ]
 
 
 def add_shape_options(parser):
     for option, sizes, _, label, _ in SHAPES:
-        parser.add_argument("--" + option, default=sizes, help="statements of the %s files" % label)
+        parser.add_argument("--" + option, default=sizes, help="sizes of the %s files" % label)
 
 
 def compare_shapes(opts, work, bindir, programs):

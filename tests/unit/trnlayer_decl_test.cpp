@@ -53,6 +53,7 @@ TEST_F(Decl, StructAndUnionLayout) {
       {"struct s { int a; char a; float f:2; };", "s", "6: a@0 f@2", {1513, 1170}},
       // Unions list anonymous members first, then the named ones by name.
       {"union u { char b; long a; unsigned :4; };", "u", "4: ?@0.0:4 a@0 b@0", {}},
+      {"union u { char a; int b; long a; };", "u", "2: a@0 b@0", {1513}},
       {"struct n { struct n *next; char v[3]; };", "n", "5: next@0 v@2", {}},
       {"struct t { struct t self; int f(void); };", "t", "3: self@0 f@1", {1165, 1156}},
   };
