@@ -167,8 +167,20 @@ void post_out_of_memory() {
   }
 }
 
+static void free_text(int level, int *counter, const std::string &shown_path, const char *text,
+                      va_list args);
+static void fatal_text(const char *text, ...) {
+  va_list args;
+  va_start(args, text);
+  free_text(0, &error_count, platform_absolute_path(yyfilename), text, args);
+  va_end(args);
+  throw compile_abort();
+}
+
+// Input nested deeper than the compile's stack holds ends the run at its line, as a fatal
+// message of the parsers' kind: no numbered message fits.
 void check_nesting_depth() {
-  if (platform_stack_low()) post_error(105);
+  if (platform_stack_low()) fatal_text("input nested too deeply");
 }
 
 void retrieve_message(int n, char *buffer, int size) {

@@ -18,9 +18,6 @@ const message_t message_table[MESSAGE_TABLE_SZ] = {
     {104, "a non-extended mode device cannot be specified to the extended mode compiler",
      "A non-extended mode device cannot be directly specified to the extended mode compiler. "
      "Please utilize the compiler shell (vrcvzk)."},
-    {105, "input nested too deeply",
-     "The expression or statement here is nested, or chained with operators, deeper than the "
-     "compiler's stack holds. Split it into several statements or functions."},
     {151,
      "-internal- populateExternalReferences() - symbol '%s' is not an external reference.", ""},
     {153, "-internal- objFunctionBegin() - function '%s' is multiply defined.", ""},

@@ -7,7 +7,7 @@ struct message_t {
   const char *explanation;  // may be empty
 };
 
-constexpr int MESSAGE_TABLE_SZ = 200;
+constexpr int MESSAGE_TABLE_SZ = 199;
 extern const message_t message_table[MESSAGE_TABLE_SZ];
 
 // First row with the number, or null.

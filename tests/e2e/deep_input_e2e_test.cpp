@@ -15,10 +15,10 @@ namespace {
 
 // The items joined by sep, twenty to a line: the preprocessor's lines stay short, and the
 // line numbers within the object format's range.
-std::string lines_of(const std::vector<std::string> &items, const std::string &sep) {
+std::string lines_of(const std::vector<std::string> &items, const std::string &sep, size_t per_line = 20) {
   std::string out;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (i != 0) out += sep + (i % 20 == 0 ? "\n" : "");
+    if (i != 0) out += sep + (i % per_line == 0 ? "\n" : "");
     out += items[i];
   }
   return out;
@@ -26,10 +26,11 @@ std::string lines_of(const std::vector<std::string> &items, const std::string &s
 
 std::vector<std::string> copies(const std::string &s, int n) { return std::vector<std::string>(n, s); }
 
-std::string numbered(const std::string &before, const std::string &after, int n, const std::string &sep) {
+std::string numbered(const std::string &before, const std::string &after, int n, const std::string &sep,
+                     size_t per_line = 20) {
   std::vector<std::string> items;
   for (int i = 0; i < n; ++i) items.push_back(before + std::to_string(i) + after);
-  return lines_of(items, sep);
+  return lines_of(items, sep, per_line);
 }
 
 std::string in_main(const std::string &body) {
@@ -46,10 +47,10 @@ std::string comma(int n) { return in_main("  " + lines_of(copies("y++", n), ", "
 std::string rom_table(int n) {
   std::vector<std::string> items;
   for (int i = 0; i < n; ++i) items.push_back(std::to_string(i % 256));
-  return "rom unsigned char t[] = {" + lines_of(items, ",") + "};\n";
+  return "rom unsigned char t[] = {" + lines_of(items, ",", 200) + "};\n";
 }
 std::string statements(int n) { return in_main(lines_of(copies("x++;", n), " ")); }
-std::string definitions(int n) { return numbered("unsigned char v", ";", n, " ") + "\n"; }
+std::string definitions(int n) { return numbered("unsigned char v", ";", n, " ", 200) + "\n"; }
 std::string else_ifs(int n) {
   return in_main("  if (x == 0) y = 0;\n" + numbered("else if (x == ", ") y = 1;", n - 1, "\n"));
 }
@@ -60,7 +61,7 @@ std::string blocks(int n) { return in_main(lines_of(copies("{", n), "") + " y = 
 
 struct deep_case {
   std::string name, source;
-  bool optimized;  // runs with the defaults as well as with -O-
+  int settings;  // -O- only (0), -O- and the defaults (1), the defaults only (2)
   bool compiles;
   std::string message;  // in standard output; empty for a clean compile
   bool large = false;   // skipped under the sanitizers, where it runs for minutes
@@ -81,8 +82,9 @@ TEST_P(DeepInput, CompilesOrEndsWithItsNumberedMessage) {
 #if defined(VRC_SANITIZED)
   if (c.large) GTEST_SKIP() << "takes minutes under the sanitizers";
 #endif
-  std::vector<std::vector<std::string>> option_sets{{"-O-"}};
-  if (c.optimized) option_sets.push_back({});
+  std::vector<std::vector<std::string>> option_sets;
+  if (c.settings != 2) option_sets.push_back({"-O-"});
+  if (c.settings != 0) option_sets.push_back({});
   for (const auto &options : option_sets)
   for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
     scratch_dir dir;
@@ -124,10 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
         deep_case{"statements_790000", statements(790000), false, false, kRelocations, true},
         deep_case{"definitions_790000", definitions(790000), false, true, "", true},
         // Long chains of statements and deep nesting.
-                // Each arm's code has its line numbers, more than a section holds.
+        // Each arm's code has its line numbers, more than a section holds.
         deep_case{"else_if_10000", else_ifs(10000), false, false, kLineNumbers},
         deep_case{"case_labels_10000", labels(10000), true, false, kLineNumbers},
-        deep_case{"nested_while_10000", nested("while (x)", 10000), true, true, ""},
+        // Unoptimized, the loops' code passes what a section holds.
+        deep_case{"nested_while_10000", nested("while (x)", 10000), 2, true, ""},
+        deep_case{"nested_while_10000_unoptimized", nested("while (x)", 10000), 0, false, kRelocations},
         deep_case{"nested_if_10000", nested("if (x)", 10000), true, true, ""},
         deep_case{"parentheses_10000", parens(10000), true, true, ""},
         deep_case{"blocks_10000", blocks(10000), true, true, ""}),
