@@ -215,11 +215,17 @@ void install_signal_handlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  static char alternate_stack[1 << 16];
-  stack_t stack {};
-  stack.ss_sp = alternate_stack;
-  stack.ss_size = sizeof alternate_stack;
-  sigaltstack(&stack, nullptr);
+  // Mapped, not static: a thread's end may unmap the alternate stack it finds (the sanitizers'
+  // runtime does).
+  constexpr size_t alternate_size = size_t(1) << 16;
+  void *alternate_stack =
+      mmap(nullptr, alternate_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (alternate_stack != MAP_FAILED) {
+    stack_t stack {};
+    stack.ss_sp = alternate_stack;
+    stack.ss_size = alternate_size;
+    sigaltstack(&stack, nullptr);
+  }
   for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
     struct sigaction action {};
     action.sa_handler = remove_pending_and_die;
@@ -281,7 +287,6 @@ struct stack_run {
   int (*fn)(void *);
   void *arg;
   size_t size;
-  int result;
 };
 
 void *run_on_thread(void *p) {
@@ -290,14 +295,15 @@ void *run_on_thread(void *p) {
   // the walk; the sanitizers' frames are several times larger.
   constexpr size_t margin = size_t(8) << 20;
   stack_floor = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - (run->size - margin);
-  run->result = run->fn(run->arg);
-  return nullptr;
+  // The run ends here, with the compile's stack still in place: what its frames hold stays
+  // reachable to the end, as on the main thread, and no thread's end undoes its signal stack.
+  std::exit(run->fn(run->arg));
 }
 
 }  // namespace
 
 int platform_run_with_large_stack(int (*fn)(void *), void *arg) {
-  stack_run run{fn, arg, size_t(512) << 20, 0};
+  stack_run run{fn, arg, size_t(512) << 20};
   // Under a tight address-space limit a quarter of it.
   struct rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
@@ -315,8 +321,8 @@ int platform_run_with_large_stack(int (*fn)(void *), void *arg) {
     pthread_attr_destroy(&attr);
   }
   if (!started) return fn(arg);
-  pthread_join(thread, nullptr);
-  return run.result;
+  pthread_join(thread, nullptr);  // the thread ends the program
+  return 0;
 }
 
 bool platform_stack_low() {
