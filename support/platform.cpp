@@ -287,6 +287,7 @@ struct stack_run {
   int (*fn)(void *);
   void *arg;
   size_t size;
+  int result;
 };
 
 void *run_on_thread(void *p) {
@@ -295,15 +296,14 @@ void *run_on_thread(void *p) {
   // the walk; the sanitizers' frames are several times larger.
   constexpr size_t margin = size_t(8) << 20;
   stack_floor = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - (run->size - margin);
-  // The run ends here, with the compile's stack still in place: what its frames hold stays
-  // reachable to the end, as on the main thread, and no thread's end undoes its signal stack.
-  std::exit(run->fn(run->arg));
+  run->result = run->fn(run->arg);
+  return nullptr;
 }
 
 }  // namespace
 
 int platform_run_with_large_stack(int (*fn)(void *), void *arg) {
-  stack_run run{fn, arg, size_t(512) << 20};
+  stack_run run{fn, arg, size_t(512) << 20, 0};
   // Under a tight address-space limit a quarter of it.
   struct rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
@@ -321,8 +321,12 @@ int platform_run_with_large_stack(int (*fn)(void *), void *arg) {
     pthread_attr_destroy(&attr);
   }
   if (!started) return fn(arg);
-  pthread_join(thread, nullptr);  // the thread ends the program
-  return 0;
+  // Signals go to the compile, which knows what to remove.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  pthread_join(thread, nullptr);
+  return run.result;
 }
 
 bool platform_stack_low() {

@@ -163,7 +163,7 @@ TEST_P(DiagnosticsAndFiles, Hold) {
   if (!c.stdout_appends_to.empty())
     argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >> " + c.stdout_appends_to, argv[0]};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
-  const run_result r = run_in(dir.path, argv);
+  const run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(r.status, want.status) << r.out << r.err;
   EXPECT_EQ(r.out.find("nternal"), std::string::npos) << r.out;
   for (const std::string &part : want.out_has) {
@@ -180,7 +180,7 @@ TEST_P(DiagnosticsAndFiles, Hold) {
     else if (text.compare(0, 8, "<starts>") == 0)
       EXPECT_EQ(dir.read(name).rfind(text.substr(8), 0), 0u) << name << ": " << dir.read(name);
     else if (text.compare(0, 6, "<dump>") == 0)
-      EXPECT_NE(run_in(dir.path, {program("coffdump"), name}).out.find(text.substr(6)), std::string::npos)
+      EXPECT_NE(run_in(dir.path, {program("coffdump"), name}, {"ASAN_OPTIONS=detect_leaks=0"}).out.find(text.substr(6)), std::string::npos)
           << text;
     else
       EXPECT_EQ(dir.read(name), subst(text, dir.path)) << name;

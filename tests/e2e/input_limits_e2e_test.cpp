@@ -3,6 +3,8 @@
 // nothing of the run's own is left behind however it ends.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -123,6 +125,19 @@ bool hidden_intermediate_in(const scratch_dir &dir) {
   return false;
 }
 
+// Whether a process of pid's still runs: the preprocessor, which ends the run its own way when a
+// signal reaches it first.
+bool has_child(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto &task : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream children(task.path() / "children");
+    std::string first;
+    if (children >> first) return true;
+  }
+  return false;
+}
+
 // Runs prog on t.c in dir and sends sig once the compile proper runs and ready(dir) holds: the
 // hidden preprocessed file and the error file both stand then. Returns the wait status, or -1
 // when the run ended before.
@@ -144,7 +159,7 @@ int interrupted(const char *prog, const scratch_dir &dir, int sig,
   int status = 0;
   for (;;) {
     if (waitpid(pid, &status, WNOHANG) == pid) return -1;
-    if (dir.exists("t.err") && hidden_intermediate_in(dir) && ready(dir)) break;
+    if (dir.exists("t.err") && hidden_intermediate_in(dir) && !has_child(pid) && ready(dir)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   kill(pid, sig);
