@@ -30,13 +30,6 @@ extern "C" {  // the library's header declares C functions without saying so
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-// The library compares macro names with memcmp over the longer name's length; they differ
-// before the shorter one ends, so only the strict model of memcmp would count the bytes
-// past it. Every other check stays on.
-extern "C" const char *__asan_default_options() { return "strict_memcmp=0"; }
-#endif
-
 // ---- out of memory -------------------------------------------------------------------------
 
 namespace {

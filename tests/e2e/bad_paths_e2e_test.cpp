@@ -299,9 +299,6 @@ TEST(BadPaths, IntermediateFileGoesOnASignalAndAFailedStart) {
     EXPECT_NE(r.out.find("File or path is not found"), std::string::npos) << r.out;
     EXPECT_EQ(contents_of(dir), before);
 
-#if defined(VRC_SANITIZED)
-    continue;  // instrumented, the run leaves its empty error file behind at the signal: open
-#endif
     alone.write("cppvzk", "#!/bin/sh\nprintf 'int x;\\n' > \"$2\"\nkill -TERM $PPID\n");
     chmod(alone.file("cppvzk").c_str(), 0755);
     r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
