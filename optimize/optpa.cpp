@@ -1336,8 +1336,9 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   std::sort(pending.begin(), pending.end(), [&](long x, long y) { return bound[x] != bound[y] ? bound[x] > bound[y] : x > y; });
   // Small sections gather every length at once. Otherwise the first gather takes the lengths up
   // to the longest of those that could save nearly the most, but not past twice the length
-  // wanted, and a later one takes the lengths not gathered yet from half the length wanted to
-  // twice it: a gather walks every start, and its pairs are only those of its lengths.
+  // wanted, and a later one takes the lengths not gathered yet from half the length wanted up to
+  // twice it, or up to the longest that could beat the best item built so far: a gather walks
+  // every start, and its pairs are only those of its lengths.
   const bool all_at_once = longest <= pa_gather_all_up_to;
   long first_hi = longest;
   if (!pending.empty() && !all_at_once) {
@@ -1376,11 +1377,14 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     }
     return free_run;
   };
-  auto gather_for = [&](long n) {
+  auto gather_for = [&](long n, const long *best) {
     long lo = n, hi = n, lo_end = 3, hi_end = longest;
     if (!all_at_once) {
       lo_end = first_gather ? 3 : std::max(3L, n / 2);
-      hi_end = std::max(n, std::min(2 * n, first_gather ? first_hi : longest_free()));
+      hi_end = std::min(2 * n, first_gather ? first_hi : longest_free());
+      if (best != nullptr && !first_gather)
+        while (hi_end > n && bound[static_cast<size_t>(hi_end)] < *best) --hi_end;
+      hi_end = std::max(n, hi_end);
     }
     while (lo > lo_end && !search.gathered[static_cast<size_t>(lo - 1)]) --lo;
     while (hi < hi_end && !search.gathered[static_cast<size_t>(hi + 1)]) ++hi;
@@ -1392,13 +1396,14 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   for (;;) {
     for (; next < pending.size(); ++next) {
       const long n = pending[next];
+      long best = 0;
       if (!heap.empty()) {
         const auto &top = dict.items[heap.front()];
-        const long best = s_saving(top.length, top.count);
+        best = s_saving(top.length, top.count);
         if (bound[n] < best || (bound[n] == best && n < top.length)) break;
       }
       if (n > free_run || n > longest_free()) continue;
-      if (!search.gathered[static_cast<size_t>(n)]) gather_for(n);
+      if (!search.gathered[static_cast<size_t>(n)]) gather_for(n, heap.empty() ? nullptr : &best);
       const uint32_t made = static_cast<uint32_t>(dict.items.size());
       search.each_pair(n, [&](uint32_t a, uint32_t b) { one.pair(dict, a, b, n); });
       one.finish(dict, n);
