@@ -645,31 +645,42 @@ struct pa_search_t {
   std::vector<int> next_common;
   std::unique_ptr<pa_pairs_t> pairs;
   long longest = 0;                               // records of the longest searched block
-  long gathered = 2;                              // pairs of lengths up to this are in `pairs`
-  // Long repeats of one record within a block, where a run may end at each of them: the starts
-  // s..t, with the record repeated from s up to e (exclusive), are the starts of their group but
-  // for a few others. Two of them, i and j, share min(e - max(i, j), |i - j|) records, so their
-  // pairs are made from s, t and e as the lengths are built, never searched: a long repeat gives
-  // pairs of nearly every length from nearly every start. A pair with one of the few others
-  // shares no more than `others_run` records: the most the record repeats from one of them.
+  std::vector<char> gathered;                     // per length: its pairs are in `pairs`
+  // Long repeats of a pattern of p records within a block, where a run may end at each record
+  // of them: the starts s, s + p, ..., t, with the pattern repeated from s up to e (exclusive),
+  // are the starts of their group but for a few others. Two of them, i and j, share
+  // min(e - max(i, j), |i - j|) records, so their pairs are made from s, t, e and p as the
+  // lengths are built, never searched: a long repeat gives pairs of nearly every length from
+  // nearly every start. A pair with one of the few others shares no more than `others_run`
+  // records: the most the pattern goes on from one of them.
   static constexpr size_t most_others = 16;
   struct repeat_t {
-    uint32_t s, t, e;
+    uint32_t s, t, e, p;
     uint32_t first, last;  // s and t in `starts`
   };
   std::vector<repeat_t> repeats;  // by place
   std::vector<char> in_repeat;    // per place: 1 a start of a repeat, 2 another start of its group
+  std::vector<uint32_t> repeat_of;  // per group, at its first index in `starts`: its repeat
+  bool interleaved = false;       // repeats of patterns longer than one record meet
   long others_run = 0;            // of all repeats
 
   explicit pa_search_t(const std::vector<pa_block_t *> &blocks);
   void gather(long lo, long hi);
-  // The most live occurrences an item of length n made of a repeat's pairs has: the first one
-  // made holds s, s + n, e - n and s + 2n, and every start that joins it later overlaps them; the
-  // others hold two. Where e - n is no start (a repeat ending its block, n = 3), the starts n
-  // apart join one item in turn.
+  // The most live occurrences an item of length n made of a repeat's pairs has. Where p divides
+  // n, the starts are those of a repeat of one record, p apart: the first item made holds s,
+  // s + n, e - n and s + 2n, and every start that joins it later overlaps them; the others hold
+  // two. Where e - n is no start (a repeat ending its block, n = 3), the starts n apart join one
+  // item in turn. Otherwise the only pairs are those of e - n: with the starts up to e - 2n, one
+  // after another, each overlapping the one before where p < n.
   static long repeat_most(const repeat_t &r, long n) {
-    const long within = static_cast<long>(r.e - r.s) / n;
-    return static_cast<long>(r.e) - n <= static_cast<long>(r.t) ? std::min(within, 4L) : within;
+    const long s = r.s, t = r.t, e = r.e, p = r.p;
+    const bool star = e - n >= s && e - n <= t && (e - n - s) % p == 0;
+    if (n % p == 0) {
+      const long within = (e - s) / n;
+      return star ? std::min(within, 4L) : within;
+    }
+    if (!star || e - 2 * n < s) return 0;
+    return n < p ? (e - 2 * n - s) / p + 2 : 2;
   }
   // Every pair of length n, gathered and made, in the order a scan of all pairs meets them.
   template <class F>
@@ -680,20 +691,21 @@ struct pa_search_t {
 };
 
 // A repeat's pairs of length n, by start and then partner: each start pairs with the starts n
-// before and n after it while the repeat goes on n past them, and with e - n; e - n pairs with
-// every start up to e - 2n.
+// before and n after it while the repeat goes on n past them (starts are p apart), and with
+// e - n where that is a start; e - n pairs with every start up to e - 2n.
 template <class F>
 void s_repeat_pairs(const pa_search_t::repeat_t &r, long length, F &&f) {
-  const int64_t s = r.s, t = r.t, e = r.e, n = length;
+  const int64_t s = r.s, t = r.t, e = r.e, p = r.p, n = length;
   if (e - 2 * n < s) return;
-  for (int64_t i = s; i <= t; ++i) {
+  const bool apart = n % p == 0, star = e - n <= t && (e - n - s) % p == 0;
+  for (int64_t i = s; i <= t; i += p) {
     if (i == e - n) {
-      for (int64_t j = s; j <= e - 2 * n; ++j) f(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+      for (int64_t j = s; j <= e - 2 * n; j += p) f(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
       continue;
     }
-    if (i - n >= s && i < e - n) f(static_cast<uint32_t>(i), static_cast<uint32_t>(i - n));
-    if (i + n <= e - n && i + n <= t) f(static_cast<uint32_t>(i), static_cast<uint32_t>(i + n));
-    if (i <= e - 2 * n && e - n <= t && e - n != i + n) f(static_cast<uint32_t>(i), static_cast<uint32_t>(e - n));
+    if (apart && i - n >= s && i < e - n) f(static_cast<uint32_t>(i), static_cast<uint32_t>(i - n));
+    if (apart && i + n <= e - n && i + n <= t) f(static_cast<uint32_t>(i), static_cast<uint32_t>(i + n));
+    if (star && i <= e - 2 * n && e - n != i + n) f(static_cast<uint32_t>(i), static_cast<uint32_t>(e - n));
   }
 }
 
@@ -702,6 +714,7 @@ void pa_search_t::each_pair(long n, F &&f) {
   made_pairs.clear();
   for (const repeat_t &r : repeats)
     s_repeat_pairs(r, n, [&](uint32_t i, uint32_t j) { made_pairs.emplace_back(i, j); });
+  if (interleaved) std::sort(made_pairs.begin(), made_pairs.end());
   // Gathered pairs come by block of the first start, block of the second, first start, second.
   auto before = [&](const std::pair<uint32_t, uint32_t> &x, uint32_t a, uint32_t b) {
     const uint32_t k = dict.seq_of[x.first], ka = dict.seq_of[a], kb = dict.seq_of[b];
@@ -744,6 +757,7 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
   if (seqs.empty()) return;
   runs = std::make_unique<pa_runs_t>(seqs);
   pairs = std::make_unique<pa_pairs_t>(static_cast<size_t>(longest) + 1);
+  gathered.assign(static_cast<size_t>(longest) + 1, 0);
   for (uint32_t g = 0; g < joined; ++g)
     if (can_start[g]) starts.push_back(g);
   const unsigned *keys = dict.keys.data();
@@ -768,30 +782,32 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
   for (size_t i = 0, j; i < starts.size(); i = j) {
     j = group_end[starts[i]];
     if (j - i < pa_repeats_from) continue;
-    // The longest stretch of neighbouring places among the group's starts.
+    // The longest stretch of the group's starts the same distance apart.
     size_t first = i, last = i;
-    for (size_t m = i, b = i; m < j; ++m) {
-      if (m > i && starts[m] != starts[m - 1] + 1) b = m;
+    for (size_t m = i + 1, b = i; m < j; ++m) {
+      if (m - 1 > b && starts[m] - starts[m - 1] != starts[b + 1] - starts[b]) b = m - 1;
       if (m - b > last - first) first = b, last = m;
     }
-    const uint32_t s = starts[first], t = starts[last], k = keys[s];
-    if (last - first + 1 < pa_repeats_from || (j - i) - (last - first + 1) > most_others || keys[s + 1] != k || keys[s + 2] != k)
-      continue;
-    uint32_t e = s;
-    bool ends = true;
-    for (; keys[e] == k; ++e) ends = ends && dict.may_end[e];
-    if (!ends) continue;
+    if (last == first || last - first + 1 < pa_repeats_from || (j - i) - (last - first + 1) > most_others) continue;
+    const uint32_t s = starts[first], t = starts[last], p = starts[first + 1] - s;
+    // The pattern repeats up to e, and a run may end anywhere in it.
+    uint32_t e = s + p;
+    while (keys[e] == keys[e - p]) ++e;
+    if (t >= e || !std::all_of(dict.may_end.begin() + s, dict.may_end.begin() + e, [](char c) { return c != 0; })) continue;
     for (size_t m = i; m < j; ++m) {
       if (m >= first && m <= last) continue;
       long n = 0;
-      while (keys[starts[m] + n] == k) ++n;
+      while (keys[starts[m] + n] == keys[s + n % p]) ++n;
       others_run = std::max(others_run, n);
       in_repeat[starts[m]] = 2;
     }
-    repeats.push_back({s, t, e, static_cast<uint32_t>(first), static_cast<uint32_t>(last)});
-    std::fill(in_repeat.begin() + s, in_repeat.begin() + t + 1, 1);
+    repeats.push_back({s, t, e, p, static_cast<uint32_t>(first), static_cast<uint32_t>(last)});
+    for (uint32_t g = s; g <= t; g += p) in_repeat[g] = 1;
+    interleaved = interleaved || p > 1;
   }
   std::sort(repeats.begin(), repeats.end(), [](const repeat_t &x, const repeat_t &y) { return x.s < y.s; });
+  repeat_of.assign(starts.size(), 0);
+  for (size_t r = 0; r < repeats.size(); ++r) repeat_of[group_begin[repeats[r].s]] = static_cast<uint32_t>(r);
   by_rank.resize(starts.size());
   rank_at.resize(starts.size());
   next_common.assign(starts.size(), 0);
@@ -917,14 +933,27 @@ void pa_search_t::gather(long lo, long hi) {
       const size_t most = (e - b) / 8;
       size_t alive = 0, steps = 0;
       listed = true;
+      // Where every run of `far` keys or more from the start keeps more than hi, the partners
+      // sharing that many are dead together, whatever each shares: one step, whose partners
+      // in the block nearer than `far` are looked at as for any dead step. In a long periodic
+      // block they are the many starts of the same phase.
+      const bool far_dead = skips && sure_long(A, pi);
       for (int side = 0; side < 2 && listed; ++side) {
         for (uint32_t q = at_g; listed && (side == 0 ? q + 1 < e : q > b);) {
           const uint32_t first = side == 0 ? q + 1 : q - 1;
           const int v = common_at(first);
+          const bool far_step = far_dead && static_cast<size_t>(v) >= far;
+          const int least_common = far_step ? static_cast<int>(far) : v;
           uint32_t last = first;
           for (uint32_t lo_q = first, hi_q = side == 0 ? e - 1 : b; lo_q != hi_q;) {
             const uint32_t mid = side == 0 ? lo_q + (hi_q - lo_q + 1) / 2 : lo_q - (lo_q - hi_q + 1) / 2;
-            if (common_at(mid) >= v) lo_q = last = mid; else hi_q = side == 0 ? mid - 1 : mid + 1;
+            if (common_at(mid) >= least_common) lo_q = last = mid; else hi_q = side == 0 ? mid - 1 : mid + 1;
+          }
+          if (far_step) {
+            dead_steps.push_back({std::min(first, last), std::max(first, last), least_common});
+            listed = ++steps <= most;
+            q = last;
+            continue;
           }
           const long n = s_cut(dict, A, pi, static_cast<size_t>(v));
           const bool nothing = n <= 2 || n < lo || n > hi || joins.closed(class_of(static_cast<uint32_t>(n)));
@@ -972,8 +1001,7 @@ void pa_search_t::gather(long lo, long hi) {
         if (!can_start[g]) continue;
         const uint32_t end = group_end[g];
         if (in_repeat[g] == 1) {  // the partners not of its repeat
-          const repeat_t &r = *std::prev(std::upper_bound(repeats.begin(), repeats.end(), g,
-                                                          [](uint32_t x, const repeat_t &y) { return x < y.s; }));
+          const repeat_t &r = repeats[repeat_of[group_begin[g]]];
           for (uint32_t m = with_from[pi]; m < end; ++m) {  // from r.first or before
             if (m == r.first)
               m = r.last;
@@ -1100,7 +1128,7 @@ void pa_search_t::gather(long lo, long hi) {
     for (uint32_t k : met_blocks) at[k] = 0;
     for (const met_t &p : met) keep(p);
   }
-  gathered = std::max(gathered, hi);
+  std::fill(gathered.begin() + lo, gathered.begin() + hi + 1, 1);
 }
 
 void s_print_match(const pa_item_t &item) {
@@ -1265,6 +1293,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   long stretches = 0;
   const std::vector<pa_search_t::repeat_t> &repeats = search.repeats;
   const pa_search_t::repeat_t *widest = nullptr;
+  std::vector<const pa_search_t::repeat_t *> longer;  // repeats of patterns longer than one record
   for (size_t k = 0, r = 0; k < dict.seqs.size(); ++k) {
     const pa_seq_t &s = dict.seqs[k];
     ++with_length[s.recs.size()];
@@ -1272,16 +1301,17 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
       ++apart[s.recs.size()];
       continue;
     }
-    uint32_t from = static_cast<uint32_t>(s.base);
-    auto stretch = [&](uint32_t to) {
+    // The stretches are the places between starts of repeats.
+    for (size_t from = s.base, to = s.base, end = s.base + s.recs.size(); from < end; from = to + 1) {
+      for (to = from; to < end && search.in_repeat[to] != 1; ++to) {
+      }
       if (to > from) ++stretches, ++apart[to - from - 1];
-    };
-    for (; r < repeats.size() && dict.seq_of[repeats[r].s] == k; ++r) {
-      stretch(repeats[r].s);
-      from = repeats[r].t + 1;
-      if (widest == nullptr || repeats[r].e - repeats[r].s > widest->e - widest->s) widest = &repeats[r];
     }
-    stretch(static_cast<uint32_t>(s.base + s.recs.size()));
+    for (; r < repeats.size() && dict.seq_of[repeats[r].s] == k; ++r)
+      if (repeats[r].p > 1)
+        longer.push_back(&repeats[r]);
+      else if (widest == nullptr || repeats[r].e - repeats[r].s > widest->e - widest->s)
+        widest = &repeats[r];
   }
   for (long n = longest; n-- > 0;) with_length[n] += with_length[n + 1], apart[n] += apart[n + 1];
   std::vector<long> bound(static_cast<size_t>(longest) + 1, 0);
@@ -1293,24 +1323,30 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     } else {
       most = stretches;
       for (long k = n; k <= longest; k += n) most += apart[k];
-      // Past four records every repeat's most grows with its length.
+      // Past four records the most of every repeat of one record grows with its length.
       if (n <= 4)
         for (const pa_search_t::repeat_t &r : repeats) most = std::max(most, pa_search_t::repeat_most(r, n));
       else if (widest != nullptr)
         most = std::max(most, pa_search_t::repeat_most(*widest, n));
+      for (const pa_search_t::repeat_t *r : longer) most = std::max(most, pa_search_t::repeat_most(*r, n));
     }
     bound[n] = s_saving(n, most);
     if (bound[n] - 1 > 0) pending.push_back(n);
   }
   std::sort(pending.begin(), pending.end(), [&](long x, long y) { return bound[x] != bound[y] ? bound[x] > bound[y] : x > y; });
-  // Gather at first the lengths up to the longest of those that could save nearly the most:
-  // the rest are gathered only when they are wanted.
+  // Small sections gather every length at once. Otherwise the first gather takes the lengths up
+  // to the longest of those that could save nearly the most, but not past twice the length
+  // wanted, and a later one takes the lengths not gathered yet from half the length wanted up to
+  // twice it, or up to the longest that could beat the best item built so far: a gather walks
+  // every start, and its pairs are only those of its lengths.
+  const bool all_at_once = longest <= pa_gather_all_up_to;
   long first_hi = longest;
-  if (!pending.empty() && longest > pa_gather_all_up_to) {
+  if (!pending.empty() && !all_at_once) {
     first_hi = 64;
     for (long n : pending)
       if (100 * bound[n] >= 97 * bound[pending.front()]) first_hi = std::max(first_hi, n);
   }
+  bool first_gather = true;
   auto before = [&](uint32_t x, uint32_t y) {  // item x is abstracted before item y
     const auto &a = dict.items[x], &b = dict.items[y];
     const long sa = s_saving(a.length, a.count), sb = s_saving(b.length, b.count);
@@ -1341,19 +1377,33 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     }
     return free_run;
   };
+  auto gather_for = [&](long n, const long *best) {
+    long lo = n, hi = n, lo_end = 3, hi_end = longest;
+    if (!all_at_once) {
+      lo_end = first_gather ? 3 : std::max(3L, n / 2);
+      hi_end = std::min(2 * n, first_gather ? first_hi : longest_free());
+      if (best != nullptr && !first_gather)
+        while (hi_end > n && bound[static_cast<size_t>(hi_end)] < *best) --hi_end;
+      hi_end = std::max(n, hi_end);
+    }
+    while (lo > lo_end && !search.gathered[static_cast<size_t>(lo - 1)]) --lo;
+    while (hi < hi_end && !search.gathered[static_cast<size_t>(hi + 1)]) ++hi;
+    search.gather(lo, hi);
+    first_gather = false;
+  };
   bool changed = false;
   size_t next = 0;  // in `pending`
   for (;;) {
     for (; next < pending.size(); ++next) {
       const long n = pending[next];
+      long best = 0;
       if (!heap.empty()) {
         const auto &top = dict.items[heap.front()];
-        const long best = s_saving(top.length, top.count);
+        best = s_saving(top.length, top.count);
         if (bound[n] < best || (bound[n] == best && n < top.length)) break;
       }
       if (n > free_run || n > longest_free()) continue;
-      if (n > search.gathered)
-        search.gather(search.gathered + 1, std::max(n, search.gathered < first_hi ? first_hi : longest_free()));
+      if (!search.gathered[static_cast<size_t>(n)]) gather_for(n, heap.empty() ? nullptr : &best);
       const uint32_t made = static_cast<uint32_t>(dict.items.size());
       search.each_pair(n, [&](uint32_t a, uint32_t b) { one.pair(dict, a, b, n); });
       one.finish(dict, n);

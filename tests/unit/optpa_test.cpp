@@ -392,3 +392,48 @@ TEST_F(Abstraction, RepeatsGiveTheItemsOfASearch) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace opt_test;
+
+// Long repeats of patterns of several records: a whole number of times and cut short, in the
+// middle of a block and ending one, two patterns one after the other, and short copies elsewhere
+// that join their groups: pairs made from the repeats' bounds give every pass the items a search
+// of all pairs gives.
+TEST_F(Abstraction, PatternRepeatsGiveTheItemsOfASearch) {
+  const std::vector<std::vector<int>> units = {{3, 0}, {3, 0, 1}, {3, 0, 4, 1, 5, 0, 6}};
+  std::vector<int> unit, other;
+  auto sections = [&](const char *tag) {
+    std::vector<std::vector<ocode_t *>> functions;
+    auto times = [&](int k, const std::vector<int> &u, size_t cut = 0) {
+      std::vector<ocode_t *> v;
+      for (int c = 0; c < k; ++c)
+        for (size_t i = 0; i < u.size() && (c + 1 < k || i + cut < u.size()); ++i)
+          v.push_back(u[i] == 0 ? movwf(x) : u[i] == 1 ? movwf(y) : movlw(u[i]));
+      return v;
+    };
+    auto add = [&](const std::vector<std::vector<ocode_t *>> &body) {
+      functions.push_back(fn(function(("q" + std::to_string(functions.size()) + tag).c_str()), body));
+    };
+    add({{movlw(9)}, times(75, unit), {movwf(z), ret()}});
+    add({{movlw(8)}, times(3, unit), {movlw(2), ret()}});
+    add({times(50, unit, 1), times(45, other), {ret()}});
+    add({{movwf(z)}, times(70, unit)});
+    ocode_t *head = link(cat(functions));
+    code_section()->code = head;
+    const int rounds = passes(head);
+    const std::string out = std::to_string(rounds) + ": " + text(head);
+    return std::regex_replace(std::regex_replace(out, std::regex("__pa_[0-9]+"), "__pa_N"), std::regex("q([0-9]+)[01]\\b"), "q$1");
+  };
+  for (size_t u = 0; u < units.size(); ++u)
+    for (size_t from : {size_t{3}, size_t{40}}) {
+      unit = units[u];
+      other = units[(u + 1) % units.size()];
+      const auto [searched, made] = with_each(pa_repeats_from, SIZE_MAX, from, sections);
+      EXPECT_GE(count_of(searched, "{__pa_N"), 3u) << searched;
+      EXPECT_EQ(made, searched) << u << " " << from;
+    }
+}
+
+}  // namespace
