@@ -66,31 +66,36 @@ bool s_reads_volatile(const ocode_t *oc) {
   return false;
 }
 
-// Whether a definition that reaches the function's end is needed.
-bool s_is_def_essential(type_t *return_type, const defuse_ref_t *def) {
+// Whether a definition that reaches the function's end is needed; a location of no kind known
+// here reaches it only by a fault.
+enum { OUTLIVES_NO, OUTLIVES_YES, OUTLIVES_UNKNOWN };
+int s_outlives(type_t *return_type, const defuse_ref_t *def) {
   switch (def->kind) {
-    case CC_REF: return false;
+    case CC_REF: return OUTLIVES_NO;
     case POINTER_REF:
-    case CALL_REF: return true;
+    case CALL_REF: return OUTLIVES_YES;
   }
   const sym_t *sym = def->sym;
-  if (sym->data.var.sclass == OVERLAY || s_is_scratch_register(sym)) return false;
-  if (sym == WREGsym) return ll_sizeof_type(return_type) == 1;
-  if (sym->data.var.sclass == STATIC) return std::strncmp(sym->name, "__tmp", 5) != 0;
-  if (sym->data.var.linkage == EXTERNAL_LINKAGE) return true;
-  _assert("location at the end of a function", __FILE__, __LINE__);
+  if (sym->data.var.sclass == OVERLAY || s_is_scratch_register(sym)) return OUTLIVES_NO;
+  if (sym == WREGsym) return ll_sizeof_type(return_type) == 1 ? OUTLIVES_YES : OUTLIVES_NO;
+  if (sym->data.var.sclass == STATIC) return std::strncmp(sym->name, "__tmp", 5) != 0 ? OUTLIVES_YES : OUTLIVES_NO;
+  if (sym->data.var.linkage == EXTERNAL_LINKAGE) return OUTLIVES_YES;
+  return OUTLIVES_UNKNOWN;
 }
 
-void s_initialize_essential(type_t *return_type, block_t *blocks, defuse_map_t *defs) {
+void s_initialize_essential(type_t *return_type, block_t *blocks, defuse_map_t *defs, reach_finder_t *finder) {
   block_t *exit = blocks;
   while (exit->next != nullptr) exit = exit->next;
-  for (unsigned i : exit->in->items)
-    if (s_is_def_essential(return_type, defs->ref[i])) s_mark(defs->ref[i]->record);
-  for (size_t w = 0; w < exit->in->wide_words(); ++w)
-    for (uint32_t bits = exit->in->wide_word(w); bits != 0; bits &= bits - 1) {
-      const defuse_ref_t *def = defs->ref[defs->wide_defs[w * 32 + static_cast<unsigned>(__builtin_ctz(bits))]];
-      if (s_is_def_essential(return_type, def)) s_mark(def->record);
-    }
+  // What reaches the function's end, of the locations that may outlive it.
+  std::vector<const defuse_ref_t *> found;
+  opt_find_reaching_start(
+      finder, exit, [return_type](const defuse_ref_t *def) { return s_outlives(return_type, def) != OUTLIVES_NO; },
+      found);
+  for (const defuse_ref_t *def : found) {
+    const int outlives = s_outlives(return_type, def);
+    if (outlives == OUTLIVES_UNKNOWN) _assert("location at the end of a function", __FILE__, __LINE__);
+    if (outlives == OUTLIVES_YES) s_mark(def->record);
+  }
   for (unsigned i = 0; i < defs->count; ++i) {
     const defuse_ref_t *def = defs->ref[i];
     if (def->kind == SYMBOL_REF && s_is_volatile(def->sym)) s_mark(def->record);
@@ -135,30 +140,28 @@ void s_print_defs(block_t *blocks) {
 }
 
 int opt_dead_code_removal(type_t *return_type, block_t *blocks, defuse_map_t *defs, defuse_map_t *) {
-  s_initialize_essential(return_type, blocks, defs);
+  reach_finder_t *finder = opt_new_reach_finder(blocks, defs);
+  s_initialize_essential(return_type, blocks, defs, finder);
   std::vector<worklist_item_t> work = s_initialize_worklist(blocks);
-  // Definitions already followed: pointer and call uses, reached by most definitions, skip them
-  // by the word. The pointer and call definitions, which nothing kills, reach every later pointer
-  // or call use: they are skipped a word at a time by their order too.
-  std::vector<uint32_t> followed((defs->count + 31) / 32, 0);
-  wide_done_t followed_wide(defs->count);
+  std::vector<const defuse_ref_t *> found;
   while (!work.empty()) {
     ocode_t *record = work.back().record;
     work.pop_back();
     // Each record is followed once: the essential set is the same in any order.
     for (const defuse_ref_t *use = record->uses; use != nullptr; use = use->next_use) {
-      opt_for_each_reaching_def(defs, use, followed.data(), &followed_wide, [&](const defuse_ref_t *d) {
-        followed[d->number / 32] |= 1u << (d->number % 32);
-        if (d->loc < 0) followed_wide.set(defs->wide_order[d->number]);
+      found.clear();
+      opt_find_reaching(finder, use, found);
+      for (const defuse_ref_t *d : found) {
         ocode_t *def = d->record;
         s_mark(def);
         if (!(def->dce_marks & DCE_QUEUED)) {
           def->dce_marks |= DCE_QUEUED;
           work.push_back({d->block, def});
         }
-      });
+      }
     }
   }
+  opt_free_reach_finder(finder);
 
   int removed = 0;
   for (block_t *block = blocks; block != nullptr;) {

@@ -1,4 +1,5 @@
-// Dead code removal over the use-def chains of one function.
+// Dead code removal of one function: the definitions that reach each use of an essential
+// record are found by walking back from the use (no reaching sets, see reach_finder_t).
 #pragma once
 #include "optimize/optdflow.h"
 

@@ -1215,6 +1215,22 @@ const bitset_t *opt_use_class(const defuse_map_t *defs, const defuse_ref_t *use)
 
 namespace {
 
+// The locations of a table that no pointer reaches. The temporaries join the others where the
+// function loads the address of one.
+std::vector<int> s_immutable_locs(const defuse_map_t *defs) {
+  std::vector<int> locs;
+  for (const immutable_row_t &row : kImmutable) {
+    sym_t *sym = row.sym();
+    if (sym == nullptr) continue;
+    if (row.sym == tmp_get_sym && s_takes_address_of(defs, sym)) continue;
+    for (int k = 0; k < row.bytes; ++k) {
+      const int loc = s_symbol_loc(defs, sym, k);
+      if (loc >= 0) locs.push_back(loc);
+    }
+  }
+  return locs;
+}
+
 bool s_has_wide_use(const ocode_t *oc) {
   for (const defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use)
     if (use->kind == POINTER_REF || use->kind == CALL_REF) return true;
@@ -1225,20 +1241,11 @@ bool s_has_wide_use(const ocode_t *oc) {
 
 void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
   defuse_store_t &ds = *defs->store;
-  // Pointers reach every location but the immutable ones. The temporaries join them where the
-  // function loads the address of one.
+  // Pointers reach every location but the immutable ones.
   free_bitset(ds.reachable);
   free_bitset(ds.all);
   ds.reachable = alloc_bitset();
-  for (const immutable_row_t &row : kImmutable) {
-    sym_t *sym = row.sym();
-    if (sym == nullptr) continue;
-    if (row.sym == tmp_get_sym && s_takes_address_of(defs, sym)) continue;
-    for (int k = 0; k < row.bytes; ++k) {
-      const int loc = s_symbol_loc(defs, sym, k);
-      if (loc >= 0) union_bitsets(ds.reachable, &ds.loc_sets[static_cast<size_t>(loc)]);
-    }
-  }
+  for (int loc : s_immutable_locs(defs)) union_bitsets(ds.reachable, &ds.loc_sets[static_cast<size_t>(loc)]);
   complement_bitset(ds.reachable, defs->count);
   ds.all = alloc_bitset();
   complement_bitset(ds.all, defs->count);
@@ -1353,4 +1360,225 @@ void opt_free_dataflow_sets(block_t *blocks) {
     oc->uses = nullptr;
     oc->dce_marks = 0;
   });
+}
+
+// ---- Walking back from uses --------------------------------------------------------------------
+
+struct reach_finder_t {
+  const defuse_map_t *defs;
+  std::vector<std::pair<const block_t *, unsigned>> position;  // by block address
+  std::vector<unsigned> pred_start, pred;  // by block place: the predecessors' places
+  std::vector<unsigned> first_def;         // by block place: its first definition; one more at the end
+  // By block place, then a record's place in its block (its index): the record's first
+  // definition, or the next record's.
+  std::vector<unsigned> record_start, boundary;
+  std::vector<unsigned> loc_start, loc_defs;  // by location: its definitions, rising
+  std::vector<char> pointer_loc;              // by location: whether a pointer may read it
+  std::vector<unsigned> wide;                 // the pointer and call definitions, rising
+  std::vector<unsigned> block_loc_start, block_locs;  // by block place: the locations it defines
+  std::vector<unsigned> loc_mark;                     // by location: scratch
+  // Where the walks have been.
+  struct walks_t {
+    wide_done_t wide_found;
+    std::vector<char> wide_walked;  // by block place: its pointer and call definitions are found
+    // By location: a bit per block place, set once the walk back from the block's end is done;
+    // made when the location is first walked. A bit is all a pair costs: a pointer or call use
+    // walks every location back from its block's start.
+    std::vector<std::vector<uint64_t>> walked;
+    // By block place: every location of the class that the block does not define walked back
+    // from the block's start (1: those a pointer reads, 2: all).
+    std::vector<unsigned char> class_walked;
+
+    walks_t(size_t nwide, size_t nblocks, size_t nlocs)
+        : wide_found(nwide), wide_walked(nblocks, 0), walked(nlocs), class_walked(nblocks, 0) {}
+  };
+  std::unique_ptr<walks_t> walks;
+  std::vector<std::pair<unsigned, unsigned>> stack;
+  std::vector<unsigned> block_stack;
+
+  explicit reach_finder_t(const defuse_map_t *d) : defs(d) {}
+  void new_walks() { walks = std::make_unique<walks_t>(wide.size(), pred_start.size() - 1, loc_start.size() - 1); }
+
+  unsigned place(const block_t *block) const {
+    auto it = std::lower_bound(position.begin(), position.end(), std::make_pair(block, 0u));
+    VRC_ASSERT(it != position.end() && it->first == block);
+    return it->second;
+  }
+
+  // The last record of block b before definition number `end` that defines loc: its
+  // definitions of loc. False when there is none.
+  bool last_before(unsigned b, unsigned loc, unsigned end, std::vector<const defuse_ref_t *> &found) const {
+    const unsigned *lo = loc_defs.data() + loc_start[loc], *hi = loc_defs.data() + loc_start[loc + 1];
+    const unsigned *it = std::lower_bound(lo, hi, end);
+    if (it == lo || it[-1] < first_def[b]) return false;
+    const ocode_t *record = defs->ref[it[-1]]->record;
+    while (it != lo && defs->ref[it[-1]]->record == record) found.push_back(defs->ref[*--it]);
+    return true;
+  }
+
+  // What reaches the start of block b of loc, and then of each predecessor not walked yet.
+  void from_start(unsigned b, unsigned loc, std::vector<const defuse_ref_t *> &found) {
+    std::vector<uint64_t> &bits = walks->walked[loc];
+    if (bits.empty()) bits.assign((pred_start.size() + 62) / 64, 0);
+    auto push_preds = [&](unsigned p) {
+      for (unsigned i = pred_start[p]; i < pred_start[p + 1]; ++i) {
+        uint64_t &word = bits[pred[i] / 64];
+        const uint64_t bit = uint64_t{1} << (pred[i] % 64);
+        if (word & bit) continue;
+        word |= bit;
+        stack.emplace_back(pred[i], loc);
+      }
+    };
+    push_preds(b);
+    while (!stack.empty()) {
+      const unsigned p = stack.back().first;
+      stack.pop_back();
+      if (!last_before(p, loc, first_def[p + 1], found)) push_preds(p);
+    }
+  }
+
+  void find(unsigned b, unsigned loc, unsigned end, std::vector<const defuse_ref_t *> &found) {
+    if (!last_before(b, loc, end, found)) from_start(b, loc, found);
+  }
+
+  // What reaches a pointer (cls 1) or call (cls 2) use: of each location the class holds, and
+  // of the pointer and call definitions. The locations the block does not define are walked
+  // back from its start once per class.
+  void find_class(unsigned b, unsigned cls, unsigned end, std::vector<const defuse_ref_t *> &found) {
+    for (unsigned i = block_loc_start[b]; i < block_loc_start[b + 1]; ++i)
+      if (cls == 2 || pointer_loc[block_locs[i]]) find(b, block_locs[i], end, found);
+    if (walks->class_walked[b] < cls) {
+      for (unsigned i = block_loc_start[b]; i < block_loc_start[b + 1]; ++i) loc_mark[block_locs[i]] = b + 1;
+      for (unsigned loc = 0; loc + 1 < loc_start.size(); ++loc)
+        if ((cls == 2 || pointer_loc[loc]) && loc_start[loc + 1] > loc_start[loc] && loc_mark[loc] != b + 1)
+          from_start(b, loc, found);
+      walks->class_walked[b] = static_cast<unsigned char>(cls);
+    }
+    wide_before(b, end, found);
+    wide_from_start(b, found);
+  }
+
+  // The pointer and call definitions of block b before definition number `end` not found yet.
+  void wide_before(unsigned b, unsigned end, std::vector<const defuse_ref_t *> &found) {
+    const long lo = std::lower_bound(wide.begin(), wide.end(), first_def[b]) - wide.begin();
+    const long hi = std::lower_bound(wide.begin(), wide.end(), end) - wide.begin();
+    for (long i = walks->wide_found.last_not_done(hi - 1); i >= lo; i = walks->wide_found.last_not_done(i - 1)) {
+      walks->wide_found.set(static_cast<unsigned>(i));
+      found.push_back(defs->ref[wide[static_cast<size_t>(i)]]);
+    }
+  }
+
+  // Those of every block that leads to block b: none is ever killed.
+  void wide_from_start(unsigned b, std::vector<const defuse_ref_t *> &found) {
+    block_stack.assign(1, b);
+    while (!block_stack.empty()) {
+      const unsigned p = block_stack.back();
+      block_stack.pop_back();
+      for (unsigned i = pred_start[p]; i < pred_start[p + 1]; ++i) {
+        if (walks->wide_walked[pred[i]]) continue;
+        walks->wide_walked[pred[i]] = 1;
+        wide_before(pred[i], first_def[pred[i] + 1], found);
+        block_stack.push_back(pred[i]);
+      }
+    }
+  }
+};
+
+reach_finder_t *opt_new_reach_finder(block_t *blocks, const defuse_map_t *defs) {
+  std::vector<unsigned> wide;
+  for (unsigned i = 0; i < defs->count; ++i)
+    if (defs->ref[i]->loc < 0) wide.push_back(i);
+  auto *f = new reach_finder_t(defs);
+  f->wide.swap(wide);
+  std::vector<block_t *> order;
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    f->position.emplace_back(block, static_cast<unsigned>(order.size()));
+    order.push_back(block);
+  }
+  std::sort(f->position.begin(), f->position.end());
+  const size_t nb = order.size();
+  f->pred_start.assign(nb + 1, 0);
+  f->first_def.assign(nb + 1, defs->count);
+  f->record_start.assign(nb + 1, 0);
+  unsigned next_def = 0;
+  for (size_t b = 0; b < nb; ++b) {
+    block_t *block = order[b];
+    for (blockset_t *p = block->pred; p != nullptr; p = p->next) {
+      auto it = std::lower_bound(f->position.begin(), f->position.end(),
+                                 std::make_pair(static_cast<const block_t *>(p->node), 0u));
+      if (it != f->position.end() && it->first == p->node) f->pred.push_back(it->second);
+    }
+    f->pred_start[b + 1] = static_cast<unsigned>(f->pred.size());
+    f->first_def[b] = next_def;
+    int n = 0;
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
+      VRC_ASSERT(oc->index == n++);  // as the definitions table numbered them
+      f->boundary.push_back(next_def);
+      while (next_def < defs->count && defs->ref[next_def]->record == oc) ++next_def;
+    }
+    f->record_start[b + 1] = static_cast<unsigned>(f->boundary.size());
+  }
+  VRC_ASSERT(next_def == defs->count);
+  const size_t nlocs = defs->store->loc_end.size();
+  f->loc_start.assign(nlocs + 1, 0);
+  for (unsigned i = 0; i < defs->count; ++i)
+    if (defs->ref[i]->loc >= 0) ++f->loc_start[static_cast<size_t>(defs->ref[i]->loc) + 1];
+  for (size_t loc = 0; loc < nlocs; ++loc) f->loc_start[loc + 1] += f->loc_start[loc];
+  f->loc_defs.resize(f->loc_start[nlocs]);
+  std::vector<unsigned> fill(f->loc_start.begin(), f->loc_start.end() - 1);
+  for (unsigned i = 0; i < defs->count; ++i)
+    if (defs->ref[i]->loc >= 0) f->loc_defs[fill[static_cast<size_t>(defs->ref[i]->loc)]++] = i;
+  f->pointer_loc.assign(nlocs, 1);
+  for (int loc : s_immutable_locs(defs)) f->pointer_loc[static_cast<size_t>(loc)] = 0;
+  f->new_walks();
+  f->loc_mark.assign(nlocs, 0);
+  f->block_loc_start.assign(nb + 1, 0);
+  std::vector<unsigned> stamp(nlocs, 0);
+  for (size_t b = 0; b < nb; ++b) {
+    for (unsigned i = f->first_def[b]; i < f->first_def[b + 1]; ++i) {
+      const int loc = defs->ref[i]->loc;
+      if (loc < 0 || stamp[static_cast<size_t>(loc)] == b + 1) continue;
+      stamp[static_cast<size_t>(loc)] = static_cast<unsigned>(b + 1);
+      f->block_locs.push_back(static_cast<unsigned>(loc));
+    }
+    f->block_loc_start[b + 1] = static_cast<unsigned>(f->block_locs.size());
+  }
+  return f;
+}
+
+void opt_free_reach_finder(reach_finder_t *finder) {
+  delete finder;
+}
+
+void opt_find_reaching(reach_finder_t *f, const defuse_ref_t *use, std::vector<const defuse_ref_t *> &found) {
+  const unsigned b = f->place(use->block);
+  const unsigned r = f->record_start[b] + static_cast<unsigned>(use->record->index);
+  VRC_ASSERT(r < f->record_start[b + 1]);
+  const unsigned end = f->boundary[r];
+  switch (use->kind) {
+    case SYMBOL_REF: {
+      const int loc = s_symbol_loc(f->defs, use->sym, use->offset);
+      if (loc >= 0) f->find(b, static_cast<unsigned>(loc), end, found);
+      return;
+    }
+    case CC_REF: {
+      const unsigned loc = static_cast<unsigned>(use->flag);
+      if (f->loc_start[loc + 1] > f->loc_start[loc]) f->find(b, loc, end, found);
+      return;
+    }
+    default:
+      break;
+  }
+  f->find_class(b, use->kind == CALL_REF ? 2 : 1, end, found);
+}
+
+void opt_find_reaching_start(reach_finder_t *f, const block_t *block, const std::function<bool(const defuse_ref_t *)> &want,
+                             std::vector<const defuse_ref_t *> &found) {
+  const unsigned b = f->place(block);
+  std::unique_ptr<reach_finder_t::walks_t> kept = std::move(f->walks);
+  f->new_walks();
+  for (unsigned loc = 0; loc + 1 < f->loc_start.size(); ++loc)
+    if (f->loc_start[loc + 1] > f->loc_start[loc] && want(f->defs->ref[f->loc_defs[f->loc_start[loc]]])) f->from_start(b, loc, found);
+  f->wide_from_start(b, found);
+  f->walks = std::move(kept);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "optimize/optvzk.h"
@@ -216,6 +217,24 @@ void opt_for_each_reaching_def(const defuse_map_t *defs, const defuse_ref_t *use
     take_wide(static_cast<std::size_t>(i));
   while (k > 0) take(reach->items[--k]);
 }
+// Finds the definitions that reach a use by walking back from it: to the last record before it
+// in its block that defines its location, else into each predecessor, and so on. A pointer or
+// call use walks back every location of its class, and every block for the pointer and call
+// definitions. Needs the definitions table and the blocks alone, no reaching sets: a walk stops
+// at the blocks an earlier walk of the same finder passed for the same location, so the walks
+// of one finder cost each block about once per location. A definition an earlier walk found may
+// be left out: the finder suits a search that marks what it finds.
+struct reach_finder_t;
+reach_finder_t *opt_new_reach_finder(block_t *blocks, const defuse_map_t *defs);
+void opt_free_reach_finder(reach_finder_t *finder);
+// Appends the definitions that reach a use (of the uses table) to found.
+void opt_find_reaching(reach_finder_t *finder, const defuse_ref_t *use, std::vector<const defuse_ref_t *> &found);
+// Appends those that reach the start of a block: every pointer and call definition, and of the
+// locations those that want accepts (given a definition of the location). Walks of its own:
+// it leaves locations out, so the other walks must not stop where it passed.
+void opt_find_reaching_start(reach_finder_t *finder, const block_t *block,
+                             const std::function<bool(const defuse_ref_t *)> &want,
+                             std::vector<const defuse_ref_t *> &found);
 void free_bitset_map(defuse_map_t *table);
 // Clears the sets of every block and record after dead code removal (and the marks); the
 // definitions table frees them.

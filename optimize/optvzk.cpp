@@ -216,9 +216,7 @@ void s_drop_record(ocode_t *oc) {
 bool s_remove_dead_code(sym_t *function, block_t *blocks) {
   type_t *return_type = type_function_return_type(function->data.var.type);
   defuse_map_t *defs = opt_build_defs(blocks);
-  opt_reaching_defs(blocks, defs);
   defuse_map_t *uses = opt_build_uses(blocks);
-  opt_build_chains(defs, uses);
   const int changed = opt_dead_code_removal(return_type, blocks, defs, uses);
   type_free(return_type);
   opt_free_dataflow_sets(blocks);

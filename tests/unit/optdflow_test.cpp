@@ -546,3 +546,132 @@ TEST_F(DataFlow, BlockSetsAndReachingSets) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether walking back from each use finds what its chain or reaching set links it to, and from
+// the last block's start what its in set holds: with a fresh finder for each use, and with one
+// finder for all uses in either order, whose walks may leave out what its earlier ones found.
+std::string finder_disagreement(block_t *blocks, const defuse_map_t *defs, const defuse_map_t *uses) {
+  auto numbers = [](const std::vector<const defuse_ref_t *> &found) {
+    std::vector<unsigned> n;
+    for (const defuse_ref_t *d : found) n.push_back(d->number);
+    std::sort(n.begin(), n.end());
+    n.erase(std::unique(n.begin(), n.end()), n.end());
+    return n;
+  };
+  auto linked = [&](const defuse_ref_t *use) {
+    std::vector<const defuse_ref_t *> chain;
+    opt_for_each_reaching_def(defs, use, nullptr, nullptr, [&](const defuse_ref_t *d) { chain.push_back(d); });
+    return numbers(chain);
+  };
+  for (unsigned i = 0; i < uses->count; ++i) {
+    std::vector<const defuse_ref_t *> found;
+    reach_finder_t *finder = opt_new_reach_finder(blocks, defs);
+    opt_find_reaching(finder, uses->ref[i], found);
+    opt_free_reach_finder(finder);
+    if (numbers(found) != linked(uses->ref[i])) return "use " + std::to_string(i);
+  }
+  for (bool backward : {false, true}) {
+    reach_finder_t *finder = opt_new_reach_finder(blocks, defs);
+    std::vector<char> before(defs->count, 0);
+    for (unsigned k = 0; k < uses->count; ++k) {
+      const defuse_ref_t *use = uses->ref[backward ? uses->count - 1 - k : k];
+      std::vector<const defuse_ref_t *> found;
+      opt_find_reaching(finder, use, found);
+      const std::vector<unsigned> now = numbers(found), want = linked(use);
+      for (unsigned n : want)
+        if (!before[n] && !std::binary_search(now.begin(), now.end(), n)) return "one finder, use " + std::to_string(use->number);
+      for (unsigned n : now) {
+        if (!std::binary_search(want.begin(), want.end(), n)) return "one finder, use " + std::to_string(use->number);
+        before[n] = 1;
+      }
+    }
+    opt_free_reach_finder(finder);
+  }
+  block_t *last = blocks;
+  while (last->next != nullptr) last = last->next;
+  std::vector<const defuse_ref_t *> in, found;
+  for (unsigned n : last->in->items) in.push_back(defs->ref[n]);
+  for (size_t w = 0; w < last->in->wide_words(); ++w)
+    for (unsigned k = 0; k < 32; ++k)
+      if ((last->in->wide_word(w) >> k) & 1u) in.push_back(defs->ref[defs->wide_defs[w * 32 + k]]);
+  reach_finder_t *finder = opt_new_reach_finder(blocks, defs);
+  opt_find_reaching_start(finder, last, [](const defuse_ref_t *) { return true; }, found);
+  opt_free_reach_finder(finder);
+  return numbers(found) == numbers(in) ? "" : "the last block's start";
+}
+
+}  // namespace
+
+// Walking back from the uses finds what the forward sets link them to, across loops, blocks
+// against the list order, jump chains, pointer and call uses and pointer definitions.
+TEST_F(DataFlow, WalksBackFindWhatReachesForward) {
+  auto loop = [&]() -> std::vector<std::vector<ocode_t *>> {
+    ocode_t *head = label();
+    return {{I(ivzk_CLRF(x, 0)), head, wf(INST_MOVF, x, 0), wf(INST_INCF, x, 1), wf(INST_MOVF, INDF0sym, 0),
+             ocodeBLabel(OC_BNZ, head, 1, kFile)},
+            {I(ivzk_MOVWF(y, 0)), I(ivzk_RETURN(0))}};
+  };
+  auto against_order = [&]() -> std::vector<std::vector<ocode_t *>> {
+    ocode_t *l1 = label(), *l2 = label(), *l3 = label();
+    return {{I(ivzk_CLRF(x, 0)), ocodeBLabel(OC_BRANCH, l3, 1, kFile)},
+            {l1, wf(INST_MOVF, y, 0), wf(INST_MOVF, x, 0), ocodeBLabel(OC_BNZ, l2, 1, kFile)},
+            {I(ivzk_RETURN(0))},
+            {l2, wf(INST_INCF, x, 1), ocodeBLabel(OC_BRANCH, l1, 1, kFile)},
+            {l3, I(ivzk_MOVWF(y, 0)), ocodeBLabel(OC_BRANCH, l2, 1, kFile)}};
+  };
+  auto jump_chain = [&]() -> std::vector<std::vector<ocode_t *>> {
+    constexpr int kCases = 6;
+    std::vector<ocode_t *> jumps;
+    for (int k = 0; k <= kCases; ++k) jumps.push_back(label());
+    std::vector<std::vector<ocode_t *>> body;
+    for (int k = 0; k < kCases; ++k)
+      body.push_back({I(ivzk_MOVLW(k)), I(ivzk_MOVWF(k % 2 ? x : INDF0sym, 0)), ocodeBLabel(OC_BRANCH, jumps[k], 1, kFile)});
+    for (int k = 0; k < kCases; ++k) body.push_back({jumps[k], ocodeBLabel(OC_BRANCH, jumps[k + 1], 1, kFile)});
+    ocode_t *self = label();
+    body.push_back({jumps[kCases], wf(INST_MOVF, INDF0sym, 0), ocodeBLabel(OC_BZ, self, 1, kFile)});
+    body.push_back({self, I(ivzk_MOVWF(PRODLsym, 0)), ocodeBLabel(OC_BRANCH, self, 1, kFile)});
+    return body;
+  };
+  auto pointers_and_calls = [&]() -> std::vector<std::vector<ocode_t *>> {
+    sym_t *tmp = tmp_get_sym();
+    ocode_t *skip = label();
+    std::vector<ocode_t *> first = {I(ivzk_MOVWF(x, 0)), I(ivzk_MOVWF(tmp, 0)), I(ivzk_MOVWF(PRODLsym, 0)),
+                                    I(ivzk_MOVWF(POSTINC0sym, 0)), wf(INST_MOVF, INDF0sym, 0)};
+    for (ocode_t *oc : I2(ivzk_LFSR(y, 0, 0), ivzk_LFSR2(y, 0))) first.push_back(oc);
+    first.push_back(ocodeBLabel(OC_BZ, skip, 1, kFile));
+    std::vector<ocode_t *> call = I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0));
+    call.push_back(I(ivzk_MOVWF(INDF0sym, 0)));
+    std::vector<ocode_t *> last = {skip, wf(INST_MOVF, INDF0sym, 0)};
+    for (ocode_t *oc : I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0))) last.push_back(oc);
+    last.push_back(I(ivzk_RETURN(0)));
+    return {first, call, last};
+  };
+  const std::pair<const char *, std::function<std::vector<std::vector<ocode_t *>>()>> cases[] = {
+      {"loop", loop}, {"against the block order", against_order}, {"jump chain", jump_chain},
+      {"pointers and calls", pointers_and_calls}};
+  for (const auto &c : cases) {
+    analyse(c.second());
+    EXPECT_EQ(finder_disagreement(blocks, defs, uses), "") << c.first;
+  }
+}
+
+// The walk from a block's start that leaves locations out keeps its walks apart: a use walked
+// after it still finds what reaches it through the blocks that walk passed.
+TEST_F(DataFlow, WalkThatLeavesLocationsOutHidesNothing) {
+  ocode_t *l = label(), *use = wf(INST_MOVF, x, 0);
+  analyse({{I(ivzk_CLRF(x, 0)), ocodeBLabel(OC_BZ, l, 1, kFile)}, {I(ivzk_MOVWF(y, 0))}, {l, use}});
+  reach_finder_t *finder = opt_new_reach_finder(blocks, defs);
+  std::vector<const defuse_ref_t *> found;
+  block_t *at = blocks;
+  while (at != nullptr && at->eblock != use) at = at->next;
+  ASSERT_NE(at, nullptr);
+  opt_find_reaching_start(finder, at, [](const defuse_ref_t *) { return false; }, found);
+  EXPECT_TRUE(found.empty());
+  for (const defuse_ref_t *u = use->uses; u != nullptr; u = u->next_use)
+    if (u->kind == SYMBOL_REF && u->sym == x) opt_find_reaching(finder, u, found);
+  opt_free_reach_finder(finder);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(std::string(inst_print(found[0]->record->data.inst.ins)), "clrf x, 1");
+}
