@@ -7,7 +7,7 @@ optimizations and with -O-, beside `gcc -O0 -c` on the same file.
         [--cases 1000,4000] [--terms 10000] [--romreads 4000,8000] [--ramreads 4000]
         [--ramwrites 4000] [--strings 4000] [--repeated 1000,2000] [--ifs 2500,5000]
         [--adds 5000,10000] [--gotos 2000,4000] [--sections 5000,10000,20000]
-        [--members 10000,40000,100000] [--enums 10000,100000] [--repeat 3]
+        [--members 10000,30000,60000] [--enums 10000,100000] [--repeat 3]
 
 Files of growing size spread over code sections; files with all functions in one section (the
 growth shows how procedural abstraction scales with the section); one function of simple
@@ -244,7 +244,7 @@ SHAPES = [  # option, default sizes, file name, label, source of a size
     ("adds", "5000,10000", "adds", "i16 += x", add_chain),
     ("gotos", "2000,4000", "gotos", "goto labels", goto_labels),
     ("sections", "5000,10000,20000", "sections", "sections", section_functions),
-    ("members", "10000,40000,100000", "members", "members", struct_members),
+    ("members", "10000,30000,60000", "members", "members", struct_members),
     ("enums", "10000,100000", "enums", "enum constants", enum_constants),
 ]
 
