@@ -653,19 +653,54 @@ struct pa_search_t {
   // lengths are built, never searched: a long repeat gives pairs of nearly every length from
   // nearly every start. A pair with one of the few others shares no more than `others_run`
   // records: the most the pattern goes on from one of them.
+  //
+  // A group may also hold several long repeats of one record, each in a block of its own (like
+  // functions of like statements): a family. Two of its starts from different blocks, i with
+  // ri records of the repeat left and j with rj, share min(ri, rj) records where ri != rj, and
+  // where ri = rj the repeat and what follows both ends: ri plus a cut of the runs after the
+  // ends, the same for every ri. So their pairs are made too.
   static constexpr size_t most_others = 16;
+  static constexpr size_t most_members = 16;
+  static constexpr uint32_t no_family = UINT32_MAX;
   struct repeat_t {
     uint32_t s, t, e, p;
     uint32_t first, last;  // s and t in `starts`
+    uint32_t family = no_family;
+  };
+  struct family_t {
+    std::vector<uint32_t> members;  // repeats, by place
+    std::vector<long> after;        // per two members i < j, at i * size + j: the cut of the runs after their ends
+    std::vector<long> reach;        // per member: the longest run of length any pair of its starts has
   };
   std::vector<repeat_t> repeats;  // by place
+  std::vector<family_t> families;
   std::vector<char> in_repeat;    // per place: 1 a start of a repeat, 2 another start of its group
-  std::vector<uint32_t> repeat_of;  // per group, at its first index in `starts`: its repeat
-  bool interleaved = false;       // repeats of patterns longer than one record meet
+  std::vector<uint32_t> repeat_of;  // per group, at its first index in `starts`: its repeat, the first of a family
+  bool interleaved = false;       // repeats of patterns longer than one record meet, or a family's
   long others_run = 0;            // of all repeats
 
   explicit pa_search_t(const std::vector<pa_block_t *> &blocks);
   void gather(long lo, long hi);
+  // Makes the group's family where its starts are long runs of one record, each in a block of
+  // its own, and a few others.
+  template <class F>
+  bool make_family(size_t i, size_t j, F &&other_run);
+  // The most live occurrences an item of length n holds in a family: its starts join items
+  // through the pairs of the family's first block first, so one member, the first block's at
+  // most four, the others' at most three, leads; each other member holds at most two.
+  long family_most(const family_t &f, long n) const {
+    long sum = 0, lead = 0;
+    bool first = true;  // a member with no pair of n records leaves the first place to the next
+    for (size_t k = 0; k < f.members.size(); ++k) {
+      const repeat_t &r = repeats[f.members[k]];
+      if (n > f.reach[k]) continue;
+      const long within = std::max(1L, static_cast<long>(r.e - r.s) / n), two = std::min(within, 2L);
+      sum += two;
+      lead = std::max(lead, std::min(within, first ? 4L : 3L) - two);
+      first = false;
+    }
+    return sum + lead;
+  }
   // The most live occurrences an item of length n made of a repeat's pairs has. Where p divides
   // n, the starts are those of a repeat of one record, p apart: the first item made holds s,
   // s + n, e - n and s + 2n, and every start that joins it later overlaps them; the others hold
@@ -709,19 +744,46 @@ void s_repeat_pairs(const pa_search_t::repeat_t &r, long length, F &&f) {
   }
 }
 
+// A family's pairs of length n between the starts of two members, i in an earlier block than j:
+// every start of i with more than n left pairs with j's e - n, i's e - n pairs with every start
+// of j with more than n left, and the starts as far from both ends pair where the runs after
+// the ends make n.
+template <class F>
+void s_family_pairs(const pa_search_t &search, const pa_search_t::family_t &f, long length, F &&f_pair) {
+  const size_t m = f.members.size();
+  for (size_t a = 0; a < m; ++a)
+    for (size_t b = a + 1; b < m; ++b) {
+      const pa_search_t::repeat_t &ri = search.repeats[f.members[a]], &rj = search.repeats[f.members[b]];
+      const int64_t n = length, c = f.after[a * m + b];
+      auto in = [](const pa_search_t::repeat_t &r, int64_t g) { return g >= r.s && g <= r.t; };
+      const int64_t xi = int64_t{ri.e} - n, yj = int64_t{rj.e} - n;
+      if (in(rj, yj))
+        for (int64_t x = ri.s; x <= std::min<int64_t>(ri.t, xi - 1); ++x) f_pair(static_cast<uint32_t>(x), static_cast<uint32_t>(yj));
+      if (in(ri, xi)) {
+        for (int64_t y = rj.s; y <= std::min<int64_t>(rj.t, yj - 1); ++y) f_pair(static_cast<uint32_t>(xi), static_cast<uint32_t>(y));
+        if (c == 0 && in(rj, yj)) f_pair(static_cast<uint32_t>(xi), static_cast<uint32_t>(yj));
+      }
+      if (c > 0 && in(ri, xi + c) && in(rj, yj + c)) f_pair(static_cast<uint32_t>(xi + c), static_cast<uint32_t>(yj + c));
+    }
+}
+
 template <class F>
 void pa_search_t::each_pair(long n, F &&f) {
   made_pairs.clear();
-  for (const repeat_t &r : repeats)
-    s_repeat_pairs(r, n, [&](uint32_t i, uint32_t j) { made_pairs.emplace_back(i, j); });
-  if (interleaved) std::sort(made_pairs.begin(), made_pairs.end());
-  // Gathered pairs come by block of the first start, block of the second, first start, second.
+  auto made = [&](uint32_t i, uint32_t j) { made_pairs.emplace_back(i, j); };
+  for (const repeat_t &r : repeats) s_repeat_pairs(r, n, made);
+  for (const family_t &f : families) s_family_pairs(*this, f, n, made);
+  // Pairs come by block of the first start, block of the second, first start, second.
   auto before = [&](const std::pair<uint32_t, uint32_t> &x, uint32_t a, uint32_t b) {
-    const uint32_t k = dict.seq_of[x.first], ka = dict.seq_of[a], kb = dict.seq_of[b];
+    const uint32_t k = dict.seq_of[x.first], l = dict.seq_of[x.second], ka = dict.seq_of[a], kb = dict.seq_of[b];
     if (k != ka) return k < ka;
-    if (k != kb) return k < kb;
+    if (l != kb) return l < kb;
     return x.first != a ? x.first < a : x.second < b;
   };
+  if (interleaved)
+    std::sort(made_pairs.begin(), made_pairs.end(), [&](const std::pair<uint32_t, uint32_t> &x, const std::pair<uint32_t, uint32_t> &y) {
+      return before(x, y.first, y.second);
+    });
   size_t m = 0;
   pairs->each(static_cast<size_t>(n), [&](uint32_t a, uint32_t b) {
     for (; m < made_pairs.size() && before(made_pairs[m], a, b); ++m) f(made_pairs[m].first, made_pairs[m].second);
@@ -779,9 +841,15 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
     }
   }
   in_repeat.assign(joined, 0);
+  // The most an other start o shares with a start of a repeat ending at e: the pattern's run n
+  // from o, and where the start has n left, what follows both.
+  auto other_run = [&](uint32_t o, long n, uint32_t e) {
+    return o + n == e ? n : n + static_cast<long>(runs->common(o + static_cast<uint32_t>(n), e));
+  };
   for (size_t i = 0, j; i < starts.size(); i = j) {
     j = group_end[starts[i]];
     if (j - i < pa_repeats_from) continue;
+    if (make_family(i, j, other_run)) continue;
     // The longest stretch of the group's starts the same distance apart.
     size_t first = i, last = i;
     for (size_t m = i + 1, b = i; m < j; ++m) {
@@ -798,7 +866,7 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
       if (m >= first && m <= last) continue;
       long n = 0;
       while (keys[starts[m] + n] == keys[s + n % p]) ++n;
-      others_run = std::max(others_run, n);
+      others_run = std::max(others_run, other_run(starts[m], n, e));
       in_repeat[starts[m]] = 2;
     }
     repeats.push_back({s, t, e, p, static_cast<uint32_t>(first), static_cast<uint32_t>(last)});
@@ -807,7 +875,12 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
   }
   std::sort(repeats.begin(), repeats.end(), [](const repeat_t &x, const repeat_t &y) { return x.s < y.s; });
   repeat_of.assign(starts.size(), 0);
-  for (size_t r = 0; r < repeats.size(); ++r) repeat_of[group_begin[repeats[r].s]] = static_cast<uint32_t>(r);
+  for (family_t &f : families) f.members.clear();
+  for (size_t r = repeats.size(); r-- > 0;) {
+    repeat_of[group_begin[repeats[r].s]] = static_cast<uint32_t>(r);
+    if (repeats[r].family != no_family) families[repeats[r].family].members.push_back(static_cast<uint32_t>(r));
+  }
+  for (family_t &f : families) std::reverse(f.members.begin(), f.members.end());
   by_rank.resize(starts.size());
   rank_at.resize(starts.size());
   next_common.assign(starts.size(), 0);
@@ -822,6 +895,62 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
       if (q + 1 < j) next_common[q] = static_cast<int>(runs->common(starts[by_rank[q]], starts[by_rank[q + 1]]));
     }
   }
+}
+
+template <class F>
+bool pa_search_t::make_family(size_t i, size_t j, F &&other_run) {
+  const std::vector<unsigned> &keys = dict.keys;
+  std::vector<repeat_t> made;
+  size_t held = 0;
+  for (size_t m = i, b; m < j; m = b) {
+    for (b = m + 1; b < j && starts[b] == starts[b - 1] + 1; ++b) {
+    }
+    if (b - m < pa_repeats_from) continue;
+    const uint32_t s = starts[m], t = starts[b - 1];
+    if (!made.empty() && dict.seq_of[s] == dict.seq_of[made.back().s]) return false;
+    uint32_t e = s + 1;
+    while (keys[e] == keys[e - 1]) ++e;
+    if (t >= e || !std::all_of(dict.may_end.begin() + s, dict.may_end.begin() + e, [](char c) { return c != 0; })) return false;
+    made.push_back({s, t, e, 1, static_cast<uint32_t>(m), static_cast<uint32_t>(b - 1)});
+    held += b - m;
+  }
+  if (made.size() < 2 || made.size() > most_members || (j - i) - held > most_others) return false;
+  const size_t size = made.size();
+  family_t f;
+  f.after.assign(size * size, 0);
+  f.reach.assign(size, 0);
+  for (size_t a = 0; a < size; ++a) {
+    f.reach[a] = made[a].e - made[a].s;
+    for (size_t b = a + 1; b < size; ++b) {
+      const repeat_t &ri = made[a], &rj = made[b];
+      const pa_seq_t &A = dict.seqs[dict.seq_of[ri.s]], &B = dict.seqs[dict.seq_of[rj.s]];
+      const size_t most = std::min(A.base + A.recs.size() - ri.e, B.base + B.recs.size() - rj.e);
+      long c = static_cast<long>(std::min(most, runs->common(ri.e, rj.e)));
+      while (c > 0 && !dict.may_end[ri.e + static_cast<size_t>(c) - 1]) --c;
+      f.after[a * size + b] = c;
+    }
+  }
+  for (size_t a = 0; a < size; ++a)
+    for (size_t b = a + 1; b < size; ++b) {
+      f.reach[a] = std::max(f.reach[a], static_cast<long>(made[a].e - made[a].s) + f.after[a * size + b]);
+      f.reach[b] = std::max(f.reach[b], static_cast<long>(made[b].e - made[b].s) + f.after[a * size + b]);
+    }
+  for (size_t m = i, k = 0; m < j; ++m) {
+    while (k < size && made[k].last < m) ++k;
+    if (k < size && m >= made[k].first) continue;
+    long n = 0;
+    while (keys[starts[m] + n] == keys[made[0].s]) ++n;
+    for (const repeat_t &r : made) others_run = std::max(others_run, other_run(starts[m], n, r.e));
+    in_repeat[starts[m]] = 2;
+  }
+  for (repeat_t &r : made) {
+    r.family = static_cast<uint32_t>(families.size());
+    for (uint32_t g = r.s; g <= r.t; ++g) in_repeat[g] = 1;
+    repeats.push_back(r);
+  }
+  families.push_back(std::move(f));
+  interleaved = true;
+  return true;
 }
 
 // Every pair of starts whose run has a length from lo to hi goes to `pairs`, met block pair by
@@ -1000,11 +1129,16 @@ void pa_search_t::gather(long lo, long hi) {
         const uint32_t g = dict.place(ia, pi);
         if (!can_start[g]) continue;
         const uint32_t end = group_end[g];
-        if (in_repeat[g] == 1) {  // the partners not of its repeat
-          const repeat_t &r = repeats[repeat_of[group_begin[g]]];
-          for (uint32_t m = with_from[pi]; m < end; ++m) {  // from r.first or before
-            if (m == r.first)
-              m = r.last;
+        if (in_repeat[g] == 1) {  // the partners not of its repeat, nor of its family
+          uint32_t r = repeat_of[group_begin[g]];
+          const uint32_t family = repeats[r].family;
+          const std::vector<uint32_t> *members = family == no_family ? nullptr : &families[family].members;
+          size_t k = 0;
+          if (members != nullptr) r = (*members)[0];
+          for (uint32_t m = with_from[pi]; m < end; ++m) {
+            while (members != nullptr && repeats[r].last < m && ++k < members->size()) r = (*members)[k];
+            if (m >= repeats[r].first && m <= repeats[r].last)
+              m = repeats[r].last;
             else
               visit(pi, m);
           }
@@ -1287,10 +1421,11 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   const long longest = search.longest;
   // The most an item of each length could save. Its occurrences are starts n apart within
   // blocks. Where a repeat's pairs are the only ones of n records of its group, an item not of a
-  // repeat starts between them, and a stretch of w such places holds at most 1 + (w - 1) / n.
+  // repeat starts between them, and a stretch of w such places holds at most 1 + (w - 1) / n,
+  // none where its block ends fewer than n places from its first.
   std::vector<long> with_length(static_cast<size_t>(longest) + 2, 0);  // blocks of at least n records
   std::vector<long> apart(static_cast<size_t>(longest) + 2, 0);        // blocks and stretches of at least n
-  long stretches = 0;
+  std::vector<long> stretches(static_cast<size_t>(longest) + 2, 0);  // stretches with at least n places to their block's end
   const std::vector<pa_search_t::repeat_t> &repeats = search.repeats;
   const pa_search_t::repeat_t *widest = nullptr;
   std::vector<const pa_search_t::repeat_t *> longer;  // repeats of patterns longer than one record
@@ -1305,7 +1440,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     for (size_t from = s.base, to = s.base, end = s.base + s.recs.size(); from < end; from = to + 1) {
       for (to = from; to < end && search.in_repeat[to] != 1; ++to) {
       }
-      if (to > from) ++stretches, ++apart[to - from - 1];
+      if (to > from) ++stretches[end - from], ++apart[to - from - 1];
     }
     for (; r < repeats.size() && dict.seq_of[repeats[r].s] == k; ++r)
       if (repeats[r].p > 1)
@@ -1313,7 +1448,8 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
       else if (widest == nullptr || repeats[r].e - repeats[r].s > widest->e - widest->s)
         widest = &repeats[r];
   }
-  for (long n = longest; n-- > 0;) with_length[n] += with_length[n + 1], apart[n] += apart[n + 1];
+  for (long n = longest; n-- > 0;)
+    with_length[n] += with_length[n + 1], apart[n] += apart[n + 1], stretches[n] += stretches[n + 1];
   std::vector<long> bound(static_cast<size_t>(longest) + 1, 0);
   std::vector<long> pending;  // lengths whose items might be worth their place
   for (long n = 3; n <= longest; ++n) {
@@ -1321,7 +1457,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     if (n <= search.others_run) {
       for (long k = n; k <= longest; k += n) most += with_length[k];
     } else {
-      most = stretches;
+      most = stretches[n];
       for (long k = n; k <= longest; k += n) most += apart[k];
       // Past four records the most of every repeat of one record grows with its length.
       if (n <= 4)
@@ -1329,6 +1465,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
       else if (widest != nullptr)
         most = std::max(most, pa_search_t::repeat_most(*widest, n));
       for (const pa_search_t::repeat_t *r : longer) most = std::max(most, pa_search_t::repeat_most(*r, n));
+      for (const pa_search_t::family_t &f : search.families) most = std::max(most, search.family_most(f, n));
     }
     bound[n] = s_saving(n, most);
     if (bound[n] - 1 > 0) pending.push_back(n);

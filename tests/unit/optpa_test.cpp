@@ -437,3 +437,63 @@ TEST_F(Abstraction, PatternRepeatsGiveTheItemsOfASearch) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace opt_test;
+
+// Sections of a few functions, each mostly one long repeat of one record, made from a fixed seed:
+// repeats of different lengths, starting and ending their blocks or in their middle, ending in
+// the same tail or in others (some with a two-word instruction), beside short copies in their
+// own block and in others, and a block with two long repeats, which makes no family: pairs made
+// from the members' bounds give every pass the items a search of all pairs gives.
+TEST_F(Abstraction, FamiliesGiveTheItemsOfASearch) {
+  unsigned seed = 7;
+  auto next = [&](unsigned k) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % k;
+  };
+  std::vector<std::vector<int>> plan;  // per function: 0 movwf x, 1 movwf y, 2 movff y to z, else movlw
+  auto sections = [&](const char *tag) {
+    std::vector<std::vector<ocode_t *>> functions;
+    for (size_t f = 0; f < plan.size(); ++f) {
+      std::vector<ocode_t *> body;
+      for (int u : plan[f]) {
+        if (u == 2) {
+          body.push_back(I(ivzk_MOVFF(y, 0)));
+          body.push_back(I(ivzk_MOVFF2(y, 0, z, 0)));
+        } else {
+          body.push_back(u == 0 ? movwf(x) : u == 1 ? movwf(y) : movlw(u));
+        }
+      }
+      body.push_back(ret());
+      functions.push_back(fn(function(("s" + std::to_string(f) + tag).c_str()), {body}));
+    }
+    ocode_t *head = link(cat(functions));
+    code_section()->code = head;
+    const int rounds = passes(head);
+    const std::string out = std::to_string(rounds) + ": " + text(head);
+    return std::regex_replace(std::regex_replace(out, std::regex("__pa_[0-9]+"), "__pa_N"), std::regex("s([0-9]+)[01]\\b"), "s$1");
+  };
+  const std::vector<std::vector<int>> heads = {{}, {5}, {0, 0, 0, 6}, {1, 2}}, tails = {{}, {7}, {1, 7}, {2}, {1, 8, 9, 10}, {0, 0, 0, 1, 7}};
+  size_t taken = 0;
+  for (int section = 0; section < 60; ++section) {
+    plan.clear();
+    for (unsigned f = 0, m = 2 + next(5); f < m; ++f) {
+      std::vector<int> body = heads[next(4)];
+      for (int run = next(8) == 0 ? 2 : 1; run > 0; --run) {
+        body.insert(body.end(), next(3) != 0 ? 8 + next(90) : 3 + next(6), 0);
+        if (run > 1) body.push_back(11);
+      }
+      const std::vector<int> &tail = tails[next(6)];
+      body.insert(body.end(), tail.begin(), tail.end());
+      plan.push_back(body);
+    }
+    const auto [searched, made] = with_each(pa_repeats_from, SIZE_MAX, size_t{8}, sections);
+    taken += count_of(searched, "{__pa_N");
+    ASSERT_EQ(made, searched) << section;
+  }
+  EXPECT_GE(taken, 120u);
+}
+
+}  // namespace
