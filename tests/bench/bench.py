@@ -5,7 +5,7 @@ optimizations and with -O-, beside `gcc -O0 -c` on the same file.
     python3 tests/bench/bench.py [--build build] [--lines 1000,10000,100000]
         [--functions 20,40,80,160] [--statements 2048,300] [--large 4096,8192]
         [--cases 1000,4000] [--terms 10000] [--romreads 4000,8000] [--ramreads 4000]
-        [--ramwrites 4000] [--strings 4000] [--repeated 1000,2000] [--ifs 2500,5000]
+        [--ramwrites 4000] [--strings 4000] [--repeated 2000,8000] [--ifs 2500,5000]
         [--adds 5000,10000] [--gotos 2000,4000] [--sections 5000,10000,20000]
         [--members 10000,30000,60000] [--enums 10000,100000] [--repeat 3]
 
@@ -239,7 +239,7 @@ SHAPES = [  # option, default sizes, file name, label, source of a size
      lambda n: pointer_statements(n, "char *q", "q[%(k)d & 63] = x;")),
     ("strings", "4000", "strings", "strings",
      lambda n: pointer_statements(n, "rom char *p", "p = \"str%(k)d\"; x = p[1];")),
-    ("repeated", "1000,2000", "repeated", "2 fns x++", repeated_functions),
+    ("repeated", "2000,8000", "repeated", "2 fns x++", repeated_functions),
     ("ifs", "2500,5000", "ifs", "if chain", if_chain),
     ("adds", "5000,10000", "adds", "i16 += x", add_chain),
     ("gotos", "2000,4000", "gotos", "goto labels", goto_labels),
