@@ -596,11 +596,36 @@ struct pa_joins_t {
   };
   std::vector<class_t> classes;
   pa_table_t class_at{none, 1024};  // (length, lowest place in suffix order) -> class
-  pa_table_t item_of{none, 1024};   // (length, start) -> the earliest item it is in
+  // (length, start) -> the earliest item it is in: a start meets few lengths, so the first few
+  // are kept beside it, and only the rest in a table.
+  static constexpr size_t beside = 4;
+  struct slot_t {
+    uint32_t length, item;  // length 0: free
+  };
+  std::vector<slot_t> slots;  // `beside` per place, made at the first put
+  size_t places;
+  pa_table_t item_of{none, 1024};
   std::vector<uint32_t> made;  // per length: items made
 
-  explicit pa_joins_t(size_t lengths) : made(lengths, 0) {}
+  pa_joins_t(size_t lengths, size_t place_count) : places(place_count), made(lengths, 0) {}
   static uint64_t key(uint32_t n, uint32_t x) { return (static_cast<uint64_t>(n) << 32) | x; }
+  uint32_t item_at(uint32_t n, uint32_t g) {
+    if (slots.empty()) return none;
+    for (const slot_t *s = &slots[size_t{g} * beside], *e = s + beside; s != e; ++s) {
+      if (s->length == n) return s->item;
+      if (s->length == 0) return none;
+    }
+    return item_of.get(key(n, g));
+  }
+  void set_item(uint32_t n, uint32_t g, uint32_t item) {
+    if (slots.empty()) slots.assign(places * beside, slot_t{0, none});
+    for (slot_t *s = &slots[size_t{g} * beside], *e = s + beside; s != e; ++s)
+      if (s->length == n || s->length == 0) {
+        *s = {n, item};
+        return;
+      }
+    item_of.put(key(n, g), item);
+  }
   uint32_t class_of(uint32_t n, uint32_t lowest, uint32_t size) {
     const uint64_t k = key(n, lowest);
     uint32_t c = class_at.get(k);
@@ -614,7 +639,7 @@ struct pa_joins_t {
   bool closed(uint32_t c) const { return classes[c].in_first == classes[c].size; }
   // Plays the pair of length n in class c; whether it changes anything.
   bool play(uint32_t n, uint32_t a, uint32_t b, uint32_t c) {
-    const uint32_t in_a = item_of.get(key(n, a)), in_b = item_of.get(key(n, b));
+    const uint32_t in_a = item_at(n, a), in_b = item_at(n, b);
     if (in_a == in_b && in_a != none) return false;
     class_t &cl = classes[c];
     uint32_t item = std::min(in_a, in_b);
@@ -624,7 +649,7 @@ struct pa_joins_t {
     }
     for (uint32_t g : {a, b}) {
       if ((g == a ? in_a : in_b) == item) continue;
-      item_of.put(key(n, g), item);
+      set_item(n, g, item);
       if (item == cl.first) ++cl.in_first;
     }
     return true;
@@ -977,7 +1002,7 @@ void pa_search_t::gather(long lo, long hi) {
   std::vector<uint32_t> own;                        // the partners in A's block worth a visit, by place
   std::vector<char> dead(starts.size());            // per start: a pair with the one walked from, from
                                                     // another block, gives nothing or changes nothing
-  pa_joins_t joins(static_cast<size_t>(hi) + 1);
+  pa_joins_t joins(static_cast<size_t>(hi) + 1, dict.keys.size());
   std::vector<uint32_t> row_class(static_cast<size_t>(hi) + 1, pa_joins_t::none);  // per length: the walked start's class
   std::vector<uint32_t> row_lengths;                                               // lengths with a class there
   // Below the longest block, pairs whose runs surely go on beyond hi are passed over without a
