@@ -708,8 +708,14 @@ struct pa_search_t {
   void gather(long lo, long hi);
   // Makes the group's family where its starts are long runs of one record, each in a block of
   // its own, and a few others.
-  template <class F>
-  bool make_family(size_t i, size_t j, F &&other_run);
+  bool make_family(size_t i, size_t j);
+  // Where the pattern of p records from s stops repeating, 0 where a run may not end at each
+  // record up to there or it ends before t.
+  uint32_t repeat_end(uint32_t s, uint32_t t, uint32_t p) const;
+  // Marks o another start of the group of a repeat of p records from s ending at e. What o
+  // shares with a start of the repeat is the pattern's run from o, and where the start has as
+  // much left, what follows both.
+  void mark_other(uint32_t o, uint32_t s, uint32_t p, uint32_t e);
   // The most live occurrences an item of length n holds in a family: its starts join items
   // through the pairs of the family's first block first, so one member, the first block's at
   // most four, the others' at most three, leads; each other member holds at most two.
@@ -866,15 +872,10 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
     }
   }
   in_repeat.assign(joined, 0);
-  // The most an other start o shares with a start of a repeat ending at e: the pattern's run n
-  // from o, and where the start has n left, what follows both.
-  auto other_run = [&](uint32_t o, long n, uint32_t e) {
-    return o + n == e ? n : n + static_cast<long>(runs->common(o + static_cast<uint32_t>(n), e));
-  };
   for (size_t i = 0, j; i < starts.size(); i = j) {
     j = group_end[starts[i]];
     if (j - i < pa_repeats_from) continue;
-    if (make_family(i, j, other_run)) continue;
+    if (make_family(i, j)) continue;
     // The longest stretch of the group's starts the same distance apart.
     size_t first = i, last = i;
     for (size_t m = i + 1, b = i; m < j; ++m) {
@@ -883,29 +884,19 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
     }
     if (last == first || last - first + 1 < pa_repeats_from || (j - i) - (last - first + 1) > most_others) continue;
     const uint32_t s = starts[first], t = starts[last], p = starts[first + 1] - s;
-    // The pattern repeats up to e, and a run may end anywhere in it.
-    uint32_t e = s + p;
-    while (keys[e] == keys[e - p]) ++e;
-    if (t >= e || !std::all_of(dict.may_end.begin() + s, dict.may_end.begin() + e, [](char c) { return c != 0; })) continue;
-    for (size_t m = i; m < j; ++m) {
-      if (m >= first && m <= last) continue;
-      long n = 0;
-      while (keys[starts[m] + n] == keys[s + n % p]) ++n;
-      others_run = std::max(others_run, other_run(starts[m], n, e));
-      in_repeat[starts[m]] = 2;
-    }
+    const uint32_t e = repeat_end(s, t, p);
+    if (e == 0) continue;
+    for (size_t m = i; m < j; ++m)
+      if (m < first || m > last) mark_other(starts[m], s, p, e);
     repeats.push_back({s, t, e, p, static_cast<uint32_t>(first), static_cast<uint32_t>(last)});
     for (uint32_t g = s; g <= t; g += p) in_repeat[g] = 1;
     interleaved = interleaved || p > 1;
   }
   std::sort(repeats.begin(), repeats.end(), [](const repeat_t &x, const repeat_t &y) { return x.s < y.s; });
   repeat_of.assign(starts.size(), 0);
-  for (family_t &f : families) f.members.clear();
-  for (size_t r = repeats.size(); r-- > 0;) {
-    repeat_of[group_begin[repeats[r].s]] = static_cast<uint32_t>(r);
+  for (size_t r = repeats.size(); r-- > 0;) repeat_of[group_begin[repeats[r].s]] = static_cast<uint32_t>(r);
+  for (size_t r = 0; r < repeats.size(); ++r)
     if (repeats[r].family != no_family) families[repeats[r].family].members.push_back(static_cast<uint32_t>(r));
-  }
-  for (family_t &f : families) std::reverse(f.members.begin(), f.members.end());
   by_rank.resize(starts.size());
   rank_at.resize(starts.size());
   next_common.assign(starts.size(), 0);
@@ -922,9 +913,23 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
   }
 }
 
-template <class F>
-bool pa_search_t::make_family(size_t i, size_t j, F &&other_run) {
+uint32_t pa_search_t::repeat_end(uint32_t s, uint32_t t, uint32_t p) const {
+  uint32_t e = s + p;
+  while (dict.keys[e] == dict.keys[e - p]) ++e;
+  if (t >= e || !std::all_of(dict.may_end.begin() + s, dict.may_end.begin() + e, [](char c) { return c != 0; })) return 0;
+  return e;
+}
+
+void pa_search_t::mark_other(uint32_t o, uint32_t s, uint32_t p, uint32_t e) {
   const std::vector<unsigned> &keys = dict.keys;
+  long n = 0;
+  while (keys[o + static_cast<uint32_t>(n)] == keys[s + static_cast<uint32_t>(n) % p]) ++n;
+  if (o + n != e) n += static_cast<long>(runs->common(o + static_cast<uint32_t>(n), e));
+  others_run = std::max(others_run, n);
+  in_repeat[o] = 2;
+}
+
+bool pa_search_t::make_family(size_t i, size_t j) {
   std::vector<repeat_t> made;
   size_t held = 0;
   for (size_t m = i, b; m < j; m = b) {
@@ -933,9 +938,8 @@ bool pa_search_t::make_family(size_t i, size_t j, F &&other_run) {
     if (b - m < pa_repeats_from) continue;
     const uint32_t s = starts[m], t = starts[b - 1];
     if (!made.empty() && dict.seq_of[s] == dict.seq_of[made.back().s]) return false;
-    uint32_t e = s + 1;
-    while (keys[e] == keys[e - 1]) ++e;
-    if (t >= e || !std::all_of(dict.may_end.begin() + s, dict.may_end.begin() + e, [](char c) { return c != 0; })) return false;
+    const uint32_t e = repeat_end(s, t, 1);
+    if (e == 0) return false;
     made.push_back({s, t, e, 1, static_cast<uint32_t>(m), static_cast<uint32_t>(b - 1)});
     held += b - m;
   }
@@ -943,9 +947,8 @@ bool pa_search_t::make_family(size_t i, size_t j, F &&other_run) {
   const size_t size = made.size();
   family_t f;
   f.after.assign(size * size, 0);
-  f.reach.assign(size, 0);
-  for (size_t a = 0; a < size; ++a) {
-    f.reach[a] = made[a].e - made[a].s;
+  for (const repeat_t &r : made) f.reach.push_back(r.e - r.s);
+  for (size_t a = 0; a < size; ++a)
     for (size_t b = a + 1; b < size; ++b) {
       const repeat_t &ri = made[a], &rj = made[b];
       const pa_seq_t &A = dict.seqs[dict.seq_of[ri.s]], &B = dict.seqs[dict.seq_of[rj.s]];
@@ -953,20 +956,13 @@ bool pa_search_t::make_family(size_t i, size_t j, F &&other_run) {
       long c = static_cast<long>(std::min(most, runs->common(ri.e, rj.e)));
       while (c > 0 && !dict.may_end[ri.e + static_cast<size_t>(c) - 1]) --c;
       f.after[a * size + b] = c;
-    }
-  }
-  for (size_t a = 0; a < size; ++a)
-    for (size_t b = a + 1; b < size; ++b) {
-      f.reach[a] = std::max(f.reach[a], static_cast<long>(made[a].e - made[a].s) + f.after[a * size + b]);
-      f.reach[b] = std::max(f.reach[b], static_cast<long>(made[b].e - made[b].s) + f.after[a * size + b]);
+      f.reach[a] = std::max(f.reach[a], static_cast<long>(ri.e - ri.s) + c);
+      f.reach[b] = std::max(f.reach[b], static_cast<long>(rj.e - rj.s) + c);
     }
   for (size_t m = i, k = 0; m < j; ++m) {
     while (k < size && made[k].last < m) ++k;
-    if (k < size && m >= made[k].first) continue;
-    long n = 0;
-    while (keys[starts[m] + n] == keys[made[0].s]) ++n;
-    for (const repeat_t &r : made) others_run = std::max(others_run, other_run(starts[m], n, r.e));
-    in_repeat[starts[m]] = 2;
+    if (k >= size || m < made[k].first)
+      for (const repeat_t &r : made) mark_other(starts[m], made[0].s, 1, r.e);
   }
   for (repeat_t &r : made) {
     r.family = static_cast<uint32_t>(families.size());
