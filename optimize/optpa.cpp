@@ -37,6 +37,9 @@ size_t pa_walk_groups_from = 24;
 // Repeats of one record giving this many starts or more have their pairs among themselves made
 // from the repeat's bounds instead of searched; tests change it to compare both ways.
 size_t pa_repeats_from = 64;
+// Walked groups this large or larger look for starts a whole pattern apart in periodic stretches
+// of a block, whose long pairs are made instead of walked; tests change it to compare both ways.
+size_t pa_progressions_from = 24;
 
 // Repeated runs of records across a section's functions move into procedures "__pa_N": each
 // occurrence becomes a CALL of the procedure, or a branch into it when the run ends by leaving.
@@ -697,6 +700,24 @@ struct pa_search_t {
     std::vector<long> after;        // per two members i < j, at i * size + j: the cut of the runs after their ends
     std::vector<long> reach;        // per member: the longest run of length any pair of its starts has
   };
+  // Starts of a walked group p records apart, s, s + p, ..., t, where a pattern of p records
+  // repeats from s up to e (exclusive), are a progression (one place of a pattern of like
+  // statements). A run may not end everywhere in the pattern, but where it may is periodic up
+  // to e - 1. Two of them, g < h, share min(e - h, h - g) records, so their run, cut where a run
+  // may end, is known from where it ends: d0 records are cut from a run of whole patterns, de
+  // from one that stops where the later start's stops at e, dz from one ending at e (the visiting
+  // start is the later one). Any two starts of the group sharing more than `above` records are
+  // of one progression, so the pairs longer than that are made from the bounds and the walk
+  // leaves them out.
+  static constexpr uint32_t no_cut = UINT32_MAX;
+  struct progression_t {
+    uint32_t s, t, e, p;
+    uint32_t d0, de, dz;  // no_cut where the run is cut to nothing
+    long above;
+  };
+  std::vector<progression_t> progressions;
+  std::vector<int> above;  // per group, at its first index in `starts`: as `above`, INT32_MAX without progressions
+  long gap = 0;            // the most places in a row where a run may not end
   std::vector<repeat_t> repeats;  // by place
   std::vector<family_t> families;
   std::vector<char> in_repeat;    // per place: 1 a start of a repeat, 2 another start of its group
@@ -706,6 +727,8 @@ struct pa_search_t {
 
   explicit pa_search_t(const std::vector<pa_block_t *> &blocks);
   void gather(long lo, long hi);
+  // Finds the progressions of the walked groups.
+  void find_progressions();
   // Makes the group's family where its starts are long runs of one record, each in a block of
   // its own, and a few others.
   bool make_family(size_t i, size_t j);
@@ -798,12 +821,33 @@ void s_family_pairs(const pa_search_t &search, const pa_search_t::family_t &f, l
     }
 }
 
+// A progression's pairs of length n, where n is more than `above`: a start g pairs with h a whole
+// number D of patterns after it while e - h >= D, and h with g while e - h > D; otherwise the
+// pair stops at e, g with h where e - h < h - g, and h with g where e - h <= h - g.
+template <class F>
+void s_progression_pairs(const pa_search_t::progression_t &q, long length, F &&f) {
+  if (length <= q.above) return;
+  const int64_t s = q.s, t = q.t, e = q.e, p = q.p, n = length;
+  auto in = [&](int64_t g) { return g >= s && g <= t && (g - s) % p == 0; };
+  auto pair = [&](int64_t a, int64_t b) { f(static_cast<uint32_t>(a), static_cast<uint32_t>(b)); };
+  if (q.d0 != pa_search_t::no_cut && (n + q.d0) % p == 0)
+    for (int64_t g = s, d = n + q.d0; g + d <= t; g += p) {
+      if (e - (g + d) >= d) pair(g, g + d);
+      if (e - (g + d) > d) pair(g + d, g);
+    }
+  if (q.de != pa_search_t::no_cut && in(e - n - q.de))
+    for (int64_t g = s, h = e - n - q.de; h - g > e - h; g += p) pair(g, h);
+  if (q.dz != pa_search_t::no_cut && in(e - n - q.dz))
+    for (int64_t g = s, h = e - n - q.dz; h - g >= e - h; g += p) pair(h, g);
+}
+
 template <class F>
 void pa_search_t::each_pair(long n, F &&f) {
   made_pairs.clear();
   auto made = [&](uint32_t i, uint32_t j) { made_pairs.emplace_back(i, j); };
   for (const repeat_t &r : repeats) s_repeat_pairs(r, n, made);
   for (const family_t &f : families) s_family_pairs(*this, f, n, made);
+  for (const progression_t &q : progressions) s_progression_pairs(q, n, made);
   // Pairs come by block of the first start, block of the second, first start, second.
   auto before = [&](const std::pair<uint32_t, uint32_t> &x, uint32_t a, uint32_t b) {
     const uint32_t k = dict.seq_of[x.first], l = dict.seq_of[x.second], ka = dict.seq_of[a], kb = dict.seq_of[b];
@@ -911,6 +955,66 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
       if (q + 1 < j) next_common[q] = static_cast<int>(runs->common(starts[by_rank[q]], starts[by_rank[q + 1]]));
     }
   }
+  find_progressions();
+}
+
+void pa_search_t::find_progressions() {
+  above.assign(starts.size(), INT32_MAX);
+  for (size_t g = 0, run = 0; g < dict.may_end.size(); ++g) {
+    run = dict.seq_of[g] == UINT32_MAX || dict.may_end[g] ? 0 : run + 1;
+    gap = std::max(gap, static_cast<long>(run));
+  }
+  // Where a run may end is periodic up to e - 1; at e - 1 it depends on what follows. The
+  // records cut from a run ending at `from`, no lower than `floor`.
+  auto back = [&](uint32_t from, uint32_t floor) {
+    for (uint32_t y = from;; --y) {
+      if (dict.may_end[y]) return from - y;
+      if (y == floor) return no_cut;
+    }
+  };
+  std::vector<uint32_t> link, at;  // per place: the pattern to the next start of its progression; its progression + 1
+  for (size_t i = 0, j; i < starts.size(); i = j) {
+    j = group_end[starts[i]];
+    if (j - i < pa_walk_groups_from || j - i < pa_progressions_from || in_repeat[starts[i]] != 0) continue;
+    if (at.empty()) {
+      link.assign(dict.keys.size(), 0);
+      at.assign(dict.keys.size(), 0);
+    }
+    // The starts of a progression are next to each other in suffix order, in place order or
+    // its reverse, and each shares more than the pattern with the next.
+    for (size_t q = i; q + 1 < j; ++q) {
+      const uint32_t a = starts[by_rank[q]], b = starts[by_rank[q + 1]], g = std::min(a, b), d = std::max(a, b) - g;
+      if (dict.seq_of[a] == dict.seq_of[b] && next_common[q] >= static_cast<int>(d) && (link[g] == 0 || d < link[g])) link[g] = d;
+    }
+    const size_t made = progressions.size();
+    for (size_t m = i; m < j; ++m) {
+      const uint32_t g = starts[m], d = link[g];
+      if (d == 0) continue;
+      if (at[g] == 0) {
+        const uint32_t e = g + d + static_cast<uint32_t>(runs->common(g, g + d));
+        if (at[g + d] != 0 || e - g < 2 * d) continue;
+        progressions.push_back({g, g, e, d, back(g + d - 1, g), back(e - 1 - d, e - 2 * d), back(e - 1, e - 1 - d), 0});
+        at[g] = static_cast<uint32_t>(progressions.size());
+      }
+      progression_t &r = progressions[at[g] - 1];
+      if (r.p != d || r.t != g || at[g + d] != 0) continue;
+      r.t = g + d;
+      at[g + d] = at[g];
+    }
+    if (progressions.size() == made) continue;
+    int most = 0;
+    for (size_t q = i; q + 1 < j; ++q) {
+      const uint32_t a = at[starts[by_rank[q]]], b = at[starts[by_rank[q + 1]]];
+      if (a == 0 || a != b) most = std::max(most, next_common[q]);
+    }
+    if (most >= longest) {
+      progressions.resize(made);
+      continue;
+    }
+    above[i] = most;
+    for (size_t q = made; q < progressions.size(); ++q) progressions[q].above = most;
+  }
+  interleaved = interleaved || !progressions.empty();
 }
 
 uint32_t pa_search_t::repeat_end(uint32_t s, uint32_t t, uint32_t p) const {
@@ -1069,6 +1173,10 @@ void pa_search_t::gather(long lo, long hi) {
     auto walk = [&](uint32_t g, uint32_t pi) {
       const uint32_t b = group_begin[g], e = group_end[g];
       const uint32_t at_g = rank_at[static_cast<uint32_t>(std::lower_bound(starts.begin() + b, starts.begin() + e, g) - starts.begin())];
+      // Partners of a step sharing more than `above` records are of g's progression: those
+      // further away than that and a cut have pairs made elsewhere.
+      const int most_made = above[b];
+      const int near = most_made == INT32_MAX ? INT32_MAX : most_made + static_cast<int>(gap) + 1;
       for (uint32_t n : row_lengths) row_class[n] = pa_joins_t::none;
       row_lengths.clear();
       row_at = at_g;
@@ -1100,13 +1208,13 @@ void pa_search_t::gather(long lo, long hi) {
             if (common_at(mid) >= least_common) lo_q = last = mid; else hi_q = side == 0 ? mid - 1 : mid + 1;
           }
           if (far_step) {
-            dead_steps.push_back({std::min(first, last), std::max(first, last), least_common});
+            dead_steps.push_back({std::min(first, last), std::max(first, last), std::min(least_common, near)});
             listed = ++steps <= most;
             q = last;
             continue;
           }
           const long n = s_cut(dict, A, pi, static_cast<size_t>(v));
-          const bool nothing = n <= 2 || n < lo || n > hi || joins.closed(class_of(static_cast<uint32_t>(n)));
+          const bool nothing = n <= 2 || n < lo || n > hi || n > most_made || joins.closed(class_of(static_cast<uint32_t>(n)));
           if (!nothing) {
             alive += side == 0 ? last - first + 1 : first - last + 1;
             for (uint32_t r = std::min(first, last); alive <= most && r <= std::max(first, last); ++r) {
@@ -1114,7 +1222,7 @@ void pa_search_t::gather(long lo, long hi) {
               row[by_rank[r]] = v;
             }
           } else if (v > 1) {
-            dead_steps.push_back({std::min(first, last), std::max(first, last), v});
+            dead_steps.push_back({std::min(first, last), std::max(first, last), std::min(v, near)});
           }
           listed = alive <= most && ++steps <= most;
           q = last;
@@ -1139,7 +1247,7 @@ void pa_search_t::gather(long lo, long hi) {
           if (v != last) {
             last = v;
             const long n = s_cut(dict, A, pi, static_cast<size_t>(v));
-            nothing = n <= 2 || n < lo || n > hi || joins.closed(class_of(static_cast<uint32_t>(n)));
+            nothing = n <= 2 || n < lo || n > hi || n > most_made || joins.closed(class_of(static_cast<uint32_t>(n)));
           }
           dead[by_rank[q]] = nothing;
         }
@@ -1166,6 +1274,7 @@ void pa_search_t::gather(long lo, long hi) {
           continue;
         }
         if (walked(g)) {
+          if (lo > above[group_begin[g]]) continue;  // all its pairs are made
           if (row_of != g) walk(g, pi);
           const uint32_t own_end = static_cast<uint32_t>(A.base + A.recs.size());
           if (listed) {
@@ -1245,7 +1354,7 @@ void pa_search_t::gather(long lo, long hi) {
       }
       if (row_of != g) walk(g, pi);
       const long n = s_cut(dict, A, pi, std::min(s_most(A, pi, seqs[ib], pj), static_cast<size_t>(row[m])));
-      if (n <= 2 || n < lo || n > hi) return no;
+      if (n <= 2 || n < lo || n > hi || n > above[group_begin[g]]) return no;
       const uint32_t c = class_of(static_cast<uint32_t>(n));
       return joins.closed(c) ? no : met_t{static_cast<uint32_t>(n), g, h, c};
     };

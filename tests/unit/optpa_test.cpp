@@ -9,6 +9,7 @@
 extern long pa_gather_all_up_to;
 extern size_t pa_walk_groups_from;
 extern size_t pa_repeats_from;
+extern size_t pa_progressions_from;
 
 namespace {
 
@@ -494,6 +495,81 @@ TEST_F(Abstraction, FamiliesGiveTheItemsOfASearch) {
     ASSERT_EQ(made, searched) << section;
   }
   EXPECT_GE(taken, 120u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace opt_test;
+
+// Sections of a few functions from a fixed seed, each a long block of like statements whose
+// pattern comes back every few statements, as code unpacking a table field by field: the
+// statements' common tails are starts of one group at several places of the pattern. Patterns
+// hold two-word instructions, are cut short or end where a run may not end, start after a first
+// period of their own and are copied into other functions: pairs of the starts a whole pattern
+// apart made from the bounds give every pass the items the group walks give.
+TEST_F(Abstraction, ProgressionsGiveTheItemsOfTheWalks) {
+  unsigned seed = 11;
+  auto next = [&](unsigned k) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % k;
+  };
+  std::vector<std::vector<int>> plan;  // per function: 0 movwf x, 1 movwf y, 2 movff y to z, 3 movff y to x, else movlw
+  auto sections = [&](const char *tag) {
+    std::vector<std::vector<ocode_t *>> functions;
+    for (size_t f = 0; f < plan.size(); ++f) {
+      std::vector<ocode_t *> body;
+      for (int u : plan[f]) {
+        if (u == 2 || u == 3) {
+          body.push_back(I(ivzk_MOVFF(y, 0)));
+          body.push_back(I(ivzk_MOVFF2(y, 0, u == 2 ? z : x, 0)));
+        } else {
+          body.push_back(u == 0 ? movwf(x) : u == 1 ? movwf(y) : movlw(u));
+        }
+      }
+      body.push_back(ret());
+      functions.push_back(fn(function(("t" + std::to_string(f) + tag).c_str()), {body}));
+    }
+    ocode_t *head = link(cat(functions));
+    code_section()->code = head;
+    const int rounds = passes(head);
+    const std::string out = std::to_string(rounds) + ": " + text(head);
+    return std::regex_replace(std::regex_replace(out, std::regex("__pa_[0-9]+"), "__pa_N"), std::regex("t([0-9]+)[01]\\b"), "t$1");
+  };
+  const std::vector<std::vector<int>> bodies = {{0, 1, 2}, {2, 0}, {1, 2, 0, 3}, {0, 0, 1}, {3, 1}};
+  const std::vector<std::vector<int>> tails = {{}, {9}, {3}, {2, 2}, {0, 1, 9, 3}};
+  const size_t saved_walk = pa_walk_groups_from;
+  const long saved_all = pa_gather_all_up_to;
+  pa_walk_groups_from = 2;
+  size_t taken = 0;
+  for (int section = 0; section < 40; ++section) {
+    plan.clear();
+    std::vector<int> pattern;
+    const std::vector<int> &body = bodies[next(5)];
+    for (unsigned k = 0, q = 2 + next(6), cycle = 1 + next(q); k < q; ++k) {
+      pattern.push_back(20 + static_cast<int>(k % cycle));
+      pattern.insert(pattern.end(), body.begin(), body.end());
+    }
+    for (unsigned f = 0, m = 1 + next(3); f < m; ++f) {
+      std::vector<int> code;
+      if (next(3) == 0) code = {20, 1, 0};  // a first period unlike the others
+      for (unsigned times = 3 + next(f == 0 ? 28 : 6); times > 0; --times) code.insert(code.end(), pattern.begin(), pattern.end());
+      code.resize(code.size() - next(static_cast<unsigned>(pattern.size())));
+      const std::vector<int> &tail = tails[next(5)];
+      code.insert(code.end(), tail.begin(), tail.end());
+      plan.push_back(code);
+    }
+    for (long all_up_to : {1L << 20, 0L}) {
+      pa_gather_all_up_to = all_up_to;
+      const auto [walked, made] = with_each(pa_progressions_from, SIZE_MAX, size_t{2}, sections);
+      taken += count_of(walked, "{__pa_N");
+      ASSERT_EQ(made, walked) << section << " " << all_up_to;
+    }
+  }
+  pa_walk_groups_from = saved_walk;
+  pa_gather_all_up_to = saved_all;
+  EXPECT_GE(taken, 80u);
 }
 
 }  // namespace
