@@ -956,7 +956,16 @@ void s_build_image() {
   img->filehdr.f_nscns = static_cast<uint16_t>(cSectionList->count);
 }
 
+// Symbols name their section by a signed 16-bit number; past it no object is written.
+constexpr int kMostSections = 32767;
+
 void s_write() {
+  if (cSectionList->count > kMostSections) {
+    const std::string text = "object file '" + cObjFileName + "': too many sections (" +
+                             std::to_string(cSectionList->count) + ", at most " + std::to_string(kMostSections) + ")";
+    post_error(1000, text.c_str());
+    return;
+  }
   s_populate_external_references();
   try {
     s_build_image();

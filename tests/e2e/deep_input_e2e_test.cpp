@@ -57,6 +57,13 @@ std::string else_ifs(int n) {
 std::string labels(int n) { return in_main("  switch (x) {\n" + numbered("case ", ":", n, "\n") + "    y = 1;\n  }"); }
 std::string nested(const std::string &head, int n) { return in_main(lines_of(copies(head, n), " ") + " y++;"); }
 std::string parens(int n) { return in_main("  y = " + lines_of(copies("(", n), "") + "x" + lines_of(copies(")", n), "") + ";"); }
+// A code section per function, besides the file's four others.
+std::string sections(int n) {
+  std::string out = "char x;\n";
+  for (int i = 0; i < n; ++i)
+    out += "#pragma code s" + std::to_string(i) + "\nvoid f" + std::to_string(i) + "(void) { x = " + std::to_string(i % 256) + "; }\n";
+  return out;
+}
 std::string blocks(int n) { return in_main(lines_of(copies("{", n), "") + " y = x; " + lines_of(copies("}", n), "")); }
 
 struct deep_case {
@@ -125,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         deep_case{"rom_initializer_790000", rom_table(790000), false, true, "", true},
         deep_case{"statements_790000", statements(790000), false, false, kRelocations, true},
         deep_case{"definitions_790000", definitions(790000), false, true, "", true},
+        // A symbol names its section by a signed 16-bit number. (Two lines a function pass the
+        // preprocessor's line numbers, which only warns.)
+        deep_case{"sections_32767", sections(32763), false, true, "Warning: Line number \"32768\" got beyond range", true},
+        deep_case{"sections_32768", sections(32764), false, false, "too many sections (32768, at most 32767)", true},
         // Long chains of statements and deep nesting.
         // Each arm's code has its line numbers, more than a section holds.
         deep_case{"else_if_10000", else_ifs(10000), false, false, kLineNumbers},
