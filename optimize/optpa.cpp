@@ -1651,7 +1651,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
       hi_end = std::min(2 * n, first_gather ? first_hi : longest_free());
       if (best != nullptr && !first_gather)
         while (hi_end > n && bound[static_cast<size_t>(hi_end)] < *best) --hi_end;
-      hi_end = std::max(n, hi_end);
+      hi_end = std::min(longest, std::max(n, hi_end));  // the first gather's floor of 64 may pass it
     }
     while (lo > lo_end && !search.gathered[static_cast<size_t>(lo - 1)]) --lo;
     while (hi < hi_end && !search.gathered[static_cast<size_t>(hi + 1)]) ++hi;
