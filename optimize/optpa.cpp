@@ -1057,8 +1057,7 @@ bool pa_search_t::make_family(size_t i, size_t j) {
       const repeat_t &ri = made[a], &rj = made[b];
       const pa_seq_t &A = dict.seqs[dict.seq_of[ri.s]], &B = dict.seqs[dict.seq_of[rj.s]];
       const size_t most = std::min(A.base + A.recs.size() - ri.e, B.base + B.recs.size() - rj.e);
-      long c = static_cast<long>(std::min(most, runs->common(ri.e, rj.e)));
-      while (c > 0 && !dict.may_end[ri.e + static_cast<size_t>(c) - 1]) --c;
+      const long c = s_cut(dict, A, ri.e - A.base, std::min(most, runs->common(ri.e, rj.e)));
       f.after[a * size + b] = c;
       f.reach[a] = std::max(f.reach[a], static_cast<long>(ri.e - ri.s) + c);
       f.reach[b] = std::max(f.reach[b], static_cast<long>(rj.e - rj.s) + c);
@@ -1609,7 +1608,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   const bool all_at_once = longest <= pa_gather_all_up_to;
   long first_hi = longest;
   if (!pending.empty() && !all_at_once) {
-    first_hi = 64;
+    first_hi = std::min(64L, longest);  // a floor, within the blocks
     for (long n : pending)
       if (100 * bound[n] >= 97 * bound[pending.front()]) first_hi = std::max(first_hi, n);
   }
@@ -1651,7 +1650,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
       hi_end = std::min(2 * n, first_gather ? first_hi : longest_free());
       if (best != nullptr && !first_gather)
         while (hi_end > n && bound[static_cast<size_t>(hi_end)] < *best) --hi_end;
-      hi_end = std::min(longest, std::max(n, hi_end));  // the first gather's floor of 64 may pass it
+      hi_end = std::max(n, hi_end);
     }
     while (lo > lo_end && !search.gathered[static_cast<size_t>(lo - 1)]) --lo;
     while (hi < hi_end && !search.gathered[static_cast<size_t>(hi + 1)]) ++hi;

@@ -71,6 +71,36 @@ class Abstraction : public OptTest {
     knob = saved;
     return {one, other};
   }
+  // A number below k from the test's own seed.
+  static unsigned next_of(unsigned &seed, unsigned k) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % k;
+  }
+  // The section of functions `prefix`N`tag` made from a plan (per function, per record: 0 movwf x,
+  // 1 movwf y, 2 movff y to z, 3 movff y to x, else movlw) after the passes, with procedure numbers
+  // and tags dropped.
+  std::string planned(const std::vector<std::vector<int>> &plan, const std::string &prefix, const char *tag) {
+    std::vector<std::vector<ocode_t *>> functions;
+    for (size_t f = 0; f < plan.size(); ++f) {
+      std::vector<ocode_t *> body;
+      for (int u : plan[f]) {
+        if (u == 2 || u == 3) {
+          body.push_back(I(ivzk_MOVFF(y, 0)));
+          body.push_back(I(ivzk_MOVFF2(y, 0, u == 2 ? z : x, 0)));
+        } else {
+          body.push_back(u == 0 ? movwf(x) : u == 1 ? movwf(y) : movlw(u));
+        }
+      }
+      body.push_back(ret());
+      functions.push_back(fn(function((prefix + std::to_string(f) + tag).c_str()), {body}));
+    }
+    ocode_t *head = link(cat(functions));
+    code_section()->code = head;
+    const int rounds = passes(head);
+    const std::string out = std::to_string(rounds) + ": " + text(head);
+    return std::regex_replace(std::regex_replace(out, std::regex("__pa_[0-9]+"), "__pa_N"),
+                              std::regex(prefix + "([0-9]+)[01]\\b"), prefix + "$1");
+  }
   static std::string repeat(const std::string &s, int n) {
     std::string out;
     while (n-- > 0) out += s;
@@ -450,32 +480,9 @@ using namespace opt_test;
 // from the members' bounds give every pass the items a search of all pairs gives.
 TEST_F(Abstraction, FamiliesGiveTheItemsOfASearch) {
   unsigned seed = 7;
-  auto next = [&](unsigned k) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % k;
-  };
-  std::vector<std::vector<int>> plan;  // per function: 0 movwf x, 1 movwf y, 2 movff y to z, else movlw
-  auto sections = [&](const char *tag) {
-    std::vector<std::vector<ocode_t *>> functions;
-    for (size_t f = 0; f < plan.size(); ++f) {
-      std::vector<ocode_t *> body;
-      for (int u : plan[f]) {
-        if (u == 2) {
-          body.push_back(I(ivzk_MOVFF(y, 0)));
-          body.push_back(I(ivzk_MOVFF2(y, 0, z, 0)));
-        } else {
-          body.push_back(u == 0 ? movwf(x) : u == 1 ? movwf(y) : movlw(u));
-        }
-      }
-      body.push_back(ret());
-      functions.push_back(fn(function(("s" + std::to_string(f) + tag).c_str()), {body}));
-    }
-    ocode_t *head = link(cat(functions));
-    code_section()->code = head;
-    const int rounds = passes(head);
-    const std::string out = std::to_string(rounds) + ": " + text(head);
-    return std::regex_replace(std::regex_replace(out, std::regex("__pa_[0-9]+"), "__pa_N"), std::regex("s([0-9]+)[01]\\b"), "s$1");
-  };
+  auto next = [&](unsigned k) { return next_of(seed, k); };
+  std::vector<std::vector<int>> plan;  // as `planned` takes it
+  auto sections = [&](const char *tag) { return planned(plan, "s", tag); };
   const std::vector<std::vector<int>> heads = {{}, {5}, {0, 0, 0, 6}, {1, 2}}, tails = {{}, {7}, {1, 7}, {2}, {1, 8, 9, 10}, {0, 0, 0, 1, 7}};
   size_t taken = 0;
   for (int section = 0; section < 60; ++section) {
@@ -511,32 +518,9 @@ using namespace opt_test;
 // apart made from the bounds give every pass the items the group walks give.
 TEST_F(Abstraction, ProgressionsGiveTheItemsOfTheWalks) {
   unsigned seed = 11;
-  auto next = [&](unsigned k) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % k;
-  };
-  std::vector<std::vector<int>> plan;  // per function: 0 movwf x, 1 movwf y, 2 movff y to z, 3 movff y to x, else movlw
-  auto sections = [&](const char *tag) {
-    std::vector<std::vector<ocode_t *>> functions;
-    for (size_t f = 0; f < plan.size(); ++f) {
-      std::vector<ocode_t *> body;
-      for (int u : plan[f]) {
-        if (u == 2 || u == 3) {
-          body.push_back(I(ivzk_MOVFF(y, 0)));
-          body.push_back(I(ivzk_MOVFF2(y, 0, u == 2 ? z : x, 0)));
-        } else {
-          body.push_back(u == 0 ? movwf(x) : u == 1 ? movwf(y) : movlw(u));
-        }
-      }
-      body.push_back(ret());
-      functions.push_back(fn(function(("t" + std::to_string(f) + tag).c_str()), {body}));
-    }
-    ocode_t *head = link(cat(functions));
-    code_section()->code = head;
-    const int rounds = passes(head);
-    const std::string out = std::to_string(rounds) + ": " + text(head);
-    return std::regex_replace(std::regex_replace(out, std::regex("__pa_[0-9]+"), "__pa_N"), std::regex("t([0-9]+)[01]\\b"), "t$1");
-  };
+  auto next = [&](unsigned k) { return next_of(seed, k); };
+  std::vector<std::vector<int>> plan;  // as `planned` takes it
+  auto sections = [&](const char *tag) { return planned(plan, "t", tag); };
   const std::vector<std::vector<int>> bodies = {{0, 1, 2}, {2, 0}, {1, 2, 0, 3}, {0, 0, 1}, {3, 1}};
   const std::vector<std::vector<int>> tails = {{}, {9}, {3}, {2, 2}, {0, 1, 9, 3}};
   const size_t saved_walk = pa_walk_groups_from;
