@@ -72,10 +72,16 @@ extern "C" void *__wrap_realloc(void *block, size_t size) {
 // build routes the library's calls of both here (the linker's --wrap): a NUL is read as a space,
 // a carriage return not followed by a new line ends the line as a new line does (the library
 // takes CR-LF as a line end, but a lone CR as white space, so a comment would run on to the end
-// of the file), and the name of every file read is kept.
+// of the file), and the name of every file read is kept with the line the library is on.
+// The lines that hold a NUL are noted as the library reads them: read again afterwards, a
+// source that never ends (a device, a FIFO) was read forever after the library gave up on it.
 namespace {
-std::map<std::FILE *, std::string> open_files;
-std::set<std::string> names_with_nul;  // files a NUL byte was read from, as the library opened them
+struct read_file {
+  std::string name;  // as the library opened it
+  long line = 1;
+};
+std::map<std::FILE *, read_file> open_files;
+std::set<std::pair<std::string, long>> nul_lines;  // file and line of each NUL read
 }  // namespace
 
 extern "C" std::FILE *__real_fopen(const char *name, const char *mode);
@@ -86,7 +92,7 @@ extern "C" std::FILE *__wrap_fopen(const char *name, const char *mode) {
   if (f == nullptr && errno == ENOMEM) out_of_memory();
   if (f != nullptr && mode[0] == 'r') {
     try {
-      open_files[f] = name;
+      open_files[f] = {name, 1};
     } catch (const std::bad_alloc &) {
       out_of_memory();
     }
@@ -112,9 +118,11 @@ extern "C" char *__wrap_fgets(char *buffer, int size, std::FILE *f) {
     buffer[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
-  if (nul) {
+  if (n > 0) {
     try {
-      names_with_nul.insert(open_files[f]);
+      read_file &file = open_files[f];
+      if (nul) nul_lines.insert({file.name, file.line});
+      if (buffer[n - 1] == '\n') ++file.line;
     } catch (const std::bad_alloc &) {
       out_of_memory();
     }
@@ -376,6 +384,23 @@ extern "C" void __wrap_sharp(void *file, int flag) {
   __real_sharp(file, flag);
 }
 
+// The library counts lines to the limit of the C standard it follows (32,767 for ours) and
+// warns past it; ours are counted to 2,147,483,647, past which the compiler refuses a line.
+// It sets its limits as it starts, after its options, and at_start comes after that, before
+// the first line is read. Its record of limits, as the library lays it out:
+extern "C" struct library_limits {
+  long string_length;
+  size_t name_length;
+  int parameters, expression_nesting, block_nesting, include_nesting;
+  long macros;
+  long line_number;
+} std_limits;
+extern "C" void __real_at_start();
+extern "C" void __wrap_at_start() {
+  std_limits.line_number = 2147483647;
+  __real_at_start();
+}
+
 // ---- line markers ----------------------------------------------------------
 
 // mcpp names a file found beside its includer relative to the includer's
@@ -601,28 +626,6 @@ std::string explained(const std::string &text) {
          (text.size() > shown ? text.substr(0, shown) + "..." : text) + ")";
 }
 
-// A warning for each line of the file that holds a NUL byte, which was read as a space. Lines
-// end as the library reads them.
-void report_nul_lines(reporter &rep, const std::string &name) {
-  std::FILE *in = std::fopen(name.c_str(), "rb");
-  if (!in) return;
-  std::error_code ec;
-  const std::string path = fs::absolute(name, ec).lexically_normal().string();
-  long number = 1;
-  bool reported = false;
-  for (int c; (c = std::getc(in)) != EOF;) {
-    if (c == '\0' && !reported) {
-      rep.report({severity::warning, path, number, "null character taken as white space"});
-      reported = true;
-    } else if (c == '\n' || c == '\r') {
-      if (c == '\r' && (c = std::getc(in)) != '\n' && c != EOF) std::ungetc(c, in);
-      ++number;
-      reported = false;
-    }
-  }
-  std::fclose(in);
-}
-
 bool write_file(const std::string &name, const std::string &text) {
   std::FILE *f = std::fopen(name.c_str(), "wb");
   if (!f) return false;
@@ -685,7 +688,10 @@ int run(int argc, char **argv, options &opt) {
 
   std::error_code ec;
   const std::string source_path = fs::absolute(opt.source, ec).lexically_normal().string();
-  for (const std::string &name : names_with_nul) report_nul_lines(rep, name);
+  // A NUL was read as a space: one warning for each line that held one.
+  for (const auto &[name, line] : nul_lines)
+    rep.report({severity::warning, fs::absolute(name, ec).lexically_normal().string(), line,
+                "null character taken as white space"});
   const std::string &messages = captured[ERR];
   auto head = message_heads.begin();
   for (size_t pos = 0; pos < messages.size() || head != message_heads.end();) {

@@ -136,6 +136,10 @@ const cppvzk_case cases[] = {
     {"no_warning_at_level_1", {{"src/m.c", "#define X 1\n#define X 2\n"}}, {}, {}, {}, 1, true},
     {"many_macros_of_many_name_lengths",
      many_macros(), {}, {}, {}, 2, true, {numbers_below(40)}},
+    // Counted on past 32,767 lines without a word, as generated tables reach.
+    {"lines_past_32767",
+     {{"src/m.c", std::string(40000, '\n') + "#include \"h.h\"\nafter\n"}, {"src/h.h", "in_h\n"}},
+     {}, {}, {}, 2, true, {"in_h\n#line 40002 \"$D/src/m.c\"\nafter\n"}},
     {"locale_changes_nothing",
      {{"src/m.c", "char *s = \"caf\xe9\";\nchar c = '\xe9';\n"}},
      {}, {}, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "LC_CTYPE=de_DE.UTF-8"}, 2, true,

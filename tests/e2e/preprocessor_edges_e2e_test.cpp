@@ -26,6 +26,8 @@ struct edge_case {
   std::vector<std::string> dump_lacks = {};
   std::vector<std::string> object_has = {};  // bytes in the object
   std::string preprocessor = {};  // a stand-in for cppvzk, beside a copy of the compiler
+  std::vector<std::string> says_not = {};  // not in the run's output
+  std::vector<std::pair<std::string, std::string>> links = {};  // made before the run: name, target
 };
 
 void PrintTo(const edge_case &c, std::ostream *os) { *os << c.name; }
@@ -34,6 +36,13 @@ void PrintTo(const edge_case &c, std::ostream *os) { *os << c.name; }
 std::string placed(std::string text, const std::string &dir) {
   for (size_t at = 0; (at = text.find('@', at)) != std::string::npos; at += dir.size())
     text.replace(at, 1, dir);
+  return text;
+}
+
+// Lines the preprocessor counts and the compiler has nothing to do with.
+std::string many_lines(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "/* row */\n";
   return text;
 }
 
@@ -50,6 +59,8 @@ TEST_P(PreprocessorEdges, NamesAndLinesAsWrittenAndNoFailureLost) {
       std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
       dir.write(name, placed(text, dir.path));
     }
+    for (const auto &[name, target] : c.links)
+      std::filesystem::create_symlink(target, dir.file(name));
     std::vector<std::string> argv{program(prog)};
     if (!c.preprocessor.empty()) {
       argv[0] = alone.file("cc");
@@ -62,6 +73,7 @@ TEST_P(PreprocessorEdges, NamesAndLinesAsWrittenAndNoFailureLost) {
     const run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
     const std::string said = r.out + r.err;
     for (const std::string &s : c.says) EXPECT_NE(said.find(placed(s, dir.path)), std::string::npos) << s << "\n" << said;
+    for (const std::string &s : c.says_not) EXPECT_EQ(said.find(placed(s, dir.path)), std::string::npos) << s << "\n" << said;
     EXPECT_EQ(said.find("-2147483648"), std::string::npos) << said;
     if (!c.compiles) {
       EXPECT_EQ(r.status, 1) << said;
@@ -106,6 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
         edge_case{"LinePastTheCounter", {{"t.c", "#line 2147483646\nchar a;\nchar b;\nchar c;\n"}}, {"t.c"}, false,
                   {"@/t.c:2147483647:Error [1000] line number past 2147483647"}},
         edge_case{"LastLineOfTheCounter", {{"t.c", "#line 2147483646\nchar a;\nchar b;\n"}}, {"t.c"}, true},
+        edge_case{"LineDirectiveToTheLastLine", {{"t.c", "#line 2147483647\nchar a;\n"}}, {"t.c"}, true,
+                  {}, {}, {}, {}, {}, {"Line number"}},
+        // Past 32,767 lines, as generated tables reach, without a word; the markers count on.
+        edge_case{"ManyLines", {{"t.c", many_lines(40000) + "#include \"h.h\"\nchar e = ;\n"}, {"h.h", "char h;\n"}},
+                  {"t.c"}, false, {"@/t.c:40002:Error [1100] syntax error"}, {}, {}, {}, {}, {"Warning"}},
+        edge_case{"ManyLinesCompile", {{"t.c", many_lines(40000) + kMain}}, {"t.c"}, true, {}, {}, {}, {}, {},
+                  {"Warning", "Line number"}},
+        // A source that never ends, or one line of NUL bytes longer than the preprocessor's line,
+        // ends at that limit: the NULs are reported as far as they were read.
+        edge_case{"EndlessSource", {}, {"z.c"}, false,
+                  {"@/z.c:1:Error: Too long source line", "@/z.c:1:Warning: null character taken as white space"},
+                  {}, {}, {}, {}, {":2:"}, {{"z.c", "/dev/zero"}}},
+        edge_case{"LongLineOfNuls", {{"t.c", std::string(200000, '\0') + "\n" + kMain}}, {"t.c"}, false,
+                  {"@/t.c:1:Error: Too long source line", "@/t.c:1:Warning: null character taken as white space"}},
         // Program text is never rewritten, even where it equals a file's name.
         edge_case{"LiteralLikeTheFileName",
                   {{"b\\n.c", "const char *g = \"@/b\\n.c\";\nconst char *f = \"<\" __FILE__ \">\";\n" + kMain}},
