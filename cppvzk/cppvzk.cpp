@@ -21,11 +21,13 @@ extern "C" {  // the library's header declares C functions without saying so
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <new>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -104,14 +106,15 @@ extern "C" char *__wrap_fgets(char *buffer, int size, std::FILE *f) {
   if (size <= 0) return nullptr;
   int n = 0;
   bool nul = false;
+  // The library reads on one thread: each byte without taking the stream's lock.
   while (n < size - 1) {
-    int c = std::getc(f);
+    int c = getc_unlocked(f);
     if (c == EOF) break;
     if (c == '\0') {
       c = ' ';
       nul = true;
     } else if (c == '\r') {
-      int next = std::getc(f);
+      int next = getc_unlocked(f);
       if (next != EOF) std::ungetc(next, f);
       if (next != '\n') c = '\n';
     }
@@ -339,6 +342,14 @@ std::string c_unescaped(const std::string &body) {
   return out;
 }
 
+// The same few names are escaped for every marker and every __FILE__: each once.
+const std::string &escaped_name(const char *raw) {
+  static std::map<std::string, std::string, std::less<>> known;
+  auto at = known.find(std::string_view(raw));
+  if (at == known.end()) at = known.emplace(raw, c_escaped(raw)).first;
+  return at->second;
+}
+
 // The library writes a file's name between quotes but as it is, into its markers (a format of
 // their own, see capture_format) and into the expansion of __FILE__ (formatted into the
 // library's work buffer). Each such name is written here as a literal's body instead; program
@@ -356,12 +367,15 @@ extern "C" int __wrap___sprintf_chk(char *s, int flag, size_t length, const char
     va_list copy;
     va_copy(copy, args);
     try {
-      const std::string quoted = '"' + c_escaped(va_arg(copy, const char *)) + '"';
+      const std::string &name = escaped_name(va_arg(copy, const char *));
       // A name of a #line may be as long as a string literal; escaped it could outgrow the
       // buffer, and is then left as it is.
-      if (quoted.size() < std::min(length, library_work_buffer)) {
-        std::memcpy(s, quoted.c_str(), quoted.size() + 1);
-        n = static_cast<int>(quoted.size());
+      if (name.size() + 2 < std::min(length, library_work_buffer)) {
+        s[0] = '"';
+        std::memcpy(s + 1, name.data(), name.size());
+        s[name.size() + 1] = '"';
+        s[name.size() + 2] = '\0';
+        n = static_cast<int>(name.size() + 2);
       }
     } catch (const std::bad_alloc &) {
       out_of_memory();
@@ -408,8 +422,9 @@ extern "C" void __wrap_at_start() {
 // directory. So the markers get absolute names, tracked through an include stack.
 struct marker_file {
   std::string printed;  // the name mcpp uses in its markers
-  std::string shown;    // the name we write
+  std::string shown;    // the name we write, escaped as in a literal
   fs::path dir;         // where its own quoted includes are resolved
+  std::string dir_key;  // the same as text
 };
 
 bool parse_marker(const std::string &line, long &number, std::string &name) {
@@ -425,52 +440,70 @@ bool parse_marker(const std::string &line, long &number, std::string &name) {
   return true;
 }
 
+// A name a marker enters, as resolved from the folder it is named in.
+struct entered_file {
+  marker_file file;
+  bool regular;  // a file's own #line may name anything
+};
+
 std::string rewrite_markers(const std::string &text) {
-  std::vector<marker_file> stack;
-  std::string out;
+  std::vector<const marker_file *> stack;
+  std::list<marker_file> renamed;  // by #line, where a name stays as written
+  // A header included again is named alike from the same folder: it is resolved, and looked
+  // up on disk, once. By folder, then by name.
+  std::map<std::string, std::map<std::string, entered_file, std::less<>>, std::less<>> entered;
+  std::string out, name;
   out.reserve(text.size() + 256);
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
+    const size_t from = pos;
     pos = end + 1;
 
     long number;
-    std::string name;
-    if (!parse_marker(line, number, name)) {
-      out += line;
+    if (text.compare(from, 6, "#line ") != 0 || !parse_marker(text.substr(from, end - from), number, name)) {
+      out.append(text, from, end - from);
       out += '\n';
       continue;
     }
-    std::error_code ec;
-    auto resolve = [&](const std::string &n) {
-      fs::path p(n);
-      if (p.is_relative()) p = (stack.empty() ? fs::current_path(ec) : stack.back().dir) / p;
-      return p.lexically_normal();
-    };
     size_t found = stack.size();
     if (number > 1) {
       // A return from an include, or a resync within a file.
       for (size_t i = stack.size(); i-- > 0;)
-        if (stack[i].printed == name) {
+        if (stack[i]->printed == name) {
           found = i;
           break;
         }
     }
     if (found < stack.size()) {
       stack.resize(found + 1);
-    } else {
-      fs::path full = resolve(name);
-      if (stack.empty() || (number == 1 && fs::is_regular_file(full, ec))) {
-        stack.push_back({name, full.string(), full.parent_path()});
-      } else {
-        // The source's own #line directive renames the file; its name stays as written.
-        stack.back().printed = name;
-        stack.back().shown = name;
+    } else if (stack.empty() || number == 1) {
+      std::error_code ec;
+      const fs::path base = stack.empty() ? fs::current_path(ec) : stack.back()->dir;
+      auto &in_base = stack.empty() ? entered[base.string()] : entered[stack.back()->dir_key];
+      auto at = in_base.find(name);
+      if (at == in_base.end()) {
+        fs::path full(name);
+        if (full.is_relative()) full = base / full;
+        full = full.lexically_normal();
+        const fs::path dir = full.parent_path();
+        at = in_base.emplace(name, entered_file{{name, c_escaped(full.string()), dir, dir.string()},
+                                                fs::is_regular_file(full, ec)}).first;
       }
+      if (stack.empty() || at->second.regular)
+        stack.push_back(&at->second.file);
+      else
+        stack.back() = &renamed.emplace_back(marker_file{name, c_escaped(name), stack.back()->dir, stack.back()->dir_key});
+    } else {
+      // The source's own #line directive renames the file; its name stays as written.
+      stack.back() = &renamed.emplace_back(marker_file{name, c_escaped(name), stack.back()->dir, stack.back()->dir_key});
     }
-    out += "#line " + std::to_string(number) + " \"" + c_escaped(stack.back().shown) + "\"\n";
+    out += "#line ";
+    out += std::to_string(number);
+    out += " \"";
+    out += stack.back()->shown;
+    out += "\"\n";
   }
   return out;
 }
@@ -589,8 +622,10 @@ __attribute__((format(printf, 2, 3))) int capture_format(OUTDEST od, const char 
     std::string &to = captured[od];
     if (od == OUT && std::strcmp(format, " \"%s\"") == 0) {
       // A marker's file name.
-      const std::string name = c_escaped(va_arg(args, const char *));
-      to += " \"" + name + '"';
+      const std::string &name = escaped_name(va_arg(args, const char *));
+      to += " \"";
+      to += name;
+      to += '"';
       n = static_cast<int>(name.size() + 3);
     } else if (od == ERR && std::strcmp(format, "%s:%ld: %s: ") == 0) {
       const char *file = va_arg(args, const char *);
@@ -599,9 +634,13 @@ __attribute__((format(printf, 2, 3))) int capture_format(OUTDEST od, const char 
       message_heads.push_back({to.size(), file, line,
                                std::strcmp(kind, "warning") == 0 ? severity::warning : severity::error});
     } else {
-      n = std::vsnprintf(nullptr, 0, format, args);
+      // Most are short (a marker's "#line N"): formatted once, on the stack.
+      char line[128];
+      n = std::vsnprintf(line, sizeof line, format, args);
       if (n < 0 && errno == ENOMEM) out_of_memory();
-      if (n > 0) {
+      if (n > 0 && static_cast<size_t>(n) < sizeof line) {
+        to.append(line, n);
+      } else if (n > 0) {
         size_t at = to.size();
         to.resize(at + n + 1);
         std::vsnprintf(&to[at], n + 1, format, again);
