@@ -13,6 +13,7 @@ extern "C" {  // the library's header declares C functions without saying so
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <clocale>
 #include <cerrno>
@@ -78,13 +79,131 @@ extern "C" void *__wrap_realloc(void *block, size_t size) {
 // The lines that hold a NUL are noted as the library reads them: read again afterwards, a
 // source that never ends (a device, a FIFO) was read forever after the library gave up on it.
 namespace {
+
+// A header wholly inside a guard ("#ifndef NAME", its "#endif" last, comments and blank lines
+// around them) is found as the library reads it. Opened again while NAME is defined, all of it
+// would be skipped: the library is given it at its end instead, and reads no line of it. Only
+// what is surely skipped alike counts: a line the reading below is not sure of (a splice, a
+// trigraph, a carriage return, a literal left open, tokens after a conditional's name or its
+// #endif, conditionals nested deeper than the library's limit) leaves the header to be read.
+struct guard_scan {
+  enum class where { before, inside, after, unsure } at = where::before;
+  int depth = 0;  // conditionals open
+  bool in_comment = false;
+  std::string macro;
+};
+
+bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A line of code with its comments as spaces and its literals as empty ones; false where it
+// holds something the reading is not sure of.
+bool code_of_line(guard_scan &g, std::string_view line, std::string &code) {
+  if (line.find_first_of("\r") != std::string_view::npos || line.find("??") != std::string_view::npos ||
+      (!line.empty() && line.back() == '\\'))
+    return false;
+  code.clear();
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i], next = i + 1 < line.size() ? line[i + 1] : '\0';
+    if (g.in_comment) {
+      if (c == '*' && next == '/') {
+        g.in_comment = false;
+        code += ' ';
+        ++i;
+      }
+    } else if (c == '/' && next == '*') {
+      g.in_comment = true;
+      ++i;
+    } else if (c == '/' && next == '/') {
+      return line.find_first_of("\"'*", i) == std::string_view::npos;
+    } else if (c == '"' || c == '\'') {
+      size_t end = i + 1;
+      while (end < line.size() && line[end] != c) end += line[end] == '\\' ? 2 : 1;
+      if (end >= line.size()) return false;
+      code += c;
+      code += c;
+      i = end;
+    } else {
+      code += c;
+    }
+  }
+  return true;
+}
+
+// The name that follows in code from at, and where it ends.
+std::string_view name_at(std::string_view code, size_t &at) {
+  at = std::min(code.find_first_not_of(" \t\f\v", at), code.size());
+  const size_t start = at;
+  if (at < code.size() && is_name_start(code[at]))
+    while (at < code.size() && is_name_char(code[at])) ++at;
+  return code.substr(start, at - start);
+}
+
+bool blank_from(std::string_view code, size_t at) {
+  return code.find_first_not_of(" \t\f\v", at) == std::string_view::npos;
+}
+
+// The library's own limit of nested conditionals.
+constexpr int deepest_conditional = 8;
+
+void scan_line(guard_scan &g, std::string_view line) {
+  static std::string code;
+  using where = guard_scan::where;
+  if (!code_of_line(g, line, code)) {
+    g.at = where::unsure;
+    return;
+  }
+  size_t at = 0;
+  if (blank_from(code, 0)) return;
+  at = code.find_first_not_of(" \t\f\v");
+  if (code[at] != '#') {
+    if (g.at != where::inside) g.at = where::unsure;
+    return;
+  }
+  ++at;
+  const std::string_view directive = name_at(code, at);
+  const bool conditional = directive == "if" || directive == "ifdef" || directive == "ifndef";
+  if (g.at == where::before) {
+    size_t after_name = at;
+    const std::string_view macro = name_at(code, after_name);
+    if (directive != "ifndef" || macro.empty() || macro == "defined" || !blank_from(code, after_name)) {
+      g.at = where::unsure;
+      return;
+    }
+    g.macro = std::string(macro);
+    g.depth = 1;
+    g.at = where::inside;
+  } else if (g.at == where::after) {
+    g.at = where::unsure;
+  } else if (conditional) {
+    size_t after_name = at;
+    if (++g.depth > deepest_conditional ||
+        (directive != "if" && (name_at(code, after_name).empty() || !blank_from(code, after_name))))
+      g.at = where::unsure;
+  } else if (directive == "else" || directive == "elif" || directive == "endif") {
+    if (g.depth == 1 && directive != "endif")
+      g.at = where::unsure;  // a part kept when the guard is defined
+    else if (directive != "elif" && !blank_from(code, at))
+      g.at = where::unsure;
+    else if (directive == "endif" && --g.depth == 0)
+      g.at = where::after;
+  }
+}
+
 struct read_file {
   std::string name;  // as the library opened it
   long line = 1;
+  guard_scan guard;
+  bool known = false;  // read through before: not scanned again
 };
 std::map<std::FILE *, read_file> open_files;
 std::set<std::pair<std::string, long>> nul_lines;  // file and line of each NUL read
+// Each file read through: the macro of its guard, empty where it is not wholly inside one.
+std::map<std::string, std::string> guards;
 }  // namespace
+
+// The library's look-up of a macro's definition, as #ifdef makes it: null where it has none.
+extern "C" void *look_id(const char *name);
 
 extern "C" std::FILE *__real_fopen(const char *name, const char *mode);
 
@@ -94,7 +213,13 @@ extern "C" std::FILE *__wrap_fopen(const char *name, const char *mode) {
   if (f == nullptr && errno == ENOMEM) out_of_memory();
   if (f != nullptr && mode[0] == 'r') {
     try {
-      open_files[f] = {name, 1};
+      read_file &file = open_files[f] = {name, 1, {}, false};
+      const auto guard = guards.find(name);
+      if (guard != guards.end()) {
+        file.known = true;
+        if (!guard->second.empty() && look_id(guard->second.c_str()) != nullptr)
+          std::fseek(f, 0, SEEK_END);
+      }
     } catch (const std::bad_alloc &) {
       out_of_memory();
     }
@@ -121,14 +246,25 @@ extern "C" char *__wrap_fgets(char *buffer, int size, std::FILE *f) {
     buffer[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
-  if (n > 0) {
-    try {
-      read_file &file = open_files[f];
+  try {
+    read_file &file = open_files[f];
+    guard_scan &guard = file.guard;
+    if (n > 0) {
       if (nul) nul_lines.insert({file.name, file.line});
-      if (buffer[n - 1] == '\n') ++file.line;
-    } catch (const std::bad_alloc &) {
-      out_of_memory();
+      if (buffer[n - 1] == '\n') {
+        ++file.line;
+        if (!file.known && guard.at != guard_scan::where::unsure)
+          scan_line(guard, std::string_view(buffer, n - 1));
+      } else {
+        guard.at = guard_scan::where::unsure;  // a line longer than the buffer, or no last new line
+      }
+    } else if (!file.known) {
+      const bool wholly = guard.at == guard_scan::where::after && !guard.in_comment;
+      guards[file.name] = wholly ? guard.macro : "";
+      file.known = true;
     }
+  } catch (const std::bad_alloc &) {
+    out_of_memory();
   }
   if (n == 0 && size > 1) return nullptr;
   buffer[n] = '\0';

@@ -132,6 +132,25 @@ INSTANTIATE_TEST_SUITE_P(
                   {}, {}, {}, {}, {":2:"}, {{"z.c", "/dev/zero"}}},
         edge_case{"LongLineOfNuls", {{"t.c", std::string(200000, '\0') + "\n" + kMain}}, {"t.c"}, false,
                   {"@/t.c:1:Error: Too long source line", "@/t.c:1:Warning: null character taken as white space"}},
+        // A header wholly inside its guard is read again once its macro is gone; what stands
+        // outside a guard, or in its #else, each time it is included.
+        edge_case{"GuardedHeaderAfterItsMacroIsGone",
+                  {{"t.c", "#define V char a;\n#include \"h.h\"\n#include \"h.h\"\n#undef H\n#undef V\n"
+                           "#define V char e = ;\n#include \"h.h\"\n"},
+                   {"h.h", "#ifndef H\n#define H\nV\n#endif\n"}},
+                  {"t.c"}, false, {"@/h.h:3:Error [1100] syntax error"}},
+        edge_case{"GuardedHeaderWhileItsMacroStands",
+                  {{"t.c", "#define V char a;\n#include \"h.h\"\n#undef V\n#define V char e = ;\n#include \"h.h\"\n" + kMain},
+                   {"h.h", "#ifndef H\n#define H\nV\n#endif\n"}},
+                  {"t.c"}, true},
+        edge_case{"PartOutsideTheGuard",
+                  {{"t.c", "#define V char a;\n#include \"h.h\"\n#undef V\n#define V char e = ;\n#include \"h.h\"\n"},
+                   {"h.h", "#ifndef H\n#define H\n#endif\nV\n"}},
+                  {"t.c"}, false, {"@/h.h:4:Error [1100] syntax error"}},
+        edge_case{"PartInTheGuardsElse",
+                  {{"t.c", "#define V char a;\n#include \"h.h\"\n#undef V\n#define V char e = ;\n#include \"h.h\"\n"},
+                   {"h.h", "#ifndef H\n#define H\n#else\nV\n#endif\n"}},
+                  {"t.c"}, false, {"@/h.h:4:Error [1100] syntax error"}},
         // Program text is never rewritten, even where it equals a file's name.
         edge_case{"LiteralLikeTheFileName",
                   {{"b\\n.c", "const char *g = \"@/b\\n.c\";\nconst char *f = \"<\" __FILE__ \">\";\n" + kMain}},
