@@ -1,12 +1,19 @@
 // Where the compiler and its preprocessor meet: file names reach markers, __FILE__, messages
 // and the object as they are; lines are counted as written; the preprocessor's failures are
 // never lost. The same in both programs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -171,5 +178,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {"cppvzk ended by signal 11 (Segmentation fault)"}, {}, {}, {},
                   "#!/bin/sh\nkill -SEGV $$\n"}),
     [](const ::testing::TestParamInfo<edge_case> &info) { return info.param.name; });
+
+// A FIFO as the source, fed NUL bytes for as long as anyone reads it: the preprocessor stops at
+// its line limit, and the run ends with the error.
+TEST(PreprocessorEdges, SourceFifoFedForever) {
+  std::signal(SIGPIPE, SIG_IGN);  // the reader goes first
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    const std::string fifo = dir.file("f.c");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    // Opened without blocking, so the feeder never waits on a reader that will not come.
+    std::thread feeder([&] {
+      const std::string zeros(4096, '\0');
+      while (!done) {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
+        }
+        while (!done) {
+          if (write(fd, zeros.data(), zeros.size()) >= 0) continue;
+          if (errno != EAGAIN) break;
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        close(fd);
+      }
+    });
+    const run_result r = run_in(dir.path, {program(prog), "f.c", "-fo=x.o"}, {"ASAN_OPTIONS=detect_leaks=0"});
+    done = true;
+    feeder.join();
+    const std::string said = r.out + r.err;
+    EXPECT_EQ(r.status, 1) << said;
+    EXPECT_NE(said.find(dir.path + "/f.c:1:Error: Too long source line"), std::string::npos) << said;
+    EXPECT_FALSE(dir.exists("x.o"));
+  }
+}
 
 }  // namespace
