@@ -227,6 +227,15 @@ extern "C" std::FILE *__wrap_fopen(const char *name, const char *mode) {
   return f;
 }
 
+// A closed stream is forgotten: its address comes back for another, and the entries of a
+// header included many times would otherwise pile up.
+extern "C" int __real_fclose(std::FILE *f);
+
+extern "C" int __wrap_fclose(std::FILE *f) {
+  open_files.erase(f);
+  return __real_fclose(f);
+}
+
 extern "C" char *__wrap_fgets(char *buffer, int size, std::FILE *f) {
   if (size <= 0) return nullptr;
   int n = 0;
@@ -582,24 +591,32 @@ struct entered_file {
   bool regular;  // a file's own #line may name anything
 };
 
-std::string rewrite_markers(const std::string &text) {
+// The library's text with its markers rewritten, taken a run of whole lines at a time as the
+// library writes it, so that its text is not kept beside the result.
+struct marker_rewriter {
   std::vector<const marker_file *> stack;
   std::list<marker_file> renamed;  // by #line, where a name stays as written
   // A header included again is named alike from the same folder: it is resolved, and looked
   // up on disk, once. By folder, then by name.
   std::map<std::string, std::map<std::string, entered_file, std::less<>>, std::less<>> entered;
-  std::string out, name;
-  out.reserve(text.size() + 256);
+  std::string out;
+
+  // Lines; a last one without its new line gets one.
+  void lines(std::string_view text);
+};
+
+void marker_rewriter::lines(std::string_view text) {
+  std::string name;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     const size_t from = pos;
     pos = end + 1;
 
     long number;
-    if (text.compare(from, 6, "#line ") != 0 || !parse_marker(text.substr(from, end - from), number, name)) {
-      out.append(text, from, end - from);
+    if (text.compare(from, 6, "#line ") != 0 || !parse_marker(std::string(text.substr(from, end - from)), number, name)) {
+      out.append(text.substr(from, end - from));
       out += '\n';
       continue;
     }
@@ -641,7 +658,6 @@ std::string rewrite_markers(const std::string &text) {
     out += stack.back()->shown;
     out += "\"\n";
   }
-  return out;
 }
 
 // ---- diagnostics -----------------------------------------------------------
@@ -727,13 +743,24 @@ std::vector<std::string> lines_of(const std::string &s) {
 }
 
 // What the library writes, caught through its output hooks. Its own memory buffers format
-// each message in a fixed block, and a message quoting a long macro expansion overran it.
+// each message in a fixed block, and a message quoting a long macro expansion overran it. Of
+// its text only the line it is writing is kept here: whole lines go to the rewriter.
 std::string captured[NUM_OUTDEST];
+marker_rewriter rewritten;
+
+void pass_whole_lines(OUTDEST od) {
+  if (od != OUT) return;
+  const size_t end = captured[OUT].rfind('\n');
+  if (end == std::string::npos) return;
+  rewritten.lines(std::string_view(captured[OUT]).substr(0, end + 1));
+  captured[OUT].erase(0, end + 1);
+}
 
 // Memory that runs out in a hook ends the run there: an exception cannot pass the library.
 int capture_char(int c, OUTDEST od) {
   try {
     captured[od] += static_cast<char>(c);
+    if (c == '\n') pass_whole_lines(od);
   } catch (const std::bad_alloc &) {
     out_of_memory();
   }
@@ -743,6 +770,7 @@ int capture_char(int c, OUTDEST od) {
 int capture_text(const char *s, OUTDEST od) {
   try {
     captured[od] += s;
+    pass_whole_lines(od);
   } catch (const std::bad_alloc &) {
     out_of_memory();
   }
@@ -782,6 +810,7 @@ __attribute__((format(printf, 2, 3))) int capture_format(OUTDEST od, const char 
         std::vsnprintf(&to[at], n + 1, format, again);
         to.resize(at + n);
       }
+      pass_whole_lines(od);
     }
   } catch (const std::bad_alloc &) {
     out_of_memory();
@@ -859,7 +888,6 @@ int run(int argc, char **argv, options &opt) {
 
   mcpp_set_out_func(capture_char, capture_text, capture_format);
   int rc = mcpp_lib_main(static_cast<int>(args.size()), argp.data());
-  const std::string &text = captured[OUT];
 
   std::error_code ec;
   const std::string source_path = fs::absolute(opt.source, ec).lexically_normal().string();
@@ -891,7 +919,8 @@ int run(int argc, char **argv, options &opt) {
     rep.report({severity::error, source_path, 0, "preprocessing failed"});
   if (rep.failed) return give_up();
 
-  std::string result = rewrite_markers(text);
+  rewritten.lines(captured[OUT]);
+  const std::string &result = rewritten.out;
   if (opt.output.empty()) {
     std::fputs(result.c_str(), stdout);
   } else if (!write_file(opt.output, result)) {
