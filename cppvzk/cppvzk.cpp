@@ -196,7 +196,14 @@ struct read_file {
   guard_scan guard;
   bool known = false;  // read through before: not scanned again
 };
-std::map<std::FILE *, read_file> open_files;
+// The streams open for reading: as many as includes are nested.
+std::vector<std::pair<std::FILE *, read_file>> open_files;
+
+read_file &file_of(std::FILE *f) {
+  for (auto &[stream, file] : open_files)
+    if (stream == f) return file;
+  return open_files.emplace_back(f, read_file{}).second;
+}
 std::set<std::pair<std::string, long>> nul_lines;  // file and line of each NUL read
 // Each file read through: the macro of its guard, empty where it is not wholly inside one.
 std::map<std::string, std::string> guards;
@@ -213,7 +220,7 @@ extern "C" std::FILE *__wrap_fopen(const char *name, const char *mode) {
   if (f == nullptr && errno == ENOMEM) out_of_memory();
   if (f != nullptr && mode[0] == 'r') {
     try {
-      read_file &file = open_files[f] = {name, 1, {}, false};
+      read_file &file = file_of(f) = {name, 1, {}, false};
       const auto guard = guards.find(name);
       if (guard != guards.end()) {
         file.known = true;
@@ -227,12 +234,16 @@ extern "C" std::FILE *__wrap_fopen(const char *name, const char *mode) {
   return f;
 }
 
-// A closed stream is forgotten: its address comes back for another, and the entries of a
-// header included many times would otherwise pile up.
+// A closed stream is forgotten: its address comes back for another.
 extern "C" int __real_fclose(std::FILE *f);
 
 extern "C" int __wrap_fclose(std::FILE *f) {
-  open_files.erase(f);
+  for (size_t i = 0; i < open_files.size(); ++i)
+    if (open_files[i].first == f) {
+      open_files[i] = std::move(open_files.back());
+      open_files.pop_back();
+      break;
+    }
   return __real_fclose(f);
 }
 
@@ -256,7 +267,7 @@ extern "C" char *__wrap_fgets(char *buffer, int size, std::FILE *f) {
     if (c == '\n') break;
   }
   try {
-    read_file &file = open_files[f];
+    read_file &file = file_of(f);
     guard_scan &guard = file.guard;
     if (n > 0) {
       if (nul) nul_lines.insert({file.name, file.line});
