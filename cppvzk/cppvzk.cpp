@@ -99,7 +99,7 @@ bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) |
 // A line of code with its comments as spaces and its literals as empty ones; false where it
 // holds something the reading is not sure of.
 bool code_of_line(guard_scan &g, std::string_view line, std::string &code) {
-  if (line.find_first_of("\r") != std::string_view::npos || line.find("??") != std::string_view::npos ||
+  if (line.find('\r') != std::string_view::npos || line.find("??") != std::string_view::npos ||
       (!line.empty() && line.back() == '\\'))
     return false;
   code.clear();
