@@ -13,6 +13,7 @@ extern "C" {  // the library's header declares C functions without saying so
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <clocale>
 #include <cerrno>
@@ -21,11 +22,13 @@ extern "C" {  // the library's header declares C functions without saying so
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <new>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -72,11 +75,142 @@ extern "C" void *__wrap_realloc(void *block, size_t size) {
 // build routes the library's calls of both here (the linker's --wrap): a NUL is read as a space,
 // a carriage return not followed by a new line ends the line as a new line does (the library
 // takes CR-LF as a line end, but a lone CR as white space, so a comment would run on to the end
-// of the file), and the name of every file read is kept.
+// of the file), and the name of every file read is kept with the line the library is on.
+// The lines that hold a NUL are noted as the library reads them: read again afterwards, a
+// source that never ends (a device, a FIFO) was read forever after the library gave up on it.
 namespace {
-std::map<std::FILE *, std::string> open_files;
-std::set<std::string> names_with_nul;  // files a NUL byte was read from, as the library opened them
+
+// A header wholly inside a guard ("#ifndef NAME", its "#endif" last, comments and blank lines
+// around them) is found as the library reads it. Opened again while NAME is defined, all of it
+// would be skipped: the library is given it at its end instead, and reads no line of it. Only
+// what is surely skipped alike counts: a line the reading below is not sure of (a splice, a
+// trigraph, a carriage return, a literal left open, tokens after a conditional's name or its
+// #endif, conditionals nested deeper than the library's limit) leaves the header to be read.
+struct guard_scan {
+  enum class where { before, inside, after, unsure } at = where::before;
+  int depth = 0;  // conditionals open
+  bool in_comment = false;
+  std::string macro;
+};
+
+bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A line of code with its comments as spaces and its literals as empty ones; false where it
+// holds something the reading is not sure of.
+bool code_of_line(guard_scan &g, std::string_view line, std::string &code) {
+  if (line.find('\r') != std::string_view::npos || line.find("??") != std::string_view::npos ||
+      (!line.empty() && line.back() == '\\'))
+    return false;
+  code.clear();
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i], next = i + 1 < line.size() ? line[i + 1] : '\0';
+    if (g.in_comment) {
+      if (c == '*' && next == '/') {
+        g.in_comment = false;
+        code += ' ';
+        ++i;
+      }
+    } else if (c == '/' && next == '*') {
+      g.in_comment = true;
+      ++i;
+    } else if (c == '/' && next == '/') {
+      return line.find_first_of("\"'*", i) == std::string_view::npos;
+    } else if (c == '"' || c == '\'') {
+      size_t end = i + 1;
+      while (end < line.size() && line[end] != c) end += line[end] == '\\' ? 2 : 1;
+      if (end >= line.size()) return false;
+      code += c;
+      code += c;
+      i = end;
+    } else {
+      code += c;
+    }
+  }
+  return true;
+}
+
+// The name that follows in code from at, and where it ends.
+std::string_view name_at(std::string_view code, size_t &at) {
+  at = std::min(code.find_first_not_of(" \t\f\v", at), code.size());
+  const size_t start = at;
+  if (at < code.size() && is_name_start(code[at]))
+    while (at < code.size() && is_name_char(code[at])) ++at;
+  return code.substr(start, at - start);
+}
+
+bool blank_from(std::string_view code, size_t at) {
+  return code.find_first_not_of(" \t\f\v", at) == std::string_view::npos;
+}
+
+// The library's own limit of nested conditionals.
+constexpr int deepest_conditional = 8;
+
+void scan_line(guard_scan &g, std::string_view line) {
+  static std::string code;
+  using where = guard_scan::where;
+  if (!code_of_line(g, line, code)) {
+    g.at = where::unsure;
+    return;
+  }
+  size_t at = 0;
+  if (blank_from(code, 0)) return;
+  at = code.find_first_not_of(" \t\f\v");
+  if (code[at] != '#') {
+    if (g.at != where::inside) g.at = where::unsure;
+    return;
+  }
+  ++at;
+  const std::string_view directive = name_at(code, at);
+  const bool conditional = directive == "if" || directive == "ifdef" || directive == "ifndef";
+  if (g.at == where::before) {
+    size_t after_name = at;
+    const std::string_view macro = name_at(code, after_name);
+    if (directive != "ifndef" || macro.empty() || macro == "defined" || !blank_from(code, after_name)) {
+      g.at = where::unsure;
+      return;
+    }
+    g.macro = std::string(macro);
+    g.depth = 1;
+    g.at = where::inside;
+  } else if (g.at == where::after) {
+    g.at = where::unsure;
+  } else if (conditional) {
+    size_t after_name = at;
+    if (++g.depth > deepest_conditional ||
+        (directive != "if" && (name_at(code, after_name).empty() || !blank_from(code, after_name))))
+      g.at = where::unsure;
+  } else if (directive == "else" || directive == "elif" || directive == "endif") {
+    if (g.depth == 1 && directive != "endif")
+      g.at = where::unsure;  // a part kept when the guard is defined
+    else if (directive != "elif" && !blank_from(code, at))
+      g.at = where::unsure;
+    else if (directive == "endif" && --g.depth == 0)
+      g.at = where::after;
+  }
+}
+
+struct read_file {
+  std::string name;  // as the library opened it
+  long line = 1;
+  guard_scan guard;
+  bool known = false;  // read through before: not scanned again
+};
+// The streams open for reading: as many as includes are nested.
+std::vector<std::pair<std::FILE *, read_file>> open_files;
+
+read_file &file_of(std::FILE *f) {
+  for (auto &[stream, file] : open_files)
+    if (stream == f) return file;
+  return open_files.emplace_back(f, read_file{}).second;
+}
+std::set<std::pair<std::string, long>> nul_lines;  // file and line of each NUL read
+// Each file read through: the macro of its guard, empty where it is not wholly inside one.
+std::map<std::string, std::string> guards;
 }  // namespace
+
+// The library's look-up of a macro's definition, as #ifdef makes it: null where it has none.
+extern "C" void *look_id(const char *name);
 
 extern "C" std::FILE *__real_fopen(const char *name, const char *mode);
 
@@ -86,7 +220,13 @@ extern "C" std::FILE *__wrap_fopen(const char *name, const char *mode) {
   if (f == nullptr && errno == ENOMEM) out_of_memory();
   if (f != nullptr && mode[0] == 'r') {
     try {
-      open_files[f] = name;
+      read_file &file = file_of(f) = {name, 1, {}, false};
+      const auto guard = guards.find(name);
+      if (guard != guards.end()) {
+        file.known = true;
+        if (!guard->second.empty() && look_id(guard->second.c_str()) != nullptr)
+          std::fseek(f, 0, SEEK_END);
+      }
     } catch (const std::bad_alloc &) {
       out_of_memory();
     }
@@ -94,30 +234,57 @@ extern "C" std::FILE *__wrap_fopen(const char *name, const char *mode) {
   return f;
 }
 
+// A closed stream is forgotten: its address comes back for another.
+extern "C" int __real_fclose(std::FILE *f);
+
+extern "C" int __wrap_fclose(std::FILE *f) {
+  for (size_t i = 0; i < open_files.size(); ++i)
+    if (open_files[i].first == f) {
+      open_files[i] = std::move(open_files.back());
+      open_files.pop_back();
+      break;
+    }
+  return __real_fclose(f);
+}
+
 extern "C" char *__wrap_fgets(char *buffer, int size, std::FILE *f) {
   if (size <= 0) return nullptr;
   int n = 0;
   bool nul = false;
+  // The library reads on one thread: each byte without taking the stream's lock.
   while (n < size - 1) {
-    int c = std::getc(f);
+    int c = getc_unlocked(f);
     if (c == EOF) break;
     if (c == '\0') {
       c = ' ';
       nul = true;
     } else if (c == '\r') {
-      int next = std::getc(f);
+      int next = getc_unlocked(f);
       if (next != EOF) std::ungetc(next, f);
       if (next != '\n') c = '\n';
     }
     buffer[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
-  if (nul) {
-    try {
-      names_with_nul.insert(open_files[f]);
-    } catch (const std::bad_alloc &) {
-      out_of_memory();
+  try {
+    read_file &file = file_of(f);
+    guard_scan &guard = file.guard;
+    if (n > 0) {
+      if (nul) nul_lines.insert({file.name, file.line});
+      if (buffer[n - 1] == '\n') {
+        ++file.line;
+        if (!file.known && guard.at != guard_scan::where::unsure)
+          scan_line(guard, std::string_view(buffer, n - 1));
+      } else {
+        guard.at = guard_scan::where::unsure;  // a line longer than the buffer, or no last new line
+      }
+    } else if (!file.known) {
+      const bool wholly = guard.at == guard_scan::where::after && !guard.in_comment;
+      guards[file.name] = wholly ? guard.macro : "";
+      file.known = true;
     }
+  } catch (const std::bad_alloc &) {
+    out_of_memory();
   }
   if (n == 0 && size > 1) return nullptr;
   buffer[n] = '\0';
@@ -331,6 +498,14 @@ std::string c_unescaped(const std::string &body) {
   return out;
 }
 
+// The same few names are escaped for every marker and every __FILE__: each once.
+const std::string &escaped_name(const char *raw) {
+  static std::map<std::string, std::string, std::less<>> known;
+  auto at = known.find(std::string_view(raw));
+  if (at == known.end()) at = known.emplace(raw, c_escaped(raw)).first;
+  return at->second;
+}
+
 // The library writes a file's name between quotes but as it is, into its markers (a format of
 // their own, see capture_format) and into the expansion of __FILE__ (formatted into the
 // library's work buffer). Each such name is written here as a literal's body instead; program
@@ -348,12 +523,15 @@ extern "C" int __wrap___sprintf_chk(char *s, int flag, size_t length, const char
     va_list copy;
     va_copy(copy, args);
     try {
-      const std::string quoted = '"' + c_escaped(va_arg(copy, const char *)) + '"';
+      const std::string &name = escaped_name(va_arg(copy, const char *));
       // A name of a #line may be as long as a string literal; escaped it could outgrow the
       // buffer, and is then left as it is.
-      if (quoted.size() < std::min(length, library_work_buffer)) {
-        std::memcpy(s, quoted.c_str(), quoted.size() + 1);
-        n = static_cast<int>(quoted.size());
+      if (name.size() + 2 < std::min(length, library_work_buffer)) {
+        s[0] = '"';
+        std::memcpy(s + 1, name.data(), name.size());
+        s[name.size() + 1] = '"';
+        s[name.size() + 2] = '\0';
+        n = static_cast<int>(name.size() + 2);
       }
     } catch (const std::bad_alloc &) {
       out_of_memory();
@@ -376,6 +554,23 @@ extern "C" void __wrap_sharp(void *file, int flag) {
   __real_sharp(file, flag);
 }
 
+// The library counts lines to the limit of the C standard it follows (32,767 for ours) and
+// warns past it; ours are counted to 2,147,483,647, past which the compiler refuses a line.
+// It sets its limits as it starts, after its options, and at_start comes after that, before
+// the first line is read. Its record of limits, as the library lays it out:
+extern "C" struct library_limits {
+  long string_length;
+  size_t name_length;
+  int parameters, expression_nesting, block_nesting, include_nesting;
+  long macros;
+  long line_number;
+} std_limits;
+extern "C" void __real_at_start();
+extern "C" void __wrap_at_start() {
+  std_limits.line_number = 2147483647;
+  __real_at_start();
+}
+
 // ---- line markers ----------------------------------------------------------
 
 // mcpp names a file found beside its includer relative to the includer's
@@ -383,8 +578,9 @@ extern "C" void __wrap_sharp(void *file, int flag) {
 // directory. So the markers get absolute names, tracked through an include stack.
 struct marker_file {
   std::string printed;  // the name mcpp uses in its markers
-  std::string shown;    // the name we write
+  std::string shown;    // the name we write, escaped as in a literal
   fs::path dir;         // where its own quoted includes are resolved
+  std::string dir_key;  // the same as text
 };
 
 bool parse_marker(const std::string &line, long &number, std::string &name) {
@@ -400,54 +596,79 @@ bool parse_marker(const std::string &line, long &number, std::string &name) {
   return true;
 }
 
-std::string rewrite_markers(const std::string &text) {
-  std::vector<marker_file> stack;
+// A name a marker enters, as resolved from the folder it is named in.
+struct entered_file {
+  marker_file file;
+  bool regular;  // a file's own #line may name anything
+};
+
+// The library's text with its markers rewritten, taken a run of whole lines at a time as the
+// library writes it, so that its text is not kept beside the result.
+struct marker_rewriter {
+  std::vector<const marker_file *> stack;
+  std::list<marker_file> renamed;  // by #line, where a name stays as written
+  // A header included again is named alike from the same folder: it is resolved, and looked
+  // up on disk, once. By folder, then by name.
+  std::map<std::string, std::map<std::string, entered_file, std::less<>>, std::less<>> entered;
   std::string out;
-  out.reserve(text.size() + 256);
+
+  // Lines; a last one without its new line gets one.
+  void lines(std::string_view text);
+};
+
+void marker_rewriter::lines(std::string_view text) {
+  std::string name;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
+    if (end == std::string_view::npos) end = text.size();
+    const size_t from = pos;
     pos = end + 1;
 
     long number;
-    std::string name;
-    if (!parse_marker(line, number, name)) {
-      out += line;
+    if (text.compare(from, 6, "#line ") != 0 || !parse_marker(std::string(text.substr(from, end - from)), number, name)) {
+      out.append(text.substr(from, end - from));
       out += '\n';
       continue;
     }
-    std::error_code ec;
-    auto resolve = [&](const std::string &n) {
-      fs::path p(n);
-      if (p.is_relative()) p = (stack.empty() ? fs::current_path(ec) : stack.back().dir) / p;
-      return p.lexically_normal();
-    };
     size_t found = stack.size();
     if (number > 1) {
       // A return from an include, or a resync within a file.
       for (size_t i = stack.size(); i-- > 0;)
-        if (stack[i].printed == name) {
+        if (stack[i]->printed == name) {
           found = i;
           break;
         }
     }
     if (found < stack.size()) {
       stack.resize(found + 1);
-    } else {
-      fs::path full = resolve(name);
-      if (stack.empty() || (number == 1 && fs::is_regular_file(full, ec))) {
-        stack.push_back({name, full.string(), full.parent_path()});
-      } else {
-        // The source's own #line directive renames the file; its name stays as written.
-        stack.back().printed = name;
-        stack.back().shown = name;
+    } else if (stack.empty() || number == 1) {
+      std::error_code ec;
+      const fs::path base = stack.empty() ? fs::current_path(ec) : stack.back()->dir;
+      auto &in_base = stack.empty() ? entered[base.string()] : entered[stack.back()->dir_key];
+      auto at = in_base.find(name);
+      if (at == in_base.end()) {
+        fs::path full(name);
+        if (full.is_relative()) full = base / full;
+        full = full.lexically_normal();
+        const fs::path dir = full.parent_path();
+        at = in_base.emplace(name, entered_file{{name, c_escaped(full.string()), dir, dir.string()},
+                                                fs::is_regular_file(full, ec)}).first;
       }
+      if (stack.empty() || at->second.regular)
+        stack.push_back(&at->second.file);
+      else
+        stack.back() = &renamed.emplace_back(marker_file{name, c_escaped(name), stack.back()->dir, stack.back()->dir_key});
+    } else {
+      // The source's own #line directive renames the file; its name stays as written.
+      stack.back() = &renamed.emplace_back(marker_file{name, c_escaped(name), stack.back()->dir, stack.back()->dir_key});
     }
-    out += "#line " + std::to_string(number) + " \"" + c_escaped(stack.back().shown) + "\"\n";
+    out += "#line ";
+    out += std::to_string(number);
+    out += " \"";
+    out += stack.back()->shown;
+    out += "\"\n";
   }
-  return out;
 }
 
 // ---- diagnostics -----------------------------------------------------------
@@ -533,13 +754,24 @@ std::vector<std::string> lines_of(const std::string &s) {
 }
 
 // What the library writes, caught through its output hooks. Its own memory buffers format
-// each message in a fixed block, and a message quoting a long macro expansion overran it.
+// each message in a fixed block, and a message quoting a long macro expansion overran it. Of
+// its text only the line it is writing is kept here: whole lines go to the rewriter.
 std::string captured[NUM_OUTDEST];
+marker_rewriter rewritten;
+
+void pass_whole_lines(OUTDEST od) {
+  if (od != OUT) return;
+  const size_t end = captured[OUT].rfind('\n');
+  if (end == std::string::npos) return;
+  rewritten.lines(std::string_view(captured[OUT]).substr(0, end + 1));
+  captured[OUT].erase(0, end + 1);
+}
 
 // Memory that runs out in a hook ends the run there: an exception cannot pass the library.
 int capture_char(int c, OUTDEST od) {
   try {
     captured[od] += static_cast<char>(c);
+    if (c == '\n') pass_whole_lines(od);
   } catch (const std::bad_alloc &) {
     out_of_memory();
   }
@@ -549,6 +781,7 @@ int capture_char(int c, OUTDEST od) {
 int capture_text(const char *s, OUTDEST od) {
   try {
     captured[od] += s;
+    pass_whole_lines(od);
   } catch (const std::bad_alloc &) {
     out_of_memory();
   }
@@ -564,8 +797,10 @@ __attribute__((format(printf, 2, 3))) int capture_format(OUTDEST od, const char 
     std::string &to = captured[od];
     if (od == OUT && std::strcmp(format, " \"%s\"") == 0) {
       // A marker's file name.
-      const std::string name = c_escaped(va_arg(args, const char *));
-      to += " \"" + name + '"';
+      const std::string &name = escaped_name(va_arg(args, const char *));
+      to += " \"";
+      to += name;
+      to += '"';
       n = static_cast<int>(name.size() + 3);
     } else if (od == ERR && std::strcmp(format, "%s:%ld: %s: ") == 0) {
       const char *file = va_arg(args, const char *);
@@ -574,14 +809,19 @@ __attribute__((format(printf, 2, 3))) int capture_format(OUTDEST od, const char 
       message_heads.push_back({to.size(), file, line,
                                std::strcmp(kind, "warning") == 0 ? severity::warning : severity::error});
     } else {
-      n = std::vsnprintf(nullptr, 0, format, args);
+      // Most are short (a marker's "#line N"): formatted once, on the stack.
+      char line[128];
+      n = std::vsnprintf(line, sizeof line, format, args);
       if (n < 0 && errno == ENOMEM) out_of_memory();
-      if (n > 0) {
+      if (n > 0 && static_cast<size_t>(n) < sizeof line) {
+        to.append(line, n);
+      } else if (n > 0) {
         size_t at = to.size();
         to.resize(at + n + 1);
         std::vsnprintf(&to[at], n + 1, format, again);
         to.resize(at + n);
       }
+      pass_whole_lines(od);
     }
   } catch (const std::bad_alloc &) {
     out_of_memory();
@@ -599,28 +839,6 @@ std::string explained(const std::string &text) {
   const size_t shown = 120;
   return "macro expansion too long for the preprocessor's buffer (" +
          (text.size() > shown ? text.substr(0, shown) + "..." : text) + ")";
-}
-
-// A warning for each line of the file that holds a NUL byte, which was read as a space. Lines
-// end as the library reads them.
-void report_nul_lines(reporter &rep, const std::string &name) {
-  std::FILE *in = std::fopen(name.c_str(), "rb");
-  if (!in) return;
-  std::error_code ec;
-  const std::string path = fs::absolute(name, ec).lexically_normal().string();
-  long number = 1;
-  bool reported = false;
-  for (int c; (c = std::getc(in)) != EOF;) {
-    if (c == '\0' && !reported) {
-      rep.report({severity::warning, path, number, "null character taken as white space"});
-      reported = true;
-    } else if (c == '\n' || c == '\r') {
-      if (c == '\r' && (c = std::getc(in)) != '\n' && c != EOF) std::ungetc(c, in);
-      ++number;
-      reported = false;
-    }
-  }
-  std::fclose(in);
 }
 
 bool write_file(const std::string &name, const std::string &text) {
@@ -681,11 +899,13 @@ int run(int argc, char **argv, options &opt) {
 
   mcpp_set_out_func(capture_char, capture_text, capture_format);
   int rc = mcpp_lib_main(static_cast<int>(args.size()), argp.data());
-  const std::string &text = captured[OUT];
 
   std::error_code ec;
   const std::string source_path = fs::absolute(opt.source, ec).lexically_normal().string();
-  for (const std::string &name : names_with_nul) report_nul_lines(rep, name);
+  // A NUL was read as a space: one warning for each line that held one.
+  for (const auto &[name, line] : nul_lines)
+    rep.report({severity::warning, fs::absolute(name, ec).lexically_normal().string(), line,
+                "null character taken as white space"});
   const std::string &messages = captured[ERR];
   auto head = message_heads.begin();
   for (size_t pos = 0; pos < messages.size() || head != message_heads.end();) {
@@ -710,7 +930,8 @@ int run(int argc, char **argv, options &opt) {
     rep.report({severity::error, source_path, 0, "preprocessing failed"});
   if (rep.failed) return give_up();
 
-  std::string result = rewrite_markers(text);
+  rewritten.lines(captured[OUT]);
+  const std::string &result = rewritten.out;
   if (opt.output.empty()) {
     std::fputs(result.c_str(), stdout);
   } else if (!write_file(opt.output, result)) {

@@ -7,14 +7,17 @@ optimizations and with -O-, beside `gcc -O0 -c` on the same file.
         [--cases 1000,4000] [--terms 10000] [--romreads 4000,8000] [--ramreads 4000]
         [--ramwrites 4000] [--strings 4000] [--repeated 2000,8000] [--ifs 2500,5000]
         [--adds 5000,10000] [--gotos 2000,4000] [--sections 5000,10000,20000]
-        [--members 10000,30000,60000] [--enums 10000,100000] [--repeat 3]
+        [--members 10000,30000,60000] [--enums 10000,100000] [--includes 10000,100000]
+        [--guarded 10000,100000] [--defines 10000,100000] [--repeat 3]
 
 Files of growing size spread over code sections; files with all functions in one section (the
 growth shows how procedural abstraction scales with the section); one function of simple
 statements and one of mixed statements; single large functions: long runs of mixed statements
 on locals, a switch of many cases, one statement of many byte terms; functions of
 many like statements through pointers and of one repeated statement; shapes of ordinary code
-(chains of ifs, of additions, many labels, a section per function, large structs and enums).
+(chains of ifs, of additions, many labels, a section per function, large structs and enums);
+the preprocessor's shapes (a header included many times, without a guard and inside one, and
+many macro definitions).
 Prints the best processor time (user + system) of --repeat runs and the peak memory (maxrss of
 the child) of each, and the growth of both between sizes.
 The generated files stay in --keep DIR when it is given.
@@ -230,6 +233,25 @@ def enum_constants(n):
     return "enum e {\n" + "".join("  E%d,\n" % k for k in range(n)) + "  ELAST\n};\nenum e v;\n"
 
 
+# Headers the shapes include, written beside them: two declarations, without a guard and inside
+# one.
+HEADERS = {
+    "plain.h": "extern char a_one;\nextern int a_two;\n",
+    "guarded.h": "#ifndef GUARDED_H\n#define GUARDED_H\nextern char a_one;\nextern int a_two;\n#endif\n",
+}
+
+
+def includes(header):
+    """`n` inclusions of a header, one a line."""
+    return lambda n: ('#include "%s"\n' % header) * n + "void main(void)\n{\n}\n"
+
+
+def macro_definitions(n):
+    """`n` object-like macros, one used."""
+    return ("".join("#define MACRO_NUMBER_%d %d\n" % (k, k) for k in range(n)) +
+            "char x;\nvoid main(void)\n{\n  x = MACRO_NUMBER_5;\n}\n")
+
+
 SHAPES = [  # option, default sizes, file name, label, source of a size
     ("romreads", "4000,8000", "romreads", "rom reads",
      lambda n: pointer_statements(n, "rom char *p", "x = p[%(k)d & 63];")),
@@ -246,6 +268,9 @@ SHAPES = [  # option, default sizes, file name, label, source of a size
     ("sections", "5000,10000,20000", "sections", "sections", section_functions),
     ("members", "10000,30000,60000", "members", "members", struct_members),
     ("enums", "10000,100000", "enums", "enum constants", enum_constants),
+    ("includes", "10000,100000", "includes", "includes", includes("plain.h")),
+    ("guarded", "10000,100000", "guarded", "guarded incl", includes("guarded.h")),
+    ("defines", "10000,100000", "defines", "#defines", macro_definitions),
 ]
 
 
@@ -352,6 +377,9 @@ def main():
 
     work = opts.keep or tempfile.mkdtemp(prefix="vrcbench")
     os.makedirs(work, exist_ok=True)
+    for name, text in HEADERS.items():
+        with open(os.path.join(work, name), "w") as f:
+            f.write(text)
     print("%-14s %6s  %-20s %-4s %9s %9s   %9s %9s" % ("file", "lines", "program", "opt", "time s",
                                                         "peak MB", "gcc s", "gcc MB"))
     # Files of growing size, spread over sections as the object format requires.

@@ -136,6 +136,39 @@ const cppvzk_case cases[] = {
     {"no_warning_at_level_1", {{"src/m.c", "#define X 1\n#define X 2\n"}}, {}, {}, {}, 1, true},
     {"many_macros_of_many_name_lengths",
      many_macros(), {}, {}, {}, 2, true, {numbers_below(40)}},
+    // Counted on past 32,767 lines without a word, as generated tables reach.
+    {"lines_past_32767",
+     {{"src/m.c", std::string(40000, '\n') + "#include \"h.h\"\nafter\n"}, {"src/h.h", "in_h\n"}},
+     {}, {}, {}, 2, true, {"in_h\n#line 40002 \"$D/src/m.c\"\nafter\n"}},
+    // A header wholly inside its guard is skipped while the guard is defined, and read again
+    // once it is not; one with a part outside its guard, or an #else, is read each time.
+    {"headers_inside_and_outside_their_guards",
+     {{"src/m.c",
+       "#define V one\n#include \"g.h\"\n#include \"p.h\"\n#include \"q.h\"\n#undef V\n#define V two\n"
+       "#include \"g.h\"\n#include \"p.h\"\n#include \"q.h\"\n#undef G\n#include \"g.h\"\n"},
+      {"src/g.h", "/* g */\n#ifndef G\n#define G\nV\n#endif\n"},
+      {"src/p.h", "#ifndef P\n#define P\n#endif\nV\n"},
+      {"src/q.h", "#ifndef Q\n#define Q\n#else\nV\n#endif\n"}},
+     {}, {}, {}, 2, true,
+     {"#line 1 \"$D/src/m.c\"\n"
+      "#line 2 \"$D/src/m.c\"\n"
+      "#line 1 \"$D/src/g.h\"\n\n\n\none\n"
+      "#line 3 \"$D/src/m.c\"\n"
+      "#line 1 \"$D/src/p.h\"\n\n\n\none\n"
+      "#line 4 \"$D/src/m.c\"\n"
+      "#line 1 \"$D/src/q.h\"\n"
+      "#line 5 \"$D/src/m.c\"\n"
+      "#line 7 \"$D/src/m.c\"\n"
+      "#line 1 \"$D/src/g.h\"\n"
+      "#line 8 \"$D/src/m.c\"\n"
+      "#line 1 \"$D/src/p.h\"\n"
+      "#line 4 \"$D/src/p.h\"\ntwo\n"
+      "#line 9 \"$D/src/m.c\"\n"
+      "#line 1 \"$D/src/q.h\"\n\n\n\ntwo\n"
+      "#line 10 \"$D/src/m.c\"\n"
+      "#line 11 \"$D/src/m.c\"\n"
+      "#line 1 \"$D/src/g.h\"\n\n\n\ntwo\n"
+      "#line 12 \"$D/src/m.c\"\n"}},
     {"locale_changes_nothing",
      {{"src/m.c", "char *s = \"caf\xe9\";\nchar c = '\xe9';\n"}},
      {}, {}, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "LC_CTYPE=de_DE.UTF-8"}, 2, true,

@@ -132,9 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         deep_case{"rom_initializer_790000", rom_table(790000), false, true, "", true},
         deep_case{"statements_790000", statements(790000), false, false, kRelocations, true},
         deep_case{"definitions_790000", definitions(790000), false, true, "", true},
-        // A symbol names its section by a signed 16-bit number. (Two lines a function pass the
-        // preprocessor's line numbers, which only warns.)
-        deep_case{"sections_32767", sections(32763), false, true, "Warning: Line number \"32768\" got beyond range", true},
+        // A symbol names its section by a signed 16-bit number. (Two lines a function pass
+        // 32,767 lines without a word.)
+        deep_case{"sections_32767", sections(32763), false, true, "", true},
         deep_case{"sections_32768", sections(32764), false, false, "too many sections (32768, at most 32767)", true},
         // Long chains of statements and deep nesting.
         // Each arm's code has its line numbers, more than a section holds.

@@ -1,12 +1,19 @@
 // Where the compiler and its preprocessor meet: file names reach markers, __FILE__, messages
 // and the object as they are; lines are counted as written; the preprocessor's failures are
 // never lost. The same in both programs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +33,8 @@ struct edge_case {
   std::vector<std::string> dump_lacks = {};
   std::vector<std::string> object_has = {};  // bytes in the object
   std::string preprocessor = {};  // a stand-in for cppvzk, beside a copy of the compiler
+  std::vector<std::string> says_not = {};  // not in the run's output
+  std::vector<std::pair<std::string, std::string>> links = {};  // made before the run: name, target
 };
 
 void PrintTo(const edge_case &c, std::ostream *os) { *os << c.name; }
@@ -34,6 +43,13 @@ void PrintTo(const edge_case &c, std::ostream *os) { *os << c.name; }
 std::string placed(std::string text, const std::string &dir) {
   for (size_t at = 0; (at = text.find('@', at)) != std::string::npos; at += dir.size())
     text.replace(at, 1, dir);
+  return text;
+}
+
+// Lines the preprocessor counts and the compiler has nothing to do with.
+std::string many_lines(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "/* row */\n";
   return text;
 }
 
@@ -50,6 +66,8 @@ TEST_P(PreprocessorEdges, NamesAndLinesAsWrittenAndNoFailureLost) {
       std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
       dir.write(name, placed(text, dir.path));
     }
+    for (const auto &[name, target] : c.links)
+      std::filesystem::create_symlink(target, dir.file(name));
     std::vector<std::string> argv{program(prog)};
     if (!c.preprocessor.empty()) {
       argv[0] = alone.file("cc");
@@ -62,6 +80,7 @@ TEST_P(PreprocessorEdges, NamesAndLinesAsWrittenAndNoFailureLost) {
     const run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
     const std::string said = r.out + r.err;
     for (const std::string &s : c.says) EXPECT_NE(said.find(placed(s, dir.path)), std::string::npos) << s << "\n" << said;
+    for (const std::string &s : c.says_not) EXPECT_EQ(said.find(placed(s, dir.path)), std::string::npos) << s << "\n" << said;
     EXPECT_EQ(said.find("-2147483648"), std::string::npos) << said;
     if (!c.compiles) {
       EXPECT_EQ(r.status, 1) << said;
@@ -106,6 +125,39 @@ INSTANTIATE_TEST_SUITE_P(
         edge_case{"LinePastTheCounter", {{"t.c", "#line 2147483646\nchar a;\nchar b;\nchar c;\n"}}, {"t.c"}, false,
                   {"@/t.c:2147483647:Error [1000] line number past 2147483647"}},
         edge_case{"LastLineOfTheCounter", {{"t.c", "#line 2147483646\nchar a;\nchar b;\n"}}, {"t.c"}, true},
+        edge_case{"LineDirectiveToTheLastLine", {{"t.c", "#line 2147483647\nchar a;\n"}}, {"t.c"}, true,
+                  {}, {}, {}, {}, {}, {"Line number"}},
+        // Past 32,767 lines, as generated tables reach, without a word; the markers count on.
+        edge_case{"ManyLines", {{"t.c", many_lines(40000) + "#include \"h.h\"\nchar e = ;\n"}, {"h.h", "char h;\n"}},
+                  {"t.c"}, false, {"@/t.c:40002:Error [1100] syntax error"}, {}, {}, {}, {}, {"Warning"}},
+        edge_case{"ManyLinesCompile", {{"t.c", many_lines(40000) + kMain}}, {"t.c"}, true, {}, {}, {}, {}, {},
+                  {"Warning", "Line number"}},
+        // A source that never ends, or one line of NUL bytes longer than the preprocessor's line,
+        // ends at that limit: the NULs are reported as far as they were read.
+        edge_case{"EndlessSource", {}, {"z.c"}, false,
+                  {"@/z.c:1:Error: Too long source line", "@/z.c:1:Warning: null character taken as white space"},
+                  {}, {}, {}, {}, {":2:"}, {{"z.c", "/dev/zero"}}},
+        edge_case{"LongLineOfNuls", {{"t.c", std::string(200000, '\0') + "\n" + kMain}}, {"t.c"}, false,
+                  {"@/t.c:1:Error: Too long source line", "@/t.c:1:Warning: null character taken as white space"}},
+        // A header wholly inside its guard is read again once its macro is gone; what stands
+        // outside a guard, or in its #else, each time it is included.
+        edge_case{"GuardedHeaderAfterItsMacroIsGone",
+                  {{"t.c", "#define V char a;\n#include \"h.h\"\n#include \"h.h\"\n#undef H\n#undef V\n"
+                           "#define V char e = ;\n#include \"h.h\"\n"},
+                   {"h.h", "#ifndef H\n#define H\nV\n#endif\n"}},
+                  {"t.c"}, false, {"@/h.h:3:Error [1100] syntax error"}},
+        edge_case{"GuardedHeaderWhileItsMacroStands",
+                  {{"t.c", "#define V char a;\n#include \"h.h\"\n#undef V\n#define V char e = ;\n#include \"h.h\"\n" + kMain},
+                   {"h.h", "#ifndef H\n#define H\nV\n#endif\n"}},
+                  {"t.c"}, true},
+        edge_case{"PartOutsideTheGuard",
+                  {{"t.c", "#define V char a;\n#include \"h.h\"\n#undef V\n#define V char e = ;\n#include \"h.h\"\n"},
+                   {"h.h", "#ifndef H\n#define H\n#endif\nV\n"}},
+                  {"t.c"}, false, {"@/h.h:4:Error [1100] syntax error"}},
+        edge_case{"PartInTheGuardsElse",
+                  {{"t.c", "#define V char a;\n#include \"h.h\"\n#undef V\n#define V char e = ;\n#include \"h.h\"\n"},
+                   {"h.h", "#ifndef H\n#define H\n#else\nV\n#endif\n"}},
+                  {"t.c"}, false, {"@/h.h:4:Error [1100] syntax error"}},
         // Program text is never rewritten, even where it equals a file's name.
         edge_case{"LiteralLikeTheFileName",
                   {{"b\\n.c", "const char *g = \"@/b\\n.c\";\nconst char *f = \"<\" __FILE__ \">\";\n" + kMain}},
@@ -126,5 +178,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {"cppvzk ended by signal 11 (Segmentation fault)"}, {}, {}, {},
                   "#!/bin/sh\nkill -SEGV $$\n"}),
     [](const ::testing::TestParamInfo<edge_case> &info) { return info.param.name; });
+
+// A FIFO as the source, fed NUL bytes for as long as anyone reads it: the preprocessor stops at
+// its line limit, and the run ends with the error.
+TEST(PreprocessorEdges, SourceFifoFedForever) {
+  std::signal(SIGPIPE, SIG_IGN);  // the reader goes first
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    const std::string fifo = dir.file("f.c");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    // Opened without blocking, so the feeder never waits on a reader that will not come.
+    std::thread feeder([&] {
+      const std::string zeros(4096, '\0');
+      while (!done) {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
+        }
+        while (!done) {
+          if (write(fd, zeros.data(), zeros.size()) >= 0) continue;
+          if (errno != EAGAIN) break;
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        close(fd);
+      }
+    });
+    const run_result r = run_in(dir.path, {program(prog), "f.c", "-fo=x.o"}, {"ASAN_OPTIONS=detect_leaks=0"});
+    done = true;
+    feeder.join();
+    const std::string said = r.out + r.err;
+    EXPECT_EQ(r.status, 1) << said;
+    EXPECT_NE(said.find(dir.path + "/f.c:1:Error: Too long source line"), std::string::npos) << said;
+    EXPECT_FALSE(dir.exists("x.o"));
+  }
+}
 
 }  // namespace
