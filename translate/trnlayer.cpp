@@ -121,6 +121,14 @@ void trnInitialize() {
 
 // ---- Declared objects and their initializers ------------------------------------------------
 
+// The program memory of the device -p names; the generic device, and a device without program
+// memory of its own, have the whole address space.
+static long s_program_memory_size() {
+  const int n = GetProcessor();
+  const int locations = generic_processor_flag ? 0 : getProgramLocations(n);
+  return locations > 0 ? locations : getMaxROMAddr(n) + 1L;
+}
+
 // The object file gives a data-memory object's size in 16 bits, and a program-memory object must
 // fit the device's program memory: a larger object would be written with a wrapped size,
 // overlapping its neighbours, or would never link. Locals have the frame's own limit.
@@ -129,7 +137,7 @@ static void s_check_object_size(const sym_t *sym) {
   if (var.is_enum_const || var.sclass == AUTO || var.type == nullptr || is_type_function(var.type))
     return;
   const bool rom = var.type->location == ROM_LOC;
-  if (ll_sizeof_type(var.type) <= (rom ? getMaxROMAddr(GetProcessor()) + 1L : 0xFFFFL)) return;
+  if (ll_sizeof_type(var.type) <= (rom ? s_program_memory_size() : 0xFFFFL)) return;
   const std::string text = "size of '" + std::string(sym->name) + "' is too large for " +
                            (rom ? "program" : "data") + " memory";
   post_error(1000, text.c_str());
