@@ -1,5 +1,6 @@
 #include "frontend/pcodehl.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +108,11 @@ static void *zalloc(size_t bytes) {
 }
 
 pcodehl_t *new_pcodehl(int opcode, pcodehl_t *left, pcodehl_t *right, long line, const char *file) {
-  pcodehl_t *node = static_cast<pcodehl_t *>(zalloc(sizeof(pcodehl_t)));
+  // Only a pragma uses all ten words; every other node is allocated with the two it reads, as a
+  // file of large tables holds a node or two per element.
+  const size_t words = opcode == H_PRAGMA ? 10 : 2;
+  const size_t bytes = offsetof(pcodehl_t, data) + words * sizeof(hlword_t);
+  pcodehl_t *node = static_cast<pcodehl_t *>(zalloc(bytes));
   node->opcode = opcode;
   node->left = left;
   node->right = right;

@@ -147,7 +147,8 @@ union pcodehl_data_t {
 };
 static_assert(sizeof(pcodehl_data_t) == 10 * sizeof(hlword_t), "ten data words");
 
-// One syntax-tree node; a zero-filled heap record.
+// One syntax-tree node; a zero-filled heap record that holds only data.word[0] and [1], but for
+// an H_PRAGMA, which holds all ten.
 struct pcodehl_t {
   int opcode;             // H_NOP .. H_PRAGMA
   pcodehl_t *left;
