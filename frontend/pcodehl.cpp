@@ -116,7 +116,7 @@ pcodehl_t *new_pcodehl(int opcode, pcodehl_t *left, pcodehl_t *right, long line,
   node->opcode = opcode;
   node->left = left;
   node->right = right;
-  node->line = line;
+  node->line = static_cast<int32_t>(line);
   if (file != nullptr) node->file = s_file_name(file);
   return node;
 }
@@ -247,7 +247,8 @@ static void print_ast(const pcodehl_t *node, int depth) {
   if (node == nullptr) return;
   const char *name = s_get_opcode_name(node->opcode);
   int indent = depth * 4;
-  std::printf("%10s:%4ld: %*.*s%s\n", node->file != nullptr ? node->file : "(null)", node->line,
+  std::printf("%10s:%4ld: %*.*s%s\n", node->file != nullptr ? node->file : "(null)",
+              static_cast<long>(node->line),
               indent, indent, "", name != nullptr ? name : "--ERRROR--");
   print_ast(node->left, depth + 1);
   print_ast(node->right, depth + 1);

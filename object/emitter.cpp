@@ -763,6 +763,10 @@ void s_variable(const sym_t *sym, const idata_t *init) {
         s_add_raw(home, item->data.value);
         continue;
       }
+      if (item->type == BYTES_INITIALIZER) {
+        for (int32_t i = 0; i < item->data.run.count; ++i) s_add_raw(home, item->data.run.bytes[i]);
+        continue;
+      }
       VRC_ASSERT(item->type == ADDRESS_INITIALIZER);
       static const uint16_t by_byte[] = {REL_LOW, REL_HIGH, REL_UPPER};
       const int byte = item->data.address.byte;
