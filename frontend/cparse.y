@@ -956,8 +956,11 @@ translation_unit
   ;
 
 external_list
-  : external_item                { ast = $1; }
-  | external_list external_item  { ast = pcodehl_head_list(H_DEFLST, $2, ast, HERE); }
+  : external_item                { ast = $1; drop_repeated_declaration($1); }  // repeats nothing
+  | external_list external_item
+      {
+        if (!drop_repeated_declaration($2)) ast = pcodehl_head_list(H_DEFLST, $2, ast, HERE);
+      }
   ;
 
 external_item
@@ -1004,6 +1007,7 @@ static int next_token() {
 
 int yyinitparse() {
   ast = nullptr;
+  reset_repeated_declarations();
   int failed = yyinitlex();
   enter_typedef_scope();
   return failed ? 1 : 0;

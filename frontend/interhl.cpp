@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "frontend/asm.h"
@@ -516,4 +518,120 @@ void free_enumerator_list(enumerator_t *list) {
     std::free(list);
     list = next;
   }
+}
+
+// ---- Repeated declarations --------------------------------------------------------------------
+
+namespace {
+
+// The type of the last extern declaration of each name, as a key, over a run of file-level items
+// that are all such declarations; anything else ends the run.
+std::unordered_map<std::string, std::string> s_extern_keys;
+
+bool s_append_key(const typehl_t *type, bool parameter, std::string &key);
+
+bool s_append_parameters_key(const param_record_t *p, std::string &key) {
+  for (; p != nullptr; p = p->next) {
+    key += '(';
+    if (p->ellipsis) {
+      key += "...";
+      continue;
+    }
+    if (p->name != nullptr && p->name->data.name != nullptr) key += p->name->data.name;
+    key += ':';
+    if (!s_append_key(p->type, true, key)) return false;
+  }
+  return true;
+}
+
+// The declared type written out, where it is one that translation takes without a message and
+// the same way each time: a plain specifier, tags only behind a pointer, small arrays of
+// numbered size (an object of at most 4 KB, within the program memory of any device), a
+// function's parameters only on the declared function itself. Else false.
+bool s_append_key(const typehl_t *type, bool parameter, std::string &key) {
+  if (type == nullptr) return false;
+  bool has_base = false, behind_pointer = false, function = false, in_memory_space = false;
+  long elements = 1;
+  for (const typenodehl_t *n = type->head; n != nullptr; n = n->next) {
+    key += std::to_string(n->code);
+    switch (n->code) {
+      case D_CHAR: case D_INT: case D_FLOAT: case D_DOUBLE: case D_UNSIGNED: case D_SIGNED:
+      case D_SHORT: case D_LONG:
+        has_base = true;
+        break;
+      case D_VOID:
+        if (!behind_pointer && !function) return false;
+        has_base = true;
+        break;
+      case D_CONST: case D_VOLATILE:
+        break;
+      case D_ROM: case D_RAM: case D_NEAR: case D_FAR:
+        in_memory_space = true;
+        break;
+      case D_EXTERN:
+        if (parameter) return false;
+        break;
+      case D_POINTER:
+        behind_pointer = true;
+        break;
+      case D_ARRAY: {
+        const pcodehl_t *size = n->word1.node;
+        if (size == nullptr || size->opcode != H_CNST) return false;
+        const uint32_t count = size->data.cnst.value.word;
+        if (size->data.cnst.code == CONST_FLOAT || count < 1 || count > 1024) return false;
+        elements *= count;
+        if (elements > 1024) return false;
+        key += '[' + std::to_string(size->data.cnst.code) + ':' + std::to_string(count) + ']';
+        break;
+      }
+      case D_FUNCTION:
+        if (n != type->head || parameter) return false;
+        function = true;
+        key += std::to_string(n->word2.i);
+        if (!s_append_parameters_key(static_cast<const param_record_t *>(n->word1.p), key))
+          return false;
+        break;
+      case D_STRUCT:
+      case D_UNION:
+        if (!behind_pointer || n->word2.type != nullptr || n->word3.type != nullptr ||
+            n->word1.name == nullptr)
+          return false;
+        key += n->word1.name;
+        has_base = true;
+        break;
+      default:
+        return false;
+    }
+    key += ' ';
+  }
+  return has_base && !(function && in_memory_space);
+}
+
+bool s_is_extern(const typehl_t *type) {
+  for (const typenodehl_t *n = type != nullptr ? type->head : nullptr; n != nullptr; n = n->next)
+    if (n->code == D_EXTERN) return true;
+  return false;
+}
+
+}  // namespace
+
+void reset_repeated_declarations() { s_extern_keys.clear(); }
+
+bool drop_repeated_declaration(pcodehl_t *item) {
+  const bool plain_extern = item != nullptr && item->opcode == H_DECL && item->left != nullptr &&
+                            item->left->opcode == H_IDENT && item->left->data.name != nullptr &&
+                            item->right != nullptr && item->right->opcode == H_NOP &&
+                            s_is_extern(item->data.type);
+  std::string key;
+  if (!plain_extern || !s_append_key(item->data.type, false, key)) {
+    s_extern_keys.clear();
+    return false;
+  }
+  std::string &last = s_extern_keys[item->left->data.name];
+  if (last != key) {
+    last = std::move(key);
+    return false;
+  }
+  discard_ast(item);
+  return true;
 }

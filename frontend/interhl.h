@@ -128,3 +128,10 @@ typehl_t *typehl_join(typehl_t *to, typehl_t *from);
 void discard_ast(pcodehl_t *node);
 void free_param_list(param_record_t *list);
 void free_enumerator_list(enumerator_t *list);
+
+// An extern declaration without an initializer at file level that repeats the last declaration
+// of its name, with only such declarations between (a header included again), declares nothing
+// new: it is freed and true returned. Any other item ends the run.
+bool drop_repeated_declaration(pcodehl_t *item);
+// Forgets the declarations seen, at the start of a parse.
+void reset_repeated_declarations();

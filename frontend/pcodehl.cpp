@@ -1,5 +1,6 @@
 #include "frontend/pcodehl.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,11 +108,15 @@ static void *zalloc(size_t bytes) {
 }
 
 pcodehl_t *new_pcodehl(int opcode, pcodehl_t *left, pcodehl_t *right, long line, const char *file) {
-  pcodehl_t *node = static_cast<pcodehl_t *>(zalloc(sizeof(pcodehl_t)));
+  // Only a pragma uses all ten words; every other node is allocated with the two it reads, as a
+  // file of large tables holds a node or two per element.
+  const size_t words = opcode == H_PRAGMA ? 10 : 2;
+  const size_t bytes = offsetof(pcodehl_t, data) + words * sizeof(hlword_t);
+  pcodehl_t *node = static_cast<pcodehl_t *>(zalloc(bytes));
   node->opcode = opcode;
   node->left = left;
   node->right = right;
-  node->line = line;
+  node->line = static_cast<int32_t>(line);
   if (file != nullptr) node->file = s_file_name(file);
   return node;
 }
@@ -242,7 +247,8 @@ static void print_ast(const pcodehl_t *node, int depth) {
   if (node == nullptr) return;
   const char *name = s_get_opcode_name(node->opcode);
   int indent = depth * 4;
-  std::printf("%10s:%4ld: %*.*s%s\n", node->file != nullptr ? node->file : "(null)", node->line,
+  std::printf("%10s:%4ld: %*.*s%s\n", node->file != nullptr ? node->file : "(null)",
+              static_cast<long>(node->line),
               indent, indent, "", name != nullptr ? name : "--ERRROR--");
   print_ast(node->left, depth + 1);
   print_ast(node->right, depth + 1);

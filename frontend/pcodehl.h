@@ -147,13 +147,14 @@ union pcodehl_data_t {
 };
 static_assert(sizeof(pcodehl_data_t) == 10 * sizeof(hlword_t), "ten data words");
 
-// One syntax-tree node; a zero-filled heap record.
+// One syntax-tree node; a zero-filled heap record that holds only data.word[0] and [1], but for
+// an H_PRAGMA, which holds all ten.
 struct pcodehl_t {
   int opcode;             // H_NOP .. H_PRAGMA
+  int32_t line;           // lines are counted to 2,147,483,647; beside the operator it packs
   pcodehl_t *left;
   pcodehl_t *right;
   pcodehl_t *flat_next;   // set by tree flattening; NULL when built
-  long line;
   const char *file;       // the file name, kept once per name for the whole compile
   pcodehl_data_t data;
 };

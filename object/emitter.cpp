@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
@@ -41,7 +42,9 @@ struct section_rec_t {
   coff_scnhdr_t header;
   list_t *relocs;  // 12-byte relocation entries in file form
   list_t *lines;   // 16-byte line-number entries in file form
-  list_t *raw;     // uint16_t: instruction words of code, bytes of data
+  // Instruction words of code, bytes of data: a vector, as a table's bytes are most of a data
+  // section and a list node apiece cost some forty times a byte.
+  std::vector<uint16_t> *raw;
 };
 
 // Elements of the tables keyed by a record's address (the key is the first field).
@@ -274,7 +277,7 @@ void s_generate_relocation(section_rec_t *section, int32_t index, uint16_t type,
                            const sym_t *sym, bool forward) {
   if (sym == nullptr) post_error(100, "attempting relocation on NULL symbol");
   uint8_t *r = static_cast<uint8_t *>(checked_list_append(section->relocs));
-  const uint32_t items = static_cast<uint32_t>(section->raw->count);
+  const uint32_t items = static_cast<uint32_t>(section->raw->size());
   coff_set32(r + COFF_R_VADDR, s_is_code(section) ? 2 * items : items);
   coff_set32(r + COFF_R_SYMNDX, static_cast<uint32_t>(index));
   coff_set16(r + COFF_R_OFFSET, static_cast<uint16_t>(addend));
@@ -291,7 +294,7 @@ void s_relocate(section_rec_t *section, uint16_t type, int addend, const sym_t *
 }
 
 void s_add_raw(section_rec_t *section, uint16_t item) {
-  *static_cast<uint16_t *>(checked_list_append(section->raw)) = item;
+  section->raw->push_back(item);
 }
 
 // ---- Sections -----------------------------------------------------------------------------------
@@ -319,7 +322,7 @@ section_rec_t *s_add_section(const char *name, int kind, int share, int overlay,
   if (absolute) s->header.s_paddr = s->position = static_cast<uint32_t>(address);
   s->relocs = checked_list_create(COFF_RELOC_SIZE);
   s->lines = checked_list_create(COFF_LINENO_SIZE);
-  s->raw = checked_list_create(sizeof(uint16_t));
+  s->raw = new std::vector<uint16_t>();
   cSectionByName.emplace(s->name, s);
   return s;
 }
@@ -760,6 +763,10 @@ void s_variable(const sym_t *sym, const idata_t *init) {
         s_add_raw(home, item->data.value);
         continue;
       }
+      if (item->type == BYTES_INITIALIZER) {
+        for (int32_t i = 0; i < item->data.run.count; ++i) s_add_raw(home, item->data.run.bytes[i]);
+        continue;
+      }
       VRC_ASSERT(item->type == ADDRESS_INITIALIZER);
       static const uint16_t by_byte[] = {REL_LOW, REL_HIGH, REL_UPPER};
       const int byte = item->data.address.byte;
@@ -945,11 +952,11 @@ void s_build_image() {
       s.header.s_size = rec->position - rec->header.s_paddr;
     } else {
       const bool code = kind == CODE_SECTION;
-      s_for_each(rec->raw, [&s, code](void *r) {
-        const uint16_t item = *static_cast<const uint16_t *>(r);
+      s.data.reserve(rec->raw->size() * (code ? 2 : 1));
+      for (const uint16_t item : *rec->raw) {
         s.data.push_back(static_cast<uint8_t>(item));
         if (code) s.data.push_back(static_cast<uint8_t>(item >> 8));
-      });
+      }
       s.header.s_size = static_cast<uint32_t>(s.data.size());
     }
   });
@@ -994,7 +1001,8 @@ void s_release_section(void *element) {
   std::free(s->name);
   list_free(s->relocs, nullptr);
   list_free(s->lines, nullptr);
-  list_free(s->raw, nullptr);
+  delete s->raw;
+  s->raw = nullptr;
 }
 
 void s_free() {

@@ -16,6 +16,7 @@
 #include "translate/genlayer.h"
 #include "translate/ptrans.h"
 #include "translate/pcodell.h"
+#include "translate/trnlayer_expr.h"
 #include "translate/trnlayer_stmt.h"
 #include "translate/trnvzk.h"
 #include "translate/trnvzk_init.h"
@@ -121,6 +122,14 @@ void trnInitialize() {
 
 // ---- Declared objects and their initializers ------------------------------------------------
 
+// The program memory of the device -p names; the generic device, and a device without program
+// memory of its own, have the whole address space.
+static long s_program_memory_size() {
+  const int n = GetProcessor();
+  const int locations = generic_processor_flag ? 0 : getProgramLocations(n);
+  return locations > 0 ? locations : getMaxROMAddr(n) + 1L;
+}
+
 // The object file gives a data-memory object's size in 16 bits, and a program-memory object must
 // fit the device's program memory: a larger object would be written with a wrapped size,
 // overlapping its neighbours, or would never link. Locals have the frame's own limit.
@@ -129,7 +138,7 @@ static void s_check_object_size(const sym_t *sym) {
   if (var.is_enum_const || var.sclass == AUTO || var.type == nullptr || is_type_function(var.type))
     return;
   const bool rom = var.type->location == ROM_LOC;
-  if (ll_sizeof_type(var.type) <= (rom ? getMaxROMAddr(GetProcessor()) + 1L : 0xFFFFL)) return;
+  if (ll_sizeof_type(var.type) <= (rom ? s_program_memory_size() : 0xFFFFL)) return;
   const std::string text = "size of '" + std::string(sym->name) + "' is too large for " +
                            (rom ? "program" : "data") + " memory";
   post_error(1000, text.c_str());
@@ -151,6 +160,13 @@ stmt_t *trnProcessInitializers(sym_t *sym, init_item_t *init) {
   }
 
   stmt_t *result = ll_process_initializers(sym, init);
+  // The items are used up (their trees now lie in the image or the statements); a table's
+  // would otherwise stay to the end of the compile.
+  while (init != nullptr) {
+    init_item_t *next = init->next;
+    std::free(init);
+    init = next;
+  }
   s_check_object_size(sym);
 
   if (!var.is_enum_const && var.type != nullptr && var.type->location == RAM_LOC) {
@@ -191,12 +207,40 @@ stmt_t *trnProcessInitializers(sym_t *sym, init_item_t *init) {
   return result;
 }
 
+// Whether e is the very node trnConstant makes of its value: then the value alone can stand for
+// it until the initializer is laid out, as a table holds hundreds of thousands.
+static bool s_is_plain_constant(const pcodell_t *e) {
+  if (!is_pcodell_constant(e) || e->left != nullptr || e->right != nullptr || e->type == nullptr)
+    return false;
+  const const_t &c = e->data.expr.cnst;
+  pcodell_t *fresh = trnConstant(c.code, c.value.word, e->line, e->file);
+  type_t *fresh_type = fresh->type;
+  // Byte copies, padding and all (both records are zero-filled when made).
+  pcodell_t a, b;
+  std::memcpy(static_cast<void *>(&a), e, sizeof a);
+  std::memcpy(static_cast<void *>(&b), fresh, sizeof b);
+  a.type = b.type = nullptr;
+  const bool same = std::memcmp(&a, &b, sizeof a) == 0 && e->type->next == nullptr &&
+                    std::memcmp(e->type, fresh_type, sizeof(type_t)) == 0;
+  type_free(fresh_type);
+  fresh->type = nullptr;
+  pcodellFreeTree(fresh);
+  return same;
+}
+
 init_item_t *trnInitializerValue(pcodell_t *e) {
   init_item_t *item = checked_new<init_item_t>();
   item->kind = INIT_EXPRESSION;
-  item->expr = e;
   item->line = e->line;
   item->file = e->file;
+  if (s_is_plain_constant(e)) {
+    item->cnst = e->data.expr.cnst;
+    type_free(e->type);
+    e->type = nullptr;
+    pcodellFreeTree(e);
+  } else {
+    item->expr = e;
+  }
   return item;
 }
 

@@ -3,6 +3,7 @@
 // definitions are in translate/trnlayer_decl.h; the type operations (frontend/type.cpp) read
 // the records for member lookup and type compatibility.
 #pragma once
+#include "frontend/const.h"
 #include "frontend/pragma.h"
 #include "frontend/type.h"
 
@@ -87,7 +88,8 @@ enum : int {
 
 struct init_item_t {
   int kind;             // INIT_LIST_BEGIN .. INIT_EXPRESSION
-  pcodell_t *expr;      // INIT_EXPRESSION
+  pcodell_t *expr;      // INIT_EXPRESSION; NULL for a plain constant kept as `cnst`
+  const_t cnst;         // the constant trnConstant(cnst, line, file) gives again
   long line;
   const char *file;
   init_item_t *next;

@@ -69,28 +69,6 @@ type_t *s_plain_char() {
   return t;
 }
 
-// Turns an array or function type into a pointer in place, so that whoever holds the head sees
-// the pointer: an array node becomes the pointer to its element, a function node moves behind a
-// new head that points to it.
-void s_decay_in_place(type_t *t) {
-  if (t->type == ARRAY_TYPE) {
-    const type_t *element = t->next;
-    t->type = POINTER_TYPE;
-    t->data.array.count = 0;
-    t->location = element->location;
-    t->range = element->range;
-    t->is_const = 0;
-  } else if (t->type == FUNCTION_TYPE) {
-    type_t *function = type_create();
-    *function = *t;
-    std::memset(t, 0, sizeof *t);
-    t->type = POINTER_TYPE;
-    t->location = RAM_LOC;
-    t->range = FAR_RANGE;
-    t->next = function;
-  }
-}
-
 // The constant value widened to 64 bits by its code's signedness.
 int64_t s_const_value(const const_t &c) {
   switch (c.code) {
@@ -255,6 +233,26 @@ type_t *s_resolve_enum(resolve_t &r, const typenodehl_t *n) {
 }
 
 }  // namespace
+
+type_t *s_adjust_parameter_type(type_t *type) {
+  if (!is_type_array(type) && !is_type_function(type)) return type;
+  type_t *ptr = type_create();
+  ptr->type = POINTER_TYPE;
+  if (is_type_array(type)) {
+    ptr->location = type->next->location;
+    ptr->range = type->next->range;
+    ptr->next = type->next;
+    type->next = nullptr;
+    type_free(type);
+  } else {
+    // The pointer lives where one declared so would (near under -Oa+), so both spellings of a
+    // parameter agree.
+    ptr->location = RAM_LOC;
+    ptr->range = s_default_range(RAM_LOC);
+    ptr->next = type;
+  }
+  return ptr;
+}
 
 // ---- Type resolution -------------------------------------------------------------------------
 
@@ -994,7 +992,6 @@ int s_process_parameter(sym_t *sym, int prototype, long line, const char *file) 
     sym->data.var.flags |= SYM_PROTOTYPE_PARAM;
   else
     sym->data.var.flags &= static_cast<unsigned char>(~SYM_PROTOTYPE_PARAM);
-  s_decay_in_place(sym->data.var.type);
   const int sclass = sym->data.var.sclass;
   if constexpr (!vrc_extended_mode) {
     if (sclass == AUTO && !prototype) {

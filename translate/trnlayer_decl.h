@@ -58,6 +58,8 @@ int s_check_redeclaration(const char *name, sym_t *previous, int linkage);
 int s_process_redeclaration(sym_t *previous, type_t *type);
 // 1 when the declaration must be refused.
 int s_process_declaration(sym_t *sym, type_t *type, int P, int F);
+// A parameter of array or function type is a pointer (not const) to the element or function.
+type_t *s_adjust_parameter_type(type_t *type);
 // The position is the one charged to an alias the parameter declares.
 int s_process_parameter(sym_t *sym, int prototype, long line, const char *file);
 // The alias "__f:n" of static or overlay parameter n (from 0) of function, declared at file

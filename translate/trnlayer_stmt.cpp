@@ -278,25 +278,6 @@ int trnInFunctionBody() { return sInFunctionBodyFlag; }
 
 // ---- Declarations --------------------------------------------------------------------------------
 
-// A parameter of array or function type is a pointer (not const) to the element or function.
-static type_t *s_adjust_parameter_type(type_t *type) {
-  if (!is_type_array(type) && !is_type_function(type)) return type;
-  type_t *ptr = type_create();
-  ptr->type = POINTER_TYPE;
-  if (is_type_array(type)) {
-    ptr->location = type->next->location;
-    ptr->range = type->next->range;
-    ptr->next = type->next;
-    type->next = nullptr;
-    type_free(type);
-  } else {
-    ptr->location = RAM_LOC;
-    ptr->range = FAR_RANGE;
-    ptr->next = type;
-  }
-  return ptr;
-}
-
 // 1 when the declaration must be refused (static parameters of a function pointer).
 static int s_process_function(sym_t *sym, long line, const char *file) {
   type_t *type = sym->data.var.type;

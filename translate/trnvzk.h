@@ -120,19 +120,27 @@ pcodell_t *ll_assembly(hinst_t *items);
 
 // ---- Initializer items -----------------------------------------------------------------------
 // One per byte of a static object's image (data.var.init) or of an automatic object's
-// initializer (I_INITX); built by ll_process_initializers (translate/trnvzk_init.h).
+// initializer (I_INITX); built by ll_process_initializers (translate/trnvzk_init.h). In a
+// static object's image, bytes of value in a row are one BYTES_INITIALIZER run: a table holds
+// hundreds of thousands of them.
 
 // idata_t::type.
 enum : int {
   VALUE_INITIALIZER = 0,
   ADDRESS_INITIALIZER = 1,
   EXPRESSION_INITIALIZER = 2,
+  BYTES_INITIALIZER = 3,
 };
 
 struct idata_t {
-  int type;  // VALUE_INITIALIZER .. EXPRESSION_INITIALIZER
+  int type;  // VALUE_INITIALIZER .. BYTES_INITIALIZER
   union {
     unsigned char value;  // VALUE_INITIALIZER: the byte
+    struct {
+      unsigned char *bytes;  // heap block of `capacity` bytes, owned by the item
+      int32_t count;
+      int32_t capacity;
+    } run;                // BYTES_INITIALIZER
     struct {
       sym_t *sym;
       int32_t offset;     // added to the symbol's address

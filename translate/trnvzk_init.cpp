@@ -19,19 +19,75 @@
 
 namespace {
 
-// An item list under construction.
+bool s_is_bytes(const idata_t *item) {
+  return item != nullptr && (item->type == VALUE_INITIALIZER || item->type == BYTES_INITIALIZER);
+}
+
+// Adds a value or a run to the run `to`, which a single value becomes first.
+void s_add_to_run(idata_t *to, const idata_t *from) {
+  if (to->type == VALUE_INITIALIZER) {
+    const unsigned char first = to->data.value;
+    to->type = BYTES_INITIALIZER;
+    to->data.run.bytes = static_cast<unsigned char *>(checked_malloc(16));
+    to->data.run.bytes[0] = first;
+    to->data.run.count = 1;
+    to->data.run.capacity = 16;
+  }
+  const bool one = from->type == VALUE_INITIALIZER;
+  const unsigned char *bytes = one ? &from->data.value : from->data.run.bytes;
+  const int32_t n = one ? 1 : from->data.run.count;
+  auto &run = to->data.run;
+  if (run.count + n > run.capacity) {
+    int32_t capacity = run.capacity;
+    while (run.count + n > capacity) capacity *= 2;
+    run.bytes = static_cast<unsigned char *>(
+        checked_realloc(run.bytes, static_cast<size_t>(capacity)));
+    run.capacity = capacity;
+  }
+  std::memcpy(run.bytes + run.count, bytes, static_cast<size_t>(n));
+  run.count += n;
+}
+
+void s_free_item(idata_t *item) {
+  if (item->type == BYTES_INITIALIZER) std::free(item->data.run.bytes);
+  std::free(item);
+}
+
+// An item list under construction. A packed list, a static object's image, joins bytes of
+// value in a row into runs as they come.
 struct idata_list_t {
   idata_t *head = nullptr;
   idata_t *tail = nullptr;
+  bool packed = false;
+
+  explicit idata_list_t(bool pack = false) : packed(pack) {}
 
   void append(idata_t *item) {
     if (item == nullptr) return;
+    if (packed) {
+      while (item != nullptr && s_is_bytes(tail) && s_is_bytes(item)) {
+        idata_t *next = item->next;
+        s_add_to_run(tail, item);
+        s_free_item(item);
+        item = next;
+      }
+      if (item == nullptr) return;
+    }
     if (head == nullptr)
       head = item;
     else
       tail->next = item;
     tail = item;
-    while (tail->next != nullptr) tail = tail->next;
+    while (tail->next != nullptr) {
+      if (packed && s_is_bytes(tail) && s_is_bytes(tail->next)) {
+        idata_t *next = tail->next;
+        tail->next = next->next;
+        s_add_to_run(tail, next);
+        s_free_item(next);
+        continue;
+      }
+      tail = tail->next;
+    }
   }
 };
 
@@ -62,14 +118,16 @@ idata_t *s_expression(pcodell_t *tree) {
 void s_free_items(idata_t *list) {
   while (list != nullptr) {
     idata_t *next = list->next;
-    std::free(list);
+    s_free_item(list);
     list = next;
   }
 }
 
+// Bytes the items give.
 long s_count(const idata_t *list) {
   long n = 0;
-  for (; list != nullptr; list = list->next) ++n;
+  for (; list != nullptr; list = list->next)
+    n += list->type == BYTES_INITIALIZER ? list->data.run.count : 1;
   return n;
 }
 
@@ -160,7 +218,17 @@ idata_t *s_initialize_scalar(type_t *type, init_item_t **cursor, int mode, pcode
     if (braced) s_close_list(cursor);
     return nullptr;
   }
-  pcodell_t *v = ll_cast(item->expr, type, item->line, item->file);
+  pcodell_t *e = item->expr;
+  type_t *made_type = nullptr;  // the type of a constant made here, which nothing else holds
+  if (e == nullptr) {
+    e = trnConstant(item->cnst.code, item->cnst.value.word, item->line, item->file);
+    made_type = e->type;
+  }
+  item->expr = nullptr;  // the item no longer holds the tree: it is used up here
+  pcodell_t *v = ll_cast(e, type, item->line, item->file);
+  // A constant converted in place is retyped with a copy of the type: the one it had goes.
+  if (made_type != nullptr && v == e && v->type != made_type && v->orig_type != made_type)
+    type_free(made_type);
   idata_t *result = nullptr;
   if (mode) {
     result = s_expression(trnAssign(s_copy(target), v, 0, item->line, item->file));
@@ -241,8 +309,11 @@ idata_t *s_initialize_struct(type_t *type, init_item_t **cursor, int mode, pcode
       if (s_begins_byte(m)) {
         list.append(s_value(bits));
       } else if (m->bitfield_width > 0) {
-        VRC_ASSERT(list.tail != nullptr && VALUE_INITIALIZER == list.tail->type);
-        list.tail->data.value = static_cast<unsigned char>(list.tail->data.value | bits);
+        VRC_ASSERT(s_is_bytes(list.tail));
+        unsigned char &last = list.tail->type == VALUE_INITIALIZER
+                                  ? list.tail->data.value
+                                  : list.tail->data.run.bytes[list.tail->data.run.count - 1];
+        last = static_cast<unsigned char>(last | bits);
       }
       continue;
     }
@@ -351,7 +422,7 @@ idata_t *s_initialize_array(type_t *type, init_item_t **cursor, int mode, pcodel
     } else if (c < len + 1) {
       post_error(2073);
     }
-    idata_list_t bytes;
+    idata_list_t bytes(!mode);
     for (long i = 0; i < c; ++i) bytes.append(s_value(i < len ? str->data.var.str[i] : 0));
     if (!mode) return bytes.head;
     return s_initx(s_copy(target), bytes.head);
@@ -368,7 +439,7 @@ idata_t *s_initialize_array(type_t *type, init_item_t **cursor, int mode, pcodel
     return items;
   };
 
-  idata_list_t list;
+  idata_list_t list(!mode);
   bool braced = s_at(*cursor, INIT_LIST_BEGIN);
   if (braced) *cursor = (*cursor)->next;
   long j = 0;
@@ -449,7 +520,9 @@ stmt_t *ll_process_initializers(sym_t *sym, init_item_t *items) {
   if (cursor != nullptr) post_error(1218);
   if (!mode) {
     s_free_items(sym->data.var.init);
-    sym->data.var.init = list;
+    idata_list_t image(true);
+    image.append(list);
+    sym->data.var.init = image.head;
     return result;
   }
   stmt_t *last = result;  // a single statement so far; each element's joins at the end
@@ -526,7 +599,7 @@ void s_resolve_constant_address(sym_t **sym, long *offset, pcodell_t *p) {
 
 void ll_initialize_string_literal(sym_t *sym) {
   if (sym->data.var.str == nullptr) return;
-  idata_list_t list;
+  idata_list_t list(true);
   for (int i = 0; i <= sym->data.var.str_len; ++i)
     list.append(s_value(i < sym->data.var.str_len ? sym->data.var.str[i] : 0));
   s_free_items(sym->data.var.init);

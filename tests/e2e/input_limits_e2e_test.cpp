@@ -110,6 +110,52 @@ INSTANTIATE_TEST_SUITE_P(
                 "2:Error [1000] integer constant too large for any integer type")),
     [](const ::testing::TestParamInfo<limit_case> &info) { return info.param.name; });
 
+// A program-memory object fits the program memory of the device -p names; the generic device,
+// and one without program memory of its own, take the whole 2 MB address space.
+TEST(ProgramMemory, AnObjectFitsTheNamedDevice) {
+  struct device_case {
+    std::vector<std::string> options;
+    long size;
+    bool fits;
+    bool nonextended_only;  // the device has no extended mode
+  };
+  const std::vector<device_case> cases{
+      {{}, 2097152, true, false},
+      {{"-p", "TavoJ22"}, 65536, true, false},
+      {{"-p", "TavoJ22"}, 65537, false, false},
+      {{"-p", "TavoJ22"}, 2097152, false, false},
+      {{"-p", "TavoG20"}, 32768, true, false},
+      {{"-p", "TavoG20"}, 32769, false, false},
+      {{"-p", "TavoM10"}, 2097152, true, false},
+      {{"-p", "TavoM10"}, 2097153, false, false},
+      {{"-p", "MiroA10"}, 2097152, true, true},
+      {{"-p", "MiroA10"}, 2097153, false, true},
+  };
+  for (const device_case &c : cases)
+    for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
+      if (c.nonextended_only && std::string(prog) == "vrcvzk-extended") continue;
+      scratch_dir dir;
+      dir.write("t.c", "int x;\nrom unsigned char a[" + std::to_string(c.size) + "];\n");
+      std::vector<std::string> args{program(prog)};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.push_back("t.c");
+      const run_result r = run_in(dir.path, args, no_leak_check);
+      const std::string what = std::string(prog) + " " + (c.options.empty() ? "" : c.options[1]) +
+                               " " + std::to_string(c.size);
+      if (c.fits) {
+        EXPECT_EQ(r.status, 0) << what << r.out << r.err;
+        EXPECT_EQ(r.out, "") << what;
+        const run_result d = run_in(dir.path, {program("coffdump"), "t.o"}, no_leak_check);
+        EXPECT_EQ(section_size(d.out, ".romdata_t.o"), std::to_string(c.size)) << what;
+      } else {
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_EQ(r.out, dir.path + "/t.c:2:Error [1000] size of 'a' is too large for program memory\n") << what;
+        EXPECT_EQ(files_in(dir), (std::set<std::string>{"t.c", "t.err"})) << what;
+      }
+      EXPECT_EQ(r.err, "") << what;
+    }
+}
+
 // A compile long enough to be caught in the middle: a few thousand small functions.
 std::string long_compile() {
   std::string s = "int x, y;\n";

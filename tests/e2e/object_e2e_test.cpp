@@ -1986,5 +1986,33 @@ TEST(ObjectFile, AccessRamDefaultNeedsNoBankSelection) {
   EXPECT_NE(data.find("s_flags=0x8040\n"), std::string::npos) << data;
 }
 
+// A parameter of function type is a pointer to the function in every mode: spelled so in a
+// prototype and through a typedef in the definition, or the other way round, the object is the
+// one the typedef spelled in both gives.
+TEST(ObjectFile, FunctionParameterIsAPointerAsDeclaredSo) {
+  const std::string typedefs = "typedef int (*fp1)(void);\n";
+  const std::string body = "{ return fp(); }\nint g(void) { return 3; }\nint h(void) { return f1(g); }\n";
+  const std::string both = typedefs + "int f1(fp1);\nint f1(fp1 fp) " + body;
+  const std::vector<std::string> spellings{
+      typedefs + "int f1(int (void));\nint f1(fp1 fp) " + body,
+      typedefs + "int f1(fp1);\nint f1(int fp(void)) " + body,
+  };
+  const std::vector<std::vector<std::string>> option_sets{
+      {}, {"-Oa+"}, {"-Oa+", "-scs"}, {"-Oa+", "-sco"}, {"-scs"}, {"-sco"}};
+  for (const std::string &compiler : {ext, nonext})
+    for (const auto &options : option_sets) {
+      scratch_dir expected_dir;
+      run_result expected = compile(expected_dir, both, options, compiler);
+      ASSERT_EQ(expected.status, 0) << compiler << expected.out << expected.err;
+      for (const std::string &source : spellings) {
+        scratch_dir dir;
+        run_result r = compile(dir, source, options, compiler);
+        EXPECT_EQ(r.status, 0) << compiler << " " << options.size() << "\n" << source << r.out << r.err;
+        EXPECT_EQ(r.err, expected.err) << compiler;
+        EXPECT_EQ(dump(dir), dump(expected_dir)) << compiler << "\n" << source;
+      }
+    }
+}
+
 
 }  // namespace

@@ -79,4 +79,30 @@ TEST(Parser, EveryConstructParses) {
   }
 }
 
+// A header without a guard, included again and again: its extern declarations declare each
+// name once, and one that is reported is reported at each inclusion.
+TEST(Parser, HeaderIncludedAgainDeclaresItsNamesOnce) {
+  for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
+    scratch_dir dir;
+    dir.write("h.h", "extern int ga;\nextern volatile near char gb[10];\nextern int f(int x, char *y);\n");
+    dir.write("bad.h", "extern int z[0];\n");
+    std::string source;
+    for (int i = 0; i < 2000; ++i) source += "#include \"h.h\"\n";
+    source += "int use(void) { return ga + gb[1] + f(1, 0); }\n";
+    dir.write("x.c", source);
+    run_result r = run_in(dir.path, {program(prog), "x.c"}, no_leak_check);
+    EXPECT_EQ(r.status, 0) << prog << r.out.substr(0, 2000);
+    EXPECT_EQ(r.out, "") << prog;
+    const run_result d = run_in(dir.path, {program("coffdump"), "x.o"}, no_leak_check);
+    for (const char *name : {"'ga'", "'gb'", "'f'", "'use'"})
+      EXPECT_EQ(count_of(d.out, name), 1u) << prog << " " << name;
+
+    dir.write("y.c", "#include \"bad.h\"\n#include \"bad.h\"\n#include \"bad.h\"\n");
+    r = run_in(dir.path, {program(prog), "y.c"}, no_leak_check);
+    EXPECT_EQ(r.status, 3) << prog;
+    EXPECT_EQ(count_of(r.out, "bad.h:1:Error [1516] array size must be greater than zero\n"), 3u)
+        << prog << r.out;
+  }
+}
+
 }  // namespace

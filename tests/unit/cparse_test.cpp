@@ -68,6 +68,35 @@ TEST(Grammar, RootIsOneDefinitionOrAChain) {
   EXPECT_EQ(render(parse_text("int a, b;").root), "DECLLST(DECL(IDENT,NOP),DECL(IDENT,NOP))");
 }
 
+// An unguarded header included again repeats its extern declarations: a repeat of the last
+// declaration of its name, with only such declarations between, makes no tree. Declarations that
+// translation reports, or may, are kept each time, so that each is reported.
+TEST(Grammar, RepeatedExternDeclarationsMakeNoTree) {
+  const std::string header = "extern int a; extern volatile near char b[10]; extern int f(int x, char *y);\n";
+  EXPECT_EQ(render(parse_text(header + header + header).root),
+            "DEFLST(DEFLST(DECL(IDENT,NOP),DECL(IDENT,NOP)),DECL(IDENT,NOP))");
+  // Anything else ends the run; another type of a name is kept and becomes the one repeated.
+  EXPECT_EQ(render(parse_text("extern int a; int c; extern int a; extern long a; extern long a;").root),
+            "DEFLST(DEFLST(DEFLST(DECL(IDENT,NOP),DECL(IDENT,NOP)),DECL(IDENT,NOP)),DECL(IDENT,NOP))");
+  EXPECT_EQ(render(parse_text("extern int a, b; extern int a, b;").root),
+            "DEFLST(DECLLST(DECL(IDENT,NOP),DECL(IDENT,NOP)),DECLLST(DECL(IDENT,NOP),DECL(IDENT,NOP)))");
+  const char *kept[] = {
+      "extern x;",                   // implicit int
+      "extern int z[0];",            // size refused
+      "extern int big[2000];",       // may be too large for the device
+      "extern struct T t;",          // may be incomplete
+      "extern void v;",
+      "extern int (*fp)(int);",      // static parameters of a pointer under -scs
+      "extern int n[sizeof(int)];",  // size not a number as written
+      "int g;",
+  };
+  for (const char *text : kept) {
+    parse_result r = parse_text(std::string(text) + text);
+    EXPECT_EQ(r.status, 0) << text << r.messages;
+    EXPECT_EQ(r.root->opcode, H_DEFLST) << text;
+  }
+}
+
 TEST(Grammar, DeclaredTypes) {
   struct {
     const char *text;

@@ -139,6 +139,14 @@ class DeclUnit : public ::testing::Test {
     for (; item != nullptr; item = item->next) {
       if (!s.empty()) s += ' ';
       char buffer[64];
+      if (item->type == BYTES_INITIALIZER) {
+        // A run shows as its bytes one by one.
+        for (int32_t i = 0; i < item->data.run.count; ++i) {
+          std::snprintf(buffer, sizeof buffer, i == 0 ? "%02x" : " %02x", item->data.run.bytes[i]);
+          s += buffer;
+        }
+        continue;
+      }
       if (item->type == VALUE_INITIALIZER)
         std::snprintf(buffer, sizeof buffer, "%02x", item->data.value);
       else if (item->type == ADDRESS_INITIALIZER)

@@ -94,8 +94,13 @@ TEST(Records, NewNodeIsZeroedWithCopiedFile) {
   EXPECT_EQ(n->line, 7);
   EXPECT_STREQ(n->file, "dir/f.c");
   EXPECT_NE(n->file, file);
-  for (const hlword_t &w : n->data.word) EXPECT_EQ(w.i, 0);
+  EXPECT_EQ(n->data.word[0].i, 0);
+  EXPECT_EQ(n->data.word[1].i, 0);
   hl_free_ast(n);
+  // Only a pragma node holds all ten words (the others two): they are zeroed too.
+  pcodehl_t *p = new_pcodehl(H_PRAGMA, nullptr, nullptr, 7, file);
+  for (const hlword_t &w : p->data.word) EXPECT_EQ(w.i, 0);
+  hl_free_ast(p);
 }
 
 TEST(Trees, CommaOfAssignment) {

@@ -95,6 +95,30 @@ TEST_F(Init, StaticByteImages) {
   }
 }
 
+// A static image keeps bytes of value in a row as one run; an address breaks it.
+TEST_F(Init, ByteValuesInARowAreOneRun) {
+  translate("char s[] = \"ab\"; int t[4] = {1, -2, 0x303}; char *p[2] = {s, 0};\n"
+            "struct B { unsigned a : 3; unsigned b : 4; char c; } b = {5, 9, 7};");
+  struct {
+    const char *name;
+    const char *image;
+    int items;
+  } cases[] = {
+      {"s", "61 62 00", 1},
+      {"t", "01 00 fe ff 03 03 00 00", 1},
+      {"p", "@s+0.0 @s+0.1 00 00", 3},
+      {"b", "4d 07", 1},
+  };
+  for (const auto &c : cases) {
+    const idata_t *init = find(c.name)->data.var.init;
+    EXPECT_EQ(image(init), c.image) << c.name;
+    int items = 0;
+    for (const idata_t *i = init; i != nullptr; i = i->next) ++items;
+    EXPECT_EQ(items, c.items) << c.name;
+  }
+  EXPECT_TRUE(messages().empty()) << out;
+}
+
 TEST_F(Init, UnsizedArraysTakeTheirCountFromTheInitializer) {
   translate("char a[] = \"abc\"; int b[] = {1, 2, 3}; char c[][2] = { 1, 2, 3 };");
   EXPECT_EQ(find("a")->data.var.type->data.array.count, 4);
