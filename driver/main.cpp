@@ -268,41 +268,53 @@ static void run_stages() {
   if (get_error_count() == 0) genFree();
 }
 
-// From the preprocessed file to the object. Once the preprocessor has run, memory that runs out
-// ends the run through clean-up wherever it happens, as a fatal diagnostic does.
-static int compile_preprocessed() {
+// An object of an earlier run must not outlive an error of this one: a build tool would take it
+// for up to date. A regular file of that name goes, the regular file a link names is emptied; a
+// device or FIFO is only ever written on.
+static void drop_earlier_object() {
+  platform_remove_file(ofile);
+  platform_empty_file(ofile);
+}
+
+// From the source to the object. Once the error file is open, memory that runs out ends the run
+// through clean-up wherever it happens, as a fatal diagnostic does.
+static int compile_source(const char *argv0) {
+  bool failed = false;  // the preprocessor failed, or a file could not be opened
   try {
     // A stream that cannot be opened for want of memory is that, not a file that is missing.
     if (error_init(efile.c_str()) != 0) {
-      if (errno == ENOMEM) throw std::bad_alloc();
-      std::printf("unable to open file %s", efile.c_str());
-      return 1;
+      const int err = errno;
+      if (err == ENOMEM) throw std::bad_alloc();
+      std::printf("unable to open file %s: %s\n", efile.c_str(), std::strerror(err));
+      failed = true;
+    } else if (run_preprocessor(argv0) != 0) {
+      failed = true;
+    } else if (!preprocess_only) {
+      yyin = std::fopen(pfile.c_str(), "r");
+      if (!yyin) {
+        if (errno == ENOMEM) throw std::bad_alloc();
+        post_error(1500, pfile.c_str());
+      } else {
+        yyinitparse();
+        run_stages();
+      }
     }
-    yyin = std::fopen(pfile.c_str(), "r");
-    if (!yyin) {
-      if (errno == ENOMEM) throw std::bad_alloc();
-      post_error(1500, pfile.c_str());
-      return 1;
-    }
-    yyinitparse();
-    // An object of an earlier run must not outlive an error of this one.
-    platform_remove_file(ofile);
-    run_stages();
   } catch (const compile_abort &) {
     // A fatal diagnostic or the error limit: the remaining stages are skipped.
   } catch (const std::bad_alloc &) {
     post_out_of_memory();
   }
-  // Clean-up allocates nothing: it must work when memory has run out. A build tool would take
-  // an object left after an error for up to date; any regular file of that name was removed
-  // above, so what stands there now is this run's.
-  if (get_error_count() != 0) platform_remove_file(ofile);
+  // Clean-up allocates nothing: it must work when memory has run out. Any regular file of the
+  // object's name was removed before the preprocessor ran, so what stands there now is this
+  // run's.
+  if (!preprocess_only && (failed || get_error_count() != 0)) drop_earlier_object();
   _uninitialize_compiler();
   if (yyin) std::fclose(yyin);
   yyin = nullptr;
-  platform_remove_file(pfile);
+  if (!preprocess_only) platform_remove_file(pfile);
   platform_remove_at_exit(nullptr);
-  if (verbose) signoff();
+  if (failed) return 1;
+  if (verbose && !preprocess_only) signoff();
   return get_error_count();
 }
 
@@ -347,11 +359,9 @@ int compiler_main(int argc, char **argv) {
   if (status != 0) return status;
   DefaultIncludePath = std::getenv("VRC_INCLUDE");
   if (!include_paths_fit()) return 1;
-  if (!preprocess_only && !make_intermediate_file()) return 1;
-  // The preprocessor and the compiler append to the error file: an earlier run's lines go first.
-  platform_empty_file(efile);
-  if (run_preprocessor(argv[0]) != 0) return 1;
-  if (preprocess_only) return 0;
-
-  return compile_preprocessed();
+  if (!preprocess_only) {
+    if (!make_intermediate_file()) return 1;
+    drop_earlier_object();
+  }
+  return compile_source(argv[0]);
 }

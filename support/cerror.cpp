@@ -1,5 +1,7 @@
 #include "support/cerror.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -30,17 +32,6 @@ int message_level(long n) {
   return 3;
 }
 
-// Whether the error file holds something worth keeping once the run ends, however it ends.
-static bool error_file_kept() {
-  return error_count != 0 || (warning_count != 0 && error_level > 1) ||
-         (message_count != 0 && error_level > 2);
-}
-
-// After each count: a signal that ends the run removes an error file that nothing is kept in.
-static void counted() {
-  if (error_file_kept()) platform_remove_on_signal(nullptr);
-}
-
 void cerror_reset() {
   platform_remove_on_signal(nullptr);
   if (ferrptr) std::fclose(ferrptr);
@@ -52,15 +43,21 @@ void cerror_reset() {
   out_of_memory_posted = false;
 }
 
+// The file holds this run's diagnostics alone, the preprocessor's among them: it is emptied
+// here, before the preprocessor starts, and what is written to it is shown at the diagnostic
+// level, so it is kept exactly when it holds something, however the run ends.
 int error_init(const char *path) {
-  efilename = path;
-  // Named before it is made: a signal may come as soon as it exists.
+  // Named before it is emptied or made: a signal may come as soon as it is the run's.
   platform_remove_on_signal(path);
+  platform_empty_file(path);
   ferrptr = std::fopen(path, "a");
   if (!ferrptr) {
+    const int err = errno;
     platform_remove_on_signal(nullptr);
+    errno = err;
     return 1;
   }
+  efilename = path;
   // Each diagnostic reaches the file whole when it is posted: a run that a signal ends keeps
   // what it said.
   std::setvbuf(ferrptr, nullptr, _IOLBF, BUFSIZ);
@@ -69,11 +66,13 @@ int error_init(const char *path) {
 
 void error_uninit() {
   platform_remove_on_signal(nullptr);
+  struct stat st;
+  const bool empty = ferrptr && fstat(fileno(ferrptr), &st) == 0 && st.st_size == 0;
   if (ferrptr) std::fclose(ferrptr);
   ferrptr = nullptr;
   hash_free(suppressed_messages_table, nullptr);
   suppressed_messages_table = nullptr;
-  if (!error_file_kept() && !efilename.empty()) platform_remove_file(efilename);
+  if (empty) platform_remove_file(efilename);
 }
 
 int get_error_count() { return error_count; }
@@ -140,13 +139,16 @@ void vpost_error(int n, va_list args) {
     warning_count++;
   else if (n < 4000)
     message_count++;
-  counted();
 
   if (level <= error_level) {
     va_list again;
     va_copy(again, args);
-    _err_output(stdout, "%s:%ld:%s [%ld] ", path, static_cast<long>(yylineno),
-                level_names[level], static_cast<long>(n));
+    // Before the source is known (the options are read) no file is named.
+    if (yyfilename.empty())
+      _err_output(stdout, "%s [%ld] ", level_names[level], static_cast<long>(n));
+    else
+      _err_output(stdout, "%s:%ld:%s [%ld] ", path, static_cast<long>(yylineno),
+                  level_names[level], static_cast<long>(n));
     _err_output(ferrptr, "%s", level_names[level]);
     _err_output(ferrptr, "[%d] %s %d : ", n, path, yylineno);
     vprint_error(stdout, text, args);
@@ -195,7 +197,6 @@ static void free_text(int level, int *counter, const std::string &shown_path, co
                       va_list args) {
   std::string path = platform_absolute_path(yyfilename);
   (*counter)++;
-  counted();
   if (ferrptr) std::fflush(ferrptr);
   va_list again;
   va_copy(again, args);
@@ -226,7 +227,6 @@ void yyerror(const char *text, ...) {
     free_text(1, &error_count, platform_absolute_path(yyfilename), text, args);
   else
     error_count++;
-  counted();
   va_end(args);
 }
 

@@ -8,6 +8,9 @@ struct compile_abort {};
 
 constexpr int maxerror = 25;
 
+// Empties (as platform_empty_file does) and opens the run's error file, for the preprocessor and
+// the compile to append to; error_uninit removes it if it then holds nothing, and a signal that
+// ends the run in between does the same. Non-zero (errno set) when it cannot be opened.
 int error_init(const char *path);
 void error_uninit();
 int get_error_count();

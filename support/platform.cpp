@@ -31,6 +31,23 @@ static std::string strip_quotes(const std::string &s) {
   return s;
 }
 
+namespace {
+
+// The preprocessor while it runs: a signal that ends the run ends it too, and waits for it, so
+// that nothing of the run goes on writing after the run is gone. Zero when none runs.
+volatile sig_atomic_t running_child = 0;
+
+// The signals that end a run from outside; blocked while the child is started and reaped, so
+// the handler always knows whether one runs.
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGABRT}) sigaddset(&set, sig);
+  return set;
+}
+
+}  // namespace
+
 int platform_spawn_wait(const std::string &path, const std::vector<std::string> &args,
                         int *exit_status) {
   std::vector<std::string> plain;
@@ -40,13 +57,40 @@ int platform_spawn_wait(const std::string &path, const std::vector<std::string> 
   for (std::string &a : plain) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  pid_t pid;
-  int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) return rc;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return errno;
+  // The child runs with the mask the caller had; between its start and running_child being set
+  // a signal waits.
+  const sigset_t ending = ending_signals();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  posix_spawnattr_t attr;
+  int rc = posix_spawnattr_init(&attr);
+  if (rc == 0) {
+    posix_spawnattr_setsigmask(&attr, &before);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid;
+    rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc == 0) running_child = pid;
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (rc != 0) return rc;
+  const pid_t pid = running_child;
+  // Waited for without reaping it: until it is reaped, with the signals blocked, its number
+  // cannot name another process when the handler signals it.
+  siginfo_t info;
+  int err = 0;
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0)
+    if (errno != EINTR) {
+      err = errno;
+      break;
+    }
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  running_child = 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (err != 0) return err;
   *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   return 0;
 }
@@ -83,12 +127,6 @@ bool platform_is_plain_file(const char *path) {
   return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The name itself must be a regular file: a link is the user's however it points (removing
-// it would not even remove what it names), and so are a directory, device or FIFO.
-void platform_remove_file(const std::string &path) {
-  if (platform_is_plain_file(path.c_str())) unlink(path.c_str());
-}
-
 // Whether the open file is the one standard output or standard error writes to.
 static bool is_standard_stream(const struct stat &st) {
   for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
@@ -96,6 +134,18 @@ static bool is_standard_stream(const struct stat &st) {
     if (fstat(fd, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) return true;
   }
   return false;
+}
+
+// The name itself must be a regular file: a link is the user's however it points (removing
+// it would not even remove what it names), and so are a directory, device or FIFO; and the file
+// standard output or error goes to is the user's log. Only system calls: a signal handler asks.
+static bool removable(const char *path, struct stat *st) {
+  return lstat(path, st) == 0 && S_ISREG(st->st_mode) && !is_standard_stream(*st);
+}
+
+void platform_remove_file(const std::string &path) {
+  struct stat st;
+  if (removable(path.c_str(), &st)) unlink(path.c_str());
 }
 
 bool platform_empty_file(const std::string &path) {
@@ -188,18 +238,27 @@ namespace {
 char pending_removal[PATH_MAX];
 char removal_on_signal[PATH_MAX];
 
-void remove_plain(char *path) {
-  if (path[0] != '\0' && platform_is_plain_file(path)) unlink(path);
+void remove_plain(char *path, bool only_empty) {
+  struct stat st;
+  if (path[0] != '\0' && removable(path, &st) && (!only_empty || st.st_size == 0)) unlink(path);
   path[0] = '\0';
 }
 
-void remove_pending() { remove_plain(pending_removal); }
+void remove_pending() { remove_plain(pending_removal, false); }
 
 // Allocates nothing, and runs on a stack of its own: a crash may come from an overflowing stack
-// or a corrupted heap. Then the same signal ends the program as it would have without us.
-void remove_pending_and_die(int sig) {
-  remove_plain(pending_removal);
-  remove_plain(removal_on_signal);
+// or a corrupted heap. The preprocessor is ended first, or it would write the files again once
+// they are gone; then the same signal ends the program as it would have without us.
+void end_run(int sig) {
+  const pid_t child = running_child;
+  if (child > 0) {
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    running_child = 0;
+  }
+  remove_plain(pending_removal, false);
+  remove_plain(removal_on_signal, true);
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -228,9 +287,10 @@ void install_signal_handlers() {
   }
   for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
     struct sigaction action {};
-    action.sa_handler = remove_pending_and_die;
+    action.sa_handler = end_run;
     action.sa_flags = SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
+    // One handler at a time: a second signal waits for the first to end the run.
+    action.sa_mask = ending_signals();
     struct sigaction old {};
     // A signal the caller chose to ignore stays ignored.
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
@@ -280,51 +340,100 @@ const char *pathfile(const char *path) {
 
 namespace {
 
-// The deep walk's thread: its stack's lowest address a walk may reach, 0 elsewhere.
+// The compile's stack: the lowest address a walk may reach, 0 on another thread.
 thread_local uintptr_t stack_floor = 0;
+
+// Room above the floor's stack bottom for the deepest level's own frames and for the diagnostic
+// that ends the walk: a quarter of the stack, at most 8 MB (the sanitizers' frames are several
+// times larger than ours).
+void set_stack_floor(uintptr_t bottom, size_t size) {
+  stack_floor = bottom + std::min(size / 4, size_t(8) << 20);
+}
 
 struct stack_run {
   int (*fn)(void *);
   void *arg;
   size_t size;
   int result;
+  sigset_t mask;  // the caller's
 };
 
 void *run_on_thread(void *p) {
   stack_run *run = static_cast<stack_run *>(p);
-  // Room below the floor for the deepest level's own frames and for the diagnostic that ends
-  // the walk; the sanitizers' frames are several times larger.
-  constexpr size_t margin = size_t(8) << 20;
-  stack_floor = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - (run->size - margin);
+  const uintptr_t top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  set_stack_floor(top - run->size, run->size);
+  pthread_sigmask(SIG_SETMASK, &run->mask, nullptr);
   run->result = run->fn(run->arg);
   return nullptr;
+}
+
+// Touches the next bytes of the stack below the caller, page by page from the top: under an
+// address-space limit a stack grows only while the heap has left it room.
+__attribute__((noinline)) void touch_stack(size_t bytes) {
+  volatile char *below = static_cast<volatile char *>(__builtin_alloca(bytes));
+  for (size_t at = bytes; at >= 4096; at -= 4096) below[at - 4096] = 0;
+}
+
+// Where no thread can be made the compile runs on the caller's stack, and the walk must know
+// that stack's bounds instead: at most as deep as the thread's would have been.
+int run_on_caller(const stack_run &run) {
+  const uintptr_t top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  uintptr_t bottom = 0;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void *low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &low, &size) == 0) bottom = reinterpret_cast<uintptr_t>(low);
+    pthread_attr_destroy(&attr);
+  }
+  if (bottom == 0 || bottom >= top) {
+    // Unknown: the stack limit, less a quarter for what lies above us (the arguments and
+    // environment may take that much).
+    struct rlimit limit;
+    size_t size = size_t(8) << 20;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) size = limit.rlim_cur;
+    bottom = top - size / 4 * 3;
+  }
+  const size_t size = std::min<size_t>(top - bottom, run.size);
+  set_stack_floor(top - size, size);
+  // The stack is grown now, before the heap can take the room it needs.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > (size_t(64) << 10))
+    touch_stack(size - (size_t(64) << 10));
+  const int result = run.fn(run.arg);
+  stack_floor = 0;
+  return result;
 }
 
 }  // namespace
 
 int platform_run_with_large_stack(int (*fn)(void *), void *arg) {
-  stack_run run{fn, arg, size_t(512) << 20, 0};
-  // Under a tight address-space limit a quarter of it.
+  stack_run run{fn, arg, size_t(512) << 20, 0, {}};
+  // Under a tight address-space limit an eighth of it: the heap needs the rest.
   struct rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    run.size = std::min<size_t>(run.size, limit.rlim_cur / 4);
+    run.size = std::min<size_t>(run.size, limit.rlim_cur / 8);
 #if defined(__GLIBC__)
   // The compile allocates on the heap platform_tune_heap prepared, not in an arena of the thread's.
   mallopt(M_ARENA_MAX, 1);
 #endif
+  // Signals go to the compile, which knows what to remove and which preprocessor to end: this
+  // thread takes none from before the compile's starts, and the compile unblocks them itself.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &run.mask);
   pthread_attr_t attr;
   pthread_t thread;
-  bool started = run.size > (size_t(16) << 20) && pthread_attr_init(&attr) == 0;
+  bool started = pthread_attr_init(&attr) == 0;
   if (started) {
     started = pthread_attr_setstacksize(&attr, run.size) == 0 &&
               pthread_create(&thread, &attr, run_on_thread, &run) == 0;
     pthread_attr_destroy(&attr);
   }
-  if (!started) return fn(arg);
-  // Signals go to the compile, which knows what to remove.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  if (!started) {
+    pthread_sigmask(SIG_SETMASK, &run.mask, nullptr);
+    return run_on_caller(run);
+  }
   pthread_join(thread, nullptr);
   return run.result;
 }

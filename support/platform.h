@@ -7,7 +7,8 @@
 // Starts the program at path (never searched for, never through a shell) with the
 // arguments and waits for it. Each argument loses one pair of surrounding double quotes,
 // as a command-line round trip would take them off. Returns 0 and the exit status (minus the
-// signal's number when a signal ended it), or the errno of a failed start.
+// signal's number when a signal ended it), or the errno of a failed start. A signal that ends the
+// program while it waits (see platform_remove_at_exit) ends the child first and reaps it.
 int platform_spawn_wait(const std::string &path, const std::vector<std::string> &args,
                         int *exit_status);
 
@@ -24,10 +25,10 @@ size_t platform_tune_heap();
 
 // Runs fn(arg) on a thread of its own whose stack has room for deeply nested input, which the
 // compile walks by recursion (only the pages touched cost memory), and returns its result. Runs
-// it on the calling thread where no such thread can be made.
+// it on the calling thread, within that thread's stack, where no such thread can be made.
 int platform_run_with_large_stack(int (*fn)(void *), void *arg);
-// Whether the stack has less left than a deep walk's next levels may need; always false outside
-// platform_run_with_large_stack.
+// Whether the stack fn runs on has less left than a deep walk's next levels may need; always
+// false on other threads.
 bool platform_stack_low();
 
 // Directory of the running executable, with a trailing '/'; empty when unknown.
@@ -39,8 +40,9 @@ std::string platform_absolute_path(const std::string &path);
 bool platform_file_exists(const std::string &path);
 // Whether the name itself is a regular file: not a link, directory, device or FIFO.
 bool platform_is_plain_file(const char *path);
-// Removes path only when the name itself is a regular file: a link, device, FIFO or directory
-// of that name is written through or left alone, never removed.
+// Removes path only when the name itself is a regular file and not the one standard output or
+// standard error goes to: a link, device, FIFO or directory of that name, or a log the run
+// writes on, is written through or left alone, never removed.
 void platform_remove_file(const std::string &path);
 // Empties the regular file path names, itself or through a link; a device, FIFO, directory,
 // missing file or the file standard output or standard error goes to (a log the caller appends
@@ -59,8 +61,8 @@ std::string platform_create_unique_file(const std::string &prefix, const std::st
 // Removes path when the program ends, by returning, exit() or a signal that ends it (a crash
 // among them); one path at a time (copied), nullptr forgets it.
 void platform_remove_at_exit(const char *path);
-// Removes path when a signal ends the program (a crash among them), for a file whose normal end
-// decides for itself; one path at a time (copied), nullptr forgets it.
+// Removes path when a signal ends the program (a crash among them) if it is empty then, for a
+// file whose normal end decides for itself; one path at a time (copied), nullptr forgets it.
 void platform_remove_on_signal(const char *path);
 
 // Directory part of path with a trailing separator; "./" when path has none.

@@ -210,13 +210,21 @@ TEST_P(OutputPaths, LinksStayAndTheUsersFilesAreKept) {
 const std::string kBad = "void main(void) { x = ; }\n";
 const std::string kWarns = "#pragma nosuch\nint x;\n";
 const std::string kKeep = "the user's text\n";
+const std::string kObject = std::string("\x34\x12", 2) + "an object of an earlier run";
 
 INSTANTIATE_TEST_SUITE_P(
     Driver, OutputPaths,
     ::testing::Values(
-        path_case{"ObjectLinkOnAFailedCompile", {{"t.c", kBad}, {"keep.txt", kKeep}}, {{"l.o", "keep.txt"}},
+        // No object of an earlier run stays under the name asked for after an error: the regular
+        // file a link names is emptied.
+        path_case{"ObjectLinkOnAFailedCompile", {{"t.c", kBad}, {"old.o", kObject}}, {{"l.o", "old.o"}},
                   {"-fo=l.o", "t.c"}, true, "/t.c:1:Error [1100] syntax error",
-                  {{"t.c", kBad}, {"keep.txt", kKeep}, {"t.err", "<has>syntax error"}}},
+                  {{"t.c", kBad}, {"old.o", ""}, {"t.err", "<has>syntax error"}}},
+        path_case{"ObjectLinkOnAPreprocessorError", {{"t.c", "#error stop\n"}, {"old.o", kObject}},
+                  {{"l.o", "old.o"}}, {"-fo=l.o", "t.c"}, true, "/t.c:1:Error [1099] stop",
+                  {{"t.c", "#error stop\n"}, {"old.o", ""}, {"t.err", "<has>stop"}}},
+        path_case{"ObjectOnAPreprocessorError", {{"t.c", "#error stop\n"}, {"t.o", kObject}}, {}, {"t.c"}, true,
+                  "/t.c:1:Error [1099] stop", {{"t.c", "#error stop\n"}, {"t.err", "<has>stop"}}},
         path_case{"ObjectLinkIsWrittenThrough", {{"t.c", kSource}, {"keep.txt", kKeep}}, {{"l.o", "keep.txt"}},
                   {"-fo=l.o", "t.c"}, false, "", {{"t.c", kSource}, {"keep.txt", "<object>"}}},
         // The file an error-file link names is started afresh, and stays, emptied, when the run

@@ -109,11 +109,59 @@ TEST_P(DeepInput, CompilesOrEndsWithItsNumberedMessage) {
     else
       EXPECT_NE(r.out.find(c.message), std::string::npos) << prog << "\n" << r.out.substr(0, 2000);
     EXPECT_EQ(r.err, "") << prog;
-    // The object where it compiles, the error file where it does not, and nothing else.
-    const std::set<std::string> left{"t.c", c.compiles ? "t.o" : "t.err"};
+    // The object where it compiles, the error file where anything was said, and nothing else.
+    std::set<std::string> left{"t.c", c.compiles ? "t.o" : "t.err"};
+    if (!c.message.empty()) left.insert("t.err");
     EXPECT_EQ(entries(dir.path), left) << prog;
   }
 }
+
+// One expression too deep for the stack the compile runs on where its own thread is smaller
+// or cannot be made: the depth guard knows that stack's bounds, so the run ends with its
+// message (or with memory run out first), never by a signal.
+struct small_stack_case {
+  std::string name;
+  std::string limits;  // the shell's ulimit options, "" for none
+  bool no_thread;      // the thread cannot be made: the compile runs on the main thread
+  int terms;
+};
+
+void PrintTo(const small_stack_case &c, std::ostream *os) { *os << c.name; }
+
+class SmallStack : public ::testing::TestWithParam<small_stack_case> {};
+
+TEST_P(SmallStack, EndsWithAMessage) {
+#if defined(VRC_SANITIZED) || !defined(VRC_FAILALLOC)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#else
+  const small_stack_case &c = GetParam();
+  for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    dir.write("t.c", in_main("  x = " + lines_of(copies("x", c.terms), " + ") + ";"));
+    // The library is loaded into the compiler alone: it leaves the environment of a shell.
+    std::string script = c.no_thread ? "exec env LD_PRELOAD=" VRC_FAILALLOC " FAILALLOC_THREADS=0 \"$0\" t.c"
+                                     : "exec \"$0\" t.c";
+    if (!c.limits.empty()) script = "ulimit " + c.limits + " && " + script;
+    const run_result r = run_in(dir.path, {"/bin/sh", "-c", script, program(prog)});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const bool deep = r.out.find(":Fatal: input nested too deeply\n") != std::string::npos;
+    const bool memory = r.out.find(":Fatal [101] -internal- Out of memory\n") != std::string::npos;
+    // Only under an address-space limit may memory run out first.
+    EXPECT_TRUE(deep || (memory && c.limits.find("-v") != std::string::npos)) << r.out << r.err;
+    EXPECT_EQ(entries(dir.path), (std::set<std::string>{"t.c", "t.err"}));
+    EXPECT_NE(dir.read("t.err").find("Fatal["), std::string::npos) << dir.read("t.err");
+  }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deep, SmallStack,
+    ::testing::Values(small_stack_case{"address_space_64000", "-v 64000", false, 20000},
+                      small_stack_case{"no_thread", "", true, 60000},
+                      small_stack_case{"no_thread_stack_2048", "-s 2048", true, 60000},
+                      small_stack_case{"no_thread_address_space_64000", "-v 64000", true, 20000}),
+    [](const ::testing::TestParamInfo<small_stack_case> &i) { return i.param.name; });
 
 const char *const kLineNumbers = ":Error [1070] too many line numbers in section '.code_t.o'";
 const char *const kRelocations = ":Error [1071] too many relocations in section '.code_t.o'";

@@ -34,7 +34,7 @@ struct diag_case {
   // Exact text, absent, present, "<starts>" and the text's beginning, or "<dump>" and a part of
   // the printed object.
   files after;
-  std::string stdout_appends_to = "";
+  std::string redirect = "";  // a shell's redirection of the run's output, "2>> log"
 };
 
 void PrintTo(const diag_case &c, std::ostream *os) { *os << c.name; }
@@ -111,7 +111,29 @@ std::vector<diag_case> all_cases() {
        {"-fe", "mine.txt", "e.c"}, {1, {}}, {1, {}}, {{"mine.txt", z_line}}},
       // Standard output appended to a log, and the error file a link to it: never emptied.
       {"error_file_is_standard_output", {{"e.c", undefined_z}, {"out.txt", "earlier\n"}},
-       {{"e.err", "out.txt"}}, {"e.c"}, {1, {}}, {1, {}}, {{"out.txt", "<starts>earlier\n"}}, "out.txt"},
+       {{"e.err", "out.txt"}}, {"e.c"}, {1, {}}, {1, {}}, {{"out.txt", "<starts>earlier\n"}}, ">> out.txt"},
+      // Named itself, the log standard output or error goes to is never emptied or removed, even
+      // by a clean run.
+      {"error_file_is_the_log_of_standard_output", {{"e.c", "int x;\n"}, {"log", "earlier\n"}}, {},
+       {"-fe", "log", "-verbose", "e.c"}, {0, {}}, {0, {}}, {{"log", "<starts>earlier\nvrcvzk-"}, {"e.o", present}},
+       ">> log"},
+      {"error_file_is_the_log_of_standard_error", {{"e.c", "int x;\n"}, {"log", "earlier\n"}}, {},
+       {"-fe", "log", "-verbose", "e.c"}, {0, {"Errors:    0\n"}}, {0, {"Errors:    0\n"}},
+       {{"log", "earlier\n"}, {"e.o", present}}, "2>> log"},
+      // The preprocessor's warnings are the run's: its error file keeps them.
+      {"preprocessor_warning_kept", {{"e.c", "int x;\nvoid main(void) { x = 1; }"}}, {}, {"e.c"},
+       {0, {}}, {0, {}},
+       {{"e.err", "Warning[yy] $D/e.c 2 : End of input with no newline, supplemented newline\n"},
+        {"e.o", present}}},
+      {"preprocessor_warning_of_line_ends_kept", {{"e.c", "int x;\r\nvoid main(void) { x = 1; }\r\n"}}, {},
+       {"e.c"}, {0, {}}, {0, {}},
+       {{"e.err", "Warning[yy] $D/e.c 1 : Converted [CR+LF] to [LF]\n"}, {"e.o", present}}},
+      {"preprocessor_warning_beside_an_error", {{"e.c", "int x;\nint f(void) { return z; }"}}, {}, {"e.c"},
+       {1, {}}, {1, {}},
+       {{"e.err", "Warning[yy] $D/e.c 2 : End of input with no newline, supplemented newline\n"
+                  "Error[1105] $D/e.c 2 : symbol 'z' has not been defined\n"}}},
+      {"preprocessor_warning_not_shown_at_level_1", {{"e.c", "int x;\nvoid main(void) { x = 1; }"}}, {},
+       {"-w1", "e.c"}, {0, {}}, {0, {}}, {{"e.err", absent}, {"e.o", present}}},
       {"clean_run_removes_the_error_file", {{"e.c", "int x;\n"}, {"e.err", stale}}, {}, {"e.c"},
        {0, {}}, {0, {}}, {{"e.err", absent}, {"e.o", present}}},
       // Only '/' separates folders.
@@ -160,8 +182,7 @@ TEST_P(DiagnosticsAndFiles, Hold) {
   for (const auto &[name, text] : c.before) dir.write(name, subst(text, dir.path));
   for (const auto &[name, target] : c.links) fs::create_symlink(target, dir.file(name));
   std::vector<std::string> argv{program(extended ? "vrcvzk-extended" : "vrcvzk-nonextended")};
-  if (!c.stdout_appends_to.empty())
-    argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >> " + c.stdout_appends_to, argv[0]};
+  if (!c.redirect.empty()) argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + c.redirect, argv[0]};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   const run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(r.status, want.status) << r.out << r.err;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -246,12 +247,26 @@ TEST(Driver, FullRunCleansUp) {
   EXPECT_FALSE(dir.exists("x.err"));
 }
 
+// One whole line that says why, before the preprocessor runs; no object of an earlier run stays.
 TEST(Driver, UnopenableErrorFile) {
-  scratch_dir dir;
-  dir.write("x.c", "int x;\n");
-  run_result r = run_in(dir.path, {program(ext), "-fe", "no/such/dir/x.err", "x.c"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "unable to open file no/such/dir/x.err");
+  const struct {
+    const char *name, *reason;
+  } cases[] = {{"no/such/dir/x.err", "No such file or directory"}, {"folder", "Is a directory"}};
+  for (const std::string &prog : {ext, nonext})
+    for (const auto &c : cases) {
+      SCOPED_TRACE(prog + " " + c.name);
+      scratch_dir dir;
+      dir.write("x.c", "int x;\n");
+      dir.write("x.o", "an object of an earlier run");
+      std::filesystem::create_directory(dir.file("folder"));
+      run_result r = run_in(dir.path, {program(prog), "-fe", c.name, "x.c"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, std::string("unable to open file ") + c.name + ": " + c.reason + "\n");
+      std::set<std::string> left;
+      for (const auto &e : std::filesystem::recursive_directory_iterator(dir.path))
+        left.insert(e.path().lexically_relative(dir.path).string());
+      EXPECT_EQ(left, (std::set<std::string>{"x.c", "folder"}));
+    }
 }
 
 TEST(Driver, PreprocessorErrorEndsTheRun) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -246,6 +247,93 @@ TEST(SignalEndKeeps, ErrorFileWithAWarning) {
         << prog;
   }
 }
+
+// The processes the compiler pid started that still run.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child; children >> child;) found.push_back(child);
+  }
+  return found;
+}
+
+bool runs(pid_t pid) { return kill(pid, 0) == 0; }
+
+struct preprocessor_signal {
+  std::string name;
+  int sig;
+  bool to_group;             // as a terminal's Ctrl-C sends it: the preprocessor gets it too
+  std::string error_before;  // an error file of an earlier run, "" for none
+};
+
+void PrintTo(const preprocessor_signal &c, std::ostream *os) { *os << c.name; }
+
+class PreprocessorSignal : public ::testing::TestWithParam<preprocessor_signal> {};
+
+// A signal while the preprocessor runs (here one that never ends, waiting for a writer of its
+// source, a FIFO): the run ends its preprocessor, reaps it, removes its files and dies by
+// the signal; an error file it emptied goes too.
+TEST_P(PreprocessorSignal, EndsThePreprocessorAndLeavesNothing) {
+  const preprocessor_signal &c = GetParam();
+  for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    ASSERT_EQ(mkfifo(dir.file("t.c").c_str(), 0600), 0);
+    if (!c.error_before.empty()) dir.write("t.err", c.error_before);
+    const std::string path = program(prog), out = dir.file("out.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    std::vector<char *> argv{const_cast<char *>(path.c_str()), const_cast<char *>("t.c"), nullptr};
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+    std::filesystem::current_path(cwd);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ASSERT_EQ(started, 0);
+    std::vector<pid_t> preprocessor;
+    int status = 0;
+    for (;;) {
+      ASSERT_NE(waitpid(pid, &status, WNOHANG), pid) << dir.read("out.txt");
+      preprocessor = children_of(pid);
+      if (!preprocessor.empty() && hidden_intermediate_in(dir)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(c.to_group ? -pid : pid, c.sig);
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
+    // Reaped before the compiler died: gone at once, not handed on to another parent.
+    for (pid_t child : preprocessor) {
+      std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      EXPECT_FALSE(runs(child)) << "the preprocessor " << child << " goes on: " << line;
+      if (runs(child)) kill(child, SIGKILL);
+    }
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"out.txt", "t.c"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, PreprocessorSignal,
+    ::testing::Values(preprocessor_signal{"term", SIGTERM, false, ""},
+                      preprocessor_signal{"int", SIGINT, false, ""},
+                      preprocessor_signal{"hup", SIGHUP, false, ""},
+                      preprocessor_signal{"quit", SIGQUIT, false, ""},
+                      preprocessor_signal{"term_with_an_earlier_error_file", SIGTERM, false, "Error[1105] old\n"},
+                      preprocessor_signal{"int_to_the_group", SIGINT, true, ""},
+                      preprocessor_signal{"int_to_the_group_with_an_earlier_error_file", SIGINT, true,
+                                          "Error[1105] old\n"}),
+    [](const ::testing::TestParamInfo<preprocessor_signal> &info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
                          ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGINT, SIGHUP),

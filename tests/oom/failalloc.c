@@ -4,6 +4,8 @@
      FAILALLOC_MODE=once   only that one fails; "after" (the default): that one and every later
      FAILALLOC_REPORT=path at exit, "allocations failed" is written there as two numbers
      FAILALLOC_TRACE=1     the call stack of each failed allocation goes to standard error
+     FAILALLOC_THREADS=0   no thread can be made: pthread_create fails as when its stack cannot be
+                           allocated
 
    Counting starts when main is entered: the program's static initialisers and the loader's own
    allocations come before and are never failed. Every allocation entry of the C library counts
@@ -14,6 +16,7 @@
 #include <errno.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -100,6 +103,17 @@ int posix_memalign(void **result, size_t alignment, size_t size) {
   return 0;
 }
 
+typedef int create_fn(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+static create_fn *next_create;
+static int no_threads;
+
+int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)(void *),
+                   void *arg) {
+  if (no_threads) return EAGAIN;
+  if (next_create == NULL) next_create = (create_fn *)dlsym(RTLD_NEXT, "pthread_create");
+  return next_create(thread, attr, start, arg);
+}
+
 typedef int main_fn(int, char **, char **);
 typedef int start_fn(main_fn *, int, char **, void (*)(void), void (*)(void), void (*)(void),
                      void *);
@@ -111,6 +125,10 @@ static int armed_main(int argc, char **argv, char **envp) {
   fail_at = at ? strtoul(at, NULL, 10) : 0;
   once = mode && strcmp(mode, "once") == 0;
   report_path = getenv("FAILALLOC_REPORT");
+  const char *threads = getenv("FAILALLOC_THREADS");
+  no_threads = threads && strcmp(threads, "0") == 0;
+  /* Looked up before counting starts: the lookup may allocate. */
+  next_create = (create_fn *)dlsym(RTLD_NEXT, "pthread_create");
   trace = getenv("FAILALLOC_TRACE") != NULL;
   if (trace) {
     /* The first backtrace loads the unwinder, which allocates: before counting starts. */

@@ -12,8 +12,9 @@ run, in a scratch folder of its own, must end without a signal and leave the sou
 and no preprocessed file; then either
   - status 0, and the object and standard output are those of the run without a failure, the
     object byte for byte but for its time stamp; or
-  - a non-zero status, a message that memory ran out, no object, and an error file only
-    where it holds whole diagnostics, the out-of-memory one among them.
+  - a non-zero status, a message that memory ran out (naming the source, or no file before the
+    source is known), no object, and an error file only where it holds whole diagnostics, the
+    out-of-memory one among them.
 With --options the compiler is given every option that takes an argument. With
 --preprocessor COMPILER is cppvzk, run alone on a program with a header and macros: its output
 takes the object's place, compared whole.
@@ -143,6 +144,10 @@ def check(target, folder, status, out, expected_object, expected_out):
         return None
     if not OUT_OF_MEMORY.search(out):
         return f"status {status} without an out-of-memory message"
+    # Before the source is known (the options are read) the message names no file.
+    for line in out.splitlines():
+        if "Fatal [101]" in line and not (line.startswith("Fatal [101]") or "prog.c:" in line):
+            return f"out-of-memory message names another file: {line}"
     if obj is not None:
         return f"object left ({len(obj)} bytes)"
     if err is not None:

@@ -125,6 +125,27 @@ TEST_F(Diagnostics, ErrorFileKeptOnlyForWhatWasWorthShowing) {
   }
 }
 
+// An earlier run's lines go when the file is opened; what the preprocessor appends afterwards
+// is the run's, and keeps the file though the compile said nothing.
+TEST_F(Diagnostics, ErrorFileHoldsThisRunsLinesAlone) {
+  std::ofstream(efile) << "Error[1105] an earlier run\n";
+  ASSERT_EQ(error_init(efile.c_str()), 0);
+  EXPECT_EQ(slurp(efile), "");
+  std::ofstream(efile, std::ios::app) << "Warning[yy] the preprocessor's\n";
+  error_uninit();
+  EXPECT_EQ(slurp(efile), "Warning[yy] the preprocessor's\n");
+  EXPECT_EQ(get_warning_count(), 0);
+}
+
+// Memory that runs out while the options are read: no source is known, and none is named.
+TEST_F(Diagnostics, NoFileNamedBeforeTheSourceIsKnown) {
+  yyfilename.clear();
+  testing::internal::CaptureStdout();
+  post_out_of_memory();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Fatal [101] -internal- Out of memory\n");
+  EXPECT_EQ(get_error_count(), 1);
+}
+
 TEST_F(Diagnostics, ParserMessages) {
   ASSERT_EQ(error_init(efile.c_str()), 0);
   testing::internal::CaptureStdout();
