@@ -92,7 +92,7 @@ std::string s_numbered(const char *prefix, int &counter) {
 
 // Symbol scopes hold sym_t* elements; the key is a pointer to such a pointer.
 const char *s_sym_key_name(const void *key) { return (*static_cast<sym_t *const *>(key))->name; }
-uint16_t s_sym_hash(const void *key, int) { return hash_string_pjw(s_sym_key_name(key)) & 0xffff; }
+uint32_t s_sym_hash(const void *key, int) { return hash_string(s_sym_key_name(key)); }
 int s_sym_compare(const void *key, const void *element, int) {
   return std::strcmp(s_sym_key_name(key), (*static_cast<sym_t *const *>(element))->name);
 }
@@ -100,15 +100,15 @@ int s_sym_compare(const void *key, const void *element, int) {
 // Tag scopes hold tag_t; the key is the name pointer, which lands in tag_t::name.
 static_assert(offsetof(tag_t, name) == 0, "a tag's key bytes are its name pointer");
 const char *s_tag_key_name(const void *key) { return *static_cast<const char *const *>(key); }
-uint16_t s_tag_hash(const void *key, int) { return hash_string_pjw(s_tag_key_name(key)) & 0xffff; }
+uint32_t s_tag_hash(const void *key, int) { return hash_string(s_tag_key_name(key)); }
 int s_tag_compare(const void *key, const void *element, int) {
   return std::strcmp(s_tag_key_name(key), static_cast<const tag_t *>(element)->name);
 }
 void s_release_tag(void *element) { std::free(static_cast<tag_t *>(element)->name); }
 
 // Label scopes hold whole sym_t records; the key is a full record, copied in on insertion.
-uint16_t s_label_hash(const void *key, int) {
-  return hash_string_pjw(static_cast<const sym_t *>(key)->name) & 0xffff;
+uint32_t s_label_hash(const void *key, int) {
+  return hash_string(static_cast<const sym_t *>(key)->name);
 }
 int s_label_compare(const void *key, const void *element, int) {
   return std::strcmp(static_cast<const sym_t *>(key)->name,
