@@ -65,6 +65,12 @@ section_t *s_default_romdata = nullptr;
 
 bool s_have_path = false;
 std::string s_last_path;
+// The path last found missing from the dependency list, and the names appended to the list by
+// then: entries of one file come in runs, and the list grows only by appending and shrinks only
+// here, so while no name is appended the path is still missing and the walk is not repeated.
+std::string s_missing_path;
+long s_missing_appends = -1;
+long s_dependencies_forgotten = 0;
 
 int s_tag_counter = 0;
 int s_temp_counter = 0;
@@ -169,14 +175,19 @@ void s_append(sym_t *sym) {
 
 void s_forget_dependent_file(const std::string &path) {
   if (dependent_file_list == nullptr) return;
+  const long appends = dependent_file_list->count + s_dependencies_forgotten;
+  if (appends == s_missing_appends && path == s_missing_path) return;
   for (void *e = list_first(dependent_file_list); e; e = list_next(e)) {
     char *name = *static_cast<char **>(e);
     if (name != nullptr && path == name) {
       std::free(name);
       list_delete(dependent_file_list, e);
-      return;
+      ++s_dependencies_forgotten;
+      break;
     }
   }
+  s_missing_path = path;
+  s_missing_appends = appends;
 }
 
 // Every run of entries from one file is preceded by a SOURCE_FILE entry naming it.
@@ -630,5 +641,8 @@ void sym_reset() {
   s_default_code = s_default_idata = s_default_udata = s_default_romdata = nullptr;
   s_have_path = false;
   s_last_path.clear();
+  s_missing_path.clear();
+  s_missing_appends = -1;
+  s_dependencies_forgotten = 0;
   s_tag_counter = s_temp_counter = s_label_counter = s_string_counter = s_config_counter = 0;
 }
