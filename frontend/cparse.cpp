@@ -37,8 +37,8 @@ typedef_scope_t *s_scope = nullptr;
 // Most scopes hold a few names; a table grows with what it holds.
 constexpr unsigned TYPEDEF_BUCKETS = 16;
 
-uint16_t entry_hash(const void *key, int) {
-  return hash_string_pjw(static_cast<const typedef_entry_t *>(key)->name) & 0xffff;
+uint32_t entry_hash(const void *key, int) {
+  return hash_string(static_cast<const typedef_entry_t *>(key)->name);
 }
 
 int entry_compare(const void *key, const void *element, int) {

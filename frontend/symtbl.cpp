@@ -65,6 +65,12 @@ section_t *s_default_romdata = nullptr;
 
 bool s_have_path = false;
 std::string s_last_path;
+// The path last found missing from the dependency list, and the names appended to the list by
+// then: entries of one file come in runs, and the list grows only by appending and shrinks only
+// here, so while no name is appended the path is still missing and the walk is not repeated.
+std::string s_missing_path;
+long s_missing_appends = -1;
+long s_dependencies_forgotten = 0;
 
 int s_tag_counter = 0;
 int s_temp_counter = 0;
@@ -92,7 +98,7 @@ std::string s_numbered(const char *prefix, int &counter) {
 
 // Symbol scopes hold sym_t* elements; the key is a pointer to such a pointer.
 const char *s_sym_key_name(const void *key) { return (*static_cast<sym_t *const *>(key))->name; }
-uint16_t s_sym_hash(const void *key, int) { return hash_string_pjw(s_sym_key_name(key)) & 0xffff; }
+uint32_t s_sym_hash(const void *key, int) { return hash_string(s_sym_key_name(key)); }
 int s_sym_compare(const void *key, const void *element, int) {
   return std::strcmp(s_sym_key_name(key), (*static_cast<sym_t *const *>(element))->name);
 }
@@ -100,15 +106,15 @@ int s_sym_compare(const void *key, const void *element, int) {
 // Tag scopes hold tag_t; the key is the name pointer, which lands in tag_t::name.
 static_assert(offsetof(tag_t, name) == 0, "a tag's key bytes are its name pointer");
 const char *s_tag_key_name(const void *key) { return *static_cast<const char *const *>(key); }
-uint16_t s_tag_hash(const void *key, int) { return hash_string_pjw(s_tag_key_name(key)) & 0xffff; }
+uint32_t s_tag_hash(const void *key, int) { return hash_string(s_tag_key_name(key)); }
 int s_tag_compare(const void *key, const void *element, int) {
   return std::strcmp(s_tag_key_name(key), static_cast<const tag_t *>(element)->name);
 }
 void s_release_tag(void *element) { std::free(static_cast<tag_t *>(element)->name); }
 
 // Label scopes hold whole sym_t records; the key is a full record, copied in on insertion.
-uint16_t s_label_hash(const void *key, int) {
-  return hash_string_pjw(static_cast<const sym_t *>(key)->name) & 0xffff;
+uint32_t s_label_hash(const void *key, int) {
+  return hash_string(static_cast<const sym_t *>(key)->name);
 }
 int s_label_compare(const void *key, const void *element, int) {
   return std::strcmp(static_cast<const sym_t *>(key)->name,
@@ -169,14 +175,19 @@ void s_append(sym_t *sym) {
 
 void s_forget_dependent_file(const std::string &path) {
   if (dependent_file_list == nullptr) return;
+  const long appends = dependent_file_list->count + s_dependencies_forgotten;
+  if (appends == s_missing_appends && path == s_missing_path) return;
   for (void *e = list_first(dependent_file_list); e; e = list_next(e)) {
     char *name = *static_cast<char **>(e);
     if (name != nullptr && path == name) {
       std::free(name);
       list_delete(dependent_file_list, e);
-      return;
+      ++s_dependencies_forgotten;
+      break;
     }
   }
+  s_missing_path = path;
+  s_missing_appends = appends;
 }
 
 // Every run of entries from one file is preceded by a SOURCE_FILE entry naming it.
@@ -630,5 +641,8 @@ void sym_reset() {
   s_default_code = s_default_idata = s_default_udata = s_default_romdata = nullptr;
   s_have_path = false;
   s_last_path.clear();
+  s_missing_path.clear();
+  s_missing_appends = -1;
+  s_dependencies_forgotten = 0;
   s_tag_counter = s_temp_counter = s_label_counter = s_string_counter = s_config_counter = 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <vector>
 
 #include "support/assert.h"
 #include "support/platform.h"
@@ -171,20 +172,28 @@ void coff_fixupAuxFcns(Coff *image) {
   if (image->sections.empty()) return;
   const uint32_t nsyms = std::min<uint32_t>(
       image->filehdr.f_nsyms, static_cast<uint32_t>(image->symbols.size() / COFF_SYMENT_SIZE));
+  auto scnum_of = [&](uint32_t i) {
+    return static_cast<int16_t>(coff_get16(&image->symbols[i * COFF_SYMENT_SIZE + COFF_N_SCNUM]));
+  };
+  // The first line of each symbol in its own section, plus one (0: none), from one walk of the
+  // lines: a section may hold thousands of functions, and a walk per function cost their square.
+  std::vector<uint32_t> first(nsyms, 0);
+  for (size_t j = 0; j < image->sections.size(); ++j) {
+    const coff_section_t &s = image->sections[j];
+    for (uint32_t k = 0; k < s.header.s_nlnno; ++k) {
+      const uint32_t i = coff_get32(&s.lines[k * COFF_LINENO_SIZE + COFF_L_FCNNDX]);
+      if (i < nsyms && first[i] == 0 && scnum_of(i) == static_cast<long>(j) + 1) first[i] = k + 1;
+    }
+  }
   for (uint32_t i = 0; i < nsyms; i += 1 + image->symbols[i * COFF_SYMENT_SIZE + COFF_N_NUMAUX]) {
     uint8_t *entry = &image->symbols[i * COFF_SYMENT_SIZE];
     if (coff_has_aux(entry) != COFF_AUX_FUNCTION || i + 1 >= nsyms) continue;
     uint8_t *aux = entry + COFF_SYMENT_SIZE;
-    const int16_t scnum = static_cast<int16_t>(coff_get16(entry + COFF_N_SCNUM));
+    const int16_t scnum = scnum_of(i);
     // A function that never got its code placed has no lines to point at.
-    if (scnum < 1 || static_cast<size_t>(scnum) > image->sections.size()) continue;
+    if (scnum < 1 || static_cast<size_t>(scnum) > image->sections.size() || first[i] == 0) continue;
     const coff_section_t &s = image->sections[static_cast<size_t>(scnum) - 1];
-    for (uint32_t k = 0; k < s.header.s_nlnno; ++k) {
-      if (coff_get32(&s.lines[k * COFF_LINENO_SIZE + COFF_L_FCNNDX]) == i) {
-        coff_set32(aux + COFF_X_LNNOPTR, s.header.s_lnnoptr + COFF_LINENO_SIZE * k);
-        break;
-      }
-    }
+    coff_set32(aux + COFF_X_LNNOPTR, s.header.s_lnnoptr + COFF_LINENO_SIZE * (first[i] - 1));
   }
 }
 

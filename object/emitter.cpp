@@ -119,14 +119,14 @@ int32_t s_count() { return cCoffSymbolList->count; }
 
 uint8_t *s_new_entry() { return static_cast<uint8_t *>(checked_list_append(cCoffSymbolList)); }
 
-uint16_t s_path_hash(const void *key, int) {
-  return hash_string_pjw(*static_cast<const char *const *>(key));
+uint32_t s_path_hash(const void *key, int) {
+  return hash_string(*static_cast<const char *const *>(key));
 }
 // The tables keyed by record addresses: heap records are 16-byte aligned, and the plain byte
 // hash of an address would put nearly all of them in one chain.
-uint16_t s_address_hash(const void *key, int) {
+uint32_t s_address_hash(const void *key, int) {
   uintptr_t a = reinterpret_cast<uintptr_t>(*static_cast<const void *const *>(key)) >> 4;
-  return static_cast<uint16_t>(a ^ (a >> 16) ^ (a >> 32) ^ (a >> 48));
+  return static_cast<uint32_t>(a ^ (a >> 32));
 }
 int s_path_compare(const void *key, const void *element, int) {
   return std::strcmp(*static_cast<const char *const *>(key),

@@ -211,43 +211,73 @@ namespace {
 
 // What s_section_fits_bank reads, summed for every section at once: the bytes of RAM variables
 // placed in each (from the master list and the section requests, each symbol once) and the
-// address of each section placed by address.
+// address of each section placed by address. While the optimizer runs the lists only grow (the
+// master list and the section set at their ends, the requests at their head) and what an entry
+// says is final, so the index takes in only the entries added since it last looked: procedural
+// abstraction adds entries for each function it makes, and a walk of the whole list each time
+// cost the square of the functions.
 struct section_fit_index_t {
-  int symbols = -1, sections = -1;
+  const list_t *symbol_list = nullptr, *section_list = nullptr;
+  int symbols = 0, sections = 0;  // entries of each taken in
+  void *last_symbol = nullptr, *last_section = nullptr;
   const varlocate_item_t *locates = nullptr;
   std::unordered_map<std::string, long> totals, addresses;
+  std::unordered_set<const sym_t *> seen;
 
-  static int count_of(const list_t *list) { return list != nullptr ? list->count : -1; }
+  static int count_of(const list_t *list) { return list != nullptr ? list->count : 0; }
 
-  // Whether the lists read have grown or changed since the index was built.
-  bool stale() const {
-    return symbols != count_of(master_symbol_list) || sections != count_of(section_set) ||
-           locates != s_var_locate_list;
-  }
-
-  void build() {
-    symbols = count_of(master_symbol_list);
-    sections = count_of(section_set);
-    locates = s_var_locate_list;
+  void reset() {
+    symbol_list = section_list = nullptr;
+    symbols = sections = 0;
+    last_symbol = last_section = nullptr;
+    locates = nullptr;
     totals.clear();
     addresses.clear();
-    std::unordered_set<const sym_t *> seen;
-    auto count = [&](const sym_t *sym) {
-      if (sym == nullptr || sym->type != VARIABLE) return;
-      const char *section = s_section_of(sym);
-      if (section == nullptr || !s_is_ram_variable(sym) || !seen.insert(sym).second) return;
-      totals[section] += s_size_of(sym);
-    };
-    if (master_symbol_list != nullptr)
-      for (void *e = list_first(master_symbol_list); e != nullptr; e = list_next(e))
-        count(*static_cast<sym_t **>(e));
-    for (const varlocate_item_t *item = s_var_locate_list; item != nullptr; item = item->next)
+    seen.clear();
+  }
+
+  void count(const sym_t *sym) {
+    if (sym == nullptr || sym->type != VARIABLE) return;
+    const char *section = s_section_of(sym);
+    if (section == nullptr || !s_is_ram_variable(sym) || !seen.insert(sym).second) return;
+    totals[section] += s_size_of(sym);
+  }
+
+  // The entries of `list` after `last` (all of them without one); `taken` counts them.
+  template <typename F>
+  static void take_new(list_t *list, void *&last, int &taken, F f) {
+    if (list == nullptr || list->count == taken) return;
+    for (void *e = last != nullptr ? list_next(last) : list_first(list); e != nullptr; e = list_next(e)) {
+      f(e);
+      last = e;
+      ++taken;
+    }
+  }
+
+  void update() {
+    // Another list, or one cleared, is taken in from its start.
+    if (symbol_list != master_symbol_list || section_list != section_set ||
+        symbols > count_of(master_symbol_list) || sections > count_of(section_set))
+      reset();
+    symbol_list = master_symbol_list;
+    section_list = section_set;
+    take_new(master_symbol_list, last_symbol, symbols, [&](void *e) { count(*static_cast<sym_t **>(e)); });
+    // Requests are only added at the head; a list that does not reach the old head was
+    // replaced, and everything is taken in again.
+    const varlocate_item_t *item = s_var_locate_list;
+    while (item != locates && item != nullptr) item = item->next;
+    if (item != locates) {
+      reset();
+      update();
+      return;
+    }
+    for (item = s_var_locate_list; item != locates; item = item->next)
       if (item->kind == VARLOCATE_SECTION) count(sym_lookup_sym(item->name, 0));
-    if (section_set != nullptr)
-      for (void *e = list_first(section_set); e != nullptr; e = list_next(e)) {
-        const section_t *scn = static_cast<const section_t *>(e);
-        if ((scn->attr & ABSOLUTE_ATTR) && scn->name != nullptr) addresses.emplace(scn->name, scn->address);
-      }
+    locates = s_var_locate_list;
+    take_new(section_set, last_section, sections, [&](void *e) {
+      const section_t *scn = static_cast<const section_t *>(e);
+      if ((scn->attr & ABSOLUTE_ATTR) && scn->name != nullptr) addresses.emplace(scn->name, scn->address);
+    });
   }
 
   bool fits(const char *name) const {
@@ -269,7 +299,7 @@ section_fit_index_t *s_fit_index = nullptr;
 
 void s_begin_section_fit_cache() {
   if (s_fit_index == nullptr) s_fit_index = new section_fit_index_t;
-  s_fit_index->symbols = -1;
+  s_fit_index->reset();
 }
 
 void s_end_section_fit_cache() {
@@ -280,10 +310,10 @@ void s_end_section_fit_cache() {
 bool s_section_fits_bank(const char *name) {
   if (s_fit_index == nullptr) {
     section_fit_index_t once;
-    once.build();
+    once.update();
     return once.fits(name);
   }
-  if (s_fit_index->stale()) s_fit_index->build();
+  s_fit_index->update();
   return s_fit_index->fits(name);
 }
 

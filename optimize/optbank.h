@@ -25,7 +25,7 @@ bool s_is_in_bank(int bank, const bank_state *state);
 bool s_does_clobber_w(const ocode_t *oc);
 // Whether the data this file places in the named section fit in one bank.
 bool s_section_fits_bank(const char *name);
-// Between these, s_section_fits_bank answers from an index of every section, built again
-// whenever the symbol list, the section set or the section requests have changed.
+// Between these, s_section_fits_bank answers from an index of every section, which takes in
+// the entries the symbol list, the section set and the section requests have gained since.
 void s_begin_section_fit_cache();
 void s_end_section_fit_cache();

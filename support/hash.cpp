@@ -8,7 +8,7 @@
 struct hash_node_t {
   hash_node_t *next;
   hash_node_t **back;
-  uint16_t hash;  // of the key given to hash_add, for regrowing without the key
+  uint32_t hash;  // of the key given to hash_add, for regrowing without the key
   alignas(std::max_align_t) unsigned char storage[1];
 };
 
@@ -21,7 +21,7 @@ static int default_compare(const void *key, const void *element, int key_size) {
   return std::memcmp(key, element, key_size);
 }
 
-static uint16_t default_hash(const void *key, int key_size) { return hashpjw(key, key_size); }
+static uint32_t default_hash(const void *key, int key_size) { return hashpjw(key, key_size); }
 
 uint16_t hashpjw(const void *key, int length) {
   const signed char *p = static_cast<const signed char *>(key);
@@ -32,6 +32,14 @@ uint16_t hashpjw(const void *key, int length) {
 
 uint16_t hash_string_pjw(const char *string) {
   return hashpjw(string, static_cast<int>(std::strlen(string)));
+}
+
+// FNV-1a.
+uint32_t hash_string(const char *string) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(string); *p != 0; ++p)
+    h = (h ^ *p) * 16777619u;
+  return h;
 }
 
 hash_t *hash_create(int element_size, int key_size, unsigned bucket_count) {
@@ -52,11 +60,11 @@ hash_t *hash_create(int element_size, int key_size, unsigned bucket_count) {
 }
 
 // Doubles the buckets once the chains average two nodes, so that a lookup stays short however
-// much the table holds; past 65536 buckets a 16-bit hash cannot spread the nodes further.
+// much the table holds.
 // Each chain is relinked in its own order, so the newest node of a key is still found first.
 // The hash kept in each node places it: an element of a table with key size 0 holds no key.
 static void s_grow(hash_t *table) {
-  if (table->count <= 2 * static_cast<int>(table->bucket_count) || table->bucket_count >= 0x10000u)
+  if (table->count <= 2 * static_cast<int>(table->bucket_count) || table->bucket_count >= (1u << 28))
     return;
   const unsigned count = table->bucket_count * 2;
   hash_node_t **buckets = static_cast<hash_node_t **>(std::calloc(count, sizeof(hash_node_t *)));

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 using hash_compare_fn = int (*)(const void *key, const void *element, int key_size);
-using hash_fn = uint16_t (*)(const void *key, int key_size);
+using hash_fn = uint32_t (*)(const void *key, int key_size);
 using hash_release_fn = void (*)(void *element);
 
 struct hash_node_t;
@@ -30,4 +30,6 @@ void hash_free(hash_t *table, hash_release_fn release);
 
 uint16_t hashpjw(const void *key, int length);
 uint16_t hash_string_pjw(const char *string);
+// 32 bits of a name, so that tables of hundreds of thousands of names keep short chains.
+uint32_t hash_string(const char *string);
 

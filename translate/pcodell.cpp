@@ -10,12 +10,20 @@
 #include "support/cerror.h"
 #include "support/checked.h"
 #include "support/mode.h"
+#include "support/pool.h"
 
 // ---- Nodes ---------------------------------------------------------------------------------
 
+namespace {
+// Every function's trees are made and freed whole: from the heap their nodes lay scattered
+// among the records kept for the whole file, and a file of many functions paid a cache miss
+// in the allocator for each.
+record_pool_t s_nodes = record_pool_of<pcodell_t>();
+}  // namespace
+
 pcodell_t *pcodell_create(int opcode, pcodell_t *left, pcodell_t *right, long line,
                           const char *file) {
-  pcodell_t *p = checked_new<pcodell_t>();
+  pcodell_t *p = static_cast<pcodell_t *>(pool_take(s_nodes));
   p->opcode = opcode;
   p->left = left;
   p->right = right;
@@ -26,7 +34,7 @@ pcodell_t *pcodell_create(int opcode, pcodell_t *left, pcodell_t *right, long li
 
 pcodell_t *pcodell_copy(const pcodell_t *tree) {
   if (tree == nullptr) return nullptr;
-  pcodell_t *p = static_cast<pcodell_t *>(checked_malloc(sizeof(pcodell_t)));
+  pcodell_t *p = static_cast<pcodell_t *>(pool_take(s_nodes));
   *p = *tree;
   p->left = pcodell_copy(tree->left);
   p->right = pcodell_copy(tree->right);
@@ -38,7 +46,7 @@ void pcodellFreeTree(pcodell_t *tree) {
   pcodellFreeTree(tree->left);
   pcodellFreeTree(tree->right);
   std::memset(static_cast<void *>(tree), 0, sizeof *tree);
-  std::free(tree);
+  pool_give(s_nodes, tree);
 }
 
 // ---- Statements ----------------------------------------------------------------------------

@@ -406,6 +406,28 @@ TEST_F(CoffTest, FunctionLinePointersFollowTheirSection) {
   EXPECT_EQ(coff_get32(&img->symbols[(g + 1) * COFF_SYMENT_SIZE + COFF_X_LNNOPTR]), 0u);
 }
 
+// Functions sharing a section each point at their own first line there, whatever lies between;
+// a line of another section naming one is not its, and one without lines points nowhere.
+TEST_F(CoffTest, FunctionsSharingASectionEachFindTheirFirstLine) {
+  add_section(img, "a", 1, 0, 0);
+  add_section(img, "b", 1, 0, 0);
+  std::vector<uint32_t> fn;
+  for (int k = 0; k < 5; ++k) {
+    fn.push_back(add_symbol(img, "f" + std::to_string(k), 0, 2, COFF_DT_FUNCTION << 4 | COFF_T_INT,
+                            COFF_C_EXTERNAL, 1));
+    add_aux(img);
+  }
+  add_line(img->sections[0], 0, 1, 0, fn[1]);
+  for (int k : {0, 0, 2, 1, 2, 3, 0, 3}) add_line(img->sections[1], 0, 1, 0, fn[static_cast<size_t>(k)]);
+  coff_preWrite(img);
+  const uint32_t lines_b = img->sections[1].header.s_lnnoptr;
+  const uint32_t first[] = {0, 3, 2, 5};
+  for (size_t k = 0; k < 4; ++k)
+    EXPECT_EQ(coff_get32(&img->symbols[(fn[k] + 1) * COFF_SYMENT_SIZE + COFF_X_LNNOPTR]),
+              lines_b + COFF_LINENO_SIZE * first[k]) << k;
+  EXPECT_EQ(coff_get32(&img->symbols[(fn[4] + 1) * COFF_SYMENT_SIZE + COFF_X_LNNOPTR]), 0u);
+}
+
 // ---- Flags and predicates -----------------------------------------------------------------------
 
 TEST(CoffFlags, SectionKindsAndAttributes) {

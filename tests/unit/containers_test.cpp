@@ -162,7 +162,7 @@ TEST(Hash, AddCopiesOnlyTheKeyBytes) {
 }
 
 struct named { const char *name; int n; };
-uint16_t by_name_hash(const void *key, int) { return hash_string_pjw(*static_cast<const char *const *>(key)); }
+uint32_t by_name_hash(const void *key, int) { return hash_string(*static_cast<const char *const *>(key)); }
 int by_name_compare(const void *key, const void *element, int) {
   return std::strcmp(*static_cast<const char *const *>(key), static_cast<const named *>(element)->name);
 }
@@ -221,6 +221,29 @@ TEST(Hash, GrowsWithWhatItHoldsAndKeepsTheNewestOfAKeyFirst) {
     ASSERT_NE(hash_find(n, &probe), nullptr) << name;
   }
   hash_free(n, nullptr);
+}
+
+// Keys past 65536 different hashes still spread: the chains stay short however many there are.
+uint32_t by_value_hash(const void *key, int) { return static_cast<uint32_t>(*static_cast<const int *>(key)); }
+
+TEST(Hash, GrowsPastSixteenBitsOfHash) {
+  hash_t *t = hash_create(sizeof(entry), sizeof(int), 1024);
+  hash_set_hash(t, by_value_hash);
+  constexpr int kKeys = 300000;
+  for (int k = 0; k < kKeys; ++k) static_cast<entry *>(hash_add(t, &k))->value = k + 1;
+  EXPECT_GT(t->bucket_count, 0x10000u);
+  EXPECT_GE(2 * t->bucket_count, static_cast<unsigned>(kKeys) / 2);
+  for (int k = 0; k < kKeys; k += 997) EXPECT_EQ(static_cast<entry *>(hash_find(t, &k))->value, k + 1);
+  const int absent = kKeys;
+  EXPECT_EQ(hash_find(t, &absent), nullptr);
+  hash_free(t, nullptr);
+}
+
+TEST(Hash, NamesHashToThirtyTwoBits) {
+  EXPECT_EQ(hash_string(""), 2166136261u);
+  EXPECT_NE(hash_string("f12345"), hash_string("f12354"));
+  // Names alike in their first and last letters differ in the high half too.
+  EXPECT_NE(hash_string("f12345") >> 16, hash_string("f12355") >> 16);
 }
 
 TEST(Hash, PjwIsAPlainShiftAndAddOverSignedBytes) {

@@ -1,6 +1,7 @@
 #include "optimize/optbank.h"
 
 #include <functional>
+#include <string>
 
 #include "opt_util.h"
 #include "optimize/optblock.h"
@@ -215,6 +216,15 @@ TEST_F(Banking, CachedSectionFitFollowsNewPlacements) {
   EXPECT_TRUE(s_section_fits_bank("req"));
   opt_varlocate_section("far", "req");
   EXPECT_FALSE(s_section_fits_bank("req"));
+  // Variables joining one by one are each counted once, however often the index is read.
+  for (int k = 1; k <= 257; ++k) {
+    placed(("m" + std::to_string(k)).c_str(), 1, "many");
+    EXPECT_EQ(s_section_fits_bank("many"), k <= 256) << k;
+    EXPECT_EQ(s_section_fits_bank("many"), k <= 256) << k;
+  }
+  // Requests replaced by a new list: what only the old list placed counts no more.
+  opt_varlocate_reset();
+  EXPECT_TRUE(s_section_fits_bank("req"));
   s_end_section_fit_cache();
 }
 

@@ -392,6 +392,20 @@ TEST_F(SymbolTable, MasterListMarksEveryChangeOfSourceFile) {
   EXPECT_EQ(*static_cast<char **>(list_first(dependent_file_list)), other);
 }
 
+// A file named for the dependencies after its entries began is still no dependency of its own.
+TEST_F(SymbolTable, ADependencyNamedWithinARunOfItsFileIsForgotten) {
+  const std::string main = platform_absolute_path("prog.c"), inc = platform_absolute_path("inc.h");
+  sym_enter_file(main.c_str(), 1, main.c_str(), 0);
+  sym_declare_symbol(variable("a"), 1, 2, "prog.c");
+  sym_declare_symbol(variable("b"), 1, 3, "prog.c");
+  for (const std::string &path : {inc, main})
+    *static_cast<char **>(list_append(dependent_file_list)) = strdup(path.c_str());
+  sym_declare_symbol(variable("c"), 1, 4, "prog.c");
+  sym_declare_symbol(variable("d"), 1, 5, "prog.c");
+  ASSERT_EQ(dependent_file_list->count, 1);
+  EXPECT_EQ(*static_cast<char **>(list_first(dependent_file_list)), inc);
+}
+
 TEST_F(SymbolTable, BrokenCallSequencesAreInternalErrors) {
   sym_t *f = variable("f");
   struct { const char *what; std::function<void()> call; const char *stderr_text; } cases[] = {
