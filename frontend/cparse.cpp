@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "frontend/pcodehl.h"
 #include "support/assert.h"
@@ -34,6 +37,13 @@ struct typedef_scope_t {
 
 typedef_scope_t *s_scope = nullptr;
 
+// The scopes holding an entry of each name, innermost last, and the entries in the order added:
+// the scanner looks up every identifier, which deep in a nest would search every scope. A name's
+// key is its outermost entry's, and goes with it.
+using holders_t = std::unordered_map<std::string_view, std::vector<typedef_scope_t *>>;
+holders_t s_holders;
+std::vector<holders_t::value_type *> s_added;
+
 // Most scopes hold a few names; a table grows with what it holds.
 constexpr unsigned TYPEDEF_BUCKETS = 16;
 
@@ -59,7 +69,11 @@ typedef_entry_t *find_in(typedef_scope_t *scope, const char *name) {
 
 typedef_entry_t *add_entry(const char *name) {
   typedef_entry_t key{0, checked_strdup(name), nullptr};
-  return static_cast<typedef_entry_t *>(checked_hash_add(s_scope->table, &key));
+  auto *entry = static_cast<typedef_entry_t *>(checked_hash_add(s_scope->table, &key));
+  holders_t::value_type &holders = *s_holders.try_emplace(entry->name).first;
+  holders.second.push_back(s_scope);
+  s_added.push_back(&holders);
+  return entry;
 }
 
 // Unlinks the node from its list.
@@ -86,6 +100,14 @@ void exit_typedef_scope() {
   typedef_scope_t *scope = s_scope;
   VRC_ASSERT(scope != nullptr);
   s_scope = scope->next;
+  // Entries are added to the innermost scope alone, so this one's are the last.
+  while (!s_added.empty() && s_added.back()->second.back() == scope) {
+    holders_t::value_type *holders = s_added.back();
+    s_added.pop_back();
+    holders->second.pop_back();
+    const std::string_view name = holders->first;
+    if (holders->second.empty()) s_holders.erase(name);
+  }
   hash_free(scope->table, release_entry);
   std::free(scope);
 }
@@ -93,9 +115,10 @@ void exit_typedef_scope() {
 int typedef_scope_open() { return s_scope != nullptr; }
 
 typedef_entry_t *lookup_typedef(const char *name) {
-  for (typedef_scope_t *scope = s_scope; scope != nullptr; scope = scope->next)
-    if (typedef_entry_t *entry = find_in(scope, name)) return entry->hidden ? nullptr : entry;
-  return nullptr;
+  auto it = s_holders.find(name);
+  if (it == s_holders.end()) return nullptr;
+  typedef_entry_t *entry = find_in(it->second.back(), name);
+  return entry->hidden ? nullptr : entry;
 }
 
 void override_typedef(const char *name) {

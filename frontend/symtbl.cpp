@@ -50,6 +50,12 @@ scope_t *s_tag_namespace = nullptr;
 scope_t *s_label_namespace = nullptr;
 scope_t *s_sym_file_namespace = nullptr;
 
+// The open scopes above the file's that declare each name, innermost last, and the
+// declarations in the order made: a lookup deep in a nest would search every scope on its way
+// out. A name's key is the declared symbol's own, which lives to the module's end.
+std::unordered_map<std::string_view, std::vector<scope_t *>> s_declaring;
+std::vector<std::vector<scope_t *> *> s_declared;
+
 int s_in_function_flag = 0;
 int s_first_block_in_function_flag = 0;
 int s_nesting_level = 0;
@@ -147,6 +153,11 @@ void s_open_sym_scope() {
 }
 
 void s_close_sym_scope() {
+  // Declarations go to the innermost scope alone (or the file's), so the scope's are the last.
+  while (!s_declared.empty() && s_declared.back()->back() == s_sym_namespace) {
+    s_declared.back()->pop_back();
+    s_declared.pop_back();
+  }
   s_close_scope(&s_sym_namespace);
   s_nesting_level--;
 }
@@ -379,6 +390,11 @@ void sym_declare_symbol(sym_t *sym, int file_level, long line, const char *file)
   VRC_ASSERT(sym != nullptr && s_sym_namespace != nullptr);
   scope_t *scope = file_level ? s_sym_file_namespace : s_sym_namespace;
   checked_hash_add(scope->tbl, &sym);
+  if (scope != s_sym_file_namespace) {
+    std::vector<scope_t *> &declaring = s_declaring[sym->name];
+    declaring.push_back(scope);
+    s_declared.push_back(&declaring);
+  }
   sym->nesting_level = file_level ? 0 : s_nesting_level;
   sym->line = line;
   sym->file = file;
@@ -389,8 +405,9 @@ sym_t *sym_lookup_sym(const char *name, int mode) {
   if (s_sym_namespace == nullptr) return nullptr;
   if (sym_t *sym = s_find_sym(s_sym_namespace, name)) return sym;
   if (mode == 0) {
-    for (scope_t *scope = s_sym_namespace->next; scope; scope = scope->next)
-      if (sym_t *sym = s_find_sym(scope, name)) return sym;
+    auto it = s_declaring.find(name);
+    if (it != s_declaring.end() && !it->second.empty()) return s_find_sym(it->second.back(), name);
+    if (s_sym_namespace != s_sym_file_namespace) return s_find_sym(s_sym_file_namespace, name);
   } else if (mode == 2) {
     return s_find_sym(s_sym_file_namespace, name);
   }
@@ -617,6 +634,8 @@ void sym_reset() {
     }
     std::free(sym);
   }
+  s_declaring.clear();
+  s_declared.clear();
   s_entries.clear();
   for (const table_rec_t &t : s_tables) hash_free(t.tbl, t.release);
   s_tables.clear();

@@ -231,8 +231,22 @@ ocode_t *opt_get_branch_target(ocode_t *branch) {
 
 ocode_t *opt_get_real_instruction(ocode_t *oc) {
   for (; oc != nullptr; oc = oc->next)
-    if (oc->type == OC_EFUNCT || oc->type == OC_INST || is_pseudo_branch(oc)) return oc;
+    if (opt_is_real_record(oc)) return oc;
   return nullptr;
+}
+
+real_records_t::real_records_t(std::vector<ocode_t *> &table, int records) : after(table) {
+  after.assign(static_cast<size_t>(records), nullptr);
+}
+
+ocode_t *real_records_t::operator()(ocode_t *oc) {
+  VRC_ASSERT(oc == nullptr || (oc->index >= 0 && static_cast<size_t>(oc->index) < after.size()));
+  ocode_t *stop = oc;
+  while (stop != nullptr && !opt_is_real_record(stop) && after[static_cast<size_t>(stop->index)] == nullptr)
+    stop = stop->next;
+  ocode_t *real = stop == nullptr || opt_is_real_record(stop) ? stop : after[static_cast<size_t>(stop->index)];
+  for (; oc != stop; oc = oc->next) after[static_cast<size_t>(oc->index)] = real;
+  return real;
 }
 
 // ---- Block sets --------------------------------------------------------------------------------
@@ -368,8 +382,7 @@ block_t *opt_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
   };
   static std::vector<mention_t> mentions;
   mentions.clear();
-  mentions.push_back({bfunct, nullptr});
-  mentions.push_back({opt_get_real_instruction(bfunct->next), nullptr});
+  mentions.push_back({bfunct->next, nullptr});
   ocode_t *end = nullptr;
   int records = 0;
   for (ocode_t *oc = bfunct; oc != nullptr; oc = oc->next) {
@@ -384,17 +397,22 @@ block_t *opt_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
     if (is_branch(oc)) {
       // Optimized functions hold no skips and no branch instructions, only pseudo-records.
       VRC_ASSERT(is_pseudo_branch(oc));
-      mentions.push_back({opt_get_real_instruction(opt_get_branch_target(oc)), oc});
-      mentions.push_back({opt_get_real_instruction(oc->next), nullptr});
+      mentions.push_back({opt_get_branch_target(oc), oc});
+      mentions.push_back({oc->next, nullptr});
     } else if (is_return(oc)) {
-      mentions.push_back({opt_get_real_instruction(oc->next), nullptr});
+      mentions.push_back({oc->next, nullptr});
     }
   }
   VRC_ASSERT(end != nullptr && end->next == nullptr);
   mentions.push_back({end, nullptr});
+  // A mention names the record where its block may begin; the leader is the real one there,
+  // found once every record has its number.
+  static std::vector<ocode_t *> after;
+  real_records_t real(after, records);
   leaders_t leaders(records, counter);
+  leaders.add(bfunct);
   for (const mention_t &m : mentions) {
-    block_t *block = leaders.add(m.leader);
+    block_t *block = leaders.add(real(m.leader));
     if (m.branch == nullptr) continue;
     m.branch->data.branch.type = BLOCK_BRANCH;
     m.branch->data.branch.data.block = block;

@@ -1,6 +1,9 @@
 // Basic blocks of one function, the branch-target queries the passes share, deletion of records
 // and blocks, the block dump, and the conversion of literal branches into label branches.
 #pragma once
+
+#include <vector>
+
 #include "codegen/ocode.h"
 #include "optimize/optvzk.h"
 
@@ -28,8 +31,20 @@ inline bool is_pseudo_branch(const ocode_t *oc) {
   return oc != nullptr && oc->type >= OC_BRANCH && oc->type <= OC_BTFBC;
 }
 ocode_t *opt_get_branch_target(ocode_t *branch);
-// The first record from `oc` on that is an end record, an instruction or a pseudo-record.
+// An end record, an instruction or a pseudo-record: what a branch to a label reaches.
+inline bool opt_is_real_record(const ocode_t *oc) {
+  return oc->type == OC_EFUNCT || oc->type == OC_INST || is_pseudo_branch(oc);
+}
+// The first such record from `oc` on.
 ocode_t *opt_get_real_instruction(ocode_t *oc);
+// The same for many records of a list numbered in order (ocode_t::index 0 to records - 1):
+// labels pile up where nests end, and every branch to one of them would walk the pile, so each
+// record passed over keeps what it leads to. The table is the caller's, kept between lists.
+struct real_records_t {
+  std::vector<ocode_t *> &after;  // by index; null while unknown
+  real_records_t(std::vector<ocode_t *> &table, int records);
+  ocode_t *operator()(ocode_t *oc);
+};
 
 // Block sets grow at the front and never hold a block twice.
 blockset_t *add_to_blockset(blockset_t *set, block_t *block);

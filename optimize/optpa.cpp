@@ -78,12 +78,6 @@ sym_t *s_section = nullptr;
 
 bool s_is_code(const ocode_t *oc) { return oc->type >= OC_INST && oc->type <= OC_BTFBC; }
 
-// The first function end, instruction or branch record at or after oc.
-ocode_t *s_real(ocode_t *oc) {
-  while (oc != nullptr && !(oc->type >= OC_EFUNCT && oc->type <= OC_BTFBC)) oc = oc->next;
-  return oc;
-}
-
 ocode_t *s_target(const ocode_t *br) {
   switch (br->data.branch.type) {
     case SYMBOL_BRANCH: {
@@ -212,18 +206,20 @@ pa_block_t *s_new_block(ocode_t *first) {
 // `last_record` is the list's last record.
 std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first, ocode_t *&last_record) {
   if (dump_procedural_abstraction) s_print_list("BEFORE PROCEDURAL ABSTRACTION", first);
-  // Records are numbered on the same walk, so leaders ahead are placed once it is done.
+  // Records are numbered on the same walk, so leaders ahead are placed once it is done. Where a
+  // block may begin is noted as it is met, and its leader is the real record there.
   int records = 0;
   std::vector<ocode_t *> leaders;
+  std::vector<ocode_t *> ahead;
   auto lead = [&](ocode_t *oc) {
-    if (oc != nullptr) leaders.push_back(oc);
+    if (oc != nullptr) ahead.push_back(oc);
   };
   std::vector<std::pair<ocode_t *, ocode_t *>> branches;  // branch, the record it reaches
-  lead(first);
+  leaders.push_back(first);
   for (ocode_t *oc = first; oc != nullptr; last_record = oc, oc = oc->next) {
     oc->index = records++;
     if (oc->type == OC_BFUNCT) {
-      lead(oc);
+      leaders.push_back(oc);
       if (s_has_asm(oc)) {
         while (oc->next != nullptr && oc->next->type != OC_EFUNCT) {
           oc = oc->next;
@@ -231,19 +227,25 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first, ocode_t *&last_reco
         }
         continue;
       }
-      lead(s_real(oc->next));
+      lead(oc->next);
     } else if (is_branch(oc)) {
       if (is_pseudo_branch(oc)) {
-        branches.emplace_back(oc, s_real(s_target(oc)));
+        branches.emplace_back(oc, s_target(oc));
         lead(branches.back().second);
       }
-      lead(s_real(oc->next));
+      lead(oc->next);
     } else if (is_return(oc)) {
-      lead(s_real(oc->next));
+      lead(oc->next);
     } else if (oc->type == OC_EFUNCT) {
-      lead(oc);
+      leaders.push_back(oc);
     }
   }
+  std::vector<ocode_t *> after;
+  real_records_t real(after, records);
+  for (ocode_t *oc : ahead)
+    if (ocode_t *l = real(oc)) leaders.push_back(l);
+  for (auto &br : branches)
+    if (br.second != nullptr) br.second = real(br.second);
   std::vector<ocode_t *> leader_at(static_cast<size_t>(records), nullptr);  // by position
   for (ocode_t *l : leaders) leader_at[static_cast<size_t>(l->index)] = l;
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "codegen/genvzk.h"
 #include "codegen/inst.h"
@@ -34,6 +36,33 @@ void s_assign(inst_t *ins, inst_t *fresh) {
 
 // ---- Branch optimizations on the record list ---------------------------------------------------
 
+// The real record after each record passed over, for one run of the branch steps: nested
+// statements pile labels before one record, and every branch to one of them would walk the
+// pile. The steps delete only branches, never add a record, and leave every real record real,
+// so a deleted record keeps an entry naming the record that followed it (never read again).
+struct real_after_t {
+  std::unordered_map<const ocode_t *, ocode_t *> after;
+  std::vector<const ocode_t *> path;
+
+  ocode_t *find(ocode_t *oc) {
+    path.clear();
+    while (oc != nullptr) {
+      auto it = after.find(oc);
+      if (it == after.end() && opt_is_real_record(oc)) break;
+      path.push_back(oc);
+      oc = it != after.end() ? it->second : oc->next;
+    }
+    for (const ocode_t *p : path) after[p] = oc;
+    return oc;
+  }
+  void remove(ocode_t *r) {
+    if (r->locked) return;
+    after[r] = r->next;
+    remove_instruction(r);
+  }
+};
+real_after_t s_real_after;
+
 // The first real record at the branch's target; null for a symbol that labels nothing in this
 // list (a function), which these steps leave alone.
 ocode_t *s_real_target(ocode_t *branch) {
@@ -41,7 +70,7 @@ ocode_t *s_real_target(ocode_t *branch) {
   if (br.type == SYMBOL_BRANCH &&
       (br.data.sym == nullptr || br.data.sym->type != LABEL || br.data.sym->data.label.ocode == nullptr))
     return nullptr;
-  return opt_get_real_instruction(opt_get_branch_target(branch));
+  return s_real_after.find(opt_get_branch_target(branch));
 }
 
 bool s_loops_on_itself(ocode_t *branch) { return s_real_target(branch) == branch; }
@@ -86,7 +115,7 @@ bool s_optimize_branch(ocode_t *r, ocode_t *target) {
     return true;
   }
   if (s_targets_next_word(r)) {
-    remove_instruction(r);
+    s_real_after.remove(r);
     return true;
   }
   if (target->type == OC_BRANCH && s_is_followable(target)) {
@@ -308,6 +337,7 @@ int s_zn_dead_from(const ocode_t *from) {
 }
 
 int s_branch_optimizations(ocode_t *bfunct) {
+  s_real_after.after.clear();
   bool changed = false;
   for (ocode_t *r = bfunct; r != nullptr && r->type != OC_EFUNCT;) {
     if (!is_pseudo_branch(r) || r->locked) {
@@ -319,7 +349,7 @@ int s_branch_optimizations(ocode_t *bfunct) {
     if (s_is_conditional(r) && next != nullptr && next->type == OC_BRANCH) {
       ocode_t *target = s_real_target(r);
       if (target != nullptr && target == s_real_target(next)) {
-        remove_instruction(r);
+        s_real_after.remove(r);
         r = next;
       }
     }

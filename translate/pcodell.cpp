@@ -57,12 +57,21 @@ stmt_t *stmtCreate(pcodell_t *tree) {
   return s;
 }
 
+stmt_t *stmtLast(stmt_t *stmt) {
+  stmt_t *last = stmt->last != nullptr ? stmt->last : stmt;
+  while (last->next != nullptr) last = last->next;
+  stmt->last = last;
+  return last;
+}
+
 stmt_t *stmtAppend(stmt_t *list, stmt_t *stmt) {
   VRC_ASSERT(list != NULL);
-  stmt_t *last = list;
-  while (last->next != nullptr) last = last->next;
+  stmt_t *last = stmtLast(list);
   last->next = stmt;
-  if (stmt != nullptr) stmt->prev = last;
+  if (stmt != nullptr) {
+    stmt->prev = last;
+    list->last = stmtLast(stmt);
+  }
   return list;
 }
 

@@ -173,6 +173,9 @@ struct stmt_t {
   pcodell_t *tree;
   stmt_t *next;
   stmt_t *prev;
+  // Where the end of the list this statement heads was found when it was last joined: lists are
+  // joined after lists as deep as the input nests, so an append starts its walk there.
+  stmt_t *last;
 };
 
 inline type_t *pcodellType(const pcodell_t *p) { return p->type; }
@@ -190,8 +193,11 @@ void pcodellFreeTree(pcodell_t *tree);
 
 // Statements.
 stmt_t *stmtCreate(pcodell_t *tree);
-// Joins stmt (possibly the head of a list) after the last node of list; returns list.
+// Joins stmt (possibly the head of a list) after the last node of list; returns list.  Lists
+// are never cut, so the walk from a statement's last mark to the end is short.
 stmt_t *stmtAppend(stmt_t *list, stmt_t *stmt);
+// The last node of the list from stmt on.
+stmt_t *stmtLast(stmt_t *stmt);
 void stmtInsertAfter(stmt_t *node, stmt_t *stmt);
 void stmtFreeList(stmt_t *list);
 

@@ -75,27 +75,15 @@ static pragma_t pragma_of(const pcodehl_t *node) {
   return pragma;
 }
 
-// The list rules below are left-deep over a whole file or block.  A list they build carries its
-// head again in word 3, marking word 4 as its last statement, so that each append starts there
-// instead of walking the list.  Elsewhere only the call rules write word 3, and no pointer.
-static stmt_t *last_statement(const zz_value_t &v) {
-  stmt_t *last = v.w[3].p == v.w[0].p && v.w[4].p != nullptr ? static_cast<stmt_t *>(v.w[4].p)
-                                                                : LIST(v);
-  while (last->next != nullptr) last = last->next;
-  return last;
-}
-
+// The list rules below are left-deep over a whole file or block; an append starts at the end the
+// list's head keeps.
 static void join_lists(zz_value_t &out, const zz_value_t &list, const zz_value_t &item) {
-  stmt_t *head = LIST(list);
-  stmt_t *last = head != nullptr ? last_statement(list) : nullptr;
-  stmtAppend(last, LIST(item));  // checks that there is a list
-  out.w[0].p = head;
-  out.w[3].p = head;
-  out.w[4].p = LIST(item) != nullptr ? last_statement(item) : last;
+  out.w[0].p = stmtAppend(LIST(list), LIST(item));  // checks that there is a list
 }
 
-// Initializer lists are left-deep too, over every element of an aggregate, and carry their last
-// item the same way.
+// Initializer lists are left-deep too, over every element of an aggregate: a list carries its
+// head again in word 3, marking word 4 as its last item, so that each append starts there.
+// Elsewhere only the call rules write word 3, and no pointer.
 static init_item_t *last_item(const zz_value_t &v) {
   init_item_t *last = v.w[3].p == v.w[0].p && v.w[4].p != nullptr
                           ? static_cast<init_item_t *>(v.w[4].p)

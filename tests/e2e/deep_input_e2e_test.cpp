@@ -65,6 +65,14 @@ std::string sections(int n) {
   return out;
 }
 std::string blocks(int n) { return in_main(lines_of(copies("{", n), "") + " y = x; " + lines_of(copies("}", n), "")); }
+// Each level tests, then nests in its else part; or declares a name of its own and reads the
+// file's, which every enclosing scope lies between.
+std::string nested_else(int n) {
+  return in_main(numbered("if (x == ", ") y = 1; else {", n, "\n", 1) + " y++; " + lines_of(copies("}", n), ""));
+}
+std::string declaring_blocks(int n) {
+  return in_main(lines_of(copies("{ static char v; v = x;", n), "\n", 1) + lines_of(copies("}", n), ""));
+}
 
 struct deep_case {
   std::string name, source;
@@ -193,7 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
         deep_case{"nested_while_10000_unoptimized", nested("while (x)", 10000), 0, false, kRelocations},
         deep_case{"nested_if_10000", nested("if (x)", 10000), true, true, ""},
         deep_case{"parentheses_10000", parens(10000), true, true, ""},
-        deep_case{"blocks_10000", blocks(10000), true, true, ""}),
+        deep_case{"blocks_10000", blocks(10000), true, true, ""},
+        deep_case{"nested_else_4000", nested_else(4000), true, true, ""},
+        deep_case{"declaring_blocks_4000", declaring_blocks(4000), true, true, ""},
+        deep_case{"nested_if_100000", nested("if (x)", 100000), 2, false, kRelocations, true}),
     [](const ::testing::TestParamInfo<deep_case> &i) { return i.param.name; });
 
 }  // namespace

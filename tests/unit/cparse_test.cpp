@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/cparse.h"
 #include "frontend/interhl.h"
@@ -298,6 +299,38 @@ TEST(Typedefs, ScopeEntries) {
   typehl_free(type);
   typehl_free(plain);
   typehl_free(members);
+}
+
+// Deep in a nest of scopes a name is its innermost entry's, hidden or not, and the enclosing
+// entry's once that scope is left.
+TEST(Typedefs, DeepScopesSeeTheInnermostEntry) {
+  constexpr int depth = 30;
+  std::vector<typedef_entry_t *> at(depth + 1, nullptr);  // the entry made at each level
+  std::vector<typehl_t *> types;
+  for (int level = 0; level <= depth; ++level) {
+    enter_typedef_scope();
+    if (level % 10 == 0) {
+      types.push_back(typehl_of(new_typenodehl(D_TYPEDEF)));
+      s_declare_typedef("T", types.back());
+      at[level] = lookup_typedef("T");
+      ASSERT_NE(at[level], nullptr);
+    } else if (level % 10 == 5) {
+      override_typedef("T");
+    }
+  }
+  for (int level = depth; level >= 0; --level) {
+    typedef_entry_t *expected = nullptr;
+    for (int l = level; l >= 0; --l)
+      if (l % 10 == 0 || l % 10 == 5) {
+        expected = at[l];
+        break;
+      }
+    EXPECT_EQ(lookup_typedef("T"), expected) << "level " << level;
+    EXPECT_EQ(lookup_typedef("U"), nullptr);
+    exit_typedef_scope();
+  }
+  EXPECT_FALSE(typedef_scope_open());
+  for (typehl_t *t : types) typehl_free(t);
 }
 
 }  // namespace

@@ -161,6 +161,24 @@ TEST_F(BasicBlocks, EveryBranchGetsALabelOfItsOwn) {
   EXPECT_NE(bz->data.branch.data.label, bra->data.branch.data.label);
 }
 
+// Labels piled before one record, as where nested statements end, lead every branch to that
+// record's block, and a pile before the end record to the exit.
+TEST_F(BasicBlocks, PiledLabelsLeadToTheRecordAfterThem) {
+  ocode_t *l1 = label(), *l2 = label(), *l3 = label(), *l4 = label(), *l5 = label();
+  ocode_t *head = link(fn(f, {{ocodeBLabel(OC_BZ, l3, 1, kFile), nop(), ocodeBLabel(OC_BNZ, l1, 1, kFile), l1, l2,
+                               l3, I(ivzk_MOVLW(1)), ocodeBLabel(OC_BZ, l2, 1, kFile),
+                               ocodeBLabel(OC_BRANCH, l5, 1, kFile), l4, l5}}));
+  block_t *blocks = opt_calculate_basic_blocks(head, &counter);
+  EXPECT_EQ(shape(blocks),
+            "#1! <> >#2 > {f\n"
+            "#2 <#1 > >#4 #3 > BZ->#3\n"
+            "#4 <#2 > >#3 > nop; BNZ->#3\n"
+            "#3 <#3 #4 #2 > >#8 #3 > movlw 1; BZ->#3\n"
+            "#8 <#3 > >#9 > BRANCH->#9\n"
+            "#9! <#8 > >> }f\n");
+  opt_free_basic_blocks(blocks);
+}
+
 TEST_F(BasicBlocks, ReturnsEndBlocksAndReachTheExit) {
   ocode_t *head = link(fn(f, {{I(ivzk_RETURN(0)), nop(), I(ivzk_RETLW(3))}}));
   block_t *blocks = opt_calculate_basic_blocks(head, &counter);

@@ -69,6 +69,9 @@ TEST_F(BranchSteps, EachStepAndItsNonCases) {
       {"BNZ to the next word goes", [&] { return Body::result_type{{br(OC_BNZ, "a"), L("a"), nop()}}; }, "L(a); nop", 1},
       {"backward branch stays", [&] { return Body::result_type{{L("a"), nop(), br(OC_BRANCH, "a")}}; },
        "L(a); nop; BRANCH->a", 0},
+      {"a branch deleted after piled labels leaves them to what follows it",
+       [&] { return Body::result_type{{br(OC_BRANCH, "a"), nop(), L("a"), L("b"), br(OC_BRANCH, "c"), L("c"), ret(), br(OC_BRANCH, "b")}}; },
+       "BRANCH->c; nop; L(a); L(b); L(c); return 0*2", 1},
       // Step 4.
       {"BRA to a BRA takes its target",
        [&] { return Body::result_type{{br(OC_BRANCH, "a"), nop(), L("a"), br(OC_BRANCH, "b"), nop(), L("b"), nop()}}; },

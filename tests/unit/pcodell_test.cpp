@@ -119,6 +119,27 @@ TEST_F(Pcodell, FreeTreeLeavesTheSelectorStatesToTheirPool) {
   brg_release_states();
 }
 
+// A list joined into ever larger lists, as nested statements are, and grown after its last
+// node behind its back, still takes appends at its true end.
+TEST_F(Pcodell, AppendsFindTheEndOfListsJoinedInsideOthers) {
+  auto one = [&](uint32_t line) { return stmtCreate(node(I_NOP, nullptr, nullptr, line)); };
+  stmt_t *inner = stmtAppend(one(2), one(3));
+  stmt_t *outer = stmtAppend(one(1), inner);
+  stmtAppend(inner, one(4));  // the inner head's mark is the outer list's middle now
+  stmtAppend(outer, one(5));
+  stmtInsertAfter(stmtLast(outer), one(6));
+  stmtAppend(outer, stmtAppend(one(7), one(8)));
+  stmtAppend(inner, one(9));
+  EXPECT_EQ(stmtLast(inner)->tree->line, 9u);
+  std::vector<uint32_t> lines;
+  for (stmt_t *s = outer; s != nullptr; s = s->next) {
+    if (s->next != nullptr) { EXPECT_EQ(s->next->prev, s); }
+    lines.push_back(s->tree->line);
+  }
+  EXPECT_EQ(lines, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  stmtFreeList(outer);
+}
+
 TEST_F(Pcodell, StatementListOperations) {
   stmt_t *a = stmtCreate(node(I_NOP, nullptr, nullptr, 1));
   EXPECT_EQ(a->next, nullptr);

@@ -317,6 +317,34 @@ TEST_F(SymbolTable, LookupModesAcrossNestedScopes) {
   EXPECT_EQ(f->data.var.ef->type, END_FUNCTION);
 }
 
+// Deep in a nest of blocks a name is the innermost declaration still open, and the file's
+// once the blocks that declared it are closed.
+TEST_F(SymbolTable, LookupsInDeepNestsSeeTheInnermostOpenDeclaration) {
+  sym_t *gv = variable("v"), *f = variable("f");
+  for (sym_t *s : {gv, f}) sym_declare_symbol(s, 1, 1, "prog.c");
+  sym_begin_function(f, 2, "prog.c");
+  sym_begin_block(2, "prog.c");
+  constexpr int depth = 50;
+  std::vector<sym_t *> declared(depth + 1, nullptr);
+  for (int level = 1; level <= depth; ++level) {
+    sym_begin_block(level + 2, "prog.c");
+    if (level % 10 == 3) sym_declare_symbol(declared[level] = variable("v"), 0, level + 2, "prog.c");
+  }
+  for (int level = depth; level >= 1; --level) {
+    sym_t *expected = gv;
+    for (int l = level; l >= 1 && expected == gv; --l)
+      if (declared[l] != nullptr) expected = declared[l];
+    EXPECT_EQ(sym_lookup_sym("v", 0), expected) << "level " << level;
+    EXPECT_EQ(sym_lookup_sym("v", 1), declared[level]) << "level " << level;
+    EXPECT_EQ(sym_lookup_sym("v", 2), declared[level] != nullptr ? declared[level] : gv);
+    sym_end_block(100, "prog.c");
+  }
+  EXPECT_EQ(sym_lookup_sym("v", 0), gv);
+  sym_end_block(101, "prog.c");
+  sym_end_function(f, 101, "prog.c");
+  EXPECT_EQ(sym_lookup_sym("v", 0), gv);
+}
+
 TEST_F(SymbolTable, TagScopesFollowPrototypesAndBlocks) {
   tag_t *s = sym_declare_tag("s", STRUCT_TAG);
   tag_t *t = sym_declare_tag("t", ENUM_TAG);
