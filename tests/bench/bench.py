@@ -8,16 +8,22 @@ optimizations and with -O-, beside `gcc -O0 -c` on the same file.
         [--ramwrites 4000] [--strings 4000] [--repeated 2000,8000] [--ifs 2500,5000]
         [--adds 5000,10000] [--gotos 2000,4000] [--sections 5000,10000,20000]
         [--members 10000,30000,60000] [--enums 10000,100000] [--includes 10000,100000]
-        [--guarded 10000,100000] [--defines 10000,100000] [--repeat 3]
+        [--guarded 10000,100000] [--defines 10000,100000] [--elseifs 1000,4000]
+        [--whiles 1000,4000] [--nestedifs 1000,4000] [--chains 1000,4000]
+        [--chainsvaried 1000,4000] [--romreads2 500,1000] [--adds2 250,500]
+        [--mixedterms 100,300] [--romints 10000,100000] [--ramarrays 1000,3600]
+        [--romstrings 1000,10000] [--smallfns 2000,8000] [--repeat 3] [--keep DIR]
 
 Files of growing size spread over code sections; files with all functions in one section (the
 growth shows how procedural abstraction scales with the section); one function of simple
 statements and one of mixed statements; single large functions: long runs of mixed statements
 on locals, a switch of many cases, one statement of many byte terms; functions of
 many like statements through pointers and of one repeated statement; shapes of ordinary code
-(chains of ifs, of additions, many labels, a section per function, large structs and enums);
-the preprocessor's shapes (a header included many times, without a guard and inside one, and
-many macro definitions).
+(chains of ifs, of additions, many labels, a section per function, large structs and enums,
+else-if chains, nested loops and ifs, struct pointer chains, two functions of one repeated
+statement, mixed-width terms, large rom and RAM data, many small functions); the preprocessor's
+shapes (a header included many times, without a guard and inside one, and many macro
+definitions). An empty list leaves a kind out.
 Prints the best processor time (user + system) of --repeat runs and the peak memory (maxrss of
 the child) of each, and the growth of both between sizes.
 The generated files stay in --keep DIR when it is given.
@@ -41,7 +47,7 @@ GLOBALS_EVERY = 4  # one set of globals, and one external function, per this man
 # 16 bits too: a large file spreads its functions over code sections and restarts its numbering.
 FUNCTIONS_PER_SECTION = 60  # fits the line entries of -O- code too
 # gcc reads the same file with these.
-GCC_DEFINES = ["-Dshort=", "-Drom=const"]
+GCC_DEFINES = ["-Dshort=", "-Drom=const", "-Dram=", "-Dnear=", "-Dfar="]
 # Programs that cannot compile the generated functions yet, with the reason; they are skipped.
 WAITING = {}
 
@@ -233,6 +239,103 @@ def enum_constants(n):
     return "enum e {\n" + "".join("  E%d,\n" % k for k in range(n)) + "  ELAST\n};\nenum e v;\n"
 
 
+def else_if_chain(n):
+    """One function of `if (x == 0) y = 0;` and `n` - 1 arms `else if (x == K) y = K;`."""
+    out = ["unsigned char x, y;", "void f(void)", "{", "  if (x == 0) y = 0;"]
+    out += ["  else if (x == %d) y = %d;" % (k, k) for k in range(1, n)]
+    return "\n".join(out + ["}"]) + "\n"
+
+
+def nested_whiles(n):
+    """`n` loops `while (x > K) { x--; ... }`, each inside the one before."""
+    out = ["unsigned char x;", "void f(void)", "{"]
+    out += ["while (x > %d) { x--;" % (k & 255) for k in range(n)]
+    return "\n".join(out + ["}" * n, "}"]) + "\n"
+
+
+def nested_ifs(n):
+    """`n` statements `if (x == K) y = K; else { ... }`, each in the else of the one before."""
+    out = ["unsigned char x, y;", "void f(void)", "{"]
+    out += ["if (x == %d) y = %d; else {" % (k & 255, k & 255) for k in range(n)]
+    return "\n".join(out + ["y = 0;", "}" * n, "}"]) + "\n"
+
+
+POINTER_STRUCTS = ["struct e { char c; int d; };",
+                   "struct s { struct s *next; int a; char b; struct e e[8]; };"]
+
+
+def pointer_chains(n, varied=False):
+    """`n` statements through struct pointers, 100 a function and 20 functions a code section:
+    `p->next->a = q->e[K].c + p->next->next->a;` and `q->next->e[K].d += p->b * K;` in turn.
+    The constants repeat from function to function, or differ (`varied`)."""
+    out = list(POINTER_STRUCTS)
+    for fn in range((n + 99) // 100):
+        if fn % 20 == 0 and fn > 0:
+            out += ["#pragma code chains%d" % (fn // 20)]
+        out += ["void f%d(struct s *p, struct s *q)" % fn, "{"]
+        for k in range(min(100, n - 100 * fn)):
+            c = k + fn * 3 if varied else k
+            out.append("  p->next->a = q->e[%d].c + p->next->next->a;" % (c & 7) if k % 2 == 0 else
+                       "  q->next->e[%d].d += p->b * %d;" % (c & 7, c % 97 + 2))
+        out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def two_functions(n, decls, statement):
+    """Two functions of `n` statements made from K each."""
+    return decls + "".join("void f%d(void)\n{\n" % f
+                           + "".join("  %s\n" % (statement % {"k": k}) for k in range(n)) + "}\n"
+                           for f in range(2))
+
+
+def mixed_terms(n):
+    """One statement of `n` terms, a byte, an int, a long and a float in turn, 100 to a line."""
+    names = ["c", "i", "l", "f"]
+    terms = [names[k % 4] for k in range(n)]
+    lines = [" + ".join(terms[k:k + 100]) for k in range(0, n, 100)]
+    return ("unsigned char c;\nint i;\nlong l;\nfloat f, x;\nvoid main(void)\n{\n  x = "
+            + "\n    + ".join(lines) + ";\n}\n")
+
+
+def rom_int_table(n):
+    """`rom int t[n] = {...};`, 20 values a line."""
+    values = ["%d" % ((k * 37) % 30000) for k in range(n)]
+    return ("rom int t[%d] = {\n" % n
+            + ",\n".join("  " + ", ".join(values[k:k + 20]) for k in range(0, n, 20)) + "\n};\n")
+
+
+def ram_arrays(n, arrays=40):
+    """`n` initialized bytes in `arrays` `unsigned char` arrays, each in a data section of its
+    own, as a linker places each section in one bank."""
+    out = []
+    for a in range(arrays):
+        size = n // arrays + (1 if a < n % arrays else 0)
+        out += ["#pragma idata bytes%d" % a,
+                "unsigned char a%d[%d] = {%s};"
+                % (a, size, ", ".join(str((a * 7 + k) & 255) for k in range(size)))]
+    return "\n".join(out) + "\n"
+
+
+def rom_strings(n):
+    """`n` `rom` strings of 100 characters."""
+    return "".join('rom char s%d[] = "%s";\n' % (k, ("%06d" % k + "abcdefghij" * 10)[:100])
+                   for k in range(n))
+
+
+def small_functions(n):
+    """`n` small functions, each with a local and an `if`, calling the one before; 500 a code
+    section."""
+    out = ["unsigned char g;"]
+    for k in range(n):
+        if k % 500 == 0 and k > 0:
+            out.append("#pragma code small%d" % (k // 500))
+        call = "f%d(x);" % (k - 1) if k else "g++;"
+        out += ["void f%d(unsigned char a)" % k, "{",
+                "  unsigned char x = a + %d;" % (k & 127),
+                "  if (x > g) %s" % call, "}"]
+    return "\n".join(out) + "\n"
+
+
 # Headers the shapes include, written beside them: two declarations, without a guard and inside
 # one.
 HEADERS = {
@@ -271,6 +374,21 @@ SHAPES = [  # option, default sizes, file name, label, source of a size
     ("includes", "10000,100000", "includes", "includes", includes("plain.h")),
     ("guarded", "10000,100000", "guarded", "guarded incl", includes("guarded.h")),
     ("defines", "10000,100000", "defines", "#defines", macro_definitions),
+    ("elseifs", "1000,4000", "elseifs", "else if chain", else_if_chain),
+    ("whiles", "1000,4000", "whiles", "nested whiles", nested_whiles),
+    ("nestedifs", "1000,4000", "nestedifs", "nested ifs", nested_ifs),
+    ("chains", "1000,4000", "chains", "ptr chains", pointer_chains),
+    ("chainsvaried", "1000,4000", "chainsvaried", "ptr chains var",
+     lambda n: pointer_chains(n, varied=True)),
+    ("romreads2", "500,1000", "romreads2", "2 fns rom reads",
+     lambda n: two_functions(n, "rom unsigned char *p;\nunsigned char a;\n", "a = p[%(k)d & 31];")),
+    ("adds2", "250,500", "adds2", "2 fns i16 += x",
+     lambda n: two_functions(n, "int i16;\nunsigned char x;\n", "i16 += x;")),
+    ("mixedterms", "100,300", "mixedterms", "mixed terms", mixed_terms),
+    ("romints", "10000,100000", "romints", "rom int table", rom_int_table),
+    ("ramarrays", "1000,3600", "ramarrays", "ram arrays", ram_arrays),
+    ("romstrings", "1000,10000", "romstrings", "rom strings", rom_strings),
+    ("smallfns", "2000,8000", "smallfns", "small fns", small_functions),
 ]
 
 
