@@ -1,6 +1,7 @@
 #include "optimize/optpa.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,13 @@ size_t pa_repeats_from = 64;
 // Walked groups this large or larger look for starts a whole pattern apart in periodic stretches
 // of a block, whose long pairs are made instead of walked; tests change it to compare both ways.
 size_t pa_progressions_from = 24;
+// A section's gathers look at pairs and walk groups as they always do up to a budget of this many
+// looks per searched record and `pa_visits_at_least` more; past it, a start of a walked group looks
+// only at the `pa_partners_when_spent` starts on each side of it in suffix order, those sharing the
+// longest runs with it, so the search stays linear in the section. Tests change them.
+size_t pa_visits_per_record = 8;
+size_t pa_visits_at_least = size_t{1} << 17;
+size_t pa_partners_when_spent = 8;
 
 // Repeated runs of records across a section's functions move into procedures "__pa_N": each
 // occurrence becomes a CALL of the procedure, or a branch into it when the run ends by leaving.
@@ -724,6 +732,7 @@ struct pa_search_t {
   std::vector<uint32_t> repeat_of;  // per group, at its first index in `starts`: its repeat, the first of a family
   bool interleaved = false;       // repeats of patterns longer than one record meet, or a family's
   long others_run = 0;            // of all repeats
+  long visits_left = 0;           // looks the gathers may still take before walked groups are cut short
 
   explicit pa_search_t(const std::vector<pa_block_t *> &blocks);
   void gather(long lo, long hi);
@@ -892,6 +901,7 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
     seqs.push_back(std::move(s));
   }
   if (seqs.empty()) return;
+  visits_left = static_cast<long>(std::min<size_t>(pa_visits_per_record * joined + pa_visits_at_least, LONG_MAX));
   runs = std::make_unique<pa_runs_t>(seqs);
   pairs = std::make_unique<pa_pairs_t>(static_cast<size_t>(longest) + 1);
   gathered.assign(static_cast<size_t>(longest) + 1, 0);
@@ -1133,6 +1143,8 @@ void pa_search_t::gather(long lo, long hi) {
       if (pi + m <= A.recs.size() && dict.may_end[A.base + pi + m - 1]) return true;
     return false;
   };
+  bool capped = false;  // the start looked at is of a walked group, past the budget
+  std::vector<uint32_t> nearest;  // its partners then, by place
   for (uint32_t ia = 0; ia < seqs.size(); ++ia) {
     const pa_seq_t &A = seqs[ia];
     with_from.assign(A.recs.size(), 0);
@@ -1227,10 +1239,13 @@ void pa_search_t::gather(long lo, long hi) {
           q = last;
         }
       }
+      // A walk counts against the budget as the partners it looks at.
       if (listed) {
+        visits_left -= static_cast<long>(steps);
         std::sort(live.begin(), live.end());
         return;
       }
+      visits_left -= static_cast<long>(e - b);
       int run = INT32_MAX;
       for (uint32_t q = at_g; q + 1 < e; ++q) row[by_rank[q + 1]] = run = std::min(run, next_common[q]);
       run = INT32_MAX;
@@ -1270,6 +1285,19 @@ void pa_search_t::gather(long lo, long hi) {
             else
               visit(pi, m);
           }
+          continue;
+        }
+        capped = walked(g) && visits_left <= 0;
+        if (capped) {
+          if (lo > above[group_begin[g]]) continue;
+          const uint32_t b = group_begin[g], at_g = rank_at[static_cast<uint32_t>(
+                                                   std::lower_bound(starts.begin() + b, starts.begin() + end, g) - starts.begin())];
+          const uint32_t k = static_cast<uint32_t>(std::min<size_t>(pa_partners_when_spent, end - b));
+          nearest.clear();
+          for (uint32_t q = std::max(b, at_g >= k ? at_g - k : 0); q < std::min(end, at_g + k + 1); ++q)
+            if (q != at_g && by_rank[q] >= with_from[pi]) nearest.push_back(by_rank[q]);
+          std::sort(nearest.begin(), nearest.end());
+          for (uint32_t m : nearest) visit(pi, m);
           continue;
         }
         if (walked(g)) {
@@ -1347,9 +1375,11 @@ void pa_search_t::gather(long lo, long hi) {
       const uint32_t h = starts[m], ib = dict.seq_of[h], g = dict.place(ia, pi);
       const size_t pj = h - seqs[ib].base;
       const met_t no{0, g, h, pa_joins_t::none};
-      if (!walked(g)) {
+      --visits_left;
+      if (!walked(g) || capped) {
         const long n = s_match_length(dict, *runs, A, pi, seqs[ib], pj);
-        return n > 2 && n >= lo && n <= hi ? met_t{static_cast<uint32_t>(n), g, h, pa_joins_t::none} : no;
+        const long most = walked(g) ? above[group_begin[g]] : LONG_MAX;  // a progression's longer pairs are made
+        return n > 2 && n >= lo && n <= hi && n <= most ? met_t{static_cast<uint32_t>(n), g, h, pa_joins_t::none} : no;
       }
       if (row_of != g) walk(g, pi);
       const long n = s_cut(dict, A, pi, std::min(s_most(A, pi, seqs[ib], pj), static_cast<size_t>(row[m])));
