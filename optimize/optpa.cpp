@@ -48,6 +48,11 @@ size_t pa_progressions_from = 24;
 size_t pa_visits_per_record = 8;
 size_t pa_visits_at_least = size_t{1} << 17;
 size_t pa_partners_when_spent = 8;
+// Building the items of a length counts the pairs it plays and the repeats and progressions it
+// asks; past a budget of this many per searched record and `pa_built_at_least` more, no further
+// length of the pass is built. Tests change them.
+size_t pa_built_per_record = 128;
+size_t pa_built_at_least = size_t{1} << 18;
 
 // Repeated runs of records across a section's functions move into procedures "__pa_N": each
 // occurrence becomes a CALL of the procedure, or a branch into it when the run ends by leaving.
@@ -1688,6 +1693,10 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     first_gather = false;
   };
   bool changed = false;
+  // Lengths come most saving first, so those a spent budget leaves out could save less than the
+  // bound of every length built; the next pass, over fewer records, has a budget of its own.
+  long build_left = static_cast<long>(std::min<size_t>(pa_built_per_record * dict.keys.size() + pa_built_at_least, LONG_MAX));
+  const long asked = static_cast<long>(1 + search.repeats.size() + search.families.size() + search.progressions.size());
   size_t next = 0;  // in `pending`
   for (;;) {
     for (; next < pending.size(); ++next) {
@@ -1699,9 +1708,17 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
         if (bound[n] < best || (bound[n] == best && n < top.length)) break;
       }
       if (n > free_run || n > longest_free()) continue;
+      if (build_left <= 0) {
+        next = pending.size();
+        break;
+      }
       if (!search.gathered[static_cast<size_t>(n)]) gather_for(n, heap.empty() ? nullptr : &best);
       const uint32_t made = static_cast<uint32_t>(dict.items.size());
-      search.each_pair(n, [&](uint32_t a, uint32_t b) { one.pair(dict, a, b, n); });
+      build_left -= asked;
+      search.each_pair(n, [&](uint32_t a, uint32_t b) {
+        --build_left;
+        one.pair(dict, a, b, n);
+      });
       one.finish(dict, n);
       for (uint32_t i = made; i < dict.items.size(); ++i) {
         heap.push_back(i);
