@@ -552,46 +552,47 @@ long s_match_length(const pa_dictionary_t &d, const pa_runs_t &runs, const pa_se
   return s_cut(d, A, pi, common);
 }
 
-// Matched pairs by length, each length in meeting order, in chunks that never move: no pair
-// is copied however many there are.
+// Matched pairs by length, each length in meeting order. A gather's pairs wait as they are met
+// and are then laid out by length in one array of their own (the gathers' lengths never meet), so
+// the many lengths holding a few pairs each cost no room of their own.
 struct pa_pairs_t {
-  static constexpr uint32_t chunk = 511, per_slab = 64;
-  struct chunk_t {
-    chunk_t *next;
-    std::pair<uint32_t, uint32_t> pairs[chunk];
+  static constexpr uint32_t none = UINT32_MAX;
+  struct met_t {
+    uint32_t length, a, b;
   };
-  struct list_t {
-    chunk_t *head = nullptr, *tail = nullptr;
-    uint32_t fill = chunk;  // pairs in the tail chunk
-  };
-  std::vector<list_t> lists;  // per length
-  std::vector<std::unique_ptr<chunk_t[]>> slabs;
-  uint32_t left = 0;  // chunks not yet handed out in the last slab
+  std::vector<met_t> waiting;  // of the gather under way
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> laid;  // per gather
+  std::vector<uint32_t> gather_of;  // per length
+  std::vector<size_t> first;        // per length: its pairs in its gather's array, up to the next length's
 
-  explicit pa_pairs_t(size_t lengths) : lists(lengths) {}
-  void add(size_t n, uint32_t a, uint32_t b) {
-    list_t &l = lists[n];
-    if (l.fill == chunk) {
-      if (left == 0) {
-        slabs.emplace_back(new chunk_t[per_slab]);
-        left = per_slab;
-      }
-      chunk_t *c = &slabs.back()[per_slab - left--];
-      c->next = nullptr;
-      (l.tail == nullptr ? l.head : l.tail->next) = c;
-      l.tail = c;
-      l.fill = 0;
+  explicit pa_pairs_t(size_t lengths) : gather_of(lengths, none), first(lengths + 1, 0) {}
+  void add(size_t n, uint32_t a, uint32_t b) { waiting.push_back({static_cast<uint32_t>(n), a, b}); }
+  // The gather of lengths lo to hi is done.
+  void lay(size_t lo, size_t hi) {
+    std::vector<size_t> at(hi - lo + 2, 0);
+    for (const met_t &m : waiting) ++at[m.length - lo + 1];
+    for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+    for (size_t n = lo; n <= hi; ++n) {
+      gather_of[n] = static_cast<uint32_t>(laid.size());
+      first[n] = at[n - lo];
     }
-    l.tail->pairs[l.fill++] = {a, b};
+    ends.push_back(at.back());
+    std::vector<std::pair<uint32_t, uint32_t>> out(waiting.size());
+    for (const met_t &m : waiting) out[at[m.length - lo]++] = {m.a, m.b};
+    laid.push_back(std::move(out));
+    his.push_back(hi);
+    std::vector<met_t>().swap(waiting);
   }
   template <class F>
   void each(size_t n, F &&f) const {
-    const list_t &l = lists[n];
-    for (const chunk_t *c = l.head; c != nullptr; c = c->next) {
-      const uint32_t used = c == l.tail ? l.fill : chunk;
-      for (uint32_t i = 0; i < used; ++i) f(c->pairs[i].first, c->pairs[i].second);
-    }
+    if (gather_of[n] == none) return;
+    const auto &out = laid[gather_of[n]];
+    const size_t stop = n == his[gather_of[n]] ? ends[gather_of[n]] : first[n + 1];
+    for (size_t i = first[n]; i < stop; ++i) f(out[i].first, out[i].second);
   }
+
+ private:
+  std::vector<size_t> ends, his;  // per gather: its pairs, its last length
 };
 
 struct pa_hash_t {
@@ -1426,6 +1427,7 @@ void pa_search_t::gather(long lo, long hi) {
     for (uint32_t k : met_blocks) at[k] = 0;
     for (const met_t &p : met) keep(p);
   }
+  pairs->lay(static_cast<size_t>(lo), static_cast<size_t>(hi));
   std::fill(gathered.begin() + lo, gathered.begin() + hi + 1, 1);
 }
 
