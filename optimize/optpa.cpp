@@ -1,6 +1,7 @@
 #include "optimize/optpa.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,18 @@ size_t pa_repeats_from = 64;
 // Walked groups this large or larger look for starts a whole pattern apart in periodic stretches
 // of a block, whose long pairs are made instead of walked; tests change it to compare both ways.
 size_t pa_progressions_from = 24;
+// A section's gathers look at pairs and walk groups as they always do up to a budget of this many
+// looks per searched record and `pa_visits_at_least` more; past it, a start of a walked group looks
+// only at the `pa_partners_when_spent` starts on each side of it in suffix order, those sharing the
+// longest runs with it, so the search stays linear in the section. Tests change them.
+size_t pa_visits_per_record = 8;
+size_t pa_visits_at_least = size_t{1} << 17;
+size_t pa_partners_when_spent = 8;
+// Building the items of a length counts the pairs it plays and the repeats and progressions it
+// asks; past a budget of this many per searched record and `pa_built_at_least` more, no further
+// length of the pass is built. Tests change them.
+size_t pa_built_per_record = 128;
+size_t pa_built_at_least = size_t{1} << 18;
 
 // Repeated runs of records across a section's functions move into procedures "__pa_N": each
 // occurrence becomes a CALL of the procedure, or a branch into it when the run ends by leaving.
@@ -541,46 +554,47 @@ long s_match_length(const pa_dictionary_t &d, const pa_runs_t &runs, const pa_se
   return s_cut(d, A, pi, common);
 }
 
-// Matched pairs by length, each length in meeting order, in chunks that never move: no pair
-// is copied however many there are.
+// Matched pairs by length, each length in meeting order. A gather's pairs wait as they are met
+// and are then laid out by length in one array of their own (the gathers' lengths never meet), so
+// the many lengths holding a few pairs each cost no room of their own.
 struct pa_pairs_t {
-  static constexpr uint32_t chunk = 511, per_slab = 64;
-  struct chunk_t {
-    chunk_t *next;
-    std::pair<uint32_t, uint32_t> pairs[chunk];
+  static constexpr uint32_t none = UINT32_MAX;
+  struct met_t {
+    uint32_t length, a, b;
   };
-  struct list_t {
-    chunk_t *head = nullptr, *tail = nullptr;
-    uint32_t fill = chunk;  // pairs in the tail chunk
-  };
-  std::vector<list_t> lists;  // per length
-  std::vector<std::unique_ptr<chunk_t[]>> slabs;
-  uint32_t left = 0;  // chunks not yet handed out in the last slab
+  std::vector<met_t> waiting;  // of the gather under way
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> laid;  // per gather
+  std::vector<uint32_t> gather_of;  // per length
+  std::vector<size_t> first;        // per length: its pairs in its gather's array, up to the next length's
 
-  explicit pa_pairs_t(size_t lengths) : lists(lengths) {}
-  void add(size_t n, uint32_t a, uint32_t b) {
-    list_t &l = lists[n];
-    if (l.fill == chunk) {
-      if (left == 0) {
-        slabs.emplace_back(new chunk_t[per_slab]);
-        left = per_slab;
-      }
-      chunk_t *c = &slabs.back()[per_slab - left--];
-      c->next = nullptr;
-      (l.tail == nullptr ? l.head : l.tail->next) = c;
-      l.tail = c;
-      l.fill = 0;
+  explicit pa_pairs_t(size_t lengths) : gather_of(lengths, none), first(lengths + 1, 0) {}
+  void add(size_t n, uint32_t a, uint32_t b) { waiting.push_back({static_cast<uint32_t>(n), a, b}); }
+  // The gather of lengths lo to hi is done.
+  void lay(size_t lo, size_t hi) {
+    std::vector<size_t> at(hi - lo + 2, 0);
+    for (const met_t &m : waiting) ++at[m.length - lo + 1];
+    for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+    for (size_t n = lo; n <= hi; ++n) {
+      gather_of[n] = static_cast<uint32_t>(laid.size());
+      first[n] = at[n - lo];
     }
-    l.tail->pairs[l.fill++] = {a, b};
+    ends.push_back(at.back());
+    std::vector<std::pair<uint32_t, uint32_t>> out(waiting.size());
+    for (const met_t &m : waiting) out[at[m.length - lo]++] = {m.a, m.b};
+    laid.push_back(std::move(out));
+    his.push_back(hi);
+    std::vector<met_t>().swap(waiting);
   }
   template <class F>
   void each(size_t n, F &&f) const {
-    const list_t &l = lists[n];
-    for (const chunk_t *c = l.head; c != nullptr; c = c->next) {
-      const uint32_t used = c == l.tail ? l.fill : chunk;
-      for (uint32_t i = 0; i < used; ++i) f(c->pairs[i].first, c->pairs[i].second);
-    }
+    if (gather_of[n] == none) return;
+    const auto &out = laid[gather_of[n]];
+    const size_t stop = n == his[gather_of[n]] ? ends[gather_of[n]] : first[n + 1];
+    for (size_t i = first[n]; i < stop; ++i) f(out[i].first, out[i].second);
   }
+
+ private:
+  std::vector<size_t> ends, his;  // per gather: its pairs, its last length
 };
 
 struct pa_hash_t {
@@ -726,6 +740,7 @@ struct pa_search_t {
   std::vector<uint32_t> repeat_of;  // per group, at its first index in `starts`: its repeat, the first of a family
   bool interleaved = false;       // repeats of patterns longer than one record meet, or a family's
   long others_run = 0;            // of all repeats
+  long visits_left = 0;           // looks the gathers may still take before walked groups are cut short
 
   explicit pa_search_t(const std::vector<pa_block_t *> &blocks);
   void gather(long lo, long hi);
@@ -894,6 +909,7 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
     seqs.push_back(std::move(s));
   }
   if (seqs.empty()) return;
+  visits_left = static_cast<long>(std::min<size_t>(pa_visits_per_record * joined + pa_visits_at_least, LONG_MAX));
   runs = std::make_unique<pa_runs_t>(seqs);
   pairs = std::make_unique<pa_pairs_t>(static_cast<size_t>(longest) + 1);
   gathered.assign(static_cast<size_t>(longest) + 1, 0);
@@ -1135,6 +1151,8 @@ void pa_search_t::gather(long lo, long hi) {
       if (pi + m <= A.recs.size() && dict.may_end[A.base + pi + m - 1]) return true;
     return false;
   };
+  bool capped = false;  // the start looked at is of a walked group, past the budget
+  std::vector<uint32_t> nearest;  // its partners then, by place
   for (uint32_t ia = 0; ia < seqs.size(); ++ia) {
     const pa_seq_t &A = seqs[ia];
     with_from.assign(A.recs.size(), 0);
@@ -1229,10 +1247,13 @@ void pa_search_t::gather(long lo, long hi) {
           q = last;
         }
       }
+      // A walk counts against the budget as the partners it looks at.
       if (listed) {
+        visits_left -= static_cast<long>(steps);
         std::sort(live.begin(), live.end());
         return;
       }
+      visits_left -= static_cast<long>(e - b);
       int run = INT32_MAX;
       for (uint32_t q = at_g; q + 1 < e; ++q) row[by_rank[q + 1]] = run = std::min(run, next_common[q]);
       run = INT32_MAX;
@@ -1272,6 +1293,19 @@ void pa_search_t::gather(long lo, long hi) {
             else
               visit(pi, m);
           }
+          continue;
+        }
+        capped = walked(g) && visits_left <= 0;
+        if (capped) {
+          if (lo > above[group_begin[g]]) continue;
+          const uint32_t b = group_begin[g], at_g = rank_at[static_cast<uint32_t>(
+                                                   std::lower_bound(starts.begin() + b, starts.begin() + end, g) - starts.begin())];
+          const uint32_t k = static_cast<uint32_t>(std::min<size_t>(pa_partners_when_spent, end - b));
+          nearest.clear();
+          for (uint32_t q = std::max(b, at_g >= k ? at_g - k : 0); q < std::min(end, at_g + k + 1); ++q)
+            if (q != at_g && by_rank[q] >= with_from[pi]) nearest.push_back(by_rank[q]);
+          std::sort(nearest.begin(), nearest.end());
+          for (uint32_t m : nearest) visit(pi, m);
           continue;
         }
         if (walked(g)) {
@@ -1349,9 +1383,11 @@ void pa_search_t::gather(long lo, long hi) {
       const uint32_t h = starts[m], ib = dict.seq_of[h], g = dict.place(ia, pi);
       const size_t pj = h - seqs[ib].base;
       const met_t no{0, g, h, pa_joins_t::none};
-      if (!walked(g)) {
+      --visits_left;
+      if (!walked(g) || capped) {
         const long n = s_match_length(dict, *runs, A, pi, seqs[ib], pj);
-        return n > 2 && n >= lo && n <= hi ? met_t{static_cast<uint32_t>(n), g, h, pa_joins_t::none} : no;
+        const long most = walked(g) ? above[group_begin[g]] : LONG_MAX;  // a progression's longer pairs are made
+        return n > 2 && n >= lo && n <= hi && n <= most ? met_t{static_cast<uint32_t>(n), g, h, pa_joins_t::none} : no;
       }
       if (row_of != g) walk(g, pi);
       const long n = s_cut(dict, A, pi, std::min(s_most(A, pi, seqs[ib], pj), static_cast<size_t>(row[m])));
@@ -1393,6 +1429,7 @@ void pa_search_t::gather(long lo, long hi) {
     for (uint32_t k : met_blocks) at[k] = 0;
     for (const met_t &p : met) keep(p);
   }
+  pairs->lay(static_cast<size_t>(lo), static_cast<size_t>(hi));
   std::fill(gathered.begin() + lo, gathered.begin() + hi + 1, 1);
 }
 
@@ -1660,6 +1697,10 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     first_gather = false;
   };
   bool changed = false;
+  // Lengths come most saving first, so those a spent budget leaves out could save less than the
+  // bound of every length built; the next pass, over fewer records, has a budget of its own.
+  long build_left = static_cast<long>(std::min<size_t>(pa_built_per_record * dict.keys.size() + pa_built_at_least, LONG_MAX));
+  const long asked = static_cast<long>(1 + search.repeats.size() + search.families.size() + search.progressions.size());
   size_t next = 0;  // in `pending`
   for (;;) {
     for (; next < pending.size(); ++next) {
@@ -1671,9 +1712,17 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
         if (bound[n] < best || (bound[n] == best && n < top.length)) break;
       }
       if (n > free_run || n > longest_free()) continue;
+      if (build_left <= 0) {
+        next = pending.size();
+        break;
+      }
       if (!search.gathered[static_cast<size_t>(n)]) gather_for(n, heap.empty() ? nullptr : &best);
       const uint32_t made = static_cast<uint32_t>(dict.items.size());
-      search.each_pair(n, [&](uint32_t a, uint32_t b) { one.pair(dict, a, b, n); });
+      build_left -= asked;
+      search.each_pair(n, [&](uint32_t a, uint32_t b) {
+        --build_left;
+        one.pair(dict, a, b, n);
+      });
       one.finish(dict, n);
       for (uint32_t i = made; i < dict.items.size(); ++i) {
         heap.push_back(i);

@@ -1,5 +1,6 @@
 #include "optimize/optpa.h"
 
+#include <algorithm>
 #include <map>
 #include <regex>
 
@@ -10,6 +11,11 @@ extern long pa_gather_all_up_to;
 extern size_t pa_walk_groups_from;
 extern size_t pa_repeats_from;
 extern size_t pa_progressions_from;
+extern size_t pa_visits_per_record;
+extern size_t pa_visits_at_least;
+extern size_t pa_partners_when_spent;
+extern size_t pa_built_per_record;
+extern size_t pa_built_at_least;
 
 namespace {
 
@@ -554,6 +560,100 @@ TEST_F(Abstraction, ProgressionsGiveTheItemsOfTheWalks) {
   pa_walk_groups_from = saved_walk;
   pa_gather_all_up_to = saved_all;
   EXPECT_GE(taken, 80u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace opt_test;
+
+// Sections of many like functions from a fixed seed, statements of a few records with constants
+// that differ here and there, some functions copies of others: under the budget the search is
+// the exact one, and with no budget at all, each start looking at a few partners only, the passes
+// still take nine tenths of what the exact search saves.
+TEST_F(Abstraction, BudgetKeepsTheSearchAndMostOfItsSaving) {
+  unsigned seed = 5;
+  auto next = [&](unsigned k) { return next_of(seed, k); };
+  std::vector<std::vector<int>> plan;  // as `planned` takes it
+  auto sections = [&](const char *tag) { return planned(plan, "b", tag); };
+  const std::vector<std::vector<int>> statements = {{1, 2, 0}, {3, 1}, {0, 2, 2}, {1, 0, 3, 0}};
+  size_t exact_records = 0, capped_records = 0, plain_records = 0, taken = 0;
+  for (int section = 0; section < 12; ++section) {
+    plan.clear();
+    for (unsigned f = 0, m = 6 + next(10); f < m; ++f) {
+      if (f > 0 && next(3) == 0) {
+        plan.push_back(plan[next(f)]);
+        continue;
+      }
+      std::vector<int> body;
+      for (unsigned k = 0, q = 10 + next(30); k < q; ++k) {
+        body.push_back(20 + static_cast<int>(next(4) == 0 ? next(40) : k % 16));
+        const std::vector<int> &st = statements[next(4)];
+        body.insert(body.end(), st.begin(), st.end());
+      }
+      plan.push_back(body);
+    }
+    const auto [unbounded, bounded] = with_each(pa_visits_per_record, size_t{1} << 30, size_t{8}, sections);
+    ASSERT_EQ(bounded, unbounded) << section;
+    const size_t saved_least = pa_visits_at_least;
+    pa_visits_at_least = 0;
+    const auto [exact, capped] = with_each(pa_visits_per_record, size_t{1} << 30, size_t{0}, sections);
+    pa_visits_at_least = saved_least;
+    // As the text counts them: a record, or a function's name at either end.
+    for (const auto &body : plan)
+      plain_records += body.size() + 3 + static_cast<size_t>(std::count_if(body.begin(), body.end(), [](int u) { return u == 2 || u == 3; }));
+    taken += count_of(capped, "{__pa_N");
+    exact_records += count_of(exact, "; ");
+    capped_records += count_of(capped, "; ");
+  }
+  EXPECT_GE(taken, 12u);
+  EXPECT_NE(capped_records, exact_records);  // the few partners do change the items here
+  // Nine tenths of the exact search's saving at the least.
+  EXPECT_GE((plain_records - capped_records) * 10, (plain_records - exact_records) * 9)
+      << plain_records << " " << exact_records << " " << capped_records;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace opt_test;
+
+// Long blocks of like statements whose pattern comes back every few statements, where nearly
+// every length has items worth building: under the budget every length wanted is built, and
+// with a small one the passes, building the most saving lengths first, still take nine tenths of
+// what building them all saves.
+TEST_F(Abstraction, BuildBudgetTakesTheMostSavingLengthsFirst) {
+  unsigned seed = 3;
+  auto next = [&](unsigned k) { return next_of(seed, k); };
+  std::vector<std::vector<int>> plan;  // as `planned` takes it
+  auto sections = [&](const char *tag) { return planned(plan, "p", tag); };
+  const std::vector<std::vector<int>> bodies = {{0, 1, 2}, {2, 0}, {1, 2, 0, 3}, {0, 0, 1}};
+  size_t exact_records = 0, spent_records = 0, plain_records = 0;
+  for (int section = 0; section < 8; ++section) {
+    plan.clear();
+    std::vector<int> code;
+    for (unsigned k = 0, q = 40 + next(60); k < q; ++k) {
+      code.push_back(20 + static_cast<int>(k % 4));
+      const std::vector<int> &body = bodies[next(4)];
+      code.insert(code.end(), body.begin(), body.end());
+    }
+    for (unsigned times = 3 + next(4); times > 0; --times) plan.push_back(code);
+    const auto [unbounded, bounded] = with_each(pa_built_per_record, size_t{1} << 30, size_t{128}, sections);
+    ASSERT_EQ(bounded, unbounded) << section;
+    const size_t saved_least = pa_built_at_least;
+    pa_built_at_least = 0;
+    const auto [exact, spent] = with_each(pa_built_per_record, size_t{1} << 30, size_t{1}, sections);
+    pa_built_at_least = saved_least;
+    for (const auto &body : plan)
+      plain_records += body.size() + 3 + static_cast<size_t>(std::count_if(body.begin(), body.end(), [](int u) { return u == 2 || u == 3; }));
+    exact_records += count_of(exact, "; ");
+    spent_records += count_of(spent, "; ");
+  }
+  EXPECT_NE(spent_records, exact_records);
+  EXPECT_GE((plain_records - spent_records) * 10, (plain_records - exact_records) * 9)
+      << plain_records << " " << exact_records << " " << spent_records;
 }
 
 }  // namespace
