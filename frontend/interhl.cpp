@@ -527,6 +527,8 @@ namespace {
 // The type of the last extern declaration of each name, as a key, over a run of file-level items
 // that are all such declarations; anything else ends the run.
 std::unordered_map<std::string, std::string> s_extern_keys;
+// Never destroyed: what it holds stays reachable to the end, as a kept declaration's words do.
+std::vector<const void *> &s_dropped_words = *new std::vector<const void *>;
 
 bool s_append_key(const typehl_t *type, bool parameter, std::string &key);
 
@@ -631,6 +633,12 @@ bool drop_repeated_declaration(pcodehl_t *item) {
   if (last != key) {
     last = std::move(key);
     return false;
+  }
+  // A type's parameter list and array size may be shared with a typedef's type: they live on,
+  // as those of a kept declaration do, and stay reachable.
+  for (const typenodehl_t *n = item->data.type->head; n != nullptr; n = n->next) {
+    if (n->code == D_FUNCTION && n->word1.p != nullptr) s_dropped_words.push_back(n->word1.p);
+    if (n->code == D_ARRAY && n->word1.node != nullptr) s_dropped_words.push_back(n->word1.node);
   }
   discard_ast(item);
   return true;
