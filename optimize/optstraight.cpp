@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "codegen/inst.h"
@@ -268,6 +271,95 @@ struct places_t {
   }
 };
 
+// What decides whether a block can end another's search for a partner: the first record a merge
+// compares (the one before a closing branch, else the last) and how the block ends.
+enum slot_kind_t { SLOT_NONE, SLOT_ENDER, SLOT_RETURN, SLOT_BRANCH, SLOT_PLAIN };
+
+struct slot_t {
+  slot_kind_t kind = SLOT_NONE;
+  uint64_t key = 0;
+};
+
+uint64_t s_mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ULL + (h >> 29); }
+
+// Equal for any two records s_compare_instructions finds alike.
+uint64_t s_instruction_key(const ocode_t *oc) {
+  uint64_t h = s_mix(0xcbf29ce484222325ULL, static_cast<uint64_t>(oc->type));
+  if (oc->type != OC_INST) return h;
+  const inst_t *ins = oc->data.inst.ins;
+  h = s_mix(h, static_cast<uint64_t>(ins->opcode));
+  const int set = getInstSet(GetProcessor());
+  for (int i = 0; i < 3; ++i) {
+    if (!hasOperand(static_cast<uint16_t>(ins->opcode), set, i)) break;
+    const inst_operand_t &op = ins->operand[i];
+    h = s_mix(h, static_cast<uint64_t>(op.type));
+    if (op.type == LITERAL_OP) h = s_mix(h, static_cast<uint64_t>(op.data.literal));
+    if (op.type == SYMBOL_OP) {
+      h = s_mix(h, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op.data.symbol.sym)));
+      h = s_mix(h, static_cast<uint64_t>(op.offset));
+      h = s_mix(h, static_cast<uint64_t>(op.reloc_type));
+    }
+  }
+  return h;
+}
+
+slot_t s_slot(const block_t *b) {
+  if (b->bblock == b->eblock) return {SLOT_ENDER, 0};
+  switch (s_ending(b)) {
+    case ENDS_RETURN: return {SLOT_RETURN, 0};
+    case ENDS_BRANCH:
+      if (b->eblock->prev->locked) return {};
+      return {SLOT_BRANCH, s_instruction_key(b->eblock->prev)};
+    case ENDS_PLAIN:
+      if (b->eblock->locked) return {};
+      return {SLOT_PLAIN, s_instruction_key(b->eblock)};
+    case ENDS_CONDITIONAL: return {};
+  }
+  return {};
+}
+
+// Blocks in list order. Places only grow apart or are renumbered in the same order, and no block
+// moves, so a set stays sorted through the merges of one call.
+struct place_less {
+  places_t *places;
+  bool operator()(const block_t *x, const block_t *y) const { return places->of(x) < places->of(y); }
+};
+using by_place_t = std::set<block_t *, place_less>;
+
+// A join block's predecessors that have no other successor, by the slots that can end a search:
+// a one-record block or a returning one ends any search of its kind, others only a search for
+// the same first record.
+struct join_index_t {
+  by_place_t enders, returns;
+  std::unordered_map<uint64_t, by_place_t> branching, plain;
+  explicit join_index_t(places_t *p) : enders(place_less{p}), returns(place_less{p}) {}
+  by_place_t *set_of(const slot_t &slot, places_t *p, bool make) {
+    switch (slot.kind) {
+      case SLOT_NONE: return nullptr;
+      case SLOT_ENDER: return &enders;
+      case SLOT_RETURN: return &returns;
+      case SLOT_BRANCH:
+      case SLOT_PLAIN: {
+        auto &sets = slot.kind == SLOT_BRANCH ? branching : plain;
+        auto it = sets.find(slot.key);
+        if (it != sets.end()) return &it->second;
+        if (!make) return nullptr;
+        return &sets.emplace(slot.key, by_place_t(place_less{p})).first->second;
+      }
+    }
+    return nullptr;
+  }
+  void add(block_t *b, places_t *p) {
+    p->place(b);
+    if (by_place_t *set = set_of(s_slot(b), p, true)) set->insert(b);
+  }
+  void remove(block_t *b, const slot_t &slot, places_t *p) {
+    if (by_place_t *set = set_of(slot, p, false)) set->erase(b);
+  }
+};
+
+bool s_only_into(const block_t *b, const block_t *s) { return s_has_one(b->succ) && b->succ->node == s; }
+
 }  // namespace
 
 int opt_tail_walk = 64;
@@ -275,46 +367,78 @@ int opt_tail_walk = 64;
 int s_tail_merging(block_t *blocks, int *counter) {
   bool changed = false;
   places_t places(blocks);
-  std::vector<std::pair<int64_t, block_t *>> later;
+  std::unordered_map<const block_t *, std::unique_ptr<join_index_t>> joins;
+  auto index_of = [&](block_t *s) {
+    std::unique_ptr<join_index_t> &index = joins[s];
+    if (index == nullptr) {
+      index = std::make_unique<join_index_t>(&places);
+      for (blockset_t *p = s->pred; p != nullptr; p = p->next)
+        if (s_only_into(p->node, s)) index->add(p->node, &places);
+    }
+    return index.get();
+  };
   for (block_t *a = blocks; a != nullptr && a->next != nullptr; a = a->next) {
     VRC_ASSERT(a->succ != nullptr);
     if (!s_has_one(a->succ) || a->bblock->type == OC_BFUNCT) continue;
+    // A block of one record, or one ending with a conditional branch, merges with none.
+    const slot_t sa = s_slot(a);
+    if (sa.kind == SLOT_ENDER || s_ending(a) == ENDS_CONDITIONAL) continue;
     block_t *s = a->succ->node;
-    // Whether the partner b ends the search for a.
+    // Whether the partner b ends the search for a; a merge keeps the indexes of the joins right.
     auto done = [&](block_t *b) {
-      if (a->bblock == a->eblock || b->bblock == b->eblock) return true;
+      if (b->bblock == b->eblock) return true;
+      const slot_t sb = s_slot(b);
       const merge_t m = s_merge(a, b, s, counter);
-      if (m == MERGED) changed = true;
-      return m != NEXT_PARTNER;
+      if (m != MERGED) return m != NEXT_PARTNER;
+      changed = true;
+      const auto found = joins.find(s);
+      join_index_t *index = found != joins.end() ? found->second.get() : nullptr;
+      block_t *made = nullptr;
+      for (const auto &[x, slot] : {std::make_pair(a, sa), std::make_pair(b, sb)}) {
+        if (s_only_into(x, s)) continue;
+        if (index != nullptr) index->remove(x, slot, &places);
+        block_t *t = x->succ->node;
+        if (t != a && t != b) made = t;
+        const auto into = joins.find(t);
+        if (into != joins.end()) into->second->add(x, &places);
+      }
+      // The block split off a tail is a new predecessor of s.
+      if (made != nullptr) {
+        places.place(made);
+        if (index != nullptr) index->add(made, &places);
+      }
+      return true;
     };
     block_t *b = a->next;
     bool ended = false;
     for (int walked = 0; b != nullptr && walked < opt_tail_walk && !ended; b = b->next, ++walked) {
       VRC_ASSERT(b->next == nullptr || b->succ != nullptr);
-      if (!s_has_one(b->succ) || b->succ->node != s) continue;
+      if (!s_only_into(b, s)) continue;
       ended = done(b);
     }
     if (ended || b == nullptr) continue;
-    // The partners still to try: s's predecessors from b on that have no other successor. All
-    // are placed before any place is read, since placing one may renumber the others.
-    later.clear();
+    // Past the walk, only partners that are one record long, or of a's kind with a's first
+    // compared record, can end the search: the others would each say to try the next.
+    join_index_t *index = index_of(s);
     places.place(b);
-    for (blockset_t *p = s->pred; p != nullptr; p = p->next)
-      if (s_has_one(p->node->succ) && p->node->succ->node == s) {
-        places.place(p->node);
-        later.emplace_back(0, p->node);
-      }
-    const int64_t from = places.of(b);
-    size_t kept = 0;
-    for (const auto &partner : later) {
-      const int64_t at = places.of(partner.second);
-      if (at >= from) later[kept++] = {at, partner.second};
+    std::vector<by_place_t *> sets{&index->enders};
+    if (sa.kind == SLOT_RETURN) sets.push_back(&index->returns);
+    if (sa.kind == SLOT_BRANCH || sa.kind == SLOT_PLAIN) {
+      if (by_place_t *same = index->set_of({SLOT_BRANCH, sa.key}, &places, false)) sets.push_back(same);
+      if (sa.kind == SLOT_BRANCH)
+        if (by_place_t *same = index->set_of({SLOT_PLAIN, sa.key}, &places, false)) sets.push_back(same);
     }
-    later.resize(kept);
-    std::sort(later.begin(), later.end());
-    later.erase(std::unique(later.begin(), later.end()), later.end());
-    for (const auto &partner : later)
-      if (done(partner.second)) break;
+    for (bool first = true;; first = false) {
+      block_t *next = nullptr;
+      for (by_place_t *set : sets) {
+        const auto it = first ? set->lower_bound(b) : set->upper_bound(b);
+        if (it != set->end() && (next == nullptr || places.of(*it) < places.of(next))) next = *it;
+      }
+      if (next == nullptr) break;
+      b = next;
+      VRC_ASSERT(s_only_into(b, s));
+      if (done(b)) break;
+    }
   }
   return changed ? 1 : 0;
 }
