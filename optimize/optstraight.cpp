@@ -303,19 +303,31 @@ uint64_t s_instruction_key(const ocode_t *oc) {
   return h;
 }
 
+// The key of a first compared record. A merge that takes a second word takes its first word
+// too, so the two of them are the key; none when they cannot be taken.
+bool s_first_key(const ocode_t *x, uint64_t *key) {
+  if (x->locked) return false;
+  *key = s_instruction_key(x);
+  if (x->type != OC_INST || x->data.inst.ins->opcode != INST_WORD2) return true;
+  if (x->prev == nullptr || x->prev->locked) return false;
+  *key = s_mix(*key, s_instruction_key(x->prev));
+  return true;
+}
+
 slot_t s_slot(const block_t *b) {
   if (b->bblock == b->eblock) return {SLOT_ENDER, 0};
+  slot_t slot;
   switch (s_ending(b)) {
     case ENDS_RETURN: return {SLOT_RETURN, 0};
     case ENDS_BRANCH:
-      if (b->eblock->prev->locked) return {};
-      return {SLOT_BRANCH, s_instruction_key(b->eblock->prev)};
+      if (s_first_key(b->eblock->prev, &slot.key)) slot.kind = SLOT_BRANCH;
+      return slot;
     case ENDS_PLAIN:
-      if (b->eblock->locked) return {};
-      return {SLOT_PLAIN, s_instruction_key(b->eblock)};
-    case ENDS_CONDITIONAL: return {};
+      if (s_first_key(b->eblock, &slot.key)) slot.kind = SLOT_PLAIN;
+      return slot;
+    case ENDS_CONDITIONAL: return slot;
   }
-  return {};
+  return slot;
 }
 
 // Blocks in list order. Places only grow apart or are renumbered in the same order, and no block

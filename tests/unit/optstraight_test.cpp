@@ -345,6 +345,27 @@ TEST_F(TailMerging, MergedBlocksEndLaterSearches) {
   }
 }
 
+// Past the walk a tail ending in a two-word instruction is found by both words; one sharing
+// only the second word is passed over.
+TEST_F(TailMerging, TwoWordTailsPastTheWalk) {
+  for (int walk : {INT_MAX, 0}) {
+    SCOPED_TRACE(walk);
+    const int saved = opt_tail_walk;
+    opt_tail_walk = walk;
+    block_t *blocks = blocks_of({cat({{br(OC_BZ, "e"), br(OC_BZ, "d"), I(ivzk_MOVLW(1))}, movff(n, 0, x, 0),
+                                      {br(OC_BRANCH, "j"), L("d"), I(ivzk_MOVLW(3))}, movff(y, 0, x, 0),
+                                      {br(OC_BRANCH, "j"), L("e"), I(ivzk_MOVLW(2))}, movff(n, 0, x, 0),
+                                      {br(OC_BRANCH, "j"), L("j"), ret()}})});
+    int merges = 0;
+    while (s_tail_merging(blocks, &counter) != 0) ++merges;
+    opt_tail_walk = saved;
+    EXPECT_EQ(merges, 1);
+    shape(blocks);
+    EXPECT_EQ(joined(blocks), "BZ->L*2; movlw 1; BRANCH->L; L; movlw 3; movff y; word2 x; BRANCH->L; L; movlw 2; L; movff n; "
+                              "word2 x; BRANCH->L; L*2; return 0");
+  }
+}
+
 // The split-off block takes the next number and the edges of the shared tail.
 TEST_F(TailMerging, SplitBlockTakesTheEdges) {
   block_t *blocks = blocks_of({{br(OC_BZ, "e"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)), br(OC_BRANCH, "j"), L("e"),
