@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -282,25 +285,46 @@ struct slot_t {
 
 uint64_t s_mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ULL + (h >> 29); }
 
-// Equal for any two records s_compare_instructions finds alike.
-uint64_t s_instruction_key(const ocode_t *oc) {
-  uint64_t h = s_mix(0xcbf29ce484222325ULL, static_cast<uint64_t>(oc->type));
-  if (oc->type != OC_INST) return h;
+template <typename T>
+void s_append(std::string *out, const T &v) {
+  out->append(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+// What s_compare_instructions compares of a record: equal texts for two instructions exactly
+// when they are alike; a record of another kind shows only its kind.
+std::string s_record_text(const ocode_t *oc) {
+  std::string out(1, oc->type == OC_INST ? 'i' : 't');
+  if (oc->type != OC_INST) {
+    s_append(&out, oc->type);
+    return out;
+  }
   const inst_t *ins = oc->data.inst.ins;
-  h = s_mix(h, static_cast<uint64_t>(ins->opcode));
+  s_append(&out, ins->opcode);
   const int set = getInstSet(GetProcessor());
   for (int i = 0; i < 3; ++i) {
     if (!hasOperand(static_cast<uint16_t>(ins->opcode), set, i)) break;
     const inst_operand_t &op = ins->operand[i];
-    h = s_mix(h, static_cast<uint64_t>(op.type));
-    if (op.type == LITERAL_OP) h = s_mix(h, static_cast<uint64_t>(op.data.literal));
+    s_append(&out, op.type);
+    if (op.type == LITERAL_OP) s_append(&out, op.data.literal);
     if (op.type == SYMBOL_OP) {
-      h = s_mix(h, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(op.data.symbol.sym)));
-      h = s_mix(h, static_cast<uint64_t>(op.offset));
-      h = s_mix(h, static_cast<uint64_t>(op.reloc_type));
+      s_append(&out, op.data.symbol.sym);
+      s_append(&out, op.offset);
+      s_append(&out, op.reloc_type);
     }
   }
-  return h;
+  return out;
+}
+
+// Equal for any two records s_compare_instructions finds alike.
+uint64_t s_instruction_key(const ocode_t *oc) { return std::hash<std::string>()(s_record_text(oc)); }
+
+// Equal for two records exactly when s_compare_instructions finds them alike and neither is
+// locked; a record of another kind, or a locked one, is equal to itself alone.
+std::string s_exact_key(const ocode_t *oc) {
+  if (!oc->locked && oc->type == OC_INST) return s_record_text(oc);
+  std::string out(1, 'u');
+  s_append(&out, oc);
+  return out;
 }
 
 // The key of a first compared record. A merge that takes a second word takes its first word
@@ -342,31 +366,85 @@ using by_place_t = std::set<block_t *, place_less>;
 // a one-record block or a returning one ends any search of its kind, others only a search for
 // the same first record.
 struct join_index_t {
-  by_place_t enders, returns;
+  // A returning block's return, and the key of the record before it when a merge could take it.
+  struct returning_t {
+    std::string ret;
+    bool tail_ok = false;
+    uint64_t tail = 0;
+    uint64_t both() const { return s_mix(std::hash<std::string>()(ret), tail); }
+  };
+  by_place_t enders;
   std::unordered_map<uint64_t, by_place_t> branching, plain;
-  explicit join_index_t(places_t *p) : enders(place_less{p}), returns(place_less{p}) {}
-  by_place_t *set_of(const slot_t &slot, places_t *p, bool make) {
+  // Returning blocks: all of them, those whose return differs from the one before them, and
+  // those that could merge, by their return and the record before it. Two returns that differ
+  // end a search; two alike whose records before differ say to try the next.
+  std::map<block_t *, returning_t, place_less> returns;
+  by_place_t breaks;
+  std::unordered_map<uint64_t, by_place_t> mergeable;
+  places_t *places;
+  explicit join_index_t(places_t *p) : enders(place_less{p}), returns(place_less{p}), breaks(place_less{p}), places(p) {}
+
+  static returning_t returning_of(const block_t *b) {
+    returning_t r;
+    r.ret = s_exact_key(b->eblock);
+    r.tail_ok = s_first_key(b->eblock->prev, &r.tail);
+    return r;
+  }
+  by_place_t *set_of(std::unordered_map<uint64_t, by_place_t> *sets, uint64_t key, bool make) {
+    auto it = sets->find(key);
+    if (it != sets->end()) return &it->second;
+    if (!make) return nullptr;
+    return &sets->emplace(key, by_place_t(place_less{places})).first->second;
+  }
+  by_place_t *set_of(const slot_t &slot, bool make) {
     switch (slot.kind) {
-      case SLOT_NONE: return nullptr;
       case SLOT_ENDER: return &enders;
-      case SLOT_RETURN: return &returns;
-      case SLOT_BRANCH:
-      case SLOT_PLAIN: {
-        auto &sets = slot.kind == SLOT_BRANCH ? branching : plain;
-        auto it = sets.find(slot.key);
-        if (it != sets.end()) return &it->second;
-        if (!make) return nullptr;
-        return &sets.emplace(slot.key, by_place_t(place_less{p})).first->second;
-      }
+      case SLOT_BRANCH: return set_of(&branching, slot.key, make);
+      case SLOT_PLAIN: return set_of(&plain, slot.key, make);
+      case SLOT_NONE:
+      case SLOT_RETURN: break;
     }
     return nullptr;
   }
-  void add(block_t *b, places_t *p) {
-    p->place(b);
-    if (by_place_t *set = set_of(s_slot(b), p, true)) set->insert(b);
+  void refresh_break(std::map<block_t *, returning_t, place_less>::iterator it) {
+    if (it == returns.end()) return;
+    if (it == returns.begin() || std::prev(it)->second.ret != it->second.ret)
+      breaks.insert(it->first);
+    else
+      breaks.erase(it->first);
   }
-  void remove(block_t *b, const slot_t &slot, places_t *p) {
-    if (by_place_t *set = set_of(slot, p, false)) set->erase(b);
+  void add(block_t *b) {
+    places->place(b);
+    const slot_t slot = s_slot(b);
+    if (slot.kind != SLOT_RETURN) {
+      if (by_place_t *set = set_of(slot, true)) set->insert(b);
+      return;
+    }
+    const auto it = returns.emplace(b, returning_of(b)).first;
+    refresh_break(it);
+    refresh_break(std::next(it));
+    if (it->second.tail_ok) set_of(&mergeable, it->second.both(), true)->insert(b);
+  }
+  // By the slot b had when added, since a merge has changed it since.
+  void remove(block_t *b, const slot_t &slot) {
+    if (slot.kind != SLOT_RETURN) {
+      if (by_place_t *set = set_of(slot, false)) set->erase(b);
+      return;
+    }
+    const auto it = returns.find(b);
+    if (it == returns.end()) return;
+    if (it->second.tail_ok) set_of(&mergeable, it->second.both(), false)->erase(b);
+    breaks.erase(b);
+    refresh_break(returns.erase(it));
+  }
+  // For a returning block with return `ret`: from the first returning block at or after `from`
+  // (past it when `past`), the first that differs in its return.
+  block_t *first_other_return(const std::string &ret, block_t *from, bool past) {
+    const auto it = past ? returns.upper_bound(from) : returns.lower_bound(from);
+    if (it == returns.end()) return nullptr;
+    if (it->second.ret != ret) return it->first;
+    const auto brk = breaks.upper_bound(it->first);
+    return brk != breaks.end() ? *brk : nullptr;
   }
 };
 
@@ -385,7 +463,7 @@ int s_tail_merging(block_t *blocks, int *counter) {
     if (index == nullptr) {
       index = std::make_unique<join_index_t>(&places);
       for (blockset_t *p = s->pred; p != nullptr; p = p->next)
-        if (s_only_into(p->node, s)) index->add(p->node, &places);
+        if (s_only_into(p->node, s)) index->add(p->node);
     }
     return index.get();
   };
@@ -408,16 +486,16 @@ int s_tail_merging(block_t *blocks, int *counter) {
       block_t *made = nullptr;
       for (const auto &[x, slot] : {std::make_pair(a, sa), std::make_pair(b, sb)}) {
         if (s_only_into(x, s)) continue;
-        if (index != nullptr) index->remove(x, slot, &places);
+        if (index != nullptr) index->remove(x, slot);
         block_t *t = x->succ->node;
         if (t != a && t != b) made = t;
         const auto into = joins.find(t);
-        if (into != joins.end()) into->second->add(x, &places);
+        if (into != joins.end()) into->second->add(x);
       }
       // The block split off a tail is a new predecessor of s.
       if (made != nullptr) {
         places.place(made);
-        if (index != nullptr) index->add(made, &places);
+        if (index != nullptr) index->add(made);
       }
       return true;
     };
@@ -429,23 +507,34 @@ int s_tail_merging(block_t *blocks, int *counter) {
       ended = done(b);
     }
     if (ended || b == nullptr) continue;
-    // Past the walk, only partners that are one record long, or of a's kind with a's first
-    // compared record, can end the search: the others would each say to try the next.
+    // Past the walk, only partners that are one record long, of a's kind with a's first compared
+    // record, or returning with another return, can end the search: the others would each say
+    // to try the next.
     join_index_t *index = index_of(s);
     places.place(b);
     std::vector<by_place_t *> sets{&index->enders};
-    if (sa.kind == SLOT_RETURN) sets.push_back(&index->returns);
+    std::string ret;
+    if (sa.kind == SLOT_RETURN) {
+      const join_index_t::returning_t r = join_index_t::returning_of(a);
+      if (r.tail_ok)
+        if (by_place_t *same = index->set_of(&index->mergeable, r.both(), false)) sets.push_back(same);
+      ret = r.ret;
+    }
     if (sa.kind == SLOT_BRANCH || sa.kind == SLOT_PLAIN) {
-      if (by_place_t *same = index->set_of({SLOT_BRANCH, sa.key}, &places, false)) sets.push_back(same);
+      if (by_place_t *same = index->set_of({SLOT_BRANCH, sa.key}, false)) sets.push_back(same);
       if (sa.kind == SLOT_BRANCH)
-        if (by_place_t *same = index->set_of({SLOT_PLAIN, sa.key}, &places, false)) sets.push_back(same);
+        if (by_place_t *same = index->set_of({SLOT_PLAIN, sa.key}, false)) sets.push_back(same);
     }
     for (bool first = true;; first = false) {
       block_t *next = nullptr;
+      auto take = [&](block_t *candidate) {
+        if (candidate != nullptr && (next == nullptr || places.of(candidate) < places.of(next))) next = candidate;
+      };
       for (by_place_t *set : sets) {
         const auto it = first ? set->lower_bound(b) : set->upper_bound(b);
-        if (it != set->end() && (next == nullptr || places.of(*it) < places.of(next))) next = *it;
+        if (it != set->end()) take(*it);
       }
+      if (sa.kind == SLOT_RETURN) take(index->first_other_return(ret, b, !first));
       if (next == nullptr) break;
       b = next;
       VRC_ASSERT(s_only_into(b, s));
