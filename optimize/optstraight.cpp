@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "codegen/inst.h"
@@ -268,6 +274,182 @@ struct places_t {
   }
 };
 
+// What decides whether a block can end another's search for a partner: the first record a merge
+// compares (the one before a closing branch, else the last) and how the block ends.
+enum slot_kind_t { SLOT_NONE, SLOT_ENDER, SLOT_RETURN, SLOT_BRANCH, SLOT_PLAIN };
+
+struct slot_t {
+  slot_kind_t kind = SLOT_NONE;
+  uint64_t key = 0;
+};
+
+uint64_t s_mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ULL + (h >> 29); }
+
+template <typename T>
+void s_append(std::string *out, const T &v) {
+  out->append(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+// What s_compare_instructions compares of a record: equal texts for two instructions exactly
+// when they are alike; a record of another kind shows only its kind.
+std::string s_record_text(const ocode_t *oc) {
+  std::string out(1, oc->type == OC_INST ? 'i' : 't');
+  if (oc->type != OC_INST) {
+    s_append(&out, oc->type);
+    return out;
+  }
+  const inst_t *ins = oc->data.inst.ins;
+  s_append(&out, ins->opcode);
+  const int set = getInstSet(GetProcessor());
+  for (int i = 0; i < 3; ++i) {
+    if (!hasOperand(static_cast<uint16_t>(ins->opcode), set, i)) break;
+    const inst_operand_t &op = ins->operand[i];
+    s_append(&out, op.type);
+    if (op.type == LITERAL_OP) s_append(&out, op.data.literal);
+    if (op.type == SYMBOL_OP) {
+      s_append(&out, op.data.symbol.sym);
+      s_append(&out, op.offset);
+      s_append(&out, op.reloc_type);
+    }
+  }
+  return out;
+}
+
+// Equal for any two records s_compare_instructions finds alike.
+uint64_t s_instruction_key(const ocode_t *oc) { return std::hash<std::string>()(s_record_text(oc)); }
+
+// Equal for two records exactly when s_compare_instructions finds them alike and neither is
+// locked; a record of another kind, or a locked one, is equal to itself alone.
+std::string s_exact_key(const ocode_t *oc) {
+  if (!oc->locked && oc->type == OC_INST) return s_record_text(oc);
+  std::string out(1, 'u');
+  s_append(&out, oc);
+  return out;
+}
+
+// The key of a first compared record. A merge that takes a second word takes its first word
+// too, so the two of them are the key; none when they cannot be taken.
+bool s_first_key(const ocode_t *x, uint64_t *key) {
+  if (x->locked) return false;
+  *key = s_instruction_key(x);
+  if (x->type != OC_INST || x->data.inst.ins->opcode != INST_WORD2) return true;
+  if (x->prev == nullptr || x->prev->locked) return false;
+  *key = s_mix(*key, s_instruction_key(x->prev));
+  return true;
+}
+
+slot_t s_slot(const block_t *b) {
+  if (b->bblock == b->eblock) return {SLOT_ENDER, 0};
+  slot_t slot;
+  switch (s_ending(b)) {
+    case ENDS_RETURN: return {SLOT_RETURN, 0};
+    case ENDS_BRANCH:
+      if (s_first_key(b->eblock->prev, &slot.key)) slot.kind = SLOT_BRANCH;
+      return slot;
+    case ENDS_PLAIN:
+      if (s_first_key(b->eblock, &slot.key)) slot.kind = SLOT_PLAIN;
+      return slot;
+    case ENDS_CONDITIONAL: return slot;
+  }
+  return slot;
+}
+
+// Blocks in list order. Places only grow apart or are renumbered in the same order, and no block
+// moves, so a set stays sorted through the merges of one call.
+struct place_less {
+  places_t *places;
+  bool operator()(const block_t *x, const block_t *y) const { return places->of(x) < places->of(y); }
+};
+using by_place_t = std::set<block_t *, place_less>;
+
+// A join block's predecessors that have no other successor, by the slots that can end a search:
+// a one-record block or a returning one ends any search of its kind, others only a search for
+// the same first record.
+struct join_index_t {
+  // A returning block's return, and the key of the record before it when a merge could take it.
+  struct returning_t {
+    std::string ret;
+    bool tail_ok = false;
+    uint64_t tail = 0;
+    uint64_t both() const { return s_mix(std::hash<std::string>()(ret), tail); }
+  };
+  by_place_t enders;
+  std::unordered_map<uint64_t, by_place_t> branching, plain;
+  // Returning blocks: all of them, those whose return differs from the one before them, and
+  // those that could merge, by their return and the record before it. Two returns that differ
+  // end a search; two alike whose records before differ say to try the next.
+  std::map<block_t *, returning_t, place_less> returns;
+  by_place_t breaks;
+  std::unordered_map<uint64_t, by_place_t> mergeable;
+  places_t *places;
+  explicit join_index_t(places_t *p) : enders(place_less{p}), returns(place_less{p}), breaks(place_less{p}), places(p) {}
+
+  static returning_t returning_of(const block_t *b) {
+    returning_t r;
+    r.ret = s_exact_key(b->eblock);
+    r.tail_ok = s_first_key(b->eblock->prev, &r.tail);
+    return r;
+  }
+  by_place_t *set_of(std::unordered_map<uint64_t, by_place_t> *sets, uint64_t key, bool make) {
+    auto it = sets->find(key);
+    if (it != sets->end()) return &it->second;
+    if (!make) return nullptr;
+    return &sets->emplace(key, by_place_t(place_less{places})).first->second;
+  }
+  by_place_t *set_of(const slot_t &slot, bool make) {
+    switch (slot.kind) {
+      case SLOT_ENDER: return &enders;
+      case SLOT_BRANCH: return set_of(&branching, slot.key, make);
+      case SLOT_PLAIN: return set_of(&plain, slot.key, make);
+      case SLOT_NONE:
+      case SLOT_RETURN: break;
+    }
+    return nullptr;
+  }
+  void refresh_break(std::map<block_t *, returning_t, place_less>::iterator it) {
+    if (it == returns.end()) return;
+    if (it == returns.begin() || std::prev(it)->second.ret != it->second.ret)
+      breaks.insert(it->first);
+    else
+      breaks.erase(it->first);
+  }
+  void add(block_t *b) {
+    places->place(b);
+    const slot_t slot = s_slot(b);
+    if (slot.kind != SLOT_RETURN) {
+      if (by_place_t *set = set_of(slot, true)) set->insert(b);
+      return;
+    }
+    const auto it = returns.emplace(b, returning_of(b)).first;
+    refresh_break(it);
+    refresh_break(std::next(it));
+    if (it->second.tail_ok) set_of(&mergeable, it->second.both(), true)->insert(b);
+  }
+  // By the slot b had when added, since a merge has changed it since.
+  void remove(block_t *b, const slot_t &slot) {
+    if (slot.kind != SLOT_RETURN) {
+      if (by_place_t *set = set_of(slot, false)) set->erase(b);
+      return;
+    }
+    const auto it = returns.find(b);
+    if (it == returns.end()) return;
+    if (it->second.tail_ok) set_of(&mergeable, it->second.both(), false)->erase(b);
+    breaks.erase(b);
+    refresh_break(returns.erase(it));
+  }
+  // For a returning block with return `ret`: from the first returning block at or after `from`
+  // (past it when `past`), the first that differs in its return.
+  block_t *first_other_return(const std::string &ret, block_t *from, bool past) {
+    const auto it = past ? returns.upper_bound(from) : returns.lower_bound(from);
+    if (it == returns.end()) return nullptr;
+    if (it->second.ret != ret) return it->first;
+    const auto brk = breaks.upper_bound(it->first);
+    return brk != breaks.end() ? *brk : nullptr;
+  }
+};
+
+bool s_only_into(const block_t *b, const block_t *s) { return s_has_one(b->succ) && b->succ->node == s; }
+
 }  // namespace
 
 int opt_tail_walk = 64;
@@ -275,46 +457,89 @@ int opt_tail_walk = 64;
 int s_tail_merging(block_t *blocks, int *counter) {
   bool changed = false;
   places_t places(blocks);
-  std::vector<std::pair<int64_t, block_t *>> later;
+  std::unordered_map<const block_t *, std::unique_ptr<join_index_t>> joins;
+  auto index_of = [&](block_t *s) {
+    std::unique_ptr<join_index_t> &index = joins[s];
+    if (index == nullptr) {
+      index = std::make_unique<join_index_t>(&places);
+      for (blockset_t *p = s->pred; p != nullptr; p = p->next)
+        if (s_only_into(p->node, s)) index->add(p->node);
+    }
+    return index.get();
+  };
   for (block_t *a = blocks; a != nullptr && a->next != nullptr; a = a->next) {
     VRC_ASSERT(a->succ != nullptr);
     if (!s_has_one(a->succ) || a->bblock->type == OC_BFUNCT) continue;
+    // A block of one record, or one ending with a conditional branch, merges with none.
+    const slot_t sa = s_slot(a);
+    if (sa.kind == SLOT_ENDER || s_ending(a) == ENDS_CONDITIONAL) continue;
     block_t *s = a->succ->node;
-    // Whether the partner b ends the search for a.
+    // Whether the partner b ends the search for a; a merge keeps the indexes of the joins right.
     auto done = [&](block_t *b) {
-      if (a->bblock == a->eblock || b->bblock == b->eblock) return true;
+      if (b->bblock == b->eblock) return true;
+      const slot_t sb = s_slot(b);
       const merge_t m = s_merge(a, b, s, counter);
-      if (m == MERGED) changed = true;
-      return m != NEXT_PARTNER;
+      if (m != MERGED) return m != NEXT_PARTNER;
+      changed = true;
+      const auto found = joins.find(s);
+      join_index_t *index = found != joins.end() ? found->second.get() : nullptr;
+      block_t *made = nullptr;
+      for (const auto &[x, slot] : {std::make_pair(a, sa), std::make_pair(b, sb)}) {
+        if (s_only_into(x, s)) continue;
+        if (index != nullptr) index->remove(x, slot);
+        block_t *t = x->succ->node;
+        if (t != a && t != b) made = t;
+        const auto into = joins.find(t);
+        if (into != joins.end()) into->second->add(x);
+      }
+      // The block split off a tail is a new predecessor of s.
+      if (made != nullptr) {
+        places.place(made);
+        if (index != nullptr) index->add(made);
+      }
+      return true;
     };
     block_t *b = a->next;
     bool ended = false;
     for (int walked = 0; b != nullptr && walked < opt_tail_walk && !ended; b = b->next, ++walked) {
       VRC_ASSERT(b->next == nullptr || b->succ != nullptr);
-      if (!s_has_one(b->succ) || b->succ->node != s) continue;
+      if (!s_only_into(b, s)) continue;
       ended = done(b);
     }
     if (ended || b == nullptr) continue;
-    // The partners still to try: s's predecessors from b on that have no other successor. All
-    // are placed before any place is read, since placing one may renumber the others.
-    later.clear();
+    // Past the walk, only partners that are one record long, of a's kind with a's first compared
+    // record, or returning with another return, can end the search: the others would each say
+    // to try the next.
+    join_index_t *index = index_of(s);
     places.place(b);
-    for (blockset_t *p = s->pred; p != nullptr; p = p->next)
-      if (s_has_one(p->node->succ) && p->node->succ->node == s) {
-        places.place(p->node);
-        later.emplace_back(0, p->node);
-      }
-    const int64_t from = places.of(b);
-    size_t kept = 0;
-    for (const auto &partner : later) {
-      const int64_t at = places.of(partner.second);
-      if (at >= from) later[kept++] = {at, partner.second};
+    std::vector<by_place_t *> sets{&index->enders};
+    std::string ret;
+    if (sa.kind == SLOT_RETURN) {
+      const join_index_t::returning_t r = join_index_t::returning_of(a);
+      if (r.tail_ok)
+        if (by_place_t *same = index->set_of(&index->mergeable, r.both(), false)) sets.push_back(same);
+      ret = r.ret;
     }
-    later.resize(kept);
-    std::sort(later.begin(), later.end());
-    later.erase(std::unique(later.begin(), later.end()), later.end());
-    for (const auto &partner : later)
-      if (done(partner.second)) break;
+    if (sa.kind == SLOT_BRANCH || sa.kind == SLOT_PLAIN) {
+      if (by_place_t *same = index->set_of({SLOT_BRANCH, sa.key}, false)) sets.push_back(same);
+      if (sa.kind == SLOT_BRANCH)
+        if (by_place_t *same = index->set_of({SLOT_PLAIN, sa.key}, false)) sets.push_back(same);
+    }
+    for (bool first = true;; first = false) {
+      block_t *next = nullptr;
+      auto take = [&](block_t *candidate) {
+        if (candidate != nullptr && (next == nullptr || places.of(candidate) < places.of(next))) next = candidate;
+      };
+      for (by_place_t *set : sets) {
+        const auto it = first ? set->lower_bound(b) : set->upper_bound(b);
+        if (it != set->end()) take(*it);
+      }
+      if (sa.kind == SLOT_RETURN) take(index->first_other_return(ret, b, !first));
+      if (next == nullptr) break;
+      b = next;
+      VRC_ASSERT(s_only_into(b, s));
+      if (done(b)) break;
+    }
   }
   return changed ? 1 : 0;
 }

@@ -5,8 +5,8 @@
 int s_straighten(block_t *blocks, int *counter);
 int s_tail_merging(block_t *blocks, int *counter);
 // How many blocks past a block tail merging walks the list for partners (64); past them it takes
-// the successor's predecessors in list order instead, which find the same partners in the same
-// order. Tests set it to compare the two.
+// from the successor's predecessors, in list order, only those that can end the search, which
+// makes the same merges in the same order. Tests set it to compare the two.
 extern int opt_tail_walk;
 // 0 when two instruction or branch records do the same, else non-zero.
 int s_compare_instructions(const ocode_t *a, const ocode_t *b);

@@ -217,11 +217,152 @@ TEST_F(TailMerging, BoundedWalkMatchesTheWholeWalk) {
   int whole = 0;
   const std::string walked = run(INT_MAX, &whole);
   EXPECT_GT(whole, 0);
-  for (int walk : {64, 1}) {
+  for (int walk : {64, 1, 0}) {
     SCOPED_TRACE(walk);
     int bounded = 0;
     EXPECT_EQ(run(walk, &bounded), walked);
     EXPECT_EQ(bounded, whole);
+  }
+}
+
+// Generated arms of every kind a search meets (branches to four joins, returns of two kinds,
+// fall-throughs into joins, one-record arms, locked records, two-word instructions, first records
+// alike and not): every walk, none included, makes the merges the whole walk makes, in its order.
+TEST_F(TailMerging, GeneratedArmsMergeAsTheWholeWalk) {
+  auto body = [&](unsigned seed) {
+    auto roll = [&seed](unsigned range) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % range;
+    };
+    sym_t *const targets[] = {x, y, n};
+    const char *const joins[] = {"j0", "j1", "j2"};
+    const int arms = 240;
+    std::vector<ocode_t *> out;
+    // Every sixth arm falls into a join of its own; arms branch to those, before or after them,
+    // and to the three joins at the end.
+    auto inner = [](int k) { return "p" + std::to_string(k); };
+    for (int k = 0; k < arms; ++k) out.push_back(br(OC_BZ, ("c" + std::to_string(k)).c_str()));
+    out.push_back(br(OC_BRANCH, "j0"));
+    for (int k = 0; k < arms; ++k) {
+      out.push_back(L(("c" + std::to_string(k)).c_str()));
+      const bool falls = k % 6 == 5;
+      const unsigned records = roll(4) + (falls ? 1 : 0);
+      for (unsigned r = 0; r < records; ++r) {
+        const unsigned what = roll(10);
+        if (what == 0) {
+          const auto two = movff(targets[roll(3)], 0, targets[roll(3)], 0);
+          out.insert(out.end(), two.begin(), two.end());
+        } else if (what < 5) {
+          out.push_back(I(ivzk_MOVLW(static_cast<int>(roll(3)))));
+        } else {
+          ocode_t *store = I(ivzk_MOVWF(targets[roll(3)], 0));
+          out.push_back(roll(12) == 0 ? locked(store) : store);
+        }
+      }
+      if (falls) {
+        out.push_back(L(inner(k).c_str()));
+        out.push_back(I(ivzk_MOVWF(n, 0)));
+        out.push_back(br(OC_BRANCH, joins[roll(3)]));
+        continue;
+      }
+      const std::string to = roll(2) == 0 ? joins[roll(3)] : inner(static_cast<int>(roll(arms / 6)) * 6 + 5);
+      if (roll(8) == 0)
+        out.push_back(ret(static_cast<int>(roll(2))));
+      else
+        out.push_back(roll(20) == 0 ? locked(br(OC_BRANCH, to.c_str())) : br(OC_BRANCH, to.c_str()));
+    }
+    for (const char *join : joins) {
+      out.push_back(L(join));
+      out.push_back(ret());
+    }
+    return out;
+  };
+  auto run = [&](unsigned seed, int walk, int *merges) {
+    const int saved = opt_tail_walk;
+    opt_tail_walk = walk;
+    block_t *blocks = blocks_of({body(seed)});
+    *merges = 0;
+    while (s_tail_merging(blocks, &counter) != 0) ++*merges;
+    opt_tail_walk = saved;
+    shape(blocks);
+    return joined(blocks);
+  };
+  for (unsigned seed : {1u, 7u, 42u, 1234u}) {
+    SCOPED_TRACE(seed);
+    int whole = 0;
+    const std::string walked = run(seed, INT_MAX, &whole);
+    EXPECT_GT(whole, 0);
+    for (int walk : {64, 3, 0}) {
+      SCOPED_TRACE(walk);
+      int bounded = 0;
+      EXPECT_EQ(run(seed, walk, &bounded), walked);
+      EXPECT_EQ(bounded, whole);
+    }
+  }
+}
+
+// A block a merge leaves one record long ends the next search of its join before a later
+// partner of the same first record: the split-off tail of a join's predecessors, or a branching
+// block that now jumps to its straight partner.
+TEST_F(TailMerging, MergedBlocksEndLaterSearches) {
+  struct Case {
+    const char *name;
+    Body body;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a split-off tail",
+       [&] { return Body::result_type{{br(OC_BZ, "c"), br(OC_BZ, "d"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)),
+                                       br(OC_BRANCH, "j"), I(ivzk_MOVLW(2)), I(ivzk_MOVWF(y, 0)), br(OC_BRANCH, "j"),
+                                       L("c"), I(ivzk_MOVLW(0)), I(ivzk_MOVWF(x, 0)), L("j"), ret(), L("d"),
+                                       I(ivzk_MOVLW(3)), I(ivzk_MOVWF(y, 0)), br(OC_BRANCH, "j")}}; },
+       "BZ->L*2; movlw 1; BRANCH->L; movlw 2; movwf y, 1; BRANCH->L; L; movlw 0; L; movwf x, 1; L*2; return 0; L; "
+       "movlw 3; movwf y, 1; BRANCH->L"},
+      {"a branch to the straight partner",
+       [&] { return Body::result_type{{br(OC_BZ, "c"), br(OC_BZ, "d"), br(OC_BZ, "e"), I(ivzk_MOVLW(9)),
+                                       I(ivzk_MOVWF(n, 0)), br(OC_BRANCH, "p"), L("p"), I(ivzk_MOVLW(1)),
+                                       I(ivzk_MOVWF(x, 0)), L("j"), ret(), L("c"), I(ivzk_MOVLW(7)), I(ivzk_MOVWF(y, 0)),
+                                       br(OC_BRANCH, "p"), L("d"), I(ivzk_MOVLW(1)), I(ivzk_MOVWF(x, 0)),
+                                       br(OC_BRANCH, "j"), L("e"), I(ivzk_MOVLW(8)), I(ivzk_MOVWF(y, 0)),
+                                       br(OC_BRANCH, "p")}}; },
+       "BZ->L*3; movlw 9; movwf n, 0; BRANCH->L; L*4; movlw 1; movwf x, 1; return 0; L; movlw 7; movwf y, 1; "
+       "BRANCH->L; L; BRANCH->L; L; movlw 8; movwf y, 1; BRANCH->L"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int walk : {INT_MAX, 64, 0}) {
+      SCOPED_TRACE(walk);
+      const int saved = opt_tail_walk;
+      opt_tail_walk = walk;
+      block_t *blocks = blocks_of(c.body());
+      int merges = 0;
+      while (s_tail_merging(blocks, &counter) != 0) ++merges;
+      opt_tail_walk = saved;
+      EXPECT_EQ(merges, 1);
+      shape(blocks);
+      EXPECT_EQ(joined(blocks), c.expected);
+    }
+  }
+}
+
+// Past the walk a tail ending in a two-word instruction is found by both words; one sharing
+// only the second word is passed over.
+TEST_F(TailMerging, TwoWordTailsPastTheWalk) {
+  for (int walk : {INT_MAX, 0}) {
+    SCOPED_TRACE(walk);
+    const int saved = opt_tail_walk;
+    opt_tail_walk = walk;
+    block_t *blocks = blocks_of({cat({{br(OC_BZ, "e"), br(OC_BZ, "d"), I(ivzk_MOVLW(1))}, movff(n, 0, x, 0),
+                                      {br(OC_BRANCH, "j"), L("d"), I(ivzk_MOVLW(3))}, movff(y, 0, x, 0),
+                                      {br(OC_BRANCH, "j"), L("e"), I(ivzk_MOVLW(2))}, movff(n, 0, x, 0),
+                                      {br(OC_BRANCH, "j"), L("j"), ret()}})});
+    int merges = 0;
+    while (s_tail_merging(blocks, &counter) != 0) ++merges;
+    opt_tail_walk = saved;
+    EXPECT_EQ(merges, 1);
+    shape(blocks);
+    EXPECT_EQ(joined(blocks), "BZ->L*2; movlw 1; BRANCH->L; L; movlw 3; movff y; word2 x; BRANCH->L; L; movlw 2; L; movff n; "
+                              "word2 x; BRANCH->L; L*2; return 0");
   }
 }
 
