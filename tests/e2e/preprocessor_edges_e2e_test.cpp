@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,7 +35,7 @@ struct edge_case {
   std::vector<std::string> object_has = {};  // bytes in the object
   std::string preprocessor = {};  // a stand-in for cppvzk, beside a copy of the compiler
   std::vector<std::string> says_not = {};  // not in the run's output
-  std::vector<std::pair<std::string, std::string>> links = {};  // made before the run: name, target
+  std::vector<std::pair<std::string, dev_t>> devices = {};  // character devices made before the run
 };
 
 void PrintTo(const edge_case &c, std::ostream *os) { *os << c.name; }
@@ -66,8 +67,10 @@ TEST_P(PreprocessorEdges, NamesAndLinesAsWrittenAndNoFailureLost) {
       std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
       dir.write(name, placed(text, dir.path));
     }
-    for (const auto &[name, target] : c.links)
-      std::filesystem::create_symlink(target, dir.file(name));
+    // A node of the scratch folder's own, never the machine's device.
+    for (const auto &[name, device] : c.devices)
+      if (mknod(dir.file(name).c_str(), S_IFCHR | 0600, device) != 0)
+        GTEST_SKIP() << "mknod is not allowed here: the case needs a character device";
     std::vector<std::string> argv{program(prog)};
     if (!c.preprocessor.empty()) {
       argv[0] = alone.file("cc");
@@ -136,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ends at that limit: the NULs are reported as far as they were read.
         edge_case{"EndlessSource", {}, {"z.c"}, false,
                   {"@/z.c:1:Error: Too long source line", "@/z.c:1:Warning: null character taken as white space"},
-                  {}, {}, {}, {}, {":2:"}, {{"z.c", "/dev/zero"}}},
+                  {}, {}, {}, {}, {":2:"}, {{"z.c", makedev(1, 5)}}},
         edge_case{"LongLineOfNuls", {{"t.c", std::string(200000, '\0') + "\n" + kMain}}, {"t.c"}, false,
                   {"@/t.c:1:Error: Too long source line", "@/t.c:1:Warning: null character taken as white space"}},
         // A header wholly inside its guard is read again once its macro is gone; what stands
