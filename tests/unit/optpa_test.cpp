@@ -107,6 +107,14 @@ class Abstraction : public OptTest {
     return std::regex_replace(std::regex_replace(out, std::regex("__pa_[0-9]+"), "__pa_N"),
                               std::regex(prefix + "([0-9]+)[01]\\b"), prefix + "$1");
   }
+  // The records `planned` writes for a plan before the passes, as its text counts them: a record,
+  // or a function's name at either end.
+  static size_t records_of(const std::vector<std::vector<int>> &plan) {
+    size_t n = 0;
+    for (const auto &body : plan)
+      n += body.size() + 3 + static_cast<size_t>(std::count_if(body.begin(), body.end(), [](int u) { return u == 2 || u == 3; }));
+    return n;
+  }
   static std::string repeat(const std::string &s, int n) {
     std::string out;
     while (n-- > 0) out += s;
@@ -600,9 +608,7 @@ TEST_F(Abstraction, BudgetKeepsTheSearchAndMostOfItsSaving) {
     pa_visits_at_least = 0;
     const auto [exact, capped] = with_each(pa_visits_per_record, size_t{1} << 30, size_t{0}, sections);
     pa_visits_at_least = saved_least;
-    // As the text counts them: a record, or a function's name at either end.
-    for (const auto &body : plan)
-      plain_records += body.size() + 3 + static_cast<size_t>(std::count_if(body.begin(), body.end(), [](int u) { return u == 2 || u == 3; }));
+    plain_records += records_of(plan);
     taken += count_of(capped, "{__pa_N");
     exact_records += count_of(exact, "; ");
     capped_records += count_of(capped, "; ");
@@ -646,8 +652,7 @@ TEST_F(Abstraction, BuildBudgetTakesTheMostSavingLengthsFirst) {
     pa_built_at_least = 0;
     const auto [exact, spent] = with_each(pa_built_per_record, size_t{1} << 30, size_t{1}, sections);
     pa_built_at_least = saved_least;
-    for (const auto &body : plan)
-      plain_records += body.size() + 3 + static_cast<size_t>(std::count_if(body.begin(), body.end(), [](int u) { return u == 2 || u == 3; }));
+    plain_records += records_of(plan);
     exact_records += count_of(exact, "; ");
     spent_records += count_of(spent, "; ");
   }
