@@ -11,6 +11,7 @@
 #include "support/assert.h"
 #include "support/cerror.h"
 #include "support/checked.h"
+#include "support/pool.h"
 
 const opcodename_t opcodenames[] = {
     {H_NOP, "H_NOP"},
@@ -107,12 +108,14 @@ static void *zalloc(size_t bytes) {
   return checked_calloc(1, bytes);
 }
 
+// Only a pragma uses all ten words; every other node is made with the two it reads, from a pool
+// of its own, as a file of large tables holds a node or two per element.
+static constexpr size_t kShortNodeBytes = offsetof(pcodehl_t, data) + 2 * sizeof(hlword_t);
+static record_pool_t s_short_nodes(kShortNodeBytes, alignof(pcodehl_t) > sizeof(void *) ? alignof(pcodehl_t) : sizeof(void *));
+
 pcodehl_t *new_pcodehl(int opcode, pcodehl_t *left, pcodehl_t *right, long line, const char *file) {
-  // Only a pragma uses all ten words; every other node is allocated with the two it reads, as a
-  // file of large tables holds a node or two per element.
-  const size_t words = opcode == H_PRAGMA ? 10 : 2;
-  const size_t bytes = offsetof(pcodehl_t, data) + words * sizeof(hlword_t);
-  pcodehl_t *node = static_cast<pcodehl_t *>(zalloc(bytes));
+  pcodehl_t *node = static_cast<pcodehl_t *>(
+      opcode == H_PRAGMA ? zalloc(offsetof(pcodehl_t, data) + 10 * sizeof(hlword_t)) : pool_take(s_short_nodes));
   node->opcode = opcode;
   node->left = left;
   node->right = right;
@@ -208,7 +211,10 @@ static void free_node(pcodehl_t *node) {
     default:
       break;
   }
-  std::free(node);
+  if (node->opcode == H_PRAGMA)
+    std::free(node);
+  else
+    pool_give(s_short_nodes, node);
 }
 
 // Bottom-up: left subtree, right subtree, then the node.  The walk keeps its own stack, since

@@ -247,12 +247,14 @@ void generate_code(stmt_t *list) {
     pcodell_t *tree = stmt->tree;
     if (tree->opcode == I_SECTION) {
       if (tree->data.section.scn->type == CODE_SECTION) scn = tree->data.section.scn;
+      stmtFreeTree(stmt);
       continue;
     }
     section_t *next_scn = scn;
     if (tree->opcode != I_BFUNCT) {
       s_select(tree);
       VRC_ASSERT(s_attrib_stack[0].ilist == NULL);
+      stmtFreeTree(stmt);
       continue;
     }
 
@@ -266,6 +268,8 @@ void generate_code(stmt_t *list) {
     s_append(scn, s_select(tree));
     long line = tree->line;
     const char *file = tree->file;
+    // Each tree goes as soon as its code is made: a file's trees would otherwise all wait.
+    stmtFreeTree(stmt);
 
     ocode_t *body = nullptr;
     ocode_t *last = nullptr;  // of body: each statement's code joins there
@@ -274,9 +278,11 @@ void generate_code(stmt_t *list) {
       // declaration (translation has entered it), a code section from the next function.
       if (stmt->tree->opcode == I_SECTION) {
         if (stmt->tree->data.section.scn->type == CODE_SECTION) next_scn = stmt->tree->data.section.scn;
+        stmtFreeTree(stmt);
         continue;
       }
       ocode_t *code = s_select(stmt->tree);
+      stmtFreeTree(stmt);
       if (code == nullptr) continue;
       if (body == nullptr)
         body = code;
@@ -290,6 +296,7 @@ void generate_code(stmt_t *list) {
                                       static_cast<int>(end->data.funct.params), end->data.funct.sym, line,
                                       file, end->line, end->file));
     s_append(scn, s_select(end));
+    stmtFreeTree(stmt);
     if (interrupt != nullptr) tmp_exit_int(interrupt->tmp_section);
     scn = next_scn;
   }

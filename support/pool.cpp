@@ -1,7 +1,10 @@
 #include "support/pool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "support/assert.h"
 #include "support/cerror.h"
@@ -14,6 +17,7 @@ void *pool_take(record_pool_t &pool) {
   void *record = pool.free_list;
   if (record != nullptr) {
     std::memcpy(&pool.free_list, record, sizeof(void *));
+    --pool.free_count;
   } else {
     if (pool.next == nullptr || static_cast<std::size_t>(pool.end - pool.next) < pool.size) {
       // The chunk link takes the room of one alignment.
@@ -22,6 +26,7 @@ void *pool_take(record_pool_t &pool) {
       if (chunk == nullptr) post_error(101);
       std::memcpy(chunk, &pool.chunks, sizeof(void *));
       pool.chunks = chunk;
+      ++pool.chunk_count;
       pool.next = chunk + pool.align;
       pool.end = chunk + bytes;
     }
@@ -37,6 +42,7 @@ void pool_give(record_pool_t &pool, void *record) {
   if (--pool.live != 0) {
     std::memcpy(record, &pool.free_list, sizeof(void *));
     pool.free_list = record;
+    ++pool.free_count;
     return;
   }
   // All but the newest chunk go back; it is filled again from its start.
@@ -51,6 +57,68 @@ void pool_give(record_pool_t &pool, void *record) {
   std::memset(pool.chunks, 0, sizeof(void *));
   pool.free_list = nullptr;
   pool.next = static_cast<unsigned char *>(pool.chunks) + pool.align;
+  pool.chunk_count = 1;
+  pool.free_count = pool.kept_free = 0;
+}
+
+void pool_trim(record_pool_t &pool) {
+  const std::size_t bytes = pool.size > kChunkBytes ? pool.size : kChunkBytes;
+  const std::size_t per_chunk = bytes / pool.size;
+  if (pool.chunk_count < 2 || pool.free_count < 2 * pool.kept_free + per_chunk * (1 + pool.chunk_count / 8))
+    return;
+  // Trimming only saves memory: without room for its tables the pool stays as it is.
+  std::vector<unsigned char *> starts;
+  std::vector<std::size_t> free_in;
+  try {
+    starts.reserve(pool.chunk_count);
+    free_in.assign(pool.chunk_count, 0);
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  for (void *c = pool.chunks; c != nullptr;) {
+    starts.push_back(static_cast<unsigned char *>(c));
+    std::memcpy(&c, c, sizeof(void *));
+  }
+  unsigned char *const newest = starts.front();
+  std::sort(starts.begin(), starts.end());
+  auto chunk_of = [&](void *record) {
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), static_cast<unsigned char *>(record)) - starts.begin()) - 1;
+  };
+  for (void *r = pool.free_list; r != nullptr;) {
+    ++free_in[chunk_of(r)];
+    std::memcpy(&r, r, sizeof(void *));
+  }
+  auto emptied = [&](std::size_t i) { return starts[i] != newest && free_in[i] == per_chunk; };
+  // The free list keeps the records of the chunks that stay, in its order.
+  void **tail = &pool.free_list;
+  for (void *r = pool.free_list; r != nullptr;) {
+    void *next;
+    std::memcpy(&next, r, sizeof(void *));
+    if (!emptied(chunk_of(r))) {
+      std::memcpy(tail, &r, sizeof(void *));
+      tail = static_cast<void **>(r);
+    } else {
+      --pool.free_count;
+    }
+    r = next;
+  }
+  *tail = nullptr;
+  // The chunk list keeps its order, newest first.
+  void **link = &pool.chunks;
+  for (void *c = pool.chunks; c != nullptr;) {
+    void *before;
+    std::memcpy(&before, c, sizeof(void *));
+    if (emptied(chunk_of(c))) {
+      std::free(c);
+      --pool.chunk_count;
+    } else {
+      std::memcpy(link, &c, sizeof(void *));
+      link = static_cast<void **>(c);
+    }
+    c = before;
+  }
+  *link = nullptr;
+  pool.kept_free = pool.free_count;
 }
 
 void pool_free_kept_chunk(record_pool_t &pool) {
@@ -59,6 +127,7 @@ void pool_free_kept_chunk(record_pool_t &pool) {
   pool.chunks = nullptr;
   pool.free_list = nullptr;
   pool.next = pool.end = nullptr;
+  pool.chunk_count = pool.free_count = pool.kept_free = 0;
 }
 
 void *arena_take(arena_t &arena, std::size_t size) {

@@ -24,6 +24,9 @@ struct record_pool_t {
   unsigned char *end = nullptr;
   void *chunks = nullptr;        // newest chunk, each starting with the link to the one before
   std::size_t live = 0;          // records taken and not given back
+  std::size_t chunk_count = 0;
+  std::size_t free_count = 0;    // records on the free list
+  std::size_t kept_free = 0;     // free records a trim could not give back
 
   // Records walked by the hundred thousand align to a cache line, so that the fields a walk
   // reads share one line. A record given back holds the free-list link, and a chunk's link
@@ -50,6 +53,11 @@ constexpr record_pool_t record_pool_of() {
 void *pool_take(record_pool_t &pool);
 // Returns a record taken from the same pool; null is ignored.
 void pool_give(record_pool_t &pool, void *record);
+// Gives the heap back the chunks, but the newest, whose records are all free. A pool whose
+// records go back a few at a time (trees freed statement by statement) otherwise keeps its
+// largest size to the end. The work is paid for by the records given back since the last trim:
+// it runs only when they are many beside the free records it could not return.
+void pool_trim(record_pool_t &pool);
 // Frees the chunk an emptied pool keeps; a pool that outlives no function call needs it.
 void pool_free_kept_chunk(record_pool_t &pool);
 

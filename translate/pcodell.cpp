@@ -91,6 +91,12 @@ void stmtFreeList(stmt_t *list) {
   }
 }
 
+void stmtFreeTree(stmt_t *stmt) {
+  pcodellFreeTree(stmt->tree);
+  stmt->tree = nullptr;
+  pool_trim(s_nodes);
+}
+
 // ---- Predicates ----------------------------------------------------------------------------
 
 static int in_range(const pcodell_t *p, int low, int high) {

@@ -200,6 +200,8 @@ stmt_t *stmtAppend(stmt_t *list, stmt_t *stmt);
 stmt_t *stmtLast(stmt_t *stmt);
 void stmtInsertAfter(stmt_t *node, stmt_t *stmt);
 void stmtFreeList(stmt_t *list);
+// Frees a statement's tree once its code is made, and gives the node pool's emptied chunks back.
+void stmtFreeTree(stmt_t *stmt);
 
 // Predicates on a node's operator (1 or 0).
 int isPcodellBitfield(const pcodell_t *p);

@@ -328,7 +328,8 @@ static pcodell_t *s_fold_divide(fold_op_t op, bool is_signed, pcodell_t *l, cons
                      line, file);
 }
 
-static pcodell_t *s_fold(fold_op_t op, pcodell_t *l, pcodell_t *r, long line, const char *file) {
+static pcodell_t *s_fold_value(fold_op_t op, pcodell_t *l, pcodell_t *r, long line,
+                               const char *file) {
   if (op == F_SHL || op == F_SHR) {
     VRC_ASSERT(!s_is_float (pcodellType (l)));
     VRC_ASSERT(ll_sizeof_type (pcodellType (r)) == 1);
@@ -360,6 +361,18 @@ static pcodell_t *s_fold(fold_op_t op, pcodell_t *l, pcodell_t *r, long line, co
     default: VRC_ASSERT(0);
   }
   return ll_constant(l->data.expr.cnst.code, word, line, file);
+}
+
+// The operands a fold leaves behind are freed: a file's constant expressions would otherwise
+// keep their nodes, and the chunks they lie in, to the end of the run.
+static pcodell_t *s_folded(pcodell_t *result, pcodell_t *l, pcodell_t *r) {
+  if (result != l) pcodellFreeTree(l);
+  if (result != r) pcodellFreeTree(r);
+  return result;
+}
+
+static pcodell_t *s_fold(fold_op_t op, pcodell_t *l, pcodell_t *r, long line, const char *file) {
+  return s_folded(s_fold_value(op, l, r, line, file), l, r);
 }
 
 // ---- Arithmetic, bitwise, shifts -----------------------------------------------------------
@@ -453,8 +466,8 @@ pcodell_t *ll_shift_right(pcodell_t *v, pcodell_t *n, long line, const char *fil
 
 enum compare_t { C_LT, C_GT, C_EQ };
 
-static pcodell_t *s_fold_compare(compare_t how, const pcodell_t *l, const pcodell_t *r,
-                                 long line, const char *file) {
+static pcodell_t *s_compare_value(compare_t how, const pcodell_t *l, const pcodell_t *r,
+                                  long line, const char *file) {
   const const_t &a = l->data.expr.cnst;
   const const_t &b = r->data.expr.cnst;
   bool result;
@@ -469,6 +482,11 @@ static pcodell_t *s_fold_compare(compare_t how, const pcodell_t *l, const pcodel
     result = how == C_LT ? x < y : how == C_GT ? x > y : x == y;
   }
   return ll_constant(CONST_U8, result ? 1 : 0, line, file);
+}
+
+static pcodell_t *s_fold_compare(compare_t how, pcodell_t *l, pcodell_t *r, long line,
+                                 const char *file) {
+  return s_folded(s_compare_value(how, l, r, line, file), l, r);
 }
 
 static pcodell_t *s_ordered(compare_t how, pcodell_t *l, pcodell_t *r, long line,

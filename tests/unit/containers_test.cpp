@@ -113,6 +113,53 @@ TEST(RecordPool, ReusesGivenRecordsZeroedAndNeverOverlaps) {
   EXPECT_EQ(pool.next, nullptr);
 }
 
+// A trim gives back the chunks whose records are all free, but the newest, and never a record
+// still taken; a few records back are not worth a walk.
+TEST(RecordPool, TrimGivesBackOnlyEmptiedChunks) {
+  record_pool_t pool(64);
+  std::vector<unsigned char *> taken;
+  std::vector<std::size_t> chunk_of;
+  while (pool.chunk_count < 10 || chunk_of.back() < 9 || taken.size() % 7 != 0) {
+    taken.push_back(static_cast<unsigned char *>(pool_take(pool)));
+    chunk_of.push_back(pool.chunk_count - 1);
+    std::memset(taken.back(), static_cast<int>(taken.size() & 0x7f), 64);
+  }
+  const std::size_t per_chunk = static_cast<std::size_t>(std::count(chunk_of.begin(), chunk_of.end(), 0u));
+  pool_give(pool, taken[0]);
+  pool_trim(pool);
+  EXPECT_EQ(pool.chunk_count, 10u);
+  pool_give(pool, pool_take(pool) == taken[0] ? taken[0] : nullptr);
+  // Chunks 0 to 7 back but one record of chunk 3; 8 and 9 stay taken.
+  std::vector<bool> kept(taken.size());
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    kept[i] = chunk_of[i] >= 8 || (chunk_of[i] == 3 && i == 3 * per_chunk + 5);
+    if (!kept[i] && i != 0) pool_give(pool, taken[i]);
+  }
+  pool_trim(pool);
+  EXPECT_EQ(pool.chunk_count, 3u);
+  EXPECT_EQ(pool.free_count, per_chunk - 1);
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    if (!kept[i]) continue;
+    EXPECT_EQ(taken[i][63], static_cast<unsigned char>((i + 1) & 0x7f)) << i;
+  }
+  pool_trim(pool);
+  EXPECT_EQ(pool.chunk_count, 3u);
+  // The free records left are chunk 3's.
+  unsigned char *low = taken[3 * per_chunk], *high = taken[4 * per_chunk - 1];
+  std::vector<unsigned char *> again;
+  for (std::size_t n = 0; n < per_chunk - 1; ++n) {
+    again.push_back(static_cast<unsigned char *>(pool_take(pool)));
+    EXPECT_TRUE(again.back() >= low && again.back() <= high);
+  }
+  EXPECT_EQ(pool.free_count, 0u);
+  EXPECT_EQ(pool.chunk_count, 3u);
+  for (unsigned char *r : again) pool_give(pool, r);
+  for (std::size_t i = 0; i < taken.size(); ++i)
+    if (kept[i]) pool_give(pool, taken[i]);
+  EXPECT_EQ(pool.live, 0u);
+  pool_free_kept_chunk(pool);
+}
+
 // An arena hands out zeroed, aligned room in order, across chunks, and after a reset the same
 // room again from the first chunk.
 TEST(Arena, HandsOutZeroedRoomAndRefillsAfterAReset) {

@@ -1,6 +1,7 @@
 // Low-level node builders: operator choice, folding, casts, sizes and statement nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +163,12 @@ class Builders : public ::testing::Test {
   pcodell_t *track(pcodell_t *p) {
     roots.push_back(p);
     return p;
+  }
+  // A fold frees the operands it does not return.
+  pcodell_t *folded(pcodell_t *p, pcodell_t *l, pcodell_t *r) {
+    for (pcodell_t *operand : {l, r})
+      if (operand != p) roots.erase(std::remove(roots.begin(), roots.end(), operand), roots.end());
+    return track(p);
   }
   // A non-constant operand of type t.
   pcodell_t *value(type_t *t) {
@@ -660,7 +667,7 @@ TEST_F(Builders, FoldingInTheLeftOperandsType) {
   for (const FoldCase &c : cases) {
     pcodell_t *l = cnst(c.lcode, c.lword, type_of[c.lcode]);
     pcodell_t *r = cnst(c.rcode, c.rword, type_of[c.rcode]);
-    pcodell_t *p = track(c.build(l, r, 5, "f.c"));
+    pcodell_t *p = folded(c.build(l, r, 5, "f.c"), l, r);
     ASSERT_TRUE(is_pcodell_constant(p)) << c.what;
     EXPECT_NE(p, l) << c.what;
     EXPECT_EQ(p->data.expr.cnst.code, c.lcode) << c.what;
@@ -674,11 +681,13 @@ TEST_F(Builders, FoldingInTheLeftOperandsType) {
 TEST_F(Builders, DivisionByZeroKeepsTheLeftOperand) {
   for (binary_fn build : {ll_div, ll_mod}) {
     pcodell_t *l = cnst(CONST_S16, 1234, sint);
-    EXPECT_EQ(build(l, cnst(CONST_S16, 0, sint), 1, "f.c"), l);
+    pcodell_t *zero = cnst(CONST_S16, 0, sint);
+    EXPECT_EQ(folded(build(l, zero, 1, "f.c"), l, zero), l);
     // Only the code's bytes count for the test; a divisor that vanishes in the left width too.
-    EXPECT_EQ(build(l, cnst(CONST_S8, 0x100, schar), 1, "f.c"), l);
-    pcodell_t *c = cnst(CONST_U8, 10, uchar);
-    EXPECT_EQ(build(c, cnst(CONST_U16, 0x100, uint), 1, "f.c"), c);
+    pcodell_t *low_zero = cnst(CONST_S8, 0x100, schar);
+    EXPECT_EQ(folded(build(l, low_zero, 1, "f.c"), l, low_zero), l);
+    pcodell_t *c = cnst(CONST_U8, 10, uchar), *wide = cnst(CONST_U16, 0x100, uint);
+    EXPECT_EQ(folded(build(c, wide, 1, "f.c"), c, wide), c);
   }
   EXPECT_EQ(get_error_count(), 0);
 }
@@ -696,11 +705,13 @@ TEST_F(Builders, FloatFolding) {
       {ll_div, -1.0f, 0.0f, -INFINITY},
   };
   for (const auto &c : cases) {
-    pcodell_t *p = track(c.build(fcnst(c.l), fcnst(c.r), 1, "f.c"));
+    pcodell_t *l = fcnst(c.l), *r = fcnst(c.r);
+    pcodell_t *p = folded(c.build(l, r, 1, "f.c"), l, r);
     ASSERT_EQ(p->opcode, I_CNSTF);
     EXPECT_EQ(constant_word_to_float(p->data.expr.cnst.value.word), c.result) << c.l << " " << c.r;
   }
-  pcodell_t *nan = track(ll_div(fcnst(0.0f), fcnst(0.0f), 1, "f.c"));
+  pcodell_t *zl = fcnst(0.0f), *zr = fcnst(0.0f);
+  pcodell_t *nan = folded(ll_div(zl, zr, 1, "f.c"), zl, zr);
   EXPECT_TRUE(std::isnan(constant_word_to_float(nan->data.expr.cnst.value.word)));
 }
 
@@ -721,7 +732,7 @@ TEST_F(Builders, ComparisonFolding) {
       {"pointer != pointer", ll_equal, cnst(CONST_U16, 0x1234, ptr_ram), cnst(CONST_U16, 0x1235, ptr_ram), 0},
   };
   for (const auto &c : cases) {
-    pcodell_t *p = track(c.build(c.l, c.r, 1, "f.c"));
+    pcodell_t *p = folded(c.build(c.l, c.r, 1, "f.c"), c.l, c.r);
     ASSERT_EQ(p->opcode, I_CNST8) << c.what;
     EXPECT_EQ(p->data.expr.cnst.code, CONST_U8) << c.what;
     EXPECT_EQ(p->data.expr.cnst.value.word, c.result) << c.what;
