@@ -9,7 +9,8 @@ optimizations and with -O-, beside `gcc -O0 -c` on the same file.
         [--adds 5000,10000] [--gotos 2000,4000] [--sections 5000,10000,20000]
         [--members 10000,30000,60000] [--enums 10000,100000] [--includes 10000,100000]
         [--guarded 10000,100000] [--defines 10000,100000] [--elseifs 1000,4000]
-        [--whiles 1000,4000] [--nestedifs 1000,4000] [--chains 1000,4000]
+        [--whiles 1000,4000] [--nestedifs 1000,4000] [--fors 1000,4000] [--blocks 1000,4000]
+        [--chains 1000,4000]
         [--chainsvaried 1000,4000] [--romreads2 500,1000] [--adds2 250,500]
         [--mixedterms 100,300] [--romints 10000,100000] [--ramarrays 1000,3600]
         [--romstrings 1000,10000] [--smallfns 2000,8000] [--repeat 3] [--keep DIR]
@@ -260,6 +261,20 @@ def nested_ifs(n):
     return "\n".join(out + ["y = 0;", "}" * n, "}"]) + "\n"
 
 
+def nested_fors(n):
+    """`n` loops `for (x = K; x; x--) { ... }`, each inside the one before."""
+    out = ["unsigned char x, y;", "void f(void)", "{"]
+    out += ["for (x = %d; x; x--) {" % (k & 255) for k in range(n)]
+    return "\n".join(out + ["y = 0;", "}" * n, "}"]) + "\n"
+
+
+def nested_blocks(n):
+    """`n` statements `if (x) { ... }`, each inside the one before."""
+    out = ["unsigned char x, y;", "void f(void)", "{"]
+    out += ["if (x) {"] * n
+    return "\n".join(out + ["y = 0;", "}" * n, "}"]) + "\n"
+
+
 POINTER_STRUCTS = ["struct e { char c; int d; };",
                    "struct s { struct s *next; int a; char b; struct e e[8]; };"]
 
@@ -377,6 +392,8 @@ SHAPES = [  # option, default sizes, file name, label, source of a size
     ("elseifs", "1000,4000", "elseifs", "else if chain", else_if_chain),
     ("whiles", "1000,4000", "whiles", "nested whiles", nested_whiles),
     ("nestedifs", "1000,4000", "nestedifs", "nested ifs", nested_ifs),
+    ("fors", "1000,4000", "fors", "nested fors", nested_fors),
+    ("blocks", "1000,4000", "blocks", "nested if (x) {", nested_blocks),
     ("chains", "1000,4000", "chains", "ptr chains", pointer_chains),
     ("chainsvaried", "1000,4000", "chainsvaried", "ptr chains var",
      lambda n: pointer_chains(n, varied=True)),
