@@ -108,14 +108,19 @@ static void *zalloc(size_t bytes) {
   return checked_calloc(1, bytes);
 }
 
-// Only a pragma uses all ten words; every other node is made with the two it reads, from a pool
-// of its own, as a file of large tables holds a node or two per element.
+// Only a pragma uses all ten words; every other node is made with the two it reads, as a file of
+// large tables holds a node or two per element. A table's nodes, constants and list links, come
+// from a pool of their own, which saves the allocator's room per element; other nodes do not,
+// since a type may keep some past the tree (a parameter list) and pin the pool's chunks.
 static constexpr size_t kShortNodeBytes = offsetof(pcodehl_t, data) + 2 * sizeof(hlword_t);
 static record_pool_t s_short_nodes(kShortNodeBytes, alignof(pcodehl_t) > sizeof(void *) ? alignof(pcodehl_t) : sizeof(void *));
 
+static bool s_pooled(int opcode) { return opcode == H_CNST || opcode == H_ILIST; }
+
 pcodehl_t *new_pcodehl(int opcode, pcodehl_t *left, pcodehl_t *right, long line, const char *file) {
   pcodehl_t *node = static_cast<pcodehl_t *>(
-      opcode == H_PRAGMA ? zalloc(offsetof(pcodehl_t, data) + 10 * sizeof(hlword_t)) : pool_take(s_short_nodes));
+      s_pooled(opcode) ? pool_take(s_short_nodes)
+                       : zalloc(offsetof(pcodehl_t, data) + (opcode == H_PRAGMA ? 10 : 2) * sizeof(hlword_t)));
   node->opcode = opcode;
   node->left = left;
   node->right = right;
@@ -211,10 +216,10 @@ static void free_node(pcodehl_t *node) {
     default:
       break;
   }
-  if (node->opcode == H_PRAGMA)
-    std::free(node);
-  else
+  if (s_pooled(node->opcode))
     pool_give(s_short_nodes, node);
+  else
+    std::free(node);
 }
 
 // Bottom-up: left subtree, right subtree, then the node.  The walk keeps its own stack, since
