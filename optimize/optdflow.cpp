@@ -508,6 +508,14 @@ void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
   if (ref->loc >= 0) store.loc_end[static_cast<size_t>(ref->loc)] = number + 1;
 }
 
+// A complete table's index gives back the room its last doubling left unused: the tables of a
+// long function are the optimizer's peak.
+void s_fit_refs(defuse_map_t *map) {
+  if (map->capacity - map->count < 4096) return;
+  map->ref = static_cast<defuse_ref_t **>(checked_realloc(map->ref, map->count * sizeof(defuse_ref_t *)));
+  map->capacity = map->count;
+}
+
 // The set of each location of a complete table, as adding the numbers one by one would have
 // grown it: its word count covers its highest member.
 void s_make_location_sets(defuse_map_t *map) {
@@ -863,6 +871,7 @@ defuse_map_t *opt_build_defs(block_t *blocks) {
     builder_t b{defs, block, oc, false};
     s_add_defs(b, oc->data.inst.ins, *row);
   });
+  s_fit_refs(defs);
   s_make_location_sets(defs);
   return defs;
 }
@@ -1202,6 +1211,7 @@ defuse_map_t *opt_build_uses(block_t *blocks) {
     if (row != nullptr) s_add_uses(b, oc->data.inst.ins, *row);
     else s_add_branch_uses(b, oc);
   });
+  s_fit_refs(uses);
   return uses;
 }
 
