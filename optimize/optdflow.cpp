@@ -447,6 +447,7 @@ struct defuse_store_t {
   std::vector<numset_t> reaching;
   std::vector<unsigned> wide_defs;  // the pointer and call definitions' numbers
   std::vector<unsigned> wide_order;  // by definition number: its place among them
+  std::vector<defuse_chain_t *> chains;  // by use number, in the definitions table
 
   ~defuse_store_t() {
     s_spare_words.give(std::move(loc_words));
@@ -1215,6 +1216,11 @@ defuse_map_t *opt_build_uses(block_t *blocks) {
   return uses;
 }
 
+const defuse_chain_t *opt_use_chain(const defuse_map_t *defs, const defuse_ref_t *use) {
+  const std::vector<defuse_chain_t *> &chains = defs->store->chains;
+  return use->number < chains.size() ? chains[use->number] : nullptr;
+}
+
 const bitset_t *opt_use_class(const defuse_map_t *defs, const defuse_ref_t *use) {
   switch (use->kind) {
     case POINTER_REF: return defs->store->reachable;
@@ -1285,6 +1291,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
     last_wide_of.push_back(last_wide);
   }
   s_renew_sets(ds.reaching, wide);
+  ds.chains.assign(uses->count, nullptr);
 
   // A use of a location that a record of its block defined before it is reached by that
   // record's definitions of it alone; an earlier use is reached by what reaches the block. Uses
@@ -1333,7 +1340,6 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
     walk.run(block, [&](ocode_t *oc, unsigned from, unsigned to) {
       oc->reaching = nullptr;
       for (defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use) {
-        use->chain = nullptr;
         if (use->kind == POINTER_REF || use->kind == CALL_REF) {
           if (oc->reaching != nullptr) continue;
           numset_t *r = &ds.reaching[k];
@@ -1344,7 +1350,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
           oc->reaching = r;
           ++k;
         } else if (use->loc >= 0 && def_loc[use->loc] >= 0) {
-          use->chain = chain_of(block, def_loc[use->loc]);
+          ds.chains[use->number] = chain_of(block, def_loc[use->loc]);
         }
       }
       if (oc == last_wide) tracking = false;
