@@ -13,6 +13,9 @@
 // The value stack starts at 200 entries and doubles as deep input needs, up to 16M entries.
 #define YYINITSTACKSIZE 200
 #define YYMAXDEPTH (1 << 24)
+// The stacks are freed when the parse returns: a deep nest's would otherwise last through the
+// later stages.
+#define YY_NO_LEAKS 1
 #define YYERROR_DECL() yyerror(const char *text, ...)
 // The generated function; yyparse (cparse.cpp) folds its results into 0 and 1.
 #define yyparse parse_translation_unit

@@ -33,10 +33,12 @@ constexpr unsigned SCOPE_BUCKETS = 16;
 struct scope_t {
   hash_t *tbl;
   scope_t *next;
+  size_t slot;  // the table's place in s_tables
 };
 
 // Every table and heap entry the module makes. Entries must outlive their scopes (code
-// generation and the object writer hold on to them), so closed tables stay registered here.
+// generation and the object writer hold on to them), so closed tables that hold entries stay
+// registered here; a freed one leaves a null table, and null tables at the end are dropped.
 struct table_rec_t {
   hash_t *tbl;
   hash_release_fn release;
@@ -134,17 +136,30 @@ void s_open_scope(scope_t **ns, int element_size, int key_size, hash_fn hash,
   scope->tbl = checked_hash_create(element_size, key_size, SCOPE_BUCKETS);
   hash_set_hash(scope->tbl, hash);
   hash_set_compare(scope->tbl, compare);
+  scope->slot = s_tables.size();
   s_tables.push_back({scope->tbl, release});
   scope->next = *ns;
   *ns = scope;
 }
 
-void s_close_scope(scope_t **ns) {
+// A table that nothing points into is freed as its scope closes: a nest of 100,000 blocks would
+// otherwise keep 200,000 of them to the end of the run.
+void s_close_scope(scope_t **ns, bool free_table) {
   scope_t *scope = *ns;
   VRC_ASSERT(scope != nullptr && scope->next != nullptr);
   *ns = scope->next;
+  if (free_table) {
+    table_rec_t &t = s_tables[scope->slot];
+    hash_free(t.tbl, t.release);
+    t.tbl = nullptr;
+    while (!s_tables.empty() && s_tables.back().tbl == nullptr) s_tables.pop_back();
+  }
   std::free(scope);
 }
+
+// A tag scope's table holds the tags themselves, which types point to, so only an empty one
+// goes.
+void s_close_tag_scope() { s_close_scope(&s_tag_namespace, s_tag_namespace->tbl->count == 0); }
 
 void s_open_sym_scope() {
   s_open_scope(&s_sym_namespace, sizeof(sym_t *), sizeof(sym_t *), s_sym_hash, s_sym_compare,
@@ -158,7 +173,8 @@ void s_close_sym_scope() {
     s_declared.back()->pop_back();
     s_declared.pop_back();
   }
-  s_close_scope(&s_sym_namespace);
+  // The table holds pointers to entries, which live on in s_entries.
+  s_close_scope(&s_sym_namespace, true);
   s_nesting_level--;
 }
 
@@ -321,7 +337,7 @@ void sym_begin_prototype() {
 
 void sym_end_prototype() {
   s_close_sym_scope();
-  s_close_scope(&s_tag_namespace);
+  s_close_tag_scope();
 }
 
 void sym_begin_function(sym_t *function, long line, const char *file) {
@@ -346,7 +362,7 @@ void sym_end_function(sym_t *function, long line, const char *file) {
   ef->data.marker.sym = function;
   s_add_to_master_list(ef);
   function->data.var.ef = ef;
-  s_close_scope(&s_label_namespace);
+  s_close_scope(&s_label_namespace, false);
   s_in_function_flag = 0;
 }
 
@@ -364,7 +380,7 @@ void sym_begin_block(long line, const char *file) {
 void sym_end_block(long line, const char *file) {
   s_add_to_master_list(s_marker(END_BLOCK, line, file));
   s_close_sym_scope();
-  s_close_scope(&s_tag_namespace);
+  s_close_tag_scope();
 }
 
 int sym_get_nesting_level() { return s_nesting_level; }

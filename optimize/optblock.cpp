@@ -372,6 +372,13 @@ block_t *opt_add_leader(block_t **blocks, ocode_t *leader, int *counter) {
   return block;
 }
 
+// The tables below serve every function; a long function's are freed once it is cut, as they
+// would otherwise last through the data-flow tables built next, the optimizer's peak.
+template <typename T>
+static void s_release_if_large(std::vector<T> &table) {
+  if (table.capacity() > (1u << 16)) std::vector<T>().swap(table);
+}
+
 block_t *opt_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
   VRC_ASSERT(bfunct != nullptr && bfunct->type == OC_BFUNCT);
   // The leaders in the order met, each with the branch that targets it; numbering the records
@@ -418,6 +425,9 @@ block_t *opt_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
     m.branch->data.branch.data.block = block;
   }
   block_t *blocks = leaders.chain();
+  s_release_if_large(mentions);
+  s_release_if_large(after);
+  s_release_if_large(leaders.at);
 
   s_cut_blocks(blocks);
   s_add_edges(blocks);

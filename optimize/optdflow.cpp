@@ -447,6 +447,7 @@ struct defuse_store_t {
   std::vector<numset_t> reaching;
   std::vector<unsigned> wide_defs;  // the pointer and call definitions' numbers
   std::vector<unsigned> wide_order;  // by definition number: its place among them
+  std::vector<defuse_chain_t *> chains;  // by use number, in the definitions table
 
   ~defuse_store_t() {
     s_spare_words.give(std::move(loc_words));
@@ -506,6 +507,14 @@ void s_add_to_map(defuse_map_t *map, defuse_ref_t *ref) {
       _assert("reference kind", __FILE__, __LINE__);
   }
   if (ref->loc >= 0) store.loc_end[static_cast<size_t>(ref->loc)] = number + 1;
+}
+
+// A complete table's index gives back the room its last doubling left unused: the tables of a
+// long function are the optimizer's peak.
+void s_fit_refs(defuse_map_t *map) {
+  if (map->capacity - map->count < 4096) return;
+  map->ref = static_cast<defuse_ref_t **>(checked_realloc(map->ref, map->count * sizeof(defuse_ref_t *)));
+  map->capacity = map->count;
 }
 
 // The set of each location of a complete table, as adding the numbers one by one would have
@@ -863,6 +872,7 @@ defuse_map_t *opt_build_defs(block_t *blocks) {
     builder_t b{defs, block, oc, false};
     s_add_defs(b, oc->data.inst.ins, *row);
   });
+  s_fit_refs(defs);
   s_make_location_sets(defs);
   return defs;
 }
@@ -1202,7 +1212,13 @@ defuse_map_t *opt_build_uses(block_t *blocks) {
     if (row != nullptr) s_add_uses(b, oc->data.inst.ins, *row);
     else s_add_branch_uses(b, oc);
   });
+  s_fit_refs(uses);
   return uses;
+}
+
+const defuse_chain_t *opt_use_chain(const defuse_map_t *defs, const defuse_ref_t *use) {
+  const std::vector<defuse_chain_t *> &chains = defs->store->chains;
+  return use->number < chains.size() ? chains[use->number] : nullptr;
 }
 
 const bitset_t *opt_use_class(const defuse_map_t *defs, const defuse_ref_t *use) {
@@ -1275,6 +1291,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
     last_wide_of.push_back(last_wide);
   }
   s_renew_sets(ds.reaching, wide);
+  ds.chains.assign(uses->count, nullptr);
 
   // A use of a location that a record of its block defined before it is reached by that
   // record's definitions of it alone; an earlier use is reached by what reaches the block. Uses
@@ -1323,7 +1340,6 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
     walk.run(block, [&](ocode_t *oc, unsigned from, unsigned to) {
       oc->reaching = nullptr;
       for (defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use) {
-        use->chain = nullptr;
         if (use->kind == POINTER_REF || use->kind == CALL_REF) {
           if (oc->reaching != nullptr) continue;
           numset_t *r = &ds.reaching[k];
@@ -1334,7 +1350,7 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses) {
           oc->reaching = r;
           ++k;
         } else if (use->loc >= 0 && def_loc[use->loc] >= 0) {
-          use->chain = chain_of(block, def_loc[use->loc]);
+          ds.chains[use->number] = chain_of(block, def_loc[use->loc]);
         }
       }
       if (oc == last_wide) tracking = false;

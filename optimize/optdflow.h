@@ -103,10 +103,6 @@ struct defuse_ref_t {
   sym_t *sym;       // SYMBOL_REF
   int loc;          // the table's number of the location or flag; -1 for pointer and call records
   unsigned number;  // index in the table's ref
-  // Symbol and flag uses: the definitions that reach this use, falling numbers; uses of one
-  // location that the same definitions reach share one chain. Pointer and call uses have none
-  // (see opt_for_each_reaching_def).
-  defuse_chain_t *chain;
   defuse_ref_t *next_use;  // uses: the next use of the same record
 };
 
@@ -145,6 +141,11 @@ void opt_build_chains(defuse_map_t *defs, defuse_map_t *uses);
 // The definitions a pointer use (all but the immutable locations') or a call (all) may read;
 // null for other uses. Set by opt_build_chains, owned by the definitions table.
 const bitset_t *opt_use_class(const defuse_map_t *defs, const defuse_ref_t *use);
+// Symbol and flag uses: the definitions that reach the use, falling numbers; uses of one location
+// that the same definitions reach share one chain. Pointer and call uses have none (see
+// opt_for_each_reaching_def). Set by opt_build_chains and kept beside the records, as only it
+// makes them: dead code removal walks instead, and a function's tables are its peak.
+const defuse_chain_t *opt_use_chain(const defuse_map_t *defs, const defuse_ref_t *use);
 // A new copy of what reaches one record of a block; opt_build_chains keeps one only for the
 // records with a pointer or call use, in their reaching field.
 bitset_t *opt_reaching_set(const defuse_map_t *defs, block_t *block, const ocode_t *record);
@@ -187,7 +188,7 @@ void opt_for_each_reaching_def(const defuse_map_t *defs, const defuse_ref_t *use
   auto skipped = [skip](unsigned n) { return skip != nullptr && ((skip[n / 32] >> (n % 32)) & 1u) != 0; };
   const bitset_t *cls = opt_use_class(defs, use);
   if (cls == nullptr) {
-    for (const defuse_chain_t *link = use->chain; link != nullptr; link = link->next)
+    for (const defuse_chain_t *link = opt_use_chain(defs, use); link != nullptr; link = link->next)
       if (!skipped(link->def->number)) visit(link->def);
     return;
   }

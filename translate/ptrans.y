@@ -29,6 +29,9 @@
 // of n items comes in prefix order as n list nodes before its first item.
 #define YYINITSTACKSIZE 200
 #define YYMAXDEPTH (1 << 24)
+// The stacks are freed when the parse returns: a deep nest's would otherwise last through the
+// later stages.
+#define YY_NO_LEAKS 1
 
 // The generated function; zzparse (ptrans.cpp) folds its results into 0 and 1.
 #undef yyparse

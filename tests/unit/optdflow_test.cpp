@@ -333,7 +333,7 @@ TEST_F(DataFlow, UsesBetweenTwoDefinitionsShareTheirChain) {
            {I(ivzk_RETURN(0))}});
   auto chain_of_x = [&](const ocode_t *oc) -> const defuse_chain_t * {
     for (const defuse_ref_t *use = oc->uses; use != nullptr; use = use->next_use)
-      if (use->kind == SYMBOL_REF && use->sym == x) return use->chain;
+      if (use->kind == SYMBOL_REF && use->sym == x) return opt_use_chain(defs, use);
     return nullptr;
   };
   EXPECT_EQ(chains_of(u1), "x: clrf x, 1 | BSR:");

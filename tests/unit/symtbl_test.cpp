@@ -364,6 +364,43 @@ TEST_F(SymbolTable, TagScopesFollowPrototypesAndBlocks) {
   EXPECT_EQ(sym_lookup_tag("s", 1)->kind, STRUCT_TAG);
 }
 
+// A closed block's table of names goes, and so does an empty table of tags; the entries, and
+// the tags of a table that holds some, stay for the stages after.
+TEST_F(SymbolTable, ClosedScopesKeepTheirEntriesAndTags) {
+  sym_t *f = variable("f");
+  sym_declare_symbol(f, 1, 1, "prog.c");
+  sym_begin_function(f, 2, "prog.c");
+  sym_begin_block(2, "prog.c");
+  struct made_t {
+    sym_t *var;
+    tag_t *tag;
+    int kind;
+  };
+  std::vector<made_t> made;
+  for (int round = 0; round < 2; ++round) {
+    constexpr int depth = 30;
+    for (int level = 1; level <= depth; ++level) {
+      sym_begin_block(level + 2, "prog.c");
+      if (level % 7 != 2) continue;
+      sym_t *v = variable("v");
+      sym_declare_symbol(v, 0, level + 2, "prog.c");
+      const int kind = level % 2 != 0 ? STRUCT_TAG : UNION_TAG;
+      made.push_back({v, sym_declare_tag("s", kind), kind});
+    }
+    for (int level = depth; level >= 1; --level) sym_end_block(100, "prog.c");
+    EXPECT_EQ(sym_lookup_sym("v", 0), nullptr);
+    EXPECT_EQ(sym_lookup_tag("s", 0), nullptr);
+  }
+  ASSERT_EQ(made.size(), 10u);
+  for (const made_t &m : made) {
+    EXPECT_STREQ(m.var->name, "v");
+    EXPECT_STREQ(m.tag->name, "s");
+    EXPECT_EQ(m.tag->kind, m.kind);
+  }
+  sym_end_block(101, "prog.c");
+  sym_end_function(f, 101, "prog.c");
+}
+
 TEST_F(SymbolTable, LabelsBelongToTheirFunction) {
   sym_t *f = variable("f"), *g = variable("g");
   sym_begin_function(f, 1, "prog.c");
