@@ -247,32 +247,38 @@ def else_if_chain(n):
     return "\n".join(out + ["}"]) + "\n"
 
 
+def closing(n):
+    """`n` closing braces, 1,000 a line: a line of 100,000 would pass the preprocessor's line
+    length."""
+    return ["}" * min(1000, n - k) for k in range(0, n, 1000)]
+
+
 def nested_whiles(n):
     """`n` loops `while (x > K) { x--; ... }`, each inside the one before."""
     out = ["unsigned char x;", "void f(void)", "{"]
     out += ["while (x > %d) { x--;" % (k & 255) for k in range(n)]
-    return "\n".join(out + ["}" * n, "}"]) + "\n"
+    return "\n".join(out + closing(n) + ["}"]) + "\n"
 
 
 def nested_ifs(n):
     """`n` statements `if (x == K) y = K; else { ... }`, each in the else of the one before."""
     out = ["unsigned char x, y;", "void f(void)", "{"]
     out += ["if (x == %d) y = %d; else {" % (k & 255, k & 255) for k in range(n)]
-    return "\n".join(out + ["y = 0;", "}" * n, "}"]) + "\n"
+    return "\n".join(out + ["y = 0;"] + closing(n) + ["}"]) + "\n"
 
 
 def nested_fors(n):
     """`n` loops `for (x = K; x; x--) { ... }`, each inside the one before."""
     out = ["unsigned char x, y;", "void f(void)", "{"]
     out += ["for (x = %d; x; x--) {" % (k & 255) for k in range(n)]
-    return "\n".join(out + ["y = 0;", "}" * n, "}"]) + "\n"
+    return "\n".join(out + ["y = 0;"] + closing(n) + ["}"]) + "\n"
 
 
 def nested_blocks(n):
     """`n` statements `if (x) { ... }`, each inside the one before."""
     out = ["unsigned char x, y;", "void f(void)", "{"]
     out += ["if (x) {"] * n
-    return "\n".join(out + ["y = 0;", "}" * n, "}"]) + "\n"
+    return "\n".join(out + ["y = 0;"] + closing(n) + ["}"]) + "\n"
 
 
 POINTER_STRUCTS = ["struct e { char c; int d; };",
