@@ -41,6 +41,9 @@ size_t pa_repeats_from = 64;
 // Walked groups this large or larger look for starts a whole pattern apart in periodic stretches
 // of a block, whose long pairs are made instead of walked; tests change it to compare both ways.
 size_t pa_progressions_from = 24;
+// Lengths are bounded as well by where each group's starts lie and, once items are taken, by the
+// stretches of records left; tests turn it off to compare.
+bool pa_narrow_bounds = true;
 // A section's gathers look at pairs and walk groups as they always do up to a budget of this many
 // looks per searched record and `pa_visits_at_least` more; past it, a start of a walked group looks
 // only at the `pa_partners_when_spent` starts on each side of it in suffix order, those sharing the
@@ -1577,6 +1580,97 @@ bool s_overlaps_taken(const pa_dictionary_t &dict, const pa_dictionary_t::item_t
   return false;
 }
 
+// The most live occurrences an item of each length n can have, from where the starts of each
+// group lie: its occurrences begin with the same keys, so they are starts of one group, n places
+// apart or more within a block and each n places or more before its block's end; those of one
+// progression are moreover a whole number of patterns apart. A long block of one pattern thus
+// bounds each length by the block alone, lengths between whole patterns lower. Groups are looked
+// at by their number of starts until that is no more than the most found; past a budget of looks
+// the next group's number of starts stands for the rest. LONG_MAX where nothing is said.
+std::vector<long> s_most_by_groups(const pa_search_t &search) {
+  const pa_dictionary_t &dict = search.dict;
+  const std::vector<uint32_t> &starts = search.starts;
+  const size_t lengths = static_cast<size_t>(search.longest) + 1;
+  std::vector<long> most(lengths, LONG_MAX);
+  if (!pa_narrow_bounds) return most;
+  struct stretch_t {
+    uint32_t first, last, count, end, step;  // step: a progression's pattern, 0 for other starts
+  };
+  struct group_t {
+    uint32_t from, to;  // its stretches
+    long count;
+  };
+  std::vector<stretch_t> stretches;
+  std::vector<group_t> groups;
+  std::vector<char> in_progression(dict.keys.size(), 0);
+  std::vector<std::vector<uint32_t>> progressions_of;  // per group, by order of group: its progressions
+  std::vector<uint32_t> group_at(starts.size(), UINT32_MAX);
+  for (size_t i = 0, j; i < starts.size(); i = j) {
+    j = search.group_end[starts[i]];
+    group_at[i] = static_cast<uint32_t>(progressions_of.size());
+    progressions_of.emplace_back();
+  }
+  for (size_t q = 0; q < search.progressions.size(); ++q) {
+    const pa_search_t::progression_t &r = search.progressions[q];
+    for (uint32_t g = r.s; g <= r.t; g += r.p) in_progression[g] = 1;
+    progressions_of[group_at[search.group_begin[r.s]]].push_back(static_cast<uint32_t>(q));
+  }
+  auto block_end = [&](uint32_t g) {
+    const pa_seq_t &s = dict.seqs[dict.seq_of[g]];
+    return static_cast<uint32_t>(s.base + s.recs.size());
+  };
+  for (size_t i = 0, j; i < starts.size(); i = j) {
+    j = search.group_end[starts[i]];
+    group_t gr{static_cast<uint32_t>(stretches.size()), 0, 0};
+    for (uint32_t q : progressions_of[group_at[i]]) {
+      const pa_search_t::progression_t &r = search.progressions[q];
+      stretches.push_back({r.s, r.t, (r.t - r.s) / r.p + 1, block_end(r.s), r.p});
+    }
+    for (size_t m = i; m < j; ++m) {
+      const uint32_t g = starts[m];
+      if (in_progression[g] != 0) continue;
+      stretch_t &back = stretches.back();
+      if (stretches.size() > gr.from && back.step == 0 && dict.seq_of[back.first] == dict.seq_of[g]) {
+        back.last = g;
+        ++back.count;
+      } else {
+        stretches.push_back({g, g, 1, block_end(g), 0});
+      }
+    }
+    gr.to = static_cast<uint32_t>(stretches.size());
+    for (uint32_t k = gr.from; k < gr.to; ++k) gr.count += stretches[k].count;
+    if (gr.count >= 2) groups.push_back(gr);
+  }
+  std::sort(groups.begin(), groups.end(), [](const group_t &x, const group_t &y) { return x.count > y.count; });
+  long looks = static_cast<long>(std::min<size_t>(pa_visits_per_record * dict.keys.size() + pa_visits_at_least, LONG_MAX));
+  for (size_t n = 3; n < lengths; ++n) {
+    long found = 0;
+    for (const group_t &gr : groups) {
+      if (gr.count <= found) break;
+      if (looks <= 0) {
+        found = gr.count;
+        break;
+      }
+      looks -= static_cast<long>(gr.to - gr.from);
+      long sum = 0;
+      for (uint32_t k = gr.from; k < gr.to; ++k) {
+        const stretch_t &st = stretches[k];
+        if (st.end < st.first + n) continue;
+        const uint32_t last = std::min<uint32_t>(st.last, st.end - static_cast<uint32_t>(n));
+        if (st.step == 0) {
+          sum += std::min<long>(st.count, (last - st.first) / n + 1);
+        } else {
+          const size_t apart = (n + st.step - 1) / st.step * st.step;
+          sum += static_cast<long>((last - st.first) / apart) + 1;
+        }
+      }
+      found = std::max(found, sum);
+    }
+    most[n] = found;
+  }
+  return most;
+}
+
 // The items are abstracted most saving first (then longest first, then as they were made), and
 // one that shares a record with an item taken before is dropped. A length's items are only
 // built once one of them could come next: what an item of length n saves is bounded by the
@@ -1620,6 +1714,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     with_length[n] += with_length[n + 1], apart[n] += apart[n + 1], stretches[n] += stretches[n + 1];
   std::vector<long> bound(static_cast<size_t>(longest) + 1, 0);
   std::vector<long> pending;  // lengths whose items might be worth their place
+  const std::vector<long> by_groups = s_most_by_groups(search);
   for (long n = 3; n <= longest; ++n) {
     long most = 0;
     if (n <= search.others_run) {
@@ -1635,7 +1730,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
       for (const pa_search_t::repeat_t *r : longer) most = std::max(most, pa_search_t::repeat_most(*r, n));
       for (const pa_search_t::family_t &f : search.families) most = std::max(most, search.family_most(f, n));
     }
-    bound[n] = s_saving(n, most);
+    bound[n] = s_saving(n, std::min(most, by_groups[static_cast<size_t>(n)]));
     if (bound[n] - 1 > 0) pending.push_back(n);
   }
   std::sort(pending.begin(), pending.end(), [&](long x, long y) { return bound[x] != bound[y] ? bound[x] > bound[y] : x > y; });
@@ -1666,21 +1761,48 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   // is one of them.
   std::map<int, int> taken;
   std::vector<char> covered(dict.keys.size(), 0);
-  long free_run = longest;  // no stretch of places not taken is longer
-  bool runs_stale = false;
-  auto longest_free = [&]() {
-    if (runs_stale) {
-      free_run = 0;
-      for (const pa_seq_t &s : dict.seqs) {
-        long run = 0;
-        for (size_t p = 0; p < s.recs.size(); ++p) {
-          run = covered[s.base + p] ? 0 : run + 1;
-          free_run = std::max(free_run, run);
+  // The stretches of places not taken, longest first, and the sum of those before each: every
+  // live occurrence of an item still to be taken lies within one of them.
+  std::vector<long> free_runs, free_before;
+  long takes = 0, runs_at = -1;  // items taken; how many when the stretches were found
+  auto find_runs = [&]() {
+    if (runs_at == takes) return;
+    free_runs.clear();
+    for (const pa_seq_t &s : dict.seqs) {
+      long run = 0;
+      for (size_t p = 0; p <= s.recs.size(); ++p) {
+        if (p < s.recs.size() && !covered[s.base + p]) {
+          ++run;
+          continue;
         }
+        if (run >= 3) free_runs.push_back(run);
+        run = 0;
       }
-      runs_stale = false;
     }
-    return free_run;
+    std::sort(free_runs.begin(), free_runs.end(), std::greater<long>());
+    free_before.assign(1, 0);
+    for (long run : free_runs) free_before.push_back(free_before.back() + run);
+    runs_at = takes;
+  };
+  auto longest_free = [&]() {
+    find_runs();
+    return free_runs.empty() ? 0L : free_runs.front();
+  };
+  // The most occurrences of n places the stretches hold apart: exact over the longest few, and
+  // their sum over n for the rest.
+  auto free_most = [&](long n) {
+    if (!pa_narrow_bounds) return n > longest_free() ? 0L : static_cast<long>(dict.keys.size());
+    find_runs();
+    constexpr size_t exact = 64;
+    long most = 0;
+    size_t k = 0;
+    for (; k < free_runs.size() && k < exact && free_runs[k] >= n; ++k) most += free_runs[k] / n;
+    if (k == exact) {
+      const size_t end = static_cast<size_t>(
+          std::partition_point(free_runs.begin(), free_runs.end(), [&](long run) { return run >= n; }) - free_runs.begin());
+      most += (free_before[end] - free_before[k]) / n;
+    }
+    return most;
   };
   auto gather_for = [&](long n, const long *best) {
     long lo = n, hi = n, lo_end = 3, hi_end = longest;
@@ -1701,19 +1823,32 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   // bound of every length built; the next pass, over fewer records, has a budget of its own.
   long build_left = static_cast<long>(std::min<size_t>(pa_built_per_record * dict.keys.size() + pa_built_at_least, LONG_MAX));
   const long asked = static_cast<long>(1 + search.repeats.size() + search.families.size() + search.progressions.size());
-  size_t next = 0;  // in `pending`
+  // `pending` is a heap of lengths by bound, then longer first. A length whose bound was made
+  // before the last item was taken is bounded again by the stretches left and put back.
+  auto length_less = [&](long x, long y) { return bound[x] != bound[y] ? bound[x] < bound[y] : x < y; };
+  std::vector<long> bound_at(static_cast<size_t>(longest) + 1, 0);  // per length: the items taken when it was bounded
   for (;;) {
-    for (; next < pending.size(); ++next) {
-      const long n = pending[next];
+    while (!pending.empty()) {
+      const long n = pending.front();
       long best = 0;
       if (!heap.empty()) {
         const auto &top = dict.items[heap.front()];
         best = s_saving(top.length, top.count);
         if (bound[n] < best || (bound[n] == best && n < top.length)) break;
       }
-      if (n > free_run || n > longest_free()) continue;
+      std::pop_heap(pending.begin(), pending.end(), length_less);
+      pending.pop_back();
+      if (bound_at[static_cast<size_t>(n)] != takes) {
+        bound_at[static_cast<size_t>(n)] = takes;
+        bound[n] = std::min(bound[n], s_saving(n, free_most(n)));
+        if (bound[n] - 1 > 0) {
+          pending.push_back(n);
+          std::push_heap(pending.begin(), pending.end(), length_less);
+        }
+        continue;
+      }
       if (build_left <= 0) {
-        next = pending.size();
+        pending.clear();
         break;
       }
       if (!search.gathered[static_cast<size_t>(n)]) gather_for(n, heap.empty() ? nullptr : &best);
@@ -1739,7 +1874,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
       if (!m.overlapped) taken.emplace(m.from, m.to);
     for (uint32_t o = kept.first; o < kept.first + kept.n; ++o)
       std::fill_n(covered.begin() + dict.occ[o], kept.length, 1);
-    runs_stale = true;
+    ++takes;
     if (dump_procedural_abstraction) s_print_match(item);
     const pa_match_t *first = s_first_live(item);
     VRC_ASSERT(first != nullptr);
