@@ -1580,51 +1580,75 @@ bool s_overlaps_taken(const pa_dictionary_t &dict, const pa_dictionary_t::item_t
   return false;
 }
 
-// The most live occurrences an item of each length n can have, from where the starts of each
-// group lie: its occurrences begin with the same keys, so they are starts of one group, n places
-// apart or more within a block and each n places or more before its block's end; those of one
-// progression are moreover a whole number of patterns apart. A long block of one pattern thus
-// bounds each length by the block alone, lengths between whole patterns lower. Groups are looked
-// at by their number of starts until that is no more than the most found; past a budget of looks
-// the next group's number of starts stands for the rest. LONG_MAX where nothing is said.
-std::vector<long> s_most_by_groups(const pa_search_t &search) {
-  const pa_dictionary_t &dict = search.dict;
-  const std::vector<uint32_t> &starts = search.starts;
-  const size_t lengths = static_cast<size_t>(search.longest) + 1;
-  std::vector<long> most(lengths, LONG_MAX);
-  if (!pa_narrow_bounds) return most;
+// The most live occurrences an item of length n still to be taken can have, from where the starts
+// of each group lie: its occurrences begin with the same keys, so they are starts of one group,
+// n places apart or more within a block, each n places before its block's end and on places not
+// taken; those of one progression are moreover a whole number of patterns apart. Past the group's
+// `above`, its items are each within one progression, made of its pairs alone; where no run of the
+// progression is cut, those are the pairs of a repeat of its pattern with the same bounds, so an
+// item holds no more than such a repeat's (but where n is the pattern, its starts do not overlap).
+// Groups are looked at by their number of starts until that is no more than the most found; past
+// a budget of looks the next group's number of starts stands for the rest.
+struct pa_spread_t {
   struct stretch_t {
     uint32_t first, last, count, end, step;  // step: a progression's pattern, 0 for other starts
+    uint32_t progression;
   };
   struct group_t {
-    uint32_t from, to;  // its stretches
-    long count;
+    uint32_t from, to;  // its stretches, its progressions first
+    uint32_t begin;     // its first index in `starts`
+    long count, above;
   };
+  const pa_search_t &search;
   std::vector<stretch_t> stretches;
-  std::vector<group_t> groups;
-  std::vector<char> in_progression(dict.keys.size(), 0);
-  std::vector<std::vector<uint32_t>> progressions_of;  // per group, by order of group: its progressions
-  std::vector<uint32_t> group_at(starts.size(), UINT32_MAX);
-  for (size_t i = 0, j; i < starts.size(); i = j) {
-    j = search.group_end[starts[i]];
-    group_at[i] = static_cast<uint32_t>(progressions_of.size());
-    progressions_of.emplace_back();
+  std::vector<group_t> groups;  // most starts first
+  std::vector<long> free_of;    // per group, at its first index in `starts`: its starts not taken
+  std::vector<uint32_t> free_tree;  // the places not taken, summed by a binary indexed tree
+  long looks;
+
+  explicit pa_spread_t(const pa_search_t &s);
+  long most(size_t n);
+  // A place taken by an item.
+  void cover(uint32_t g) {
+    if (search.can_start[g]) --free_of[search.group_begin[g]];
+    for (size_t i = g + 1; i < free_tree.size(); i += i & (~i + 1)) --free_tree[i];
   }
+  // The places not taken before place g.
+  long free_before(uint32_t g) const {
+    long sum = 0;
+    for (size_t i = g; i > 0; i -= i & (~i + 1)) sum += free_tree[i];
+    return sum;
+  }
+};
+
+pa_spread_t::pa_spread_t(const pa_search_t &s) : search(s) {
+  const pa_dictionary_t &dict = search.dict;
+  const std::vector<uint32_t> &starts = search.starts;
+  looks = static_cast<long>(std::min<size_t>(pa_visits_per_record * dict.keys.size() + pa_visits_at_least, LONG_MAX));
+  free_of.assign(starts.size(), 0);
+  free_tree.assign(dict.keys.size() + 1, 1);
+  free_tree[0] = 0;
+  for (size_t i = 1; i < free_tree.size(); ++i)
+    if (const size_t up = i + (i & (~i + 1)); up < free_tree.size()) free_tree[up] += free_tree[i];
+  std::vector<char> in_progression(dict.keys.size(), 0);
+  std::vector<std::vector<uint32_t>> progressions_of(starts.size());  // per group, at its first index
   for (size_t q = 0; q < search.progressions.size(); ++q) {
     const pa_search_t::progression_t &r = search.progressions[q];
     for (uint32_t g = r.s; g <= r.t; g += r.p) in_progression[g] = 1;
-    progressions_of[group_at[search.group_begin[r.s]]].push_back(static_cast<uint32_t>(q));
+    progressions_of[search.group_begin[r.s]].push_back(static_cast<uint32_t>(q));
   }
   auto block_end = [&](uint32_t g) {
-    const pa_seq_t &s = dict.seqs[dict.seq_of[g]];
-    return static_cast<uint32_t>(s.base + s.recs.size());
+    const pa_seq_t &seq = dict.seqs[dict.seq_of[g]];
+    return static_cast<uint32_t>(seq.base + seq.recs.size());
   };
   for (size_t i = 0, j; i < starts.size(); i = j) {
     j = search.group_end[starts[i]];
-    group_t gr{static_cast<uint32_t>(stretches.size()), 0, 0};
-    for (uint32_t q : progressions_of[group_at[i]]) {
+    group_t gr{static_cast<uint32_t>(stretches.size()), 0, static_cast<uint32_t>(i), static_cast<long>(j - i), search.above[i]};
+    free_of[i] = gr.count;
+    if (gr.count < 2) continue;
+    for (uint32_t q : progressions_of[i]) {
       const pa_search_t::progression_t &r = search.progressions[q];
-      stretches.push_back({r.s, r.t, (r.t - r.s) / r.p + 1, block_end(r.s), r.p});
+      stretches.push_back({r.s, r.t, (r.t - r.s) / r.p + 1, block_end(r.s), r.p, q});
     }
     for (size_t m = i; m < j; ++m) {
       const uint32_t g = starts[m];
@@ -1634,41 +1658,50 @@ std::vector<long> s_most_by_groups(const pa_search_t &search) {
         back.last = g;
         ++back.count;
       } else {
-        stretches.push_back({g, g, 1, block_end(g), 0});
+        stretches.push_back({g, g, 1, block_end(g), 0, 0});
       }
     }
     gr.to = static_cast<uint32_t>(stretches.size());
-    for (uint32_t k = gr.from; k < gr.to; ++k) gr.count += stretches[k].count;
-    if (gr.count >= 2) groups.push_back(gr);
+    groups.push_back(gr);
   }
   std::sort(groups.begin(), groups.end(), [](const group_t &x, const group_t &y) { return x.count > y.count; });
-  long looks = static_cast<long>(std::min<size_t>(pa_visits_per_record * dict.keys.size() + pa_visits_at_least, LONG_MAX));
-  for (size_t n = 3; n < lengths; ++n) {
-    long found = 0;
-    for (const group_t &gr : groups) {
-      if (gr.count <= found) break;
-      if (looks <= 0) {
-        found = gr.count;
-        break;
-      }
-      looks -= static_cast<long>(gr.to - gr.from);
-      long sum = 0;
-      for (uint32_t k = gr.from; k < gr.to; ++k) {
-        const stretch_t &st = stretches[k];
-        if (st.end < st.first + n) continue;
+}
+
+long pa_spread_t::most(size_t n) {
+  long found = 0;
+  for (const group_t &gr : groups) {
+    if (gr.count <= found) break;
+    if (looks <= 0) return gr.count;
+    const bool alone = static_cast<long>(n) > gr.above;  // each item within one progression
+    long sum = 0;
+    for (uint32_t k = gr.from; k < gr.to; ++k) {
+      const stretch_t &st = stretches[k];
+      if (alone && st.step == 0) break;
+      --looks;
+      long held = 0;
+      if (st.end >= st.first + n) {
         const uint32_t last = std::min<uint32_t>(st.last, st.end - static_cast<uint32_t>(n));
         if (st.step == 0) {
-          sum += std::min<long>(st.count, (last - st.first) / n + 1);
+          held = std::min<long>(st.count, (last - st.first) / n + 1);
         } else {
           const size_t apart = (n + st.step - 1) / st.step * st.step;
-          sum += static_cast<long>((last - st.first) / apart) + 1;
+          held = static_cast<long>((last - st.first) / apart) + 1;
         }
+        // Each occurrence n places not taken from the stretch's starts on.
+        held = std::min(held, (free_before(last + static_cast<uint32_t>(n)) - free_before(st.first)) / static_cast<long>(n));
       }
-      found = std::max(found, sum);
+      if (alone) {
+        const pa_search_t::progression_t &q = search.progressions[st.progression];
+        if (q.d0 == 0 && q.de == 0 && q.dz == 0 && n != q.p)
+          held = std::min(held, pa_search_t::repeat_most({q.s, q.t, q.e, q.p, 0, 0}, static_cast<long>(n)));
+        sum = std::max(sum, held);
+      } else {
+        sum += held;
+      }
     }
-    most[n] = found;
+    found = std::max(found, std::min(sum, free_of[gr.begin]));
   }
-  return most;
+  return found;
 }
 
 // The items are abstracted most saving first (then longest first, then as they were made), and
@@ -1714,7 +1747,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     with_length[n] += with_length[n + 1], apart[n] += apart[n + 1], stretches[n] += stretches[n + 1];
   std::vector<long> bound(static_cast<size_t>(longest) + 1, 0);
   std::vector<long> pending;  // lengths whose items might be worth their place
-  const std::vector<long> by_groups = s_most_by_groups(search);
+  pa_spread_t spread(search);
   for (long n = 3; n <= longest; ++n) {
     long most = 0;
     if (n <= search.others_run) {
@@ -1730,7 +1763,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
       for (const pa_search_t::repeat_t *r : longer) most = std::max(most, pa_search_t::repeat_most(*r, n));
       for (const pa_search_t::family_t &f : search.families) most = std::max(most, search.family_most(f, n));
     }
-    bound[n] = s_saving(n, std::min(most, by_groups[static_cast<size_t>(n)]));
+    bound[n] = s_saving(n, most);
     if (bound[n] - 1 > 0) pending.push_back(n);
   }
   std::sort(pending.begin(), pending.end(), [&](long x, long y) { return bound[x] != bound[y] ? bound[x] > bound[y] : x > y; });
@@ -1826,7 +1859,8 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   // `pending` is a heap of lengths by bound, then longer first. A length whose bound was made
   // before the last item was taken is bounded again by the stretches left and put back.
   auto length_less = [&](long x, long y) { return bound[x] != bound[y] ? bound[x] < bound[y] : x < y; };
-  std::vector<long> bound_at(static_cast<size_t>(longest) + 1, 0);  // per length: the items taken when it was bounded
+  // Per length: the items taken when it was bounded, none before it first comes up.
+  std::vector<long> bound_at(static_cast<size_t>(longest) + 1, pa_narrow_bounds ? -1 : 0);
   for (;;) {
     while (!pending.empty()) {
       const long n = pending.front();
@@ -1840,7 +1874,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
       pending.pop_back();
       if (bound_at[static_cast<size_t>(n)] != takes) {
         bound_at[static_cast<size_t>(n)] = takes;
-        bound[n] = std::min(bound[n], s_saving(n, free_most(n)));
+        bound[n] = std::min(bound[n], s_saving(n, pa_narrow_bounds ? std::min(free_most(n), spread.most(static_cast<size_t>(n))) : free_most(n)));
         if (bound[n] - 1 > 0) {
           pending.push_back(n);
           std::push_heap(pending.begin(), pending.end(), length_less);
@@ -1873,7 +1907,11 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     for (const pa_match_t &m : item.occurrences)
       if (!m.overlapped) taken.emplace(m.from, m.to);
     for (uint32_t o = kept.first; o < kept.first + kept.n; ++o)
-      std::fill_n(covered.begin() + dict.occ[o], kept.length, 1);
+      for (uint32_t g = dict.occ[o], end = g + static_cast<uint32_t>(kept.length); g < end; ++g)
+        if (covered[g] == 0) {
+          covered[g] = 1;
+          spread.cover(g);
+        }
     ++takes;
     if (dump_procedural_abstraction) s_print_match(item);
     const pa_match_t *first = s_first_live(item);

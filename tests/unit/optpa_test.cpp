@@ -669,9 +669,9 @@ namespace {
 using namespace opt_test;
 
 // Long blocks of one pattern of statements beside blocks of other code, copies and tails: lengths
-// bounded by where each group's starts lie and by the stretches left after each item taken are
-// left out only where none of their items could be taken, so every pass takes the items it takes
-// with the bounds of the blocks alone.
+// bounded by where each group's starts lie, by a progression's pairs taken as a repeat's and by
+// the places left after each item taken are left out only where none of their items could be
+// taken, so every pass takes the items it takes with the bounds of the blocks alone.
 TEST_F(Abstraction, NarrowBoundsTakeTheItemsOfTheBlockBounds) {
   unsigned seed = 29;
   auto next = [&](unsigned k) { return next_of(seed, k); };
