@@ -797,7 +797,27 @@ struct pa_search_t {
 
  private:
   std::vector<std::pair<uint32_t, uint32_t>> made_pairs;
+  std::vector<uint64_t> made_keys, key_room;
 };
+
+// Sorts the keys by 11 bits at a time from the lowest, skipping the high bits no key has; `room`
+// is space of the sort's own.
+void s_sort_keys(std::vector<uint64_t> &keys, std::vector<uint64_t> &room) {
+  constexpr int digit = 11;
+  constexpr size_t buckets = size_t{1} << digit;
+  uint64_t any = 0;
+  for (uint64_t k : keys) any |= k;
+  room.resize(keys.size());
+  std::vector<size_t> count(buckets);
+  for (int shift = 0; shift < 64 && (any >> shift) != 0; shift += digit) {
+    if (((any >> shift) & (buckets - 1)) == 0) continue;
+    std::fill(count.begin(), count.end(), size_t{0});
+    for (uint64_t k : keys) ++count[(k >> shift) & (buckets - 1)];
+    for (size_t b = 0, at = 0; b < buckets; ++b) at += std::exchange(count[b], at);
+    for (uint64_t k : keys) room[count[(k >> shift) & (buckets - 1)]++] = k;
+    keys.swap(room);
+  }
+}
 
 // A repeat's pairs of length n, by start and then partner: each start pairs with the starts n
 // before and n after it while the repeat goes on n past them (starts are p apart), and with
@@ -875,10 +895,19 @@ void pa_search_t::each_pair(long n, F &&f) {
     if (l != kb) return l < kb;
     return x.first != a ? x.first < a : x.second < b;
   };
-  if (interleaved)
+  if (interleaved && families.empty()) {
+    // Repeats and progressions pair starts of one block, so the order is that of the places:
+    // sorted as numbers by digits, in time linear in the pairs.
+    made_keys.clear();
+    for (const auto &x : made_pairs) made_keys.push_back(uint64_t{x.first} << 32 | x.second);
+    s_sort_keys(made_keys, key_room);
+    for (size_t k = 0; k < made_keys.size(); ++k)
+      made_pairs[k] = {static_cast<uint32_t>(made_keys[k] >> 32), static_cast<uint32_t>(made_keys[k])};
+  } else if (interleaved) {
     std::sort(made_pairs.begin(), made_pairs.end(), [&](const std::pair<uint32_t, uint32_t> &x, const std::pair<uint32_t, uint32_t> &y) {
       return before(x, y.first, y.second);
     });
+  }
   size_t m = 0;
   pairs->each(static_cast<size_t>(n), [&](uint32_t a, uint32_t b) {
     for (; m < made_pairs.size() && before(made_pairs[m], a, b); ++m) f(made_pairs[m].first, made_pairs[m].second);
