@@ -1631,7 +1631,7 @@ struct pa_spread_t {
   const pa_search_t &search;
   std::vector<stretch_t> stretches;
   std::vector<group_t> groups;  // most starts first
-  std::vector<long> free_of;    // per group, at its first index in `starts`: its starts not taken
+  std::vector<uint32_t> free_of;  // per group, at its first index in `starts`: its starts not taken
   std::vector<uint32_t> free_tree;  // the places not taken, summed by a binary indexed tree
   long looks;
 
@@ -1659,13 +1659,15 @@ pa_spread_t::pa_spread_t(const pa_search_t &s) : search(s) {
   free_tree[0] = 0;
   for (size_t i = 1; i < free_tree.size(); ++i)
     if (const size_t up = i + (i & (~i + 1)); up < free_tree.size()) free_tree[up] += free_tree[i];
-  std::vector<char> in_progression(dict.keys.size(), 0);
-  std::vector<std::vector<uint32_t>> progressions_of(starts.size());  // per group, at its first index
+  std::vector<char> in_progression(search.progressions.empty() ? 0 : dict.keys.size(), 0);
+  std::vector<std::pair<uint32_t, uint32_t>> progressions_of;  // (group's first index, progression), by group
   for (size_t q = 0; q < search.progressions.size(); ++q) {
     const pa_search_t::progression_t &r = search.progressions[q];
     for (uint32_t g = r.s; g <= r.t; g += r.p) in_progression[g] = 1;
-    progressions_of[search.group_begin[r.s]].push_back(static_cast<uint32_t>(q));
+    progressions_of.emplace_back(search.group_begin[r.s], static_cast<uint32_t>(q));
   }
+  std::sort(progressions_of.begin(), progressions_of.end());
+  auto next_progression = progressions_of.begin();
   auto block_end = [&](uint32_t g) {
     const pa_seq_t &seq = dict.seqs[dict.seq_of[g]];
     return static_cast<uint32_t>(seq.base + seq.recs.size());
@@ -1673,15 +1675,15 @@ pa_spread_t::pa_spread_t(const pa_search_t &s) : search(s) {
   for (size_t i = 0, j; i < starts.size(); i = j) {
     j = search.group_end[starts[i]];
     group_t gr{static_cast<uint32_t>(stretches.size()), 0, static_cast<uint32_t>(i), static_cast<long>(j - i), search.above[i]};
-    free_of[i] = gr.count;
+    free_of[i] = static_cast<uint32_t>(gr.count);
     if (gr.count < 2) continue;
-    for (uint32_t q : progressions_of[i]) {
-      const pa_search_t::progression_t &r = search.progressions[q];
-      stretches.push_back({r.s, r.t, (r.t - r.s) / r.p + 1, block_end(r.s), r.p, q});
+    for (; next_progression != progressions_of.end() && next_progression->first == i; ++next_progression) {
+      const pa_search_t::progression_t &r = search.progressions[next_progression->second];
+      stretches.push_back({r.s, r.t, (r.t - r.s) / r.p + 1, block_end(r.s), r.p, next_progression->second});
     }
     for (size_t m = i; m < j; ++m) {
       const uint32_t g = starts[m];
-      if (in_progression[g] != 0) continue;
+      if (!in_progression.empty() && in_progression[g] != 0) continue;
       stretch_t &back = stretches.back();
       if (stretches.size() > gr.from && back.step == 0 && dict.seq_of[back.first] == dict.seq_of[g]) {
         back.last = g;
@@ -1728,7 +1730,7 @@ long pa_spread_t::most(size_t n) {
         sum += held;
       }
     }
-    found = std::max(found, std::min(sum, free_of[gr.begin]));
+    found = std::max(found, std::min(sum, static_cast<long>(free_of[gr.begin])));
   }
   return found;
 }
