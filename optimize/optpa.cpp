@@ -41,6 +41,9 @@ size_t pa_repeats_from = 64;
 // Walked groups this large or larger look for starts a whole pattern apart in periodic stretches
 // of a block, whose long pairs are made instead of walked; tests change it to compare both ways.
 size_t pa_progressions_from = 24;
+// Lengths are bounded as well by where each group's starts lie and, once items are taken, by the
+// stretches of records left; tests turn it off to compare.
+bool pa_narrow_bounds = true;
 // A section's gathers look at pairs and walk groups as they always do up to a budget of this many
 // looks per searched record and `pa_visits_at_least` more; past it, a start of a walked group looks
 // only at the `pa_partners_when_spent` starts on each side of it in suffix order, those sharing the
@@ -794,7 +797,27 @@ struct pa_search_t {
 
  private:
   std::vector<std::pair<uint32_t, uint32_t>> made_pairs;
+  std::vector<uint64_t> made_keys, key_room;
 };
+
+// Sorts the keys by 11 bits at a time from the lowest, skipping the high bits no key has; `room`
+// is space of the sort's own.
+void s_sort_keys(std::vector<uint64_t> &keys, std::vector<uint64_t> &room) {
+  constexpr int digit = 11;
+  constexpr size_t buckets = size_t{1} << digit;
+  uint64_t any = 0;
+  for (uint64_t k : keys) any |= k;
+  room.resize(keys.size());
+  std::vector<size_t> count(buckets);
+  for (int shift = 0; shift < 64 && (any >> shift) != 0; shift += digit) {
+    if (((any >> shift) & (buckets - 1)) == 0) continue;
+    std::fill(count.begin(), count.end(), size_t{0});
+    for (uint64_t k : keys) ++count[(k >> shift) & (buckets - 1)];
+    for (size_t b = 0, at = 0; b < buckets; ++b) at += std::exchange(count[b], at);
+    for (uint64_t k : keys) room[count[(k >> shift) & (buckets - 1)]++] = k;
+    keys.swap(room);
+  }
+}
 
 // A repeat's pairs of length n, by start and then partner: each start pairs with the starts n
 // before and n after it while the repeat goes on n past them (starts are p apart), and with
@@ -872,10 +895,19 @@ void pa_search_t::each_pair(long n, F &&f) {
     if (l != kb) return l < kb;
     return x.first != a ? x.first < a : x.second < b;
   };
-  if (interleaved)
+  if (interleaved && families.empty()) {
+    // Repeats and progressions pair starts of one block, so the order is that of the places:
+    // sorted as numbers by digits, in time linear in the pairs.
+    made_keys.clear();
+    for (const auto &x : made_pairs) made_keys.push_back(uint64_t{x.first} << 32 | x.second);
+    s_sort_keys(made_keys, key_room);
+    for (size_t k = 0; k < made_keys.size(); ++k)
+      made_pairs[k] = {static_cast<uint32_t>(made_keys[k] >> 32), static_cast<uint32_t>(made_keys[k])};
+  } else if (interleaved) {
     std::sort(made_pairs.begin(), made_pairs.end(), [&](const std::pair<uint32_t, uint32_t> &x, const std::pair<uint32_t, uint32_t> &y) {
       return before(x, y.first, y.second);
     });
+  }
   size_t m = 0;
   pairs->each(static_cast<size_t>(n), [&](uint32_t a, uint32_t b) {
     for (; m < made_pairs.size() && before(made_pairs[m], a, b); ++m) f(made_pairs[m].first, made_pairs[m].second);
@@ -1577,6 +1609,132 @@ bool s_overlaps_taken(const pa_dictionary_t &dict, const pa_dictionary_t::item_t
   return false;
 }
 
+// The most live occurrences an item of length n still to be taken can have, from where the starts
+// of each group lie: its occurrences begin with the same keys, so they are starts of one group,
+// n places apart or more within a block, each n places before its block's end and on places not
+// taken; those of one progression are moreover a whole number of patterns apart. Past the group's
+// `above`, its items are each within one progression, made of its pairs alone; where no run of the
+// progression is cut, those are the pairs of a repeat of its pattern with the same bounds, so an
+// item holds no more than such a repeat's (but where n is the pattern, its starts do not overlap).
+// Groups are looked at by their number of starts until that is no more than the most found; past
+// a budget of looks the next group's number of starts stands for the rest.
+struct pa_spread_t {
+  struct stretch_t {
+    uint32_t first, last, count, end, step;  // step: a progression's pattern, 0 for other starts
+    uint32_t progression;
+  };
+  struct group_t {
+    uint32_t from, to;  // its stretches, its progressions first
+    uint32_t begin;     // its first index in `starts`
+    long count, above;
+  };
+  const pa_search_t &search;
+  std::vector<stretch_t> stretches;
+  std::vector<group_t> groups;  // most starts first
+  std::vector<uint32_t> free_of;  // per group, at its first index in `starts`: its starts not taken
+  std::vector<uint32_t> free_tree;  // the places not taken, summed by a binary indexed tree
+  long looks;
+
+  explicit pa_spread_t(const pa_search_t &s);
+  long most(size_t n);
+  // A place taken by an item.
+  void cover(uint32_t g) {
+    if (search.can_start[g]) --free_of[search.group_begin[g]];
+    for (size_t i = g + 1; i < free_tree.size(); i += i & (~i + 1)) --free_tree[i];
+  }
+  // The places not taken before place g.
+  long free_before(uint32_t g) const {
+    long sum = 0;
+    for (size_t i = g; i > 0; i -= i & (~i + 1)) sum += free_tree[i];
+    return sum;
+  }
+};
+
+pa_spread_t::pa_spread_t(const pa_search_t &s) : search(s) {
+  const pa_dictionary_t &dict = search.dict;
+  const std::vector<uint32_t> &starts = search.starts;
+  looks = static_cast<long>(std::min<size_t>(pa_visits_per_record * dict.keys.size() + pa_visits_at_least, LONG_MAX));
+  free_of.assign(starts.size(), 0);
+  free_tree.assign(dict.keys.size() + 1, 1);
+  free_tree[0] = 0;
+  for (size_t i = 1; i < free_tree.size(); ++i)
+    if (const size_t up = i + (i & (~i + 1)); up < free_tree.size()) free_tree[up] += free_tree[i];
+  std::vector<char> in_progression(search.progressions.empty() ? 0 : dict.keys.size(), 0);
+  std::vector<std::pair<uint32_t, uint32_t>> progressions_of;  // (group's first index, progression), by group
+  for (size_t q = 0; q < search.progressions.size(); ++q) {
+    const pa_search_t::progression_t &r = search.progressions[q];
+    for (uint32_t g = r.s; g <= r.t; g += r.p) in_progression[g] = 1;
+    progressions_of.emplace_back(search.group_begin[r.s], static_cast<uint32_t>(q));
+  }
+  std::sort(progressions_of.begin(), progressions_of.end());
+  auto next_progression = progressions_of.begin();
+  auto block_end = [&](uint32_t g) {
+    const pa_seq_t &seq = dict.seqs[dict.seq_of[g]];
+    return static_cast<uint32_t>(seq.base + seq.recs.size());
+  };
+  for (size_t i = 0, j; i < starts.size(); i = j) {
+    j = search.group_end[starts[i]];
+    group_t gr{static_cast<uint32_t>(stretches.size()), 0, static_cast<uint32_t>(i), static_cast<long>(j - i), search.above[i]};
+    free_of[i] = static_cast<uint32_t>(gr.count);
+    if (gr.count < 2) continue;
+    for (; next_progression != progressions_of.end() && next_progression->first == i; ++next_progression) {
+      const pa_search_t::progression_t &r = search.progressions[next_progression->second];
+      stretches.push_back({r.s, r.t, (r.t - r.s) / r.p + 1, block_end(r.s), r.p, next_progression->second});
+    }
+    for (size_t m = i; m < j; ++m) {
+      const uint32_t g = starts[m];
+      if (!in_progression.empty() && in_progression[g] != 0) continue;
+      stretch_t &back = stretches.back();
+      if (stretches.size() > gr.from && back.step == 0 && dict.seq_of[back.first] == dict.seq_of[g]) {
+        back.last = g;
+        ++back.count;
+      } else {
+        stretches.push_back({g, g, 1, block_end(g), 0, 0});
+      }
+    }
+    gr.to = static_cast<uint32_t>(stretches.size());
+    groups.push_back(gr);
+  }
+  std::sort(groups.begin(), groups.end(), [](const group_t &x, const group_t &y) { return x.count > y.count; });
+}
+
+long pa_spread_t::most(size_t n) {
+  long found = 0;
+  for (const group_t &gr : groups) {
+    if (gr.count <= found) break;
+    if (looks <= 0) return gr.count;
+    const bool alone = static_cast<long>(n) > gr.above;  // each item within one progression
+    long sum = 0;
+    for (uint32_t k = gr.from; k < gr.to; ++k) {
+      const stretch_t &st = stretches[k];
+      if (alone && st.step == 0) break;
+      --looks;
+      long held = 0;
+      if (st.end >= st.first + n) {
+        const uint32_t last = std::min<uint32_t>(st.last, st.end - static_cast<uint32_t>(n));
+        if (st.step == 0) {
+          held = std::min<long>(st.count, (last - st.first) / n + 1);
+        } else {
+          const size_t apart = (n + st.step - 1) / st.step * st.step;
+          held = static_cast<long>((last - st.first) / apart) + 1;
+        }
+        // Each occurrence n places not taken from the stretch's starts on.
+        held = std::min(held, (free_before(last + static_cast<uint32_t>(n)) - free_before(st.first)) / static_cast<long>(n));
+      }
+      if (alone) {
+        const pa_search_t::progression_t &q = search.progressions[st.progression];
+        if (q.d0 == 0 && q.de == 0 && q.dz == 0 && n != q.p)
+          held = std::min(held, pa_search_t::repeat_most({q.s, q.t, q.e, q.p, 0, 0}, static_cast<long>(n)));
+        sum = std::max(sum, held);
+      } else {
+        sum += held;
+      }
+    }
+    found = std::max(found, std::min(sum, static_cast<long>(free_of[gr.begin])));
+  }
+  return found;
+}
+
 // The items are abstracted most saving first (then longest first, then as they were made), and
 // one that shares a record with an item taken before is dropped. A length's items are only
 // built once one of them could come next: what an item of length n saves is bounded by the
@@ -1620,6 +1778,7 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     with_length[n] += with_length[n + 1], apart[n] += apart[n + 1], stretches[n] += stretches[n + 1];
   std::vector<long> bound(static_cast<size_t>(longest) + 1, 0);
   std::vector<long> pending;  // lengths whose items might be worth their place
+  pa_spread_t spread(search);
   for (long n = 3; n <= longest; ++n) {
     long most = 0;
     if (n <= search.others_run) {
@@ -1666,21 +1825,48 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   // is one of them.
   std::map<int, int> taken;
   std::vector<char> covered(dict.keys.size(), 0);
-  long free_run = longest;  // no stretch of places not taken is longer
-  bool runs_stale = false;
-  auto longest_free = [&]() {
-    if (runs_stale) {
-      free_run = 0;
-      for (const pa_seq_t &s : dict.seqs) {
-        long run = 0;
-        for (size_t p = 0; p < s.recs.size(); ++p) {
-          run = covered[s.base + p] ? 0 : run + 1;
-          free_run = std::max(free_run, run);
+  // The stretches of places not taken, longest first, and the sum of those before each: every
+  // live occurrence of an item still to be taken lies within one of them.
+  std::vector<long> free_runs, free_before;
+  long takes = 0, runs_at = -1;  // items taken; how many when the stretches were found
+  auto find_runs = [&]() {
+    if (runs_at == takes) return;
+    free_runs.clear();
+    for (const pa_seq_t &s : dict.seqs) {
+      long run = 0;
+      for (size_t p = 0; p <= s.recs.size(); ++p) {
+        if (p < s.recs.size() && !covered[s.base + p]) {
+          ++run;
+          continue;
         }
+        if (run >= 3) free_runs.push_back(run);
+        run = 0;
       }
-      runs_stale = false;
     }
-    return free_run;
+    std::sort(free_runs.begin(), free_runs.end(), std::greater<long>());
+    free_before.assign(1, 0);
+    for (long run : free_runs) free_before.push_back(free_before.back() + run);
+    runs_at = takes;
+  };
+  auto longest_free = [&]() {
+    find_runs();
+    return free_runs.empty() ? 0L : free_runs.front();
+  };
+  // The most occurrences of n places the stretches hold apart: exact over the longest few, and
+  // their sum over n for the rest.
+  auto free_most = [&](long n) {
+    if (!pa_narrow_bounds) return n > longest_free() ? 0L : static_cast<long>(dict.keys.size());
+    find_runs();
+    constexpr size_t exact = 64;
+    long most = 0;
+    size_t k = 0;
+    for (; k < free_runs.size() && k < exact && free_runs[k] >= n; ++k) most += free_runs[k] / n;
+    if (k == exact) {
+      const size_t end = static_cast<size_t>(
+          std::partition_point(free_runs.begin(), free_runs.end(), [&](long run) { return run >= n; }) - free_runs.begin());
+      most += (free_before[end] - free_before[k]) / n;
+    }
+    return most;
   };
   auto gather_for = [&](long n, const long *best) {
     long lo = n, hi = n, lo_end = 3, hi_end = longest;
@@ -1701,19 +1887,33 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   // bound of every length built; the next pass, over fewer records, has a budget of its own.
   long build_left = static_cast<long>(std::min<size_t>(pa_built_per_record * dict.keys.size() + pa_built_at_least, LONG_MAX));
   const long asked = static_cast<long>(1 + search.repeats.size() + search.families.size() + search.progressions.size());
-  size_t next = 0;  // in `pending`
+  // `pending` is a heap of lengths by bound, then longer first. A length whose bound was made
+  // before the last item was taken is bounded again by the stretches left and put back.
+  auto length_less = [&](long x, long y) { return bound[x] != bound[y] ? bound[x] < bound[y] : x < y; };
+  // Per length: the items taken when it was bounded, none before it first comes up.
+  std::vector<long> bound_at(static_cast<size_t>(longest) + 1, pa_narrow_bounds ? -1 : 0);
   for (;;) {
-    for (; next < pending.size(); ++next) {
-      const long n = pending[next];
+    while (!pending.empty()) {
+      const long n = pending.front();
       long best = 0;
       if (!heap.empty()) {
         const auto &top = dict.items[heap.front()];
         best = s_saving(top.length, top.count);
         if (bound[n] < best || (bound[n] == best && n < top.length)) break;
       }
-      if (n > free_run || n > longest_free()) continue;
+      std::pop_heap(pending.begin(), pending.end(), length_less);
+      pending.pop_back();
+      if (bound_at[static_cast<size_t>(n)] != takes) {
+        bound_at[static_cast<size_t>(n)] = takes;
+        bound[n] = std::min(bound[n], s_saving(n, pa_narrow_bounds ? std::min(free_most(n), spread.most(static_cast<size_t>(n))) : free_most(n)));
+        if (bound[n] - 1 > 0) {
+          pending.push_back(n);
+          std::push_heap(pending.begin(), pending.end(), length_less);
+        }
+        continue;
+      }
       if (build_left <= 0) {
-        next = pending.size();
+        pending.clear();
         break;
       }
       if (!search.gathered[static_cast<size_t>(n)]) gather_for(n, heap.empty() ? nullptr : &best);
@@ -1738,8 +1938,12 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
     for (const pa_match_t &m : item.occurrences)
       if (!m.overlapped) taken.emplace(m.from, m.to);
     for (uint32_t o = kept.first; o < kept.first + kept.n; ++o)
-      std::fill_n(covered.begin() + dict.occ[o], kept.length, 1);
-    runs_stale = true;
+      for (uint32_t g = dict.occ[o], end = g + static_cast<uint32_t>(kept.length); g < end; ++g)
+        if (covered[g] == 0) {
+          covered[g] = 1;
+          spread.cover(g);
+        }
+    ++takes;
     if (dump_procedural_abstraction) s_print_match(item);
     const pa_match_t *first = s_first_live(item);
     VRC_ASSERT(first != nullptr);

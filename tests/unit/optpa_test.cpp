@@ -16,6 +16,7 @@ extern size_t pa_visits_at_least;
 extern size_t pa_partners_when_spent;
 extern size_t pa_built_per_record;
 extern size_t pa_built_at_least;
+extern bool pa_narrow_bounds;
 
 namespace {
 
@@ -659,6 +660,59 @@ TEST_F(Abstraction, BuildBudgetTakesTheMostSavingLengthsFirst) {
   EXPECT_NE(spent_records, exact_records);
   EXPECT_GE((plain_records - spent_records) * 10, (plain_records - exact_records) * 9)
       << plain_records << " " << exact_records << " " << spent_records;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace opt_test;
+
+// Long blocks of one pattern of statements beside blocks of other code, copies and tails: lengths
+// bounded by where each group's starts lie, by a progression's pairs taken as a repeat's and by
+// the places left after each item taken are left out only where none of their items could be
+// taken, so every pass takes the items it takes with the bounds of the blocks alone.
+TEST_F(Abstraction, NarrowBoundsTakeTheItemsOfTheBlockBounds) {
+  unsigned seed = 29;
+  auto next = [&](unsigned k) { return next_of(seed, k); };
+  std::vector<std::vector<int>> plan;  // as `planned` takes it
+  auto sections = [&](const char *tag) { return planned(plan, "n", tag); };
+  const std::vector<std::vector<int>> bodies = {{0, 1, 2}, {2, 0}, {1, 2, 0, 3}, {0, 0, 1}, {3}};
+  const size_t saved_walk = pa_walk_groups_from, saved_progressions = pa_progressions_from;
+  const long saved_all = pa_gather_all_up_to;
+  pa_walk_groups_from = 2;
+  pa_progressions_from = 2;
+  size_t taken = 0;
+  for (int section = 0; section < 30; ++section) {
+    plan.clear();
+    for (unsigned f = 0, m = 1 + next(4); f < m; ++f) {
+      if (f > 0 && next(4) == 0) {
+        plan.push_back(plan[next(f)]);
+        continue;
+      }
+      std::vector<int> pattern;
+      for (unsigned k = 0, q = 1 + next(4); k < q; ++k) {
+        pattern.push_back(20 + static_cast<int>(next(6)));
+        const std::vector<int> &body = bodies[next(5)];
+        pattern.insert(pattern.end(), body.begin(), body.end());
+      }
+      std::vector<int> code;
+      for (unsigned times = 1 + next(f == 0 ? 40 : 8); times > 0; --times) code.insert(code.end(), pattern.begin(), pattern.end());
+      code.resize(code.size() - next(static_cast<unsigned>(pattern.size())));
+      for (unsigned k = next(6); k > 0; --k) code.push_back(static_cast<int>(next(4)));
+      plan.push_back(code);
+    }
+    for (long all_up_to : {1L << 20, 0L}) {
+      pa_gather_all_up_to = all_up_to;
+      const auto [wide, narrow] = with_each(pa_narrow_bounds, false, true, sections);
+      taken += count_of(wide, "{__pa_N");
+      ASSERT_EQ(narrow, wide) << section << " " << all_up_to;
+    }
+  }
+  pa_walk_groups_from = saved_walk;
+  pa_progressions_from = saved_progressions;
+  pa_gather_all_up_to = saved_all;
+  EXPECT_GE(taken, 60u);
 }
 
 }  // namespace
