@@ -1684,10 +1684,11 @@ pa_spread_t::pa_spread_t(const pa_search_t &s) : search(s) {
     for (size_t m = i; m < j; ++m) {
       const uint32_t g = starts[m];
       if (!in_progression.empty() && in_progression[g] != 0) continue;
-      stretch_t &back = stretches.back();
-      if (stretches.size() > gr.from && back.step == 0 && dict.seq_of[back.first] == dict.seq_of[g]) {
-        back.last = g;
-        ++back.count;
+      // The group's last stretch, if it has one, takes a start of its own block.
+      if (stretches.size() > gr.from && stretches.back().step == 0 &&
+          dict.seq_of[stretches.back().first] == dict.seq_of[g]) {
+        ++stretches.back().count;
+        stretches.back().last = g;
       } else {
         stretches.push_back({g, g, 1, block_end(g), 0, 0});
       }
