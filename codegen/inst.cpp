@@ -159,7 +159,7 @@ const char *inst_print(const inst_t *ins) {
     if (ins->opcode == INST_CALL || ins->opcode == INST_GOTO) value *= 2;
     s_append_number(buf, " %ld", value);
   }
-  for (int i = 1; i < 4; ++i) {
+  for (int i = 1; i < kInstOperands; ++i) {
     const inst_operand_t &op = ins->operand[i];
     if (op.type == SYMBOL_OP) {
       buf += ", ";

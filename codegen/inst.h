@@ -14,7 +14,7 @@ enum : int {
   LITERAL_OP = 2,
 };
 
-// Laid out without padding: every output instruction holds four.
+// Laid out without padding: every output instruction holds three.
 struct inst_operand_t {
   union {
     int literal;
@@ -28,10 +28,13 @@ struct inst_operand_t {
 };
 
 // One instruction word; a two-word instruction is followed by a record of type INST_WORD2.
+// No instruction of the set takes more than three operands (file, destination, access).
+constexpr int kInstOperands = 3;
+
 struct inst_t {
   int opcode;                // INST_* of target/kqinst.h; 0 none
   unsigned char inline_asm;  // written by the user in an _asm block
-  inst_operand_t operand[4];
+  inst_operand_t operand[kInstOperands];
 };
 
 inst_t *inst_create();

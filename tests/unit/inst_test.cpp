@@ -53,7 +53,7 @@ struct Case {
 };
 
 void expect_operands(const inst_t *ins, const std::vector<Op> &ops, const std::string &what) {
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < kInstOperands; ++i) {
     const inst_operand_t &got = ins->operand[i];
     SCOPED_TRACE(what + " operand " + std::to_string(i));
     if (i >= ops.size()) {
@@ -246,7 +246,7 @@ TEST(InstConstructors, AccessBitFollowsTheSymbolsRange) {
     for (const auto &s : symbols) {
       inst_t *ins = m.second(s.first);
       int last = 0;
-      while (last + 1 < 4 && ins->operand[last + 1].type != NO_OPERAND) ++last;
+      while (last + 1 < kInstOperands && ins->operand[last + 1].type != NO_OPERAND) ++last;
       EXPECT_EQ(ins->operand[last].type, LITERAL_OP) << m.first;
       EXPECT_EQ(ins->operand[last].data.literal, s.second) << m.first << " " << s.first->name;
       free(ins);
@@ -287,6 +287,7 @@ TEST(InstRecords, CreateIsZeroAndCopySharesSymbols) {
 inst_t *manual(int opcode, std::vector<inst_operand_t> ops) {
   inst_t *ins = inst_create();
   ins->opcode = opcode;
+  EXPECT_LE(ops.size(), static_cast<size_t>(kInstOperands));
   for (size_t i = 0; i < ops.size(); ++i) ins->operand[i] = ops[i];
   return ins;
 }
@@ -329,8 +330,8 @@ TEST(InstPrint, ListingTexts) {
       {manual(INST_LFSR, {mlit(1), msym(x, 4, REL_UPPER)}), "lfsr 1, upper( x + 4 )"},
       // Empty slots print nothing and the next slot is still examined.
       {manual(INST_NOP, {inst_operand_t{}, inst_operand_t{}, mlit(5)}), "nop, 5"},
-      {manual(INST_NOP, {inst_operand_t{}, msym(y, 0, REL_LOW), inst_operand_t{}, mlit(-1)}),
-       "nop, y, -1"},
+      {manual(INST_NOP, {inst_operand_t{}, msym(y, 0, REL_LOW), mlit(-1)}), "nop, y, -1"},
+      {manual(INST_NOP, {mlit(3), inst_operand_t{}, msym(y, 2, REL_NONE)}), "nop 3, y + 2"},
   };
   for (const auto &c : cases) {
     EXPECT_STREQ(inst_print(c.first), c.second);
