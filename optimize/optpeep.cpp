@@ -310,7 +310,8 @@ bool s_invert_over(block_t *b) {
   VRC_ASSERT(t == bra->data.branch.data.block);
   cond->type = s_inverse(cond->type);
   cond->data.branch.data.block = t;
-  VRC_ASSERT(opt_is_adjacency(t->pred, n) && opt_is_adjacency(b->succ, n));
+  // n's one successor stands for t's predecessors, which may be many.
+  VRC_ASSERT(opt_is_adjacency(n->succ, t) && opt_is_adjacency(b->succ, n));
   opt_remove_adjacency(n, t);
   opt_remove_adjacency(b, n);
   opt_add_adjacency(b, t);

@@ -202,9 +202,11 @@ int s_straighten(block_t *blocks, int *counter) {
     // Immutable records are never moved nor rewritten.
     if (branch->locked || t->isImmutable) continue;
     ocode_t *tlast = t->eblock;
+    // An edge lies in both sets, so t's successors, two at most, tell whether t reaches b:
+    // b's predecessors may be a join of many arms.
     if (tlast->type == OC_BRANCH) {
       VRC_ASSERT(s_has_one(t->succ));
-    } else if (!s_is_conditional(tlast) || opt_is_adjacency(b->pred, t)) {
+    } else if (!s_is_conditional(tlast) || opt_is_adjacency(t->succ, b)) {
       return 0;
     }
     s_move_into(b, t, counter);
