@@ -253,32 +253,31 @@ def closing(n):
     return ["}" * min(1000, n - k) for k in range(0, n, 1000)]
 
 
+def nest(n, opener, decls="unsigned char x, y;", inner=("y = 0;",)):
+    """`n` statements opened by `opener`, each %d in it the level K (0 to 255), each inside the
+    one before, closed after `inner`."""
+    out = [decls, "void f(void)", "{"] + [opener.replace("%d", str(k & 255)) for k in range(n)]
+    return "\n".join(out + list(inner) + closing(n) + ["}"]) + "\n"
+
+
 def nested_whiles(n):
     """`n` loops `while (x > K) { x--; ... }`, each inside the one before."""
-    out = ["unsigned char x;", "void f(void)", "{"]
-    out += ["while (x > %d) { x--;" % (k & 255) for k in range(n)]
-    return "\n".join(out + closing(n) + ["}"]) + "\n"
+    return nest(n, "while (x > %d) { x--;", "unsigned char x;", ())
 
 
 def nested_ifs(n):
     """`n` statements `if (x == K) y = K; else { ... }`, each in the else of the one before."""
-    out = ["unsigned char x, y;", "void f(void)", "{"]
-    out += ["if (x == %d) y = %d; else {" % (k & 255, k & 255) for k in range(n)]
-    return "\n".join(out + ["y = 0;"] + closing(n) + ["}"]) + "\n"
+    return nest(n, "if (x == %d) y = %d; else {")
 
 
 def nested_fors(n):
     """`n` loops `for (x = K; x; x--) { ... }`, each inside the one before."""
-    out = ["unsigned char x, y;", "void f(void)", "{"]
-    out += ["for (x = %d; x; x--) {" % (k & 255) for k in range(n)]
-    return "\n".join(out + ["y = 0;"] + closing(n) + ["}"]) + "\n"
+    return nest(n, "for (x = %d; x; x--) {")
 
 
 def nested_blocks(n):
     """`n` statements `if (x) { ... }`, each inside the one before."""
-    out = ["unsigned char x, y;", "void f(void)", "{"]
-    out += ["if (x) {"] * n
-    return "\n".join(out + ["y = 0;"] + closing(n) + ["}"]) + "\n"
+    return nest(n, "if (x) {")
 
 
 POINTER_STRUCTS = ["struct e { char c; int d; };",
