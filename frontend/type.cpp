@@ -7,11 +7,16 @@
 #include "support/assert.h"
 #include "support/cerror.h"
 #include "support/checked.h"
+#include "support/pool.h"
 #include "translate/trnlayer.h"
 
-type_t *type_create() {
-  return checked_new<type_t>();
-}
+namespace {
+// A file's expressions make millions of type records, most kept to the end: a pool of their own
+// saves the allocator's room beside each.
+record_pool_t s_types = record_pool_of<type_t, alignof(type_t) < sizeof(void *) ? sizeof(void *) : alignof(type_t)>();
+}  // namespace
+
+type_t *type_create() { return static_cast<type_t *>(pool_take(s_types)); }
 
 type_t *type_copy(const type_t *type) {
   if (type == nullptr) return nullptr;
@@ -24,7 +29,7 @@ type_t *type_copy(const type_t *type) {
 void type_free(type_t *type) {
   while (type != nullptr) {
     type_t *next = type->next;
-    std::free(type);
+    pool_give(s_types, type);
     type = next;
   }
 }

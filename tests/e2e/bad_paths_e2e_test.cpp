@@ -372,8 +372,8 @@ TEST(BadPaths, SpecialFilesAreNeverRemoved) {
 }
 
 // Running out of memory under an address-space limit: the numbered message and a non-zero
-// status, never a signal. The file needs about 95 MB; the limits stop the compile in different
-// stages.
+// status, never a signal. The file needs about 75 MB of address space; the limits stop the
+// compile in different stages.
 TEST(BadPaths, OutOfMemoryIsMessage101) {
 #if defined(VRC_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than any such limit allows";
@@ -385,7 +385,7 @@ TEST(BadPaths, OutOfMemoryIsMessage101) {
   for (int i = 0; i < 15000; ++i) source += "  x" + std::to_string(i % 50) + " = x" + std::to_string(i % 47) + " + 1;\n";
   dir.write("big.c", source + "}\n");
   for (const char *prog : programs) {
-    for (const char *kib : {"30000", "75000"}) {
+    for (const char *kib : {"30000", "55000"}) {
       SCOPED_TRACE(std::string(prog) + " under " + kib + " KiB");
       const run_result r = run_in(dir.path, {"/bin/sh", "-c", std::string("ulimit -v ") + kib + " && exec \"$0\" big.c",
                                              program(prog)});

@@ -57,7 +57,10 @@ class Types : public ::testing::Test {
   struct LooseFree {
     std::vector<type_t *> *v;
     ~LooseFree() {
-      for (type_t *t : *v) std::free(t);
+      for (type_t *t : *v) {
+        t->next = nullptr;
+        type_free(t);
+      }
     }
   } loose_free{&loose};
 
