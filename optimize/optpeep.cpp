@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "codegen/genvzk.h"
@@ -36,32 +35,45 @@ void s_assign(inst_t *ins, inst_t *fresh) {
 
 // ---- Branch optimizations on the record list ---------------------------------------------------
 
-// The real record after each record passed over, for one run of the branch steps: nested
-// statements pile labels before one record, and every branch to one of them would walk the
-// pile. The steps delete only branches, never add a record, and leave every real record real,
-// so a deleted record keeps an entry naming the record that followed it (never read again).
-struct real_after_t {
-  std::unordered_map<const ocode_t *, ocode_t *> after;
-  std::vector<const ocode_t *> path;
+// One run of the branch steps over a function, numbered in list order. Nested statements pile
+// labels before one record, and every branch to one of them would walk the pile, so each record
+// passed over keeps, by number, the real record it leads to. The steps delete only branches,
+// never add a record, and leave every real record real; a deleted record keeps the record that
+// followed it and is freed when the run ends, so that its number can still be read. Chains of
+// branches shorten by one step a pass, so the passes after the first visit only the branches.
+struct branch_run_t {
+  std::vector<ocode_t *> after;     // by number; null while unknown, and for every live real record
+  std::vector<ocode_t *> branches;  // the unlocked pseudo-records, in list order
+  std::vector<ocode_t *> deleted;   // unlinked, freed in this order when the run ends
 
   ocode_t *find(ocode_t *oc) {
-    path.clear();
-    while (oc != nullptr) {
-      auto it = after.find(oc);
-      if (it == after.end() && opt_is_real_record(oc)) break;
-      path.push_back(oc);
-      oc = it != after.end() ? it->second : oc->next;
+    ocode_t *real = oc;
+    while (real != nullptr) {
+      ocode_t *known = after[slot(real)];
+      if (known == nullptr && opt_is_real_record(real)) break;
+      real = known != nullptr ? known : real->next;
     }
-    for (const ocode_t *p : path) after[p] = oc;
-    return oc;
+    while (oc != real) {
+      ocode_t *&known = after[slot(oc)];
+      ocode_t *next = known != nullptr ? known : oc->next;
+      known = real;
+      oc = next;
+    }
+    return real;
   }
   void remove(ocode_t *r) {
     if (r->locked) return;
-    after[r] = r->next;
-    remove_instruction(r);
+    after[slot(r)] = r->next;
+    if (r->prev != nullptr) r->prev->next = r->next;
+    if (r->next != nullptr) r->next->prev = r->prev;
+    deleted.push_back(r);
+  }
+  size_t slot(const ocode_t *oc) const {
+    VRC_ASSERT(oc->index >= 0 && static_cast<size_t>(oc->index) < after.size());
+    return static_cast<size_t>(oc->index);
   }
 };
-real_after_t s_real_after;
+branch_run_t s_run;
 
 // The first real record at the branch's target; null for a symbol that labels nothing in this
 // list (a function), which these steps leave alone.
@@ -70,7 +82,7 @@ ocode_t *s_real_target(ocode_t *branch) {
   if (br.type == SYMBOL_BRANCH &&
       (br.data.sym == nullptr || br.data.sym->type != LABEL || br.data.sym->data.label.ocode == nullptr))
     return nullptr;
-  return s_real_after.find(opt_get_branch_target(branch));
+  return s_run.find(opt_get_branch_target(branch));
 }
 
 bool s_loops_on_itself(ocode_t *branch) { return s_real_target(branch) == branch; }
@@ -115,7 +127,7 @@ bool s_optimize_branch(ocode_t *r, ocode_t *target) {
     return true;
   }
   if (s_targets_next_word(r)) {
-    s_real_after.remove(r);
+    s_run.remove(r);
     return true;
   }
   if (target->type == OC_BRANCH && s_is_followable(target)) {
@@ -337,28 +349,76 @@ int s_zn_dead_from(const ocode_t *from) {
   return 0;
 }
 
-int s_branch_optimizations(ocode_t *bfunct) {
-  s_real_after.after.clear();
+namespace {
+
+// Numbers the function's records and lists its branches for a run.
+void s_begin_run(ocode_t *bfunct) {
+  s_run.branches.clear();
+  s_run.deleted.clear();
+  int records = 0;
+  bool ended = false;
+  for (ocode_t *oc = bfunct; oc != nullptr; oc = oc->next) {
+    oc->index = records++;
+    if (oc->type == OC_EFUNCT) ended = true;
+    if (!ended && is_pseudo_branch(oc) && !oc->locked) s_run.branches.push_back(oc);
+  }
+  s_run.after.assign(static_cast<size_t>(records), nullptr);
+}
+
+// A long function's tables would otherwise last through its data-flow tables, the optimizer's peak.
+void s_release_if_large(std::vector<ocode_t *> &table) {
+  if (table.capacity() > (1u << 16)) std::vector<ocode_t *>().swap(table);
+}
+
+void s_end_run() {
+  for (ocode_t *oc : s_run.deleted) ocode_free_record(oc);
+  s_run.deleted.clear();
+  s_release_if_large(s_run.after);
+  s_release_if_large(s_run.branches);
+  s_release_if_large(s_run.deleted);
+}
+
+// One pass over the listed branches, in list order; keeps those still branches for the next.
+bool s_branch_pass() {
   bool changed = false;
-  for (ocode_t *r = bfunct; r != nullptr && r->type != OC_EFUNCT;) {
-    if (!is_pseudo_branch(r) || r->locked) {
-      r = r->next;
-      continue;
-    }
+  size_t kept = 0;
+  int done = -1;  // the number of the last record visited: a visit may take the next branch too
+  for (size_t i = 0; i < s_run.branches.size(); ++i) {
+    ocode_t *r = s_run.branches[i];
+    if (r->index <= done) continue;
     // A conditional branch followed by an unconditional one to the same place is not needed.
     ocode_t *next = r->next;
     if (s_is_conditional(r) && next != nullptr && next->type == OC_BRANCH) {
       ocode_t *target = s_real_target(r);
       if (target != nullptr && target == s_real_target(next)) {
-        s_real_after.remove(r);
+        s_run.remove(r);
         r = next;
       }
     }
+    done = r->index;
     ocode_t *target = s_real_target(r);
-    next = r->next;
     if (target != nullptr && !r->locked && s_optimize_branch(r, target)) changed = true;
-    r = next;
+    const bool live = s_run.deleted.empty() || s_run.deleted.back() != r;
+    if (live && is_pseudo_branch(r) && !r->locked) s_run.branches[kept++] = r;
   }
+  s_run.branches.resize(kept);
+  return changed;
+}
+
+}  // namespace
+
+int s_branch_optimizations(ocode_t *bfunct) {
+  s_begin_run(bfunct);
+  const bool changed = s_branch_pass();
+  s_end_run();
+  return changed ? 1 : 0;
+}
+
+int s_branch_steps(ocode_t *bfunct) {
+  s_begin_run(bfunct);
+  bool changed = false;
+  while (s_branch_pass()) changed = true;
+  s_end_run();
   return changed ? 1 : 0;
 }
 

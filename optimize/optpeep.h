@@ -3,7 +3,10 @@
 #pragma once
 #include "optimize/optvzk.h"
 
+// One pass of the branch steps over a function's list; the steps repeated until a pass changes
+// nothing, which is what the optimizer runs, returns whether any pass did.
 int s_branch_optimizations(ocode_t *bfunct);
+int s_branch_steps(ocode_t *bfunct);
 int s_peephole_optimizations(block_t *block);
 int s_block_branch_optimizations(block_t *blocks);
 int s_unreachable_code_removal(block_t *blocks);

@@ -297,8 +297,7 @@ void s_optimize_function(flist_t *item) {
   for (int iteration = 0; iteration < MAX_ITERATIONS; ++iteration) {
     bool changed = false;
     ocode_enumerate(bfunct);
-    if (do_branch_optimizations)
-      while (s_branch_optimizations(bfunct)) changed = true;
+    if (do_branch_optimizations && s_branch_steps(bfunct)) changed = true;
 
     block_t *blocks = opt_calculate_basic_blocks(bfunct, &counter);
     if (dump_assembly_level_basic_blocks) {

@@ -1,6 +1,9 @@
 #include "optimize/optpeep.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "object/coffutil.h"
 #include "optpass_util.h"
@@ -128,6 +131,66 @@ TEST_F(BranchSteps, ChainsSettleWhenRepeated) {
   while (s_branch_optimizations(head)) ++runs;
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(text(head), "{f; BZ->b; nop; L(a); return 0; nop; L(b); return 0; nop; L(c); return 0; }f");
+}
+
+// The run the optimizer makes keeps what it learns and frees the branches it deletes only at its
+// end; it must leave what repeated single passes leave, on generated lists of branch chains, piled
+// labels, conditional pairs, returns and locked branches.
+TEST_F(BranchSteps, RunLeavesWhatRepeatedPassesLeave) {
+  const int kinds[] = {OC_BRANCH, OC_BRANCH, OC_BZ, OC_BNZ};
+  const char *const names[] = {"g0", "g1", "g2", "g3", "g4", "g5", "g6", "g7", "g8", "g9", "g10", "g11"};
+  int most_passes = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    // Each label once, in a random place; the other records drawn at random.
+    unsigned state = seed;
+    auto draw = [&state](unsigned n) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) % n;
+    };
+    // 0..11 a label; 100 + 12 * kind + label a branch, locked past 1000; 200 a nop; 201 a return.
+    std::vector<int> plan;
+    for (int l = 0; l < 12; ++l) plan.push_back(l);
+    for (int i = 0; i < 36; ++i) {
+      const unsigned d = draw(10);
+      if (d >= 6) {
+        plan.push_back(d < 8 ? 200 : 201);
+        continue;
+      }
+      const int branch = static_cast<int>(100 + 12 * draw(5) + draw(12));
+      plan.push_back(draw(16) == 0 ? branch + 1000 : branch);
+    }
+    for (size_t i = plan.size() - 1; i > 0; --i) std::swap(plan[i], plan[draw(static_cast<unsigned>(i + 1))]);
+    auto build = [&] {
+      std::vector<ocode_t *> body;
+      for (int p : plan) {
+        if (p < 12) body.push_back(L(names[p]));
+        else if (p == 200) body.push_back(nop());
+        else if (p == 201) body.push_back(ret());
+        else {
+          const int k = (p % 1000 - 100) / 12, to = (p % 1000 - 100) % 12;
+          // A fifth kind: a conditional branch and a branch after it to the same label.
+          if (k == 4) body.push_back(br(OC_BZ, names[to]));
+          body.push_back(k == 4 ? br(OC_BRANCH, names[to]) : br(kinds[k], names[to]));
+          if (p >= 1000) locked(body.back());
+        }
+      }
+      ocode_t *head = link(fn(f, {body}));
+      ocode_enumerate(head);
+      return head;
+    };
+    ocode_t *run = build();
+    const int run_changed = s_branch_steps(run);
+    const std::string after_run = text(run);
+    ocode_t *passes = build();
+    int changed = 0, count = 0;
+    while (s_branch_optimizations(passes)) changed = 1, ++count;
+    EXPECT_EQ(after_run, text(passes));
+    EXPECT_EQ(run_changed, changed);
+    most_passes = std::max(most_passes, count);
+  }
+  // The lists hold chains that settle only after several passes.
+  EXPECT_GE(most_passes, 3);
 }
 
 class Peephole : public PassTest {
