@@ -296,8 +296,12 @@ void s_optimize_function(flist_t *item) {
   int counter = 1;
   for (int iteration = 0; iteration < MAX_ITERATIONS; ++iteration) {
     bool changed = false;
-    ocode_enumerate(bfunct);
-    if (do_branch_optimizations && s_branch_steps(bfunct)) changed = true;
+    // The branch steps number the records themselves, in the walk that lists the branches.
+    if (do_branch_optimizations) {
+      if (s_branch_steps(bfunct)) changed = true;
+    } else {
+      ocode_enumerate(bfunct);
+    }
 
     block_t *blocks = opt_calculate_basic_blocks(bfunct, &counter);
     if (dump_assembly_level_basic_blocks) {
