@@ -265,7 +265,9 @@ sym_t *tmp_get_sym() { return s_in_int ? s_int_tmp_sym : s_main_tmp_sym; }
 
 unsigned tmp_alloc(unsigned n) {
   unsigned &next = s_next_off();
-  const unsigned off = next;
+  // A temporary the save-and-restore scan could not track ends the statement here, before the
+  // rest of its code is made.
+  const unsigned off = s_checked_offset(static_cast<int>(next));
   next += n;
   return off;
 }

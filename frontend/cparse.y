@@ -824,8 +824,8 @@ initializer_opt
   ;
 
 initializer
-  : '{' initializer_list '}'       { $$ = $2; $$->data.braced |= 1; }
-  | '{' initializer_list ',' '}'   { $$ = $2; $$->data.braced |= 1; }
+  : '{' initializer_list '}'       { $$ = braced_initializer_list($2); }
+  | '{' initializer_list ',' '}'   { $$ = braced_initializer_list($2); }
   | assignment_expression          { $$ = $1; }
   | '{' '}'
       { /* Refused; the value stands for no initializer so that nothing reads garbage. */

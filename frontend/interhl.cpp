@@ -463,7 +463,31 @@ pcodehl_t *function_definition(typehl_t *specifiers, pcodehl_t *name, typehl_t *
 
 pcodehl_t *initializer_list(pcodehl_t *list, pcodehl_t *init, long line, const char *file) {
   if (list == nullptr) return binary(H_ILIST, init, nop(line, file), line, file);
+  // A constant of the link's file becomes the link: a table of constants keeps one node per
+  // element, not two.
+  if (init->opcode == H_CNST && init->file != nullptr && file != nullptr && std::strcmp(init->file, file) == 0) {
+    init->data.held.held = 1;
+    init->data.held.held_line = init->line;
+    init->opcode = H_ILIST;
+    init->left = list;
+    init->line = static_cast<int32_t>(line);
+    return init;
+  }
   return binary(H_ILIST, list, init, line, file);
+}
+
+pcodehl_t *braced_initializer_list(pcodehl_t *list) {
+  if (hl_holds_constant(list)) {
+    // The outermost link keeps its mark in the word the constant takes: the constant goes
+    // back to a node of its own.
+    pcodehl_t *c = new_pcodehl(H_CNST, nullptr, nullptr, list->data.held.held_line, list->file);
+    c->data.cnst = list->data.cnst;
+    list->data.word[0].i = 0;
+    list->data.word[1].i = 0;
+    list->right = c;
+  }
+  list->data.braced |= 1;
+  return list;
 }
 
 void discard_ast(pcodehl_t *root) {

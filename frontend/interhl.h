@@ -117,6 +117,8 @@ pcodehl_t *function_definition(typehl_t *specifiers, pcodehl_t *name, typehl_t *
                                pcodehl_t *body);
 // Appends to the left-nested H_ILIST chain (NULL: starts one).
 pcodehl_t *initializer_list(pcodehl_t *list, pcodehl_t *init, long line, const char *file);
+// Marks a list written in braces on its outermost H_ILIST.
+pcodehl_t *braced_initializer_list(pcodehl_t *list);
 
 // Declared-type lists.
 typehl_t *typehl_of(typenodehl_t *node);

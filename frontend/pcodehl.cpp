@@ -262,6 +262,11 @@ static void print_ast(const pcodehl_t *node, int depth) {
               static_cast<long>(node->line),
               indent, indent, "", name != nullptr ? name : "--ERRROR--");
   print_ast(node->left, depth + 1);
+  if (hl_holds_constant(node)) {
+    std::printf("%10s:%4ld: %*.*s%s\n", node->file != nullptr ? node->file : "(null)",
+                static_cast<long>(node->data.held.held_line), indent + 4, indent + 4, "", s_get_opcode_name(H_CNST));
+    return;
+  }
   print_ast(node->right, depth + 1);
 }
 

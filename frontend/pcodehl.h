@@ -121,7 +121,9 @@ static_assert(sizeof(hlword_t) == sizeof(void *), "one word");
 //   H_STRING:   str (bytes, adjacent literals joined), len
 //   H_CAST, H_SIZEOFTYPE, H_DECL: type (the typehl_t of the type name / declared type)
 //   H_CSTMT:    end_line, end_file (of the "}")
-//   H_ILIST:    braced (bit 0 on the outermost H_ILIST of a braced list)
+//   H_ILIST:    braced (bit 0 on the outermost H_ILIST of a braced list); a link whose next
+//               initializer is a constant holds it instead (cnst, held): tables keep a node per
+//               element, and its right is NULL
 //   H_ASM:      asm_list (the block's hinst_t list; `data.asm` of the Part)
 //   H_PRAGMA:   pragma (the whole pragma_t of the directive reader, ten words, copied in with memcpy)
 union pcodehl_data_t {
@@ -142,6 +144,10 @@ union pcodehl_data_t {
       long is_dot;
       long len;
       char *end_file;
+      struct {
+        int32_t held;       // 1 when an H_ILIST holds its next initializer, a constant
+        int32_t held_line;  // that constant's line (its file is the link's)
+      } held;
     };
   };
 };
@@ -158,6 +164,19 @@ struct pcodehl_t {
   const char *file;       // the file name, kept once per name for the whole compile
   pcodehl_data_t data;
 };
+
+// An H_ILIST that holds its next initializer, a constant, in place of a right child.
+inline bool hl_holds_constant(const pcodehl_t *node) {
+  return node->opcode == H_ILIST && node->data.held.held != 0;
+}
+// Bit 0 of a link's braced mark: a link that holds a constant is never the outermost of braces.
+inline int hl_ilist_braced(const pcodehl_t *node) {
+  return hl_holds_constant(node) ? 0 : static_cast<int>(node->data.braced & 1);
+}
+// The line of an H_CNST token: a held constant's own.
+inline long hl_constant_line(const pcodehl_t *node) {
+  return hl_holds_constant(node) ? node->data.held.held_line : node->line;
+}
 
 // Codes of a typenodehl_t.
 enum : int {

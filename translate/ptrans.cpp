@@ -49,6 +49,22 @@ static int s_first_call = 1;
 // Flattener state: the node linked last.
 static pcodehl_t *s_last_flat = nullptr;
 
+// A link that holds a constant stands in the stream twice: as the H_ILIST, followed by its left
+// subtree, and after that as the H_CNST, which the stream names with the low bit set. The
+// H_CNST's successor is in flat_next; the H_ILIST's is always its left child.
+static pcodehl_t *s_as_constant(pcodehl_t *link) {
+  return reinterpret_cast<pcodehl_t *>(reinterpret_cast<uintptr_t>(link) | 1u);
+}
+static bool s_is_constant_mark(const pcodehl_t *p) { return (reinterpret_cast<uintptr_t>(p) & 1u) != 0; }
+static pcodehl_t *s_node_of(pcodehl_t *p) {
+  return reinterpret_cast<pcodehl_t *>(reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(1u));
+}
+
+static void s_link(pcodehl_t *p) {
+  if (s_last_flat != nullptr) s_node_of(s_last_flat)->flat_next = p;
+  s_last_flat = p;
+}
+
 stmt_t *trnTranslateAST(pcodehl_t *tree) {
   ast = tree;
   yyfilename.clear();
@@ -81,14 +97,30 @@ void trnFlattenAST(pcodehl_t *p) {
   std::vector<pcodehl_t *> rights;
   for (;;) {
     for (; p != nullptr; p = p->left) {
-      if (s_last_flat != nullptr) s_last_flat->flat_next = p;
-      s_last_flat = p;
-      if (p->right != nullptr) rights.push_back(p->right);
+      s_link(p);
+      if (p->right != nullptr)
+        rights.push_back(p->right);
+      else if (hl_holds_constant(p))
+        rights.push_back(s_as_constant(p));
     }
     if (rights.empty()) return;
     p = rights.back();
     rights.pop_back();
+    if (s_is_constant_mark(p)) {
+      s_node_of(p)->flat_next = nullptr;
+      s_link(p);
+      p = nullptr;
+    }
   }
+}
+
+int trnStreamToken(pcodehl_t **place, pcodehl_t **node, long *line) {
+  const bool held = s_is_constant_mark(*place);
+  pcodehl_t *n = s_node_of(*place);
+  *node = n;
+  *line = held ? n->data.held.held_line : n->line;
+  *place = !held && hl_holds_constant(n) ? n->left : n->flat_next;
+  return held ? H_CNST : n->opcode;
 }
 
 int zzlex() {
@@ -100,14 +132,15 @@ int zzlex() {
   }
   if (s_end_of_input) return -1;
 
-  pcodehl_t *node = s_next_node;
-  yylineno = static_cast<int>(node->line);
+  pcodehl_t *node = nullptr;
+  long line = 0;
+  const int opcode = trnStreamToken(&s_next_node, &node, &line);
+  yylineno = static_cast<int>(line);
   yyfilename = node->file != nullptr ? node->file : "";
   zzlval = zz_value_t{};
   zzlval.w[0].node = node;
-  s_next_node = node->flat_next;
   if (s_next_node == nullptr) s_end_of_input = 1;
-  return node->opcode;
+  return opcode;
 }
 
 int zzparse() { return tree_walk_parse() == 0 ? 0 : 1; }

@@ -35,6 +35,9 @@ int trnGetDefaultRange(int kind);
 stmt_t *trnTranslateAST(pcodehl_t *ast);
 // Links the tree in prefix order through flat_next.
 void trnFlattenAST(pcodehl_t *node);
+// The token at a place of the flattened stream (the tree's root first): its operator, node and
+// line; moves the place on, to NULL after the last.
+int trnStreamToken(pcodehl_t **place, pcodehl_t **node, long *line);
 // The next node's operator (its node in zzlval), -1 after the last.
 int zzlex();
 // 0 when the unit was accepted, 1 on a syntax error or stack exhaustion.

@@ -314,7 +314,7 @@ init
   | expr   { $$.w[0].p = trnInitializerValue(TREE($1)); }
   | H_ILIST init init
       {
-        join_items($$, $2, $3, static_cast<int>(NODE($1)->data.braced & 1));
+        join_items($$, $2, $3, hl_ilist_braced(NODE($1)));
       }
   ;
 
@@ -393,7 +393,7 @@ expr
   | H_CNST
       {
         const_t c = NODE($1)->data.cnst;
-        $$.w[0].p = trnConstant(c.code, c.value.word, POS($1));
+        $$.w[0].p = trnConstant(c.code, c.value.word, hl_constant_line(NODE($1)), FILE_OF(NODE($1)));
       }
   | H_SIZEOFEXPR expr { $$.w[0].p = trnSizeofExpression(TREE($2), POS($1)); }
   | H_SIZEOFTYPE      { $$.w[0].p = trn_sizeof_type(NODE($1)->data.type, POS($1)); }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "frontend/symtbl.h"
@@ -44,16 +45,15 @@ namespace {
 
 constexpr long NO_LINENO = 0;
 
-// One pooled string literal: its own copy of the bytes serves the comparisons.
+// One pooled string literal; its symbol's copy of the bytes serves the comparisons.
 struct string_entry_t {
-  unsigned char *bytes;
-  long len;
   sym_t *sym;
   string_entry_t *next;
 };
 string_entry_t *sStringLiteralTable = nullptr;
-// The newest entry of each content, so that merging finds it without walking the table.
-std::unordered_map<std::string, string_entry_t *> sStringLiteralIndex;
+// The newest entry of each content, so that merging finds it without walking the table; the
+// keys are views of the symbols' bytes, which stay as long as the symbols.
+std::unordered_map<std::string_view, string_entry_t *> sStringLiteralIndex;
 
 struct interrupt_entry_t {
   interrupt_info_t *info;
@@ -273,30 +273,24 @@ init_item_t *trnInitializerList(init_item_t *a, init_item_t *b, int brace) {
 pcodell_t *trnStringLiteral(const char *bytes, long len, long line, const char *file) {
   VRC_ASSERT(bytes != nullptr);
   sym_t *sym = nullptr;
-  const std::string content(bytes, static_cast<size_t>(len));
   if (merge_duplicate_strings_flag) {
-    auto found = sStringLiteralIndex.find(content);
+    auto found = sStringLiteralIndex.find(std::string_view(bytes, static_cast<size_t>(len)));
     if (found != sStringLiteralIndex.end()) sym = found->second->sym;
   }
   if (sym == nullptr) {
     sym = sym_string_symbol(static_cast<int>(len));
     VRC_ASSERT(sym != nullptr);
     // The symbol keeps a copy: the syntax tree is freed before the object file is written.
-    auto copy = [&]() {
-      auto *c = static_cast<unsigned char *>(checked_malloc(static_cast<size_t>(len) + 1));
-      std::memcpy(c, bytes, static_cast<size_t>(len));
-      c[len] = 0;
-      return c;
-    };
-    sym->data.var.str = copy();
+    auto *copy = static_cast<unsigned char *>(checked_malloc(static_cast<size_t>(len) + 1));
+    std::memcpy(copy, bytes, static_cast<size_t>(len));
+    copy[len] = 0;
+    sym->data.var.str = copy;
     sym->data.var.str_len = static_cast<int>(len);
     string_entry_t *e = checked_new<string_entry_t>();
-    e->bytes = copy();
-    e->len = len;
     e->sym = sym;
     e->next = sStringLiteralTable;
     sStringLiteralTable = e;
-    sStringLiteralIndex[content] = e;
+    sStringLiteralIndex[std::string_view(reinterpret_cast<const char *>(copy), static_cast<size_t>(len))] = e;
   }
   ++sym->data.var.refcount;
   pcodell_t *id = ll_ident(sym, line, file);
@@ -461,7 +455,6 @@ void trn_layer_reset() {
   sStringLiteralIndex.clear();
   while (string_entry_t *e = sStringLiteralTable) {
     sStringLiteralTable = e->next;
-    std::free(e->bytes);
     std::free(e);
   }
   while (interrupt_entry_t *e = sInterruptTable) {

@@ -146,7 +146,8 @@ TEST_P(SmallStack, EndsWithAMessage) {
   for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
     SCOPED_TRACE(prog);
     scratch_dir dir;
-    dir.write("t.c", in_main("  x = " + lines_of(copies("x", c.terms), " + ") + ";"));
+    // Operators that need no temporaries: a sum's partial results run out of them first.
+    dir.write("t.c", in_main("  x = " + lines_of(copies("~", c.terms), " ") + " x;"));
     // The library is loaded into the compiler alone: it leaves the environment of a shell.
     std::string script = c.no_thread ? "exec env LD_PRELOAD=" VRC_FAILALLOC " FAILALLOC_THREADS=0 \"$0\" t.c"
                                      : "exec \"$0\" t.c";
@@ -165,10 +166,10 @@ TEST_P(SmallStack, EndsWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Deep, SmallStack,
-    ::testing::Values(small_stack_case{"address_space_64000", "-v 64000", false, 20000},
+    ::testing::Values(small_stack_case{"address_space_64000", "-v 64000", false, 60000},
                       small_stack_case{"no_thread", "", true, 60000},
                       small_stack_case{"no_thread_stack_2048", "-s 2048", true, 60000},
-                      small_stack_case{"no_thread_address_space_64000", "-v 64000", true, 20000}),
+                      small_stack_case{"no_thread_address_space_64000", "-v 64000", true, 60000}),
     [](const ::testing::TestParamInfo<small_stack_case> &i) { return i.param.name; });
 
 const char *const kLineNumbers = ":Error [1070] too many line numbers in section '.code_t.o'";

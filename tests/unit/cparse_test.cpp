@@ -198,7 +198,11 @@ TEST(Grammar, Initializers) {
   const pcodehl_t *list = r.root->left->right;
   EXPECT_EQ(render(list), "ILIST(ILIST(ILIST(CNST,NOP),CNST),CNST)");
   EXPECT_EQ(list->data.braced & 1, 1);
-  EXPECT_EQ(list->left->data.braced, 0);
+  EXPECT_EQ(hl_ilist_braced(list->left), 0);
+  // The inner link holds its constant, 2; the outermost gave its own a node back for the mark.
+  EXPECT_TRUE(hl_holds_constant(list->left));
+  EXPECT_EQ(list->left->data.cnst.value.word, 2u);
+  EXPECT_FALSE(hl_holds_constant(list));
   EXPECT_EQ(render(r.root->right->right), "ILIST(ILIST(ILIST(CNST,NOP),NOP),CNST)");
 
   // An empty list is refused and stands for no initializer.

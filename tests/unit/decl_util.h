@@ -210,9 +210,14 @@ class DeclUnit : public ::testing::Test {
 
   static init_item_t *init(pcodehl_t *n) {
     if (n->opcode == H_NOP) return nullptr;
+    if (hl_holds_constant(n)) {
+      const const_t c = n->data.cnst;
+      return trnInitializerList(init(n->left),
+                                trnInitializerValue(trnConstant(c.code, c.value.word, hl_constant_line(n), n->file)),
+                                0);
+    }
     if (n->opcode == H_ILIST)
-      return trnInitializerList(init(n->left), init(n->right),
-                                static_cast<int>(n->data.braced & 1));
+      return trnInitializerList(init(n->left), init(n->right), hl_ilist_braced(n));
     return trnInitializerValue(expr(n));
   }
 

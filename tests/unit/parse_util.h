@@ -42,13 +42,15 @@ inline parse_result parse_text(const std::string &text) {
   return {status, root, messages};
 }
 
-// "NAME(left,right)" with the H_ prefix dropped and absent children left out.
+// "NAME(left,right)" with the H_ prefix dropped and absent children left out; a list link that
+// holds its constant shows it as its right child.
 inline std::string render(const pcodehl_t *n) {
   if (n == nullptr) return "";
   std::string s = s_get_opcode_name(n->opcode) + 2;
   if (n->left == nullptr && n->right == nullptr) return s;
   s += "(" + render(n->left);
   if (n->right != nullptr) s += "," + render(n->right);
+  if (hl_holds_constant(n)) s += ",CNST";
   return s + ")";
 }
 
