@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -559,13 +560,14 @@ long s_match_length(const pa_dictionary_t &d, const pa_runs_t &runs, const pa_se
 
 // Matched pairs by length, each length in meeting order. A gather's pairs wait as they are met
 // and are then laid out by length in one array of their own (the gathers' lengths never meet), so
-// the many lengths holding a few pairs each cost no room of their own.
+// the many lengths holding a few pairs each cost no room of their own. They wait in pieces: an
+// array grown by doubling held three times its pairs while it grew, the peak of long functions.
 struct pa_pairs_t {
   static constexpr uint32_t none = UINT32_MAX;
   struct met_t {
     uint32_t length, a, b;
   };
-  std::vector<met_t> waiting;  // of the gather under way
+  std::deque<met_t> waiting;  // of the gather under way
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> laid;  // per gather
   std::vector<uint32_t> gather_of;  // per length
   std::vector<size_t> first;        // per length: its pairs in its gather's array, up to the next length's
@@ -586,7 +588,7 @@ struct pa_pairs_t {
     for (const met_t &m : waiting) out[at[m.length - lo]++] = {m.a, m.b};
     laid.push_back(std::move(out));
     his.push_back(hi);
-    std::vector<met_t>().swap(waiting);
+    std::deque<met_t>().swap(waiting);
   }
   template <class F>
   void each(size_t n, F &&f) const {
