@@ -14,6 +14,7 @@ namespace {
 // A file's expressions make millions of type records, most kept to the end: a pool of their own
 // saves the allocator's room beside each.
 record_pool_t s_types = record_pool_of<type_t, alignof(type_t) < sizeof(void *) ? sizeof(void *) : alignof(type_t)>();
+record_pool_t s_tree_types = record_pool_of<type_t, alignof(type_t) < sizeof(void *) ? sizeof(void *) : alignof(type_t)>();
 }  // namespace
 
 type_t *type_create() { return static_cast<type_t *>(pool_take(s_types)); }
@@ -22,6 +23,7 @@ type_t *type_copy(const type_t *type) {
   if (type == nullptr) return nullptr;
   type_t *copy = type_create();
   *copy = *type;
+  copy->in_tree_pool = 0;
   copy->next = type_copy(type->next);
   return copy;
 }
@@ -29,10 +31,32 @@ type_t *type_copy(const type_t *type) {
 void type_free(type_t *type) {
   while (type != nullptr) {
     type_t *next = type->next;
-    pool_give(s_types, type);
+    pool_give(type->in_tree_pool ? s_tree_types : s_types, type);
     type = next;
   }
 }
+
+type_t *type_move_to_tree(type_t *type) {
+  type_t *head = nullptr;
+  for (type_t **link = &head; type != nullptr; link = &(*link)->next) {
+    type_t *next = type->next;
+    if (type->in_tree_pool) {
+      *link = type;
+    } else {
+      auto *moved = static_cast<type_t *>(pool_take(s_tree_types));
+      *moved = *type;
+      moved->in_tree_pool = 1;
+      pool_give(s_types, type);
+      *link = moved;
+    }
+    type = next;
+  }
+  return head;
+}
+
+void type_trim_tree_pool() { pool_trim(s_tree_types); }
+
+unsigned long type_tree_records() { return s_tree_types.live; }
 
 type_t *type_reference(type_t *type) {
   type_t *pointer = type_create();

@@ -64,6 +64,8 @@ struct type_t {
   unsigned is_ellipsis : 1;
   // Bit-field member (then the base is BT_CHAR).
   unsigned is_bitfield : 1;
+  // The record lies in the pool of tree nodes' types (type_move_to_tree); no part of the type.
+  unsigned in_tree_pool : 1;
   int bitfield_pos;       // first bit of the bit-field in its byte
   int bitfield_width;     // width in bits, 1 to 8
   union {
@@ -90,6 +92,14 @@ type_t *type_create();
 type_t *type_copy(const type_t *type);
 // Frees the node and every node reached through `next`.
 void type_free(type_t *type);
+// The chain, which nothing else holds, moved to a pool of its own for the types made for tree
+// nodes: the trees are freed statement by statement, and among the types kept for the whole
+// file their records would pin every chunk. The chain's old records are gone.
+type_t *type_move_to_tree(type_t *type);
+// Gives back the chunks of tree nodes' types that are all free (see pool_trim).
+void type_trim_tree_pool();
+// Tree nodes' types alive (for tests).
+unsigned long type_tree_records();
 // A new POINTER_TYPE node pointing to `type` (not copied): const, RAM_LOC, FAR_RANGE.
 type_t *type_reference(type_t *type);
 // type_copy(ftype->next); ftype must be a FUNCTION_TYPE with a return type.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -557,15 +558,34 @@ long s_match_length(const pa_dictionary_t &d, const pa_runs_t &runs, const pa_se
   return s_cut(d, A, pi, common);
 }
 
+// A sequence of records appended in pieces that never move, and kept for reuse when it is
+// cleared: one that grows by doubling holds three times its records while it grows.
+template <class T>
+struct pa_pieces_t {
+  static constexpr uint32_t shift = 16;
+  std::vector<std::unique_ptr<T[]>> pieces;
+  uint32_t count = 0;
+
+  uint32_t size() const { return count; }
+  void clear() { count = 0; }
+  void push_back(const T &v) {
+    if ((count >> shift) == pieces.size()) pieces.emplace_back(new T[size_t{1} << shift]);
+    pieces[count >> shift][count & ((1u << shift) - 1)] = v;
+    ++count;
+  }
+  T &operator[](uint32_t i) { return pieces[i >> shift][i & ((1u << shift) - 1)]; }
+};
+
 // Matched pairs by length, each length in meeting order. A gather's pairs wait as they are met
 // and are then laid out by length in one array of their own (the gathers' lengths never meet), so
-// the many lengths holding a few pairs each cost no room of their own.
+// the many lengths holding a few pairs each cost no room of their own. They wait in pieces: an
+// array grown by doubling held three times its pairs while it grew, the peak of long functions.
 struct pa_pairs_t {
   static constexpr uint32_t none = UINT32_MAX;
   struct met_t {
     uint32_t length, a, b;
   };
-  std::vector<met_t> waiting;  // of the gather under way
+  std::deque<met_t> waiting;  // of the gather under way
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> laid;  // per gather
   std::vector<uint32_t> gather_of;  // per length
   std::vector<size_t> first;        // per length: its pairs in its gather's array, up to the next length's
@@ -586,7 +606,7 @@ struct pa_pairs_t {
     for (const met_t &m : waiting) out[at[m.length - lo]++] = {m.a, m.b};
     laid.push_back(std::move(out));
     his.push_back(hi);
-    std::vector<met_t>().swap(waiting);
+    std::deque<met_t>().swap(waiting);
   }
   template <class F>
   void each(size_t n, F &&f) const {
@@ -1137,8 +1157,13 @@ void pa_search_t::gather(long lo, long hi) {
   struct met_t {
     uint32_t length, a, b, cls;  // cls: its class where the pair is played through
   };
-  std::vector<met_t> found, met;  // start in A, start in B, the length of their run; met in block order
-  std::vector<size_t> at(seqs.size(), 0);           // per block of B: its pairs, then where they go
+  // Pairs met, start in A, start in B and the length of their run, in meeting order and linked
+  // per block of B; they are played block by block. A copy of them in block order doubled the
+  // peak of long functions.
+  constexpr uint32_t no_met = UINT32_MAX;
+  pa_pieces_t<met_t> found;
+  pa_pieces_t<uint32_t> next_met;                   // per pair: the next of its block
+  std::vector<uint32_t> first_met(seqs.size(), no_met), last_met(seqs.size(), no_met);  // per block of B
   std::vector<uint32_t> met_blocks;                 // the blocks of B with pairs
   std::vector<uint32_t> with_from;                  // per start of A: its first partner in `starts`
   std::vector<int> row(starts.size());              // per start: its common run with the one walked from
@@ -1446,20 +1471,26 @@ void pa_search_t::gather(long lo, long hi) {
     }
     met_blocks.clear();
     found.clear();
+    next_met.clear();
     each([&](uint32_t pi, uint32_t m) {
       const met_t p = length(pi, m);
       if (p.length == 0) return;
-      const uint32_t k = dict.seq_of[p.b];
-      if (at[k]++ == 0) met_blocks.push_back(k);
+      const uint32_t k = dict.seq_of[p.b], i = static_cast<uint32_t>(found.size());
+      if (first_met[k] == no_met) {
+        met_blocks.push_back(k);
+        first_met[k] = i;
+      } else {
+        next_met[last_met[k]] = i;
+      }
+      last_met[k] = i;
       found.push_back(p);
+      next_met.push_back(no_met);
     });
     std::sort(met_blocks.begin(), met_blocks.end());
-    size_t total = 0;
-    for (uint32_t k : met_blocks) total += std::exchange(at[k], total);
-    met.resize(total);
-    for (const met_t &p : found) met[at[dict.seq_of[p.b]]++] = p;
-    for (uint32_t k : met_blocks) at[k] = 0;
-    for (const met_t &p : met) keep(p);
+    for (uint32_t k : met_blocks) {
+      for (uint32_t i = first_met[k]; i != no_met; i = next_met[i]) keep(found[i]);
+      first_met[k] = last_met[k] = no_met;
+    }
   }
   pairs->lay(static_cast<size_t>(lo), static_cast<size_t>(hi));
   std::fill(gathered.begin() + lo, gathered.begin() + hi + 1, 1);

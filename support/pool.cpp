@@ -1,6 +1,7 @@
 #include "support/pool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,6 +12,17 @@
 
 namespace {
 constexpr std::size_t kChunkBytes = 256 * 1024;
+// Every pool's chunks are one size, aligned inside: the chunks of the trees and their types,
+// given back statement by statement, leave holes that the output records' chunks then fill.
+// Chunks of sizes a little apart left most of those holes unused.
+constexpr std::size_t kChunkPad = 64;
+
+std::size_t s_room(const record_pool_t &pool) { return pool.size > kChunkBytes ? pool.size : kChunkBytes; }
+
+unsigned char *s_first_record(void *chunk, std::size_t align) {
+  const auto at = reinterpret_cast<std::uintptr_t>(chunk) + sizeof(void *);
+  return static_cast<unsigned char *>(chunk) + ((at + align - 1) / align * align - reinterpret_cast<std::uintptr_t>(chunk));
+}
 }  // namespace
 
 void *pool_take(record_pool_t &pool) {
@@ -20,15 +32,15 @@ void *pool_take(record_pool_t &pool) {
     --pool.free_count;
   } else {
     if (pool.next == nullptr || static_cast<std::size_t>(pool.end - pool.next) < pool.size) {
-      // The chunk link takes the room of one alignment.
-      const std::size_t bytes = pool.align + (pool.size > kChunkBytes ? pool.size : kChunkBytes);
-      auto *chunk = static_cast<unsigned char *>(std::aligned_alloc(pool.align, bytes));
+      // The chunk link comes first, then the records from the first aligned place.
+      const std::size_t pad = pool.align > kChunkPad ? pool.align : kChunkPad;
+      auto *chunk = static_cast<unsigned char *>(std::malloc(s_room(pool) + 2 * pad));
       if (chunk == nullptr) post_error(101);
       std::memcpy(chunk, &pool.chunks, sizeof(void *));
       pool.chunks = chunk;
       ++pool.chunk_count;
-      pool.next = chunk + pool.align;
-      pool.end = chunk + bytes;
+      pool.next = s_first_record(chunk, pool.align);
+      pool.end = pool.next + s_room(pool);
     }
     record = pool.next;
     pool.next += pool.size;
@@ -56,14 +68,13 @@ void pool_give(record_pool_t &pool, void *record) {
   }
   std::memset(pool.chunks, 0, sizeof(void *));
   pool.free_list = nullptr;
-  pool.next = static_cast<unsigned char *>(pool.chunks) + pool.align;
+  pool.next = s_first_record(pool.chunks, pool.align);
   pool.chunk_count = 1;
   pool.free_count = pool.kept_free = 0;
 }
 
 void pool_trim(record_pool_t &pool) {
-  const std::size_t bytes = pool.size > kChunkBytes ? pool.size : kChunkBytes;
-  const std::size_t per_chunk = bytes / pool.size;
+  const std::size_t per_chunk = s_room(pool) / pool.size;
   if (pool.chunk_count < 2 || pool.free_count < 2 * pool.kept_free + per_chunk * (1 + pool.chunk_count / 8))
     return;
   // Trimming only saves memory: without room for its tables the pool stays as it is.

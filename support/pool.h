@@ -29,8 +29,8 @@ struct record_pool_t {
   std::size_t kept_free = 0;     // free records a trim could not give back
 
   // Records walked by the hundred thousand align to a cache line, so that the fields a walk
-  // reads share one line. A record given back holds the free-list link, and a chunk's link
-  // takes the room of one alignment: the alignment is a power of two that holds a pointer.
+  // reads share one line. A record given back holds the free-list link: the alignment is a
+  // power of two that holds a pointer.
   explicit constexpr record_pool_t(std::size_t bytes, std::size_t alignment = alignof(std::max_align_t))
       : align(alignment), size((bytes + alignment - 1) / alignment * alignment) {
     VRC_ASSERT(alignment >= sizeof(void *) && (alignment & (alignment - 1)) == 0);

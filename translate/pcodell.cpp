@@ -32,10 +32,44 @@ pcodell_t *pcodell_create(int opcode, pcodell_t *left, pcodell_t *right, long li
   return p;
 }
 
+namespace {
+bool s_holds_type(const pcodell_t *p) { return p->own_type != nullptr && p->own_type == p->type; }
+bool s_holds_orig(const pcodell_t *p) {
+  return p->own_orig != nullptr && p->own_orig == p->orig_type && p->orig_type != p->type;
+}
+}  // namespace
+
+void pcodell_own_type(pcodell_t *p, type_t *t) { p->type = p->own_type = type_move_to_tree(t); }
+
+void pcodell_retype(pcodell_t *p, type_t *t) {
+  if (s_holds_type(p)) {
+    if (p->orig_type == p->type) p->orig_type = nullptr;
+    type_free(p->type);
+  }
+  pcodell_own_type(p, t);
+}
+
+void pcodell_own_orig(pcodell_t *p, type_t *t) {
+  pcodell_drop_orig(p);
+  p->orig_type = p->own_orig = type_move_to_tree(t);
+}
+
+void pcodell_drop_orig(pcodell_t *p) {
+  if (s_holds_orig(p)) type_free(p->orig_type);
+  p->orig_type = p->own_orig = nullptr;
+}
+
 pcodell_t *pcodell_copy(const pcodell_t *tree) {
   if (tree == nullptr) return nullptr;
   pcodell_t *p = static_cast<pcodell_t *>(pool_take(s_nodes));
   *p = *tree;
+  p->own_type = p->own_orig = nullptr;
+  // The original frees what it made: the copy makes its own.
+  if (s_holds_type(tree)) {
+    pcodell_own_type(p, type_copy(tree->type));
+    if (tree->orig_type == tree->type) p->orig_type = p->type;
+  }
+  if (s_holds_orig(tree)) pcodell_own_orig(p, type_copy(tree->orig_type));
   p->left = pcodell_copy(tree->left);
   p->right = pcodell_copy(tree->right);
   return p;
@@ -45,6 +79,8 @@ void pcodellFreeTree(pcodell_t *tree) {
   if (tree == nullptr) return;
   pcodellFreeTree(tree->left);
   pcodellFreeTree(tree->right);
+  if (s_holds_orig(tree)) type_free(tree->orig_type);
+  if (s_holds_type(tree)) type_free(tree->type);
   std::memset(static_cast<void *>(tree), 0, sizeof *tree);
   pool_give(s_nodes, tree);
 }
@@ -95,6 +131,7 @@ void stmtFreeTree(stmt_t *stmt) {
   pcodellFreeTree(stmt->tree);
   stmt->tree = nullptr;
   pool_trim(s_nodes);
+  type_trim_tree_pool();
 }
 
 // ---- Predicates ----------------------------------------------------------------------------

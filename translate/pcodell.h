@@ -94,8 +94,8 @@ enum : int {
 };
 
 // One node of a low-level tree; a zero-filled heap record.  A node owns its kids and its
-// selector state; type, symbols, labels, section, switch record, assembly items and file name
-// are shared and not freed with it.
+// selector state; symbols, labels, section, switch record, assembly items and file name are
+// shared and not freed with it, and so are its types unless it made them (own_type, own_orig).
 struct pcodell_t {
   uint32_t line;
   const char *file;
@@ -163,6 +163,10 @@ struct pcodell_t {
     } section;
   } data;
   long value_size;      // assignments, indirections, calls (value returned), arguments
+  // The types made for this node alone, freed with it while it still holds them: a file's
+  // expressions make millions, which nothing needs once the statement's code is made.
+  type_t *own_type;
+  type_t *own_orig;
   // Selector state: NULL until labelled.  The selector owns it (a pool it empties after each
   // tree), so it is never freed or read here.
   brg_state_t *state;
@@ -186,10 +190,19 @@ inline pcodell_t *pcodell_right(const pcodell_t *p) { return p->right; }
 // Nodes.  Allocation failures post message 101.
 pcodell_t *pcodell_create(int opcode, pcodell_t *left, pcodell_t *right, long line,
                           const char *file);
-// Deep copy of the nodes; type, symbols and the state pointer are shared with the original, so
-// copy only trees that the selector has not labelled yet.
+// Deep copy of the nodes; the types a node made are copied, its other types, the symbols and
+// the state pointer are shared with the original, so copy only trees that the selector has not
+// labelled yet.
 pcodell_t *pcodell_copy(const pcodell_t *tree);
 void pcodellFreeTree(pcodell_t *tree);
+// Types the node takes as its own: t is a chain nothing else holds, moved to the tree nodes'
+// type pool (t's records are gone). Whatever the node held before stays.
+void pcodell_own_type(pcodell_t *p, type_t *t);
+// As pcodell_own_type, but the type the node made before is freed: nothing else may hold it.
+void pcodell_retype(pcodell_t *p, type_t *t);
+// The same for orig_type, whose earlier record is freed if the node made it; and forgetting it.
+void pcodell_own_orig(pcodell_t *p, type_t *t);
+void pcodell_drop_orig(pcodell_t *p);
 
 // Statements.
 stmt_t *stmtCreate(pcodell_t *tree);
@@ -200,7 +213,8 @@ stmt_t *stmtAppend(stmt_t *list, stmt_t *stmt);
 stmt_t *stmtLast(stmt_t *stmt);
 void stmtInsertAfter(stmt_t *node, stmt_t *stmt);
 void stmtFreeList(stmt_t *list);
-// Frees a statement's tree once its code is made, and gives the node pool's emptied chunks back.
+// Frees a statement's tree once its code is made, and gives the emptied chunks of the node pool
+// and of the nodes' types back.
 void stmtFreeTree(stmt_t *stmt);
 
 // Predicates on a node's operator (1 or 0).

@@ -220,8 +220,14 @@ static bool s_is_plain_constant(const pcodell_t *e) {
   std::memcpy(static_cast<void *>(&a), e, sizeof a);
   std::memcpy(static_cast<void *>(&b), fresh, sizeof b);
   a.type = b.type = nullptr;
+  a.own_type = b.own_type = a.own_orig = b.own_orig = nullptr;
+  // The pool a record lies in is no part of the type.
+  type_t ta, tb;
+  std::memcpy(static_cast<void *>(&ta), e->type, sizeof ta);
+  std::memcpy(static_cast<void *>(&tb), fresh_type, sizeof tb);
+  ta.in_tree_pool = tb.in_tree_pool = 0;
   const bool same = std::memcmp(&a, &b, sizeof a) == 0 && e->type->next == nullptr &&
-                    std::memcmp(e->type, fresh_type, sizeof(type_t)) == 0;
+                    std::memcmp(&ta, &tb, sizeof(type_t)) == 0;
   type_free(fresh_type);
   fresh->type = nullptr;
   pcodellFreeTree(fresh);
@@ -294,7 +300,7 @@ pcodell_t *trnStringLiteral(const char *bytes, long len, long line, const char *
   }
   ++sym->data.var.refcount;
   pcodell_t *id = ll_ident(sym, line, file);
-  id->type = type_copy(sym->data.var.type);
+  pcodell_own_type(id, type_copy(sym->data.var.type));
   return id;
 }
 

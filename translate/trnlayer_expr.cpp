@@ -113,15 +113,14 @@ static bool s_is_volatile(const pcodell_t *p) { return p->type != nullptr && p->
 // ---- Small helpers ---------------------------------------------------------------------------
 
 static pcodell_t *s_typed(pcodell_t *p, const type_t *t) {
-  p->type = type_copy(t);
+  pcodell_retype(p, type_copy(t));
   return p;
 }
 
-// Forgets the type recorded by the lvalue-to-rvalue conversion.  The record may be shared with a
-// copied tree, so it is dropped, not freed.
+// Forgets the type recorded by the lvalue-to-rvalue conversion.
 static pcodell_t *s_clear_mark(pcodell_t *p) {
   p->is_rvalue = 0;
-  p->orig_type = nullptr;
+  pcodell_drop_orig(p);
   return p;
 }
 
@@ -152,7 +151,7 @@ type_t *sGetTruthType() {
 }
 
 static pcodell_t *s_truth_typed(pcodell_t *p) {
-  p->type = sGetTruthType();
+  pcodell_retype(p, sGetTruthType());
   return p;
 }
 
@@ -245,7 +244,7 @@ static pcodell_t *sConvertArrayToRvalue(pcodell_t *x) {
   pointer->location = element->location;
   pointer->range = element->range;
   pcodell_t *r = s_address_of(x, x->type->location, x->type->range);
-  r->type = pointer;
+  pcodell_retype(r, pointer);
   return r;
 }
 
@@ -253,7 +252,7 @@ static pcodell_t *sConvertArrayToRvalue(pcodell_t *x) {
 static pcodell_t *sConvertFunctionToRvalue(pcodell_t *x) {
   type_t *pointer = type_reference(type_copy(x->type));
   pcodell_t *r = s_address_of(x, x->type->location, x->type->range);
-  r->type = pointer;
+  pcodell_retype(r, pointer);
   return r;
 }
 
@@ -268,7 +267,7 @@ pcodell_t *trnLvalueToRvalue(pcodell_t *x, long line, const char *file) {
   else if (s_is_integer(x->type))
     r = trn_integer_promotion(x, line, file);
   r->is_rvalue = 1;
-  r->orig_type = before;
+  pcodell_own_orig(r, before);
   return r;
 }
 
@@ -336,7 +335,7 @@ pcodell_t *trnAdd(pcodell_t *left, pcodell_t *right, int scale, long line, const
   const type_t *result = s_is_pointer(right->type) ? right->type : left->type;
   type_t *copy = type_copy(result);
   pcodell_t *p = ll_add(left, right, line, file);
-  p->type = copy;
+  pcodell_own_type(p, copy);
   return p;
 }
 
@@ -352,7 +351,7 @@ pcodell_t *trnSub(pcodell_t *left, pcodell_t *right, long line, const char *file
     long size = ll_sizeof_type(lt);
     long step = s_pointee_size(lt);
     pcodell_t *p = ll_sub(left, right, line, file);
-    p->type = sGetPtrdiff_t(size);
+    pcodell_own_type(p, sGetPtrdiff_t(size));
     if (step >= 2) p = trnDiv(p, ll_new_unsigned_const(step, line, file), line, file);
     return p;
   }
@@ -371,7 +370,7 @@ pcodell_t *trnSub(pcodell_t *left, pcodell_t *right, long line, const char *file
   }
   type_t *copy = type_copy(left->type);
   pcodell_t *p = ll_sub(left, right, line, file);
-  p->type = copy;
+  pcodell_own_type(p, copy);
   return p;
 }
 
@@ -398,7 +397,7 @@ static pcodell_t *s_binary(builder_t build, pcodell_t *left, pcodell_t *right, l
                            const char *file) {
   type_t *copy = type_copy(left->type);
   pcodell_t *p = build(left, right, line, file);
-  p->type = copy;
+  pcodell_own_type(p, copy);
   return p;
 }
 
@@ -472,7 +471,7 @@ pcodell_t *trnBitwiseNot(pcodell_t *x, long line, const char *file) {
   x = trn_integer_promotion(x, line, file);
   type_t *copy = type_copy(x->type);
   pcodell_t *p = ll_bitwise_not(x, line, file);
-  p->type = copy;
+  pcodell_own_type(p, copy);
   return p;
 }
 
@@ -693,7 +692,7 @@ pcodell_t *trnConditional(pcodell_t *c, pcodell_t *a, pcodell_t *b, long line, c
   sym_t *l1 = s_internal_label("?:");
   sym_t *l2 = s_internal_label("?:");
   pcodell_t *p = ll_conditional(trnTest(c, line, file), a, b, l2, l1, line, file);
-  p->type = result;
+  pcodell_own_type(p, result);
   return p;
 }
 
@@ -719,7 +718,7 @@ pcodell_t *trnAssign(pcodell_t *target, pcodell_t *value, int check, long line, 
     trn_check_illegal_tag_reference(T);  // the copy needs the size
   type_t *copy = type_copy(T);
   pcodell_t *p = ll_assign(target, value, ll_sizeof_type(T), line, file);
-  p->type = copy;
+  pcodell_own_type(p, copy);
   return p;
 }
 
@@ -781,7 +780,7 @@ static pcodell_t *s_divide_assign(builder_t build, pcodell_t *target, pcodell_t 
   }
   pcodell_t *p = build(target, value, line, file);
   if (unsigned_division) T->is_signed = 1;
-  p->type = type_copy(T);
+  pcodell_own_type(p, type_copy(T));
   return p;
 }
 
@@ -845,7 +844,7 @@ static pcodell_t *s_step(step_builder_t build, bool decrement, pcodell_t *target
   }
   type_t *copy = type_copy(T);
   pcodell_t *p = build(target, step, line, file);
-  p->type = copy;
+  pcodell_own_type(p, copy);
   return p;
 }
 
@@ -872,7 +871,7 @@ pcodell_t *trnIndir(pcodell_t *p, long line, const char *file) {
   const type_t *T = p->type->next;
   type_t *copy = type_copy(T);
   pcodell_t *r = ll_indir(p, s_sizeof(T), T->location, T->range);
-  r->type = copy;
+  pcodell_own_type(r, copy);
   return r;
 }
 
@@ -891,7 +890,7 @@ pcodell_t *trnReference(pcodell_t *x, long line, const char *file) {
   }
   pointer->is_const = T->is_const;
   pointer->is_volatile = T->is_volatile;
-  r->type = pointer;
+  pcodell_retype(r, pointer);
   return r;
 }
 
@@ -959,9 +958,9 @@ pcodell_t *trnMemberOf(pcodell_t *x, const member_t *member, long line, const ch
   type_t *mt = type_copy(member->type);
   s_place_member_type(mt, x->type->location, x->type->range);
   pcodell_t *m = ll_member_access(x, member, line, file);
-  m->type = type_reference(type_copy(mt));
+  pcodell_own_type(m, type_reference(type_copy(mt)));
   pcodell_t *r = ll_indir(m, s_sizeof(mt), mt->location, mt->range);
-  r->type = mt;
+  pcodell_own_type(r, mt);
   return r;
 }
 
@@ -1012,9 +1011,9 @@ pcodell_t *trnIdent(const char *name, int variable, int implicit, long line, con
     }
     s_far_ram_arrays(T);
     pcodell_t *id = ll_ident(sym, line, file);
-    id->type = type_reference(type_copy(T));
+    pcodell_own_type(id, type_reference(type_copy(T)));
     pcodell_t *r = ll_indir(id, s_sizeof(T), T->location, T->range);
-    r->type = T;
+    pcodell_own_type(r, T);
     return r;
   }
   if (implicit) {
@@ -1065,7 +1064,7 @@ pcodell_t *trn_call(pcodell_t *f, pcodell_t *args, long line, const char *file) 
   type_t *result = type_function_return_type(ftype);
   trn_check_illegal_tag_reference(result);  // the value returned needs the size
   pcodell_t *p = ll_call(f, args, line, file);
-  p->type = result;
+  pcodell_own_type(p, result);
   if (!vrc_extended_mode && s_current_function != nullptr)
     sym_add_call(s_current_function, s_called_symbol(f));
   return p;
@@ -1086,7 +1085,7 @@ pcodell_t *trnArg(pcodell_t *v, param_t *entry, pcodell_t *callee, int n, int ex
                   const char *file) {
   if (callee == nullptr) return ll_arg(v, 1, line, file);
   if (s_is_su(v->type)) trn_check_illegal_tag_reference(v->type);  // the copy needs the size
-  if (const type_t *value_type = s_enum_value_type(v->type)) v->type = type_copy(value_type);
+  if (const type_t *value_type = s_enum_value_type(v->type)) pcodell_retype(v, type_copy(value_type));
   if (entry != nullptr) {
     const type_t *P = entry->type;
     switch (s_assignment_compatibility(P, v)) {
@@ -1144,7 +1143,7 @@ pcodell_t *trnCast(pcodell_t *x, type_t *T, long line, const char *file) {
   type_t *before = x->type;
   pcodell_t *r = ll_cast(x, T, line, file);
   // The conversion has already typed a node it made or changed with a copy of T.
-  if (r != x || r->type == before) r->type = type_copy(T);
+  if (r != x || r->type == before) pcodell_retype(r, type_copy(T));
   // A converted value no longer designates the array it came from.
   return s_clear_mark(r);
 }

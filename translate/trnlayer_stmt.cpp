@@ -699,13 +699,13 @@ pcodell_t *trnNop(long line, const char *file) { return ll_nop_statement(line, f
 
 pcodell_t *trnRight(pcodell_t *a, pcodell_t *b, long line, const char *file) {
   pcodell_t *p = ll_right(a, b, line, file);
-  p->type = type_copy(pcodellType(b));
+  pcodell_own_type(p, type_copy(pcodellType(b)));
   return p;
 }
 
 pcodell_t *trnLeft(pcodell_t *a, pcodell_t *b, long line, const char *file) {
   pcodell_t *p = ll_left(a, b, line, file);
-  p->type = type_copy(pcodellType(a));
+  pcodell_own_type(p, type_copy(pcodellType(a)));
   return p;
 }
 

@@ -205,7 +205,7 @@ static pcodell_t *s_fold_member_address(pcodell_t *p, const member_t *member) {
     default: VRC_ASSERT(0);
   }
   c->data.expr.cnst.value.word = word;
-  c->type = type_reference(type_copy(member->type));
+  pcodell_own_type(c, type_reference(type_copy(member->type)));
   pcodell_t *result = pcodell_copy(c);
   pcodellFreeTree(p);
   return result;
@@ -676,19 +676,19 @@ static int s_integer_code(long size, bool is_signed) {
 static pcodell_t *s_convert(pcodell_t *x, int code, const type_t *T) {
   do_convert_constant_type(&x->data.expr.cnst, code);
   x->opcode = constant_opcode[code];
-  x->type = type_copy(T);
+  pcodell_retype(x, type_copy(T));
   return x;
 }
 
 static pcodell_t *s_retype(pcodell_t *x, const type_t *T) {
-  x->type = type_copy(T);
+  pcodell_retype(x, type_copy(T));
   return x;
 }
 
 static pcodell_t *s_conversion(int opcode, pcodell_t *x, const type_t *T, long line,
                                const char *file) {
   pcodell_t *p = s_node(opcode, x, nullptr, line, file);
-  p->type = type_copy(T);
+  pcodell_own_type(p, type_copy(T));
   return p;
 }
 

@@ -784,6 +784,48 @@ TEST_F(Expr, SizeofATypeName) {
   }
 }
 
+// The types made for a tree's nodes go with the tree, conversions made in place included, and a
+// copy of the tree makes its own.
+TEST_F(Expr, TreesFreeTheTypesTheyMade) {
+  struct {
+    const char *what;
+    std::function<pcodell_t *()> build;
+  } cases[] = {
+      {"ps->b = s.a + c * 3", [] {
+         pcodell_t *sum = trnAdd(trnMemberAccess(v("s"), "a", 1, L, F), trnMul(v("c"), k(CONST_S8, 3), L, F), 1, L, F);
+         return trnAssign(trnMemberAccess(v("ps"), "b", 0, L, F), sum, 1, L, F);
+       }},
+      {"arr[i] += c", [] { return trnAddAssign(trnIndex(v("arr"), v("i"), L, F), v("c"), L, F); }},
+      {"narr[1] -= 0", [] { return trnSubAssign(trnIndex(v("narr"), k1(), L, F), k0(), L, F); }},
+      {"c ? (unsigned char) i : uc", [] {
+         return trnConditional(v("c"), trnCast(v("i"), unsigned_char_type, L, F), v("uc"), L, F);
+       }},
+      {"fn(i, c) < 2 under promotion", [] {
+         suppress_integer_promotion_flag = 0;
+         return trnLessThan(call("fn", {"i", "c"}), k(CONST_S8, 2), L, F);
+       }},
+      {"!-i", [] { return trnLogicalNot(trnUnaryMinus(v("i"), L, F), L, F); }},
+      {"&i == pi", [] { return trnEqual(trnReference(lv("i"), L, F), v("pi"), L, F); }},
+      {"p++, sl / uc", [] {
+         return trnCommaExpression(trnPostIncrement(lv("p"), L, F), trnDiv(v("sl"), v("uc"), L, F), L, F);
+       }},
+  };
+  for (auto &c : cases) {
+    suppress_integer_promotion_flag = 1;
+    cerror_reset();
+    const unsigned long before = type_tree_records();
+    pcodell_t *tree = c.build();
+    EXPECT_GT(type_tree_records(), before) << c.what;
+    const std::string made = shape(tree), type = describe(tree->type);
+    pcodell_t *copy = pcodell_copy(tree);
+    pcodellFreeTree(tree);
+    EXPECT_EQ(shape(copy), made) << c.what;
+    EXPECT_EQ(describe(copy->type), type) << c.what;
+    pcodellFreeTree(copy);
+    EXPECT_EQ(type_tree_records(), before) << c.what << ": " << made;
+  }
+}
+
 // ---- Conversions -----------------------------------------------------------------------------
 
 TEST_F(Expr, PointerDifferenceTypesBySize) {
