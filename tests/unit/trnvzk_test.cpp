@@ -50,9 +50,15 @@ class Builders : public ::testing::Test {
       work.push_back(p->left);
       work.push_back(p->right);
     }
+    // The types a node made for itself go with it.
+    std::set<type_t *> held;
+    for (pcodell_t *p : nodes) {
+      if (p->own_type != nullptr && p->own_type == p->type) held.insert(p->type);
+      if (p->own_orig != nullptr && p->own_orig == p->orig_type) held.insert(p->orig_type);
+    }
     std::set<type_t *> made;
     for (pcodell_t *p : nodes)
-      if (p->type != nullptr && owned.count(p->type) == 0) made.insert(p->type);
+      if (p->type != nullptr && owned.count(p->type) == 0 && held.count(p->type) == 0) made.insert(p->type);
     for (pcodell_t *p : nodes) {
       p->left = p->right = nullptr;
       pcodellFreeTree(p);
