@@ -326,13 +326,13 @@ def rom_int_table(n):
 
 def ram_arrays(n, arrays=40):
     """`n` initialized bytes in `arrays` `unsigned char` arrays, each in a data section of its
-    own, as a linker places each section in one bank."""
+    own, as a linker places each section in one bank; 20 values a line."""
     out = []
     for a in range(arrays):
         size = n // arrays + (1 if a < n % arrays else 0)
-        out += ["#pragma idata bytes%d" % a,
-                "unsigned char a%d[%d] = {%s};"
-                % (a, size, ", ".join(str((a * 7 + k) & 255) for k in range(size)))]
+        values = [str((a * 7 + k) & 255) for k in range(size)]
+        out += ["#pragma idata bytes%d" % a, "unsigned char a%d[%d] = {" % (a, size)]
+        out += [",\n".join("  " + ", ".join(values[k:k + 20]) for k in range(0, size, 20)), "};"]
     return "\n".join(out) + "\n"
 
 
