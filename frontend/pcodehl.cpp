@@ -254,20 +254,22 @@ const char *s_get_opcode_name(int opcode) {
   return nullptr;
 }
 
+static void print_line(const pcodehl_t *node, long line, int opcode, int depth) {
+  const char *name = s_get_opcode_name(opcode);
+  int indent = depth * 4;
+  std::printf("%10s:%4ld: %*.*s%s\n", node->file != nullptr ? node->file : "(null)", line,
+              indent, indent, "", name != nullptr ? name : "--ERRROR--");
+}
+
 static void print_ast(const pcodehl_t *node, int depth) {
   if (node == nullptr) return;
-  const char *name = s_get_opcode_name(node->opcode);
-  int indent = depth * 4;
-  std::printf("%10s:%4ld: %*.*s%s\n", node->file != nullptr ? node->file : "(null)",
-              static_cast<long>(node->line),
-              indent, indent, "", name != nullptr ? name : "--ERRROR--");
+  print_line(node, node->line, node->opcode, depth);
   print_ast(node->left, depth + 1);
-  if (hl_holds_constant(node)) {
-    std::printf("%10s:%4ld: %*.*s%s\n", node->file != nullptr ? node->file : "(null)",
-                static_cast<long>(node->data.held.held_line), indent + 4, indent + 4, "", s_get_opcode_name(H_CNST));
-    return;
-  }
-  print_ast(node->right, depth + 1);
+  // A link's held constant prints as the right child it stands for.
+  if (hl_holds_constant(node))
+    print_line(node, node->data.held.held_line, H_CNST, depth + 1);
+  else
+    print_ast(node->right, depth + 1);
 }
 
 void hl_print_ast(const pcodehl_t *node) { print_ast(node, 0); }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -568,6 +567,11 @@ struct pa_pieces_t {
 
   uint32_t size() const { return count; }
   void clear() { count = 0; }
+  // Clears and gives the pieces back.
+  void release() {
+    count = 0;
+    pieces.clear();
+  }
   void push_back(const T &v) {
     if ((count >> shift) == pieces.size()) pieces.emplace_back(new T[size_t{1} << shift]);
     pieces[count >> shift][count & ((1u << shift) - 1)] = v;
@@ -585,7 +589,7 @@ struct pa_pairs_t {
   struct met_t {
     uint32_t length, a, b;
   };
-  std::deque<met_t> waiting;  // of the gather under way
+  pa_pieces_t<met_t> waiting;  // of the gather under way
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> laid;  // per gather
   std::vector<uint32_t> gather_of;  // per length
   std::vector<size_t> first;        // per length: its pairs in its gather's array, up to the next length's
@@ -595,7 +599,7 @@ struct pa_pairs_t {
   // The gather of lengths lo to hi is done.
   void lay(size_t lo, size_t hi) {
     std::vector<size_t> at(hi - lo + 2, 0);
-    for (const met_t &m : waiting) ++at[m.length - lo + 1];
+    for (uint32_t i = 0; i < waiting.size(); ++i) ++at[waiting[i].length - lo + 1];
     for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
     for (size_t n = lo; n <= hi; ++n) {
       gather_of[n] = static_cast<uint32_t>(laid.size());
@@ -603,10 +607,13 @@ struct pa_pairs_t {
     }
     ends.push_back(at.back());
     std::vector<std::pair<uint32_t, uint32_t>> out(waiting.size());
-    for (const met_t &m : waiting) out[at[m.length - lo]++] = {m.a, m.b};
+    for (uint32_t i = 0; i < waiting.size(); ++i) {
+      const met_t &m = waiting[i];
+      out[at[m.length - lo]++] = {m.a, m.b};
+    }
     laid.push_back(std::move(out));
     his.push_back(hi);
-    std::deque<met_t>().swap(waiting);
+    waiting.release();
   }
   template <class F>
   void each(size_t n, F &&f) const {
