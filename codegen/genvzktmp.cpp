@@ -1,15 +1,23 @@
 #include "codegen/genvzktmp.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <queue>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "codegen/genvzk.h"
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
 #include "frontend/symtbl.h"
+#include "object/coffutil.h"
 #include "support/assert.h"
 #include "support/cerror.h"
 #include "support/checked.h"
@@ -68,6 +76,18 @@ void s_clear_live(int off) {
 }
 
 bool s_is_live(const live_set_t &live, unsigned off) { return (live[off / 32] >> (off % 32)) & 1u; }
+
+// The temporaries of the statement being selected, in the order they were taken.
+struct chunk_t {
+  unsigned off, size;
+};
+std::vector<chunk_t> s_chunks;
+
+// A statement whose temporaries take more than this reuses the bytes of those whose values are
+// spent; below it each keeps its own, as laid out.
+constexpr unsigned kReuseBound = 32;
+// What a statement may take before reuse: reuse must bring it within the scan's reach.
+constexpr unsigned kMaxStatementTemps = 1u << 26;
 
 // ---- Units: an instruction and its second word are stepped over together ----------------------
 
@@ -265,19 +285,238 @@ sym_t *tmp_get_sym() { return s_in_int ? s_int_tmp_sym : s_main_tmp_sym; }
 
 unsigned tmp_alloc(unsigned n) {
   unsigned &next = s_next_off();
-  // A temporary the save-and-restore scan could not track ends the statement here, before the
-  // rest of its code is made.
-  const unsigned off = s_checked_offset(static_cast<int>(next));
+  // Past what reuse could bring back within reach, the statement ends here, before the rest of
+  // its code is made.
+  if (next + n > kMaxStatementTemps) s_checked_offset(static_cast<int>(LIVE_OFFSETS));
+  const unsigned off = next;
+  if (n > 0) s_chunks.push_back({off, n});
   next += n;
   return off;
 }
+
+unsigned tmp_taken() { return s_next_off(); }
 
 unsigned tmp_clear() {
   unsigned &next = s_next_off();
   unsigned &size = s_scn_sz();
   if (next > size) size = next;
   next = 0;
+  s_chunks.clear();
   return size;
+}
+
+// ---- Reuse within a statement ----------------------------------------------------------------
+
+namespace {
+
+// Where a temporary is named in a statement's code, as positions in its list.
+struct chunk_use_t {
+  long first = -1, last = -1;
+  bool pinned = false;  // its address is taken: it keeps a place of its own for the statement
+  unsigned place = 0;
+};
+
+// An operand that names the area: its byte, or its address (LFSR, MOVLW of its low byte, ...).
+bool s_names_area(const inst_operand_t &op, const sym_t *tmp) {
+  return op.type == SYMBOL_OP && op.data.symbol.sym == tmp;
+}
+
+bool s_takes_address(const ocode_t *oc, const inst_operand_t &op) {
+  // A bank selection names the byte it selects for.
+  if (oc->data.inst.ins->opcode == INST_MOVLB) return false;
+  switch (op.reloc_type) {
+    case REL_HIGH:
+    case REL_LOW:
+    case REL_UPPER:
+    case REL_LFSR1:
+    case REL_LFSR2:
+      return true;
+    default:
+      return oc->data.inst.ins->opcode == INST_LFSR;
+  }
+}
+
+bool s_is_branch(const ocode_t *oc) { return oc->type >= OC_BRANCH && oc->type <= OC_BTFBC; }
+
+// The label a record jumps or calls to, as the key the statement's labels are listed under.
+const void *s_target(const ocode_t *oc) {
+  if (s_is_branch(oc)) {
+    if (oc->data.branch.type == LABEL_BRANCH) return oc->data.branch.data.label;
+    if (oc->data.branch.type == SYMBOL_BRANCH) return oc->data.branch.data.sym;
+    return nullptr;
+  }
+  if (oc->type == OC_INST) {
+    const inst_operand_t &op = oc->data.inst.ins->operand[0];
+    if (op.type == SYMBOL_OP) return op.data.symbol.sym;
+  }
+  return nullptr;
+}
+
+bool s_is_rcall(const ocode_t *oc) { return oc->type == OC_INST && oc->data.inst.ins->opcode == INST_RCALL; }
+
+// Ranges of positions that run more than once (a loop: a jump back), or out of their order (a
+// subroutine of the statement's own, called before the code between the call and it), merged
+// where they overlap; a temporary named inside one is live through all of it.
+std::vector<std::pair<long, long>> s_repeated_ranges(ocode_t *list, long count) {
+  std::unordered_map<const void *, long> labels;
+  long pos = 0;
+  for (ocode_t *oc = list; oc != nullptr; oc = oc->next, ++pos)
+    if (oc->type == OC_LABEL) {
+      labels[oc] = pos;
+      if (oc->data.label.sym != nullptr) labels[oc->data.label.sym] = pos;
+    }
+  std::vector<std::pair<long, long>> ranges;
+  if (labels.empty()) return ranges;
+  pos = 0;
+  for (ocode_t *oc = list; oc != nullptr; oc = oc->next, ++pos) {
+    const void *target = s_target(oc);
+    if (target == nullptr) continue;
+    const auto at = labels.find(target);
+    if (at == labels.end()) continue;
+    if (at->second < pos)
+      ranges.push_back({at->second, pos});
+    else if (s_is_rcall(oc))
+      ranges.push_back({pos, count - 1});
+  }
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::pair<long, long>> merged;
+  for (const auto &r : ranges)
+    if (!merged.empty() && r.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, r.second);
+    else
+      merged.push_back(r);
+  return merged;
+}
+
+// Widens [first, last] to the whole of any repeated range it reaches into.
+void s_cover_repeats(chunk_use_t &u, const std::vector<std::pair<long, long>> &ranges) {
+  const auto containing = [&](long at) -> const std::pair<long, long> * {
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(at, LONG_MAX));
+    if (it == ranges.begin()) return nullptr;
+    --it;
+    return it->second >= at ? &*it : nullptr;
+  };
+  if (const auto *r = containing(u.first)) u.first = r->first;
+  if (const auto *r = containing(u.last)) u.last = r->second;
+}
+
+// Places the temporaries lowest first, each where no temporary live at the same time lies;
+// returns the bytes the statement then needs.
+unsigned s_place(std::vector<chunk_use_t> &uses) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < uses.size(); ++i)
+    if (uses[i].first >= 0) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return uses[a].first < uses[b].first; });
+  // Live temporaries by the position of their last use; free bytes as runs by offset.
+  std::priority_queue<std::pair<long, size_t>, std::vector<std::pair<long, size_t>>, std::greater<>> live;
+  std::map<unsigned, unsigned> free_runs;
+  unsigned top = 0;
+  const auto give_back = [&](unsigned off, unsigned n) {
+    auto next = free_runs.lower_bound(off);
+    if (next != free_runs.end() && next->first == off + n) {
+      n += next->second;
+      next = free_runs.erase(next);
+    }
+    if (next != free_runs.begin()) {
+      auto prev = std::prev(next);
+      if (prev->first + prev->second == off) {
+        prev->second += n;
+        return;
+      }
+    }
+    free_runs[off] = n;
+  };
+  for (size_t i : order) {
+    chunk_use_t &u = uses[i];
+    while (!live.empty() && live.top().first < u.first) {
+      const size_t done = live.top().second;
+      live.pop();
+      give_back(uses[done].place, s_chunks[done].size);
+    }
+    const unsigned n = s_chunks[i].size;
+    auto run = free_runs.begin();
+    while (run != free_runs.end() && run->second < n) ++run;
+    if (run != free_runs.end()) {
+      u.place = run->first;
+      const unsigned left = run->second - n;
+      free_runs.erase(run);
+      if (left > 0) free_runs[u.place + n] = left;
+    } else {
+      // The run ending at the top grows.
+      unsigned at = top;
+      if (!free_runs.empty()) {
+        auto last = std::prev(free_runs.end());
+        if (last->first + last->second == top) {
+          at = last->first;
+          free_runs.erase(last);
+        }
+      }
+      u.place = at;
+      top = at + n;
+    }
+    live.push({u.last, i});
+  }
+  return top;
+}
+
+}  // namespace
+
+ocode_t *tmp_reuse(ocode_t *list) {
+  unsigned &next = s_next_off();
+  if (next <= kReuseBound || list == nullptr) return list;
+  sym_t *tmp = tmp_get_sym();
+  // The temporary each byte of the area belongs to.
+  std::vector<unsigned> owner(next, 0);
+  for (unsigned c = 0; c < s_chunks.size(); ++c)
+    for (unsigned k = 0; k < s_chunks[c].size; ++k) owner[s_chunks[c].off + k] = c;
+  std::vector<chunk_use_t> uses(s_chunks.size());
+  // Each place that names the area, to be rewritten once the temporaries are placed.
+  std::vector<int *> offsets;
+  std::vector<unsigned> named;
+  long pos = 0;
+  bool sound = true;
+  const auto note = [&](int *off, bool address) {
+    if (*off < 0 || static_cast<unsigned>(*off) >= next) {
+      sound = false;
+      return;
+    }
+    const unsigned c = owner[static_cast<unsigned>(*off)];
+    chunk_use_t &u = uses[c];
+    if (u.first < 0) u.first = pos;
+    u.last = pos;
+    if (address) u.pinned = true;
+    offsets.push_back(off);
+    named.push_back(c);
+  };
+  for (ocode_t *oc = list; oc != nullptr && sound; oc = oc->next, ++pos) {
+    if (oc->type == OC_INST) {
+      inst_t *ins = oc->data.inst.ins;
+      for (inst_operand_t &op : ins->operand)
+        if (s_names_area(op, tmp)) note(&op.offset, s_takes_address(oc, op));
+    } else if ((oc->type == OC_BTFBS || oc->type == OC_BTFBC) && !ocode_bit_test_on_slot(oc) &&
+               oc->data.branch.data.src == tmp) {
+      note(&oc->data.branch.data.src_offset, false);
+    }
+  }
+  if (!sound) return list;
+  const std::vector<std::pair<long, long>> ranges = s_repeated_ranges(list, pos);
+  for (chunk_use_t &u : uses) {
+    if (u.first < 0) continue;
+    if (u.pinned) {
+      u.first = 0;
+      u.last = pos;
+    } else if (!ranges.empty()) {
+      s_cover_repeats(u, ranges);
+    }
+  }
+  const unsigned used = s_place(uses);
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    const unsigned c = named[i];
+    *offsets[i] = static_cast<int>(uses[c].place + (static_cast<unsigned>(*offsets[i]) - s_chunks[c].off));
+  }
+  next = used;
+  s_checked_offset(used == 0 ? 0 : static_cast<int>(used - 1));
+  return list;
 }
 
 // ---- Saving around calls -----------------------------------------------------------------------
@@ -326,4 +565,5 @@ void tmp_reset() {
   s_main_tmp_scn_sz = s_int_tmp_scn_sz = 0;
   s_in_int = 0;
   s_popped_temps.clear();
+  s_chunks.clear();
 }

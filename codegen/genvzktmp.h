@@ -20,9 +20,16 @@ int tmp_in_int();
 // The current area's symbol; a temporary is this symbol plus the offset tmp_alloc returns.
 sym_t *tmp_get_sym();
 unsigned tmp_alloc(unsigned n);
+// The bytes the statement has taken so far.
+unsigned tmp_taken();
 // End of a statement: the area grows to what the statement used, and offsets start again at 0.
 // Returns the area's size.
 unsigned tmp_clear();
+
+// A statement whose temporaries pass a few values' bytes: each temporary's bytes serve again
+// once its last use is behind, so the statement takes what it holds at once. Returns the list,
+// its operands rewritten; run before the save and restore markers are replaced.
+ocode_t *tmp_reuse(ocode_t *list);
 
 // Replaces the save and restore markers of one statement's list by the code that pushes the
 // temporaries live across each call and pops them afterwards; returns the new head.

@@ -60,6 +60,7 @@ bool s_is(const attrib_t &r, sym_t *s1, sym_t *s2) { return r.sym == s1 || r.sym
 
 void act_cop16_ram(pcodell_t *p, int xacc, int yacc, int racc, int first) {
   act_t a(p);
+  if (xacc != ACC_FSR0 && yacc != ACC_FSR0) first = join_first_by_temps(a.x(), a.y(), first);
   s_join(a, first);
   const attrib_t &r = a.r();
   const bool y_is_n = xacc != ACC_FSR0;

@@ -40,7 +40,7 @@ void act_long_mem(pcodell_t *p, bool sub, int n, int xacc, int yacc, int racc, i
 
 void act_long_tmp(pcodell_t *p, int t, int yacc, int tbanked) {
   act_t a(p);
-  s_join(a, t);
+  s_join(a, yacc == ACC_FSR0 ? t : join_first_by_temps(a.x(), a.y(), t));
   const attrib_t &tmp = s_kid(a, t);
   const routine_operand_t y = routine_operand(yacc, s_kid(a, 1 - t));
   a.emit(ovzkcopLongA(p->data.expr.cop, 4, nullptr, 0, tmp.sym, tmp.offset, tbanked, y.sym, y.off, y.banked, a.line,

@@ -34,6 +34,12 @@ struct attrib_t {
   // Set: branch to false_lbl when the condition fails, fall through when it holds.
   // Clear: branch to true_lbl when it holds, fall through when it fails.
   unsigned sense : 1;
+  // Bytes of software stack above its level on entry that the subtree's code reaches at most,
+  // the value it leaves there included; the reducer sets it to its kids' greatest before the
+  // post-order action, which raises it where the action pushes.
+  int32_t stack_need;
+  // Bytes of temporaries taken while the subtree was selected.
+  int32_t temps_taken;
 };
 
 // The records the stack starts with; a deeper derivation grows it, so a record's address holds
@@ -51,3 +57,8 @@ inline attrib_t &kid_attrib(int i) { return s_attrib_stack_tos[i]; }
 
 // Points the record at n fresh bytes of the current temporary area.
 void sAllocTempStorage(attrib_t *a, int n);
+
+// The kid to join first of two whose code is independent and whose values lie in memory: `first`
+// as the rule has it, or, where the statement's temporaries pass a few values, the kid that took
+// more of them, so that the other's value is not held while it runs.
+int join_first_by_temps(const attrib_t &x, const attrib_t &y, int first);

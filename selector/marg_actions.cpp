@@ -1,5 +1,6 @@
 #include "selector/marg_actions.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "codegen/genvzk.h"
@@ -61,6 +62,7 @@ void act_marg_push(pcodell_t *p, int src, int n, int zeros) {
     }
   }
   for (int i = 0; i < zeros; ++i) a.clrf(s_push());
+  a.r().stack_need = std::max(x.stack_need, n + zeros);
   a.done();
 }
 
@@ -82,6 +84,7 @@ void act_marg_gcnst(pcodell_t *p, int n) {
     if (n >= 3) a.inst(ivzk_LADDRU(k.GCNST.sym, k.GCNST.offset)).movwf(s_push());
     if (n == 4) a.clrf(s_push());
   }
+  a.r().stack_need = std::max(k.stack_need, n);
   a.done();
 }
 
@@ -102,6 +105,7 @@ void post_marg_slot_address(pcodell_t *p) {
     else
       a.movff(fsr2h, s_push());
   }
+  a.r().stack_need = std::max(x.stack_need, 2);
   a.done();
 }
 
@@ -109,5 +113,7 @@ void act_marg_widen(pcodell_t *p, int zeros) {
   act_t a(p);
   a.join(a.x());
   for (int i = 0; i < zeros; ++i) a.clrf(s_push());
+  // The value widened is at most four bytes less the zeros.
+  a.r().stack_need = std::max(a.x().stack_need, 4);
   a.done();
 }

@@ -1,5 +1,7 @@
 #include "selector/mlib_actions.h"
 
+#include <algorithm>
+
 #include "codegen/genvzk.h"
 #include "codegen/inst.h"
 #include "selector/action.h"
@@ -83,10 +85,80 @@ void lib_pop(act_t &a, int acc, const attrib_t &v, int n) {
   }
 }
 
+namespace {
+
+// The bytes a routine takes from the stack and leaves there.
+struct lib_shape_t {
+  sym_t **routine;
+  int in, out;
+};
+
+const lib_shape_t kShapes[] = {
+    {&__mul16sym, 2, 2},     {&__mul24sym, 3, 3},     {&__mul32sym, 4, 4},     {&__div08usym, 1, 1},
+    {&__div08ssym, 1, 1},    {&__mod08usym, 1, 1},    {&__mod08ssym, 1, 1},    {&__div16usym, 2, 2},
+    {&__div16ssym, 2, 2},    {&__mod16usym, 2, 2},    {&__mod16ssym, 2, 2},    {&__div24usym, 3, 3},
+    {&__div24ssym, 3, 3},    {&__mod24usym, 3, 3},    {&__mod24ssym, 3, 3},    {&__div32usym, 4, 4},
+    {&__div32ssym, 4, 4},    {&__mod32usym, 4, 4},    {&__mod32ssym, 4, 4},    {&__addFPsym, 4, 4},
+    {&__subFPsym, 4, 4},     {&__mulFPsym, 4, 4},     {&__divFPsym, 4, 4},     {&__ltFPsym, 4, 0},
+    {&__gtFPsym, 4, 0},      {&__eqFPsym, 4, 0},      {&__castFP08sym, 4, 1},  {&__castFP16sym, 4, 2},
+    {&__castFP24sym, 4, 3},  {&__castFP32sym, 4, 4},  {&__cast08sFPsym, 1, 4}, {&__cast16sFPsym, 2, 4},
+    {&__cast24sFPsym, 3, 4}, {&__cast32sFPsym, 4, 4}, {&__cast08uFPsym, 1, 4}, {&__cast16uFPsym, 2, 4},
+    {&__cast24uFPsym, 3, 4}, {&__cast32uFPsym, 4, 4},
+};
+
+// None for a routine that works elsewhere than on the stack.
+lib_shape_t s_shape(const sym_t *routine) {
+  for (const lib_shape_t &s : kShapes)
+    if (*s.routine == routine) return s;
+  return {nullptr, 0, 0};
+}
+
+// Below this many bytes on the stack at once, operands go in the order of the calling sequence,
+// right one first; a longer chain evaluates first the operand that needs more.
+constexpr int32_t kStackOrderBound = 32;
+
+bool s_commutes(const sym_t *routine) {
+  return routine == __mul16sym || routine == __mul24sym || routine == __mul32sym || routine == __addFPsym ||
+         routine == __mulFPsym || routine == __eqFPsym;
+}
+
+// The left operand pushed again over the two operands, so that the routine finds it on top of
+// the right one: n bytes from 2n below the top.
+void s_push_left_again(act_t &a, int n) {
+  for (int i = 0; i < n; ++i) a.movlw(-2 * n & 0xFF).movf(reg(PLUSW1sym), W).movwf(s_push());
+}
+
+// The result, on top of the left operand's first copy, moved down over it.
+void s_drop_left_copy(act_t &a, int n) {
+  a.subfsr(1, 2 * n);
+  for (int i = 0; i < n; ++i) a.movlw(n).movf(reg(PLUSW1sym), W).movwf(s_push());
+}
+
+}  // namespace
+
 void act_lib_binary(pcodell_t *p, sym_t *routine) {
   act_t a(p);
-  a.join(a.y()).join(a.x());
-  lib_call(a, routine);
+  const attrib_t &x = a.x(), &y = a.y();
+  const int n = s_shape(routine).in;
+  const int32_t need_x = std::max(x.stack_need, n), need_y = std::max(y.stack_need, n);
+  const int32_t right_first = std::max(need_y, n + need_x);
+  const bool swaps = routine == __ltFPsym || routine == __gtFPsym;
+  const bool pushes_again = !swaps && !s_commutes(routine);
+  const int32_t left_first = std::max({need_x, n + need_y, pushes_again ? 3 * n : 0});
+  if (n == 0 || right_first <= kStackOrderBound || left_first >= right_first) {
+    a.join(y).join(x);
+    lib_call(a, routine);
+    a.r().stack_need = right_first;
+  } else {
+    // The left operand lies under the right one: a routine that commutes takes them as they
+    // are, a comparison is turned round, and the others find the left one pushed again.
+    a.join(x).join(y);
+    if (swaps) routine = routine == __ltFPsym ? __gtFPsym : __ltFPsym;
+    if (pushes_again) s_push_left_again(a, n);
+    lib_call(a, routine);
+    if (pushes_again) s_drop_left_copy(a, n);
+    a.r().stack_need = left_first;
+  }
   a.done();
 }
 
@@ -94,6 +166,8 @@ void act_lib_unary(pcodell_t *p, sym_t *routine) {
   act_t a(p);
   a.join(a.x());
   lib_call(a, routine);
+  const lib_shape_t s = s_shape(routine);
+  a.r().stack_need = std::max({a.x().stack_need, s.in, s.out});
   a.done();
 }
 

@@ -41,6 +41,8 @@ namespace {
 }
 
 int level = 1;  // reduction depth, for the trace's indentation
+// Operands whose temporaries stay within this many bytes are joined in the rule's order.
+constexpr int32_t kTempOrderBound = 32;
 // The kids of the nodes being reduced, BRG_MAX_KIDS per level: kept off the machine stack, so
 // that a deep tree's reduction takes little of it per level.
 std::vector<pcodell_t *> s_kids;
@@ -76,6 +78,12 @@ const char *dbg_brg_rule_string(int rule) { return _string[rule]; }
 int sActionRule() { return s_rule; }
 
 void brg_post_not_built(pcodell_t *) { _assert("post-order action built", __FILE__, __LINE__); }
+
+int join_first_by_temps(const attrib_t &x, const attrib_t &y, int first) {
+  const attrib_t &f = first == 0 ? x : y, &s = first == 0 ? y : x;
+  if (f.temps_taken + s.temps_taken <= kTempOrderBound || s.temps_taken <= f.temps_taken) return first;
+  return 1 - first;
+}
 
 void sAllocTempStorage(attrib_t *a, int n) {
   a->sym = tmp_get_sym();
@@ -126,6 +134,14 @@ long s_visit(ocode_t *o, int rule) {
   for (; front != nullptr && awaiting > 0; front = front->next) awaiting -= s_visit(front, rule);
 }
 
+// A subtree whose kids leave nothing on the stack reaches what its deepest kid reaches.
+void s_take_stack_need(int nkids) {
+  int32_t need = 0;
+  for (int i = 0; i < nkids; ++i)
+    if (s_attrib_stack_tos[i].stack_need > need) need = s_attrib_stack_tos[i].stack_need;
+  s_attrib_stack_tos[-1].stack_need = need;
+}
+
 }  // namespace
 
 void sReduce(pcodell_t *p, int goal) {
@@ -144,6 +160,7 @@ void sReduce(pcodell_t *p, int goal) {
   }
 
   const long own_index = s_push();
+  const unsigned temps_before = tmp_taken();
   ++level;
   if (own_index == 0) s_begin_statement();
   const size_t kids = s_take_kids(p, rule);
@@ -161,15 +178,17 @@ void sReduce(pcodell_t *p, int goal) {
   s_kids.resize(kids);
   s_attrib_stack_tos -= nkids;
   VRC_ASSERT(s_attrib_stack_tos > s_attrib_stack);
+  s_take_stack_need(nkids);
   _action_2(rule, p);
   attrib_t *const own = s_attrib_stack + own_index;
+  own->temps_taken = static_cast<int32_t>(tmp_taken() - temps_before);
 
   if (goal == BRG_GOAL && own == s_attrib_stack) {
     // Calls leave markers where the temporaries live across them are saved and restored; a
     // statement of in-line assembly is taken as written.
     ocode_t *head = own->ilist;
     if (head == nullptr || head->type != OC_INST || !head->data.inst.ins->inline_asm)
-      own->ilist = tmp_save_and_restore(head);
+      own->ilist = tmp_save_and_restore(tmp_reuse(head));
   }
   s_tag(own->ilist, rule);
   --level;

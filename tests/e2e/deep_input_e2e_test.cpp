@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
     Deep, DeepInput,
     ::testing::Values(
         // One expression of many operators: the tree is as deep as the chain is long.
-        deep_case{"sum_38000", chain("+", 38000), true, false, ":Error [1511] ran out of internal memory for temps"},
+        // Its temporaries serve again term by term; unoptimized, its code passes what a section holds.
+        deep_case{"sum_38000", chain("+", 38000), 0, false, kLineNumbers},
         deep_case{"or_38000", chain("||", 38000), false, false, kLineNumbers, true},
         deep_case{"and_38000", chain("&&", 38000), false, false, kLineNumbers, true},
         deep_case{"comma_100000", comma(100000), false, false, kLineNumbers, true},
