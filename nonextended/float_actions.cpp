@@ -30,12 +30,22 @@ act_t &s_step_w(act_t &a, bool up, int step) {
 void act_float_lib(pcodell_t *p, sym_t *routine, int a_src, int b_src, int end) {
   act_t a(p);
   // The operand already in a register is joined last; a test has no kid 1.
-  if (b_src == FB_ZERO)
+  if (b_src == FB_ZERO) {
     a.join(a.x());
-  else if (a_src == FA_REG)
+  } else if (a_src == FA_REG) {
     a.join(a.y()).join(a.x());
-  else
+  } else if (b_src == FB_REG && join_first_by_temps(a.x(), a.y(), 0) == 1) {
+    // The right operand needs more temporaries: worked out first, it waits in one of four
+    // bytes while the left one is, which may use B itself.
+    attrib_t wait{};
+    sAllocTempStorage(&wait, kBytes);
+    a.join(a.y());
+    s_copy(a, B(0), mem(wait));
+    a.join(a.x());
+    s_copy(a, mem(wait), B(0));
+  } else {
     a.join(a.x()).join(a.y());
+  }
   if (b_src == FB_ZERO) s_literal_b(a, 0);
   if (a_src == FA_VAR) s_copy(a, mem(a.x()), A(0));
   if (b_src == FB_SLOT) {

@@ -81,7 +81,9 @@ void brg_post_not_built(pcodell_t *) { _assert("post-order action built", __FILE
 
 int join_first_by_temps(const attrib_t &x, const attrib_t &y, int first) {
   const attrib_t &f = first == 0 ? x : y, &s = first == 0 ? y : x;
-  if (f.temps_taken + s.temps_taken <= kTempOrderBound || s.temps_taken <= f.temps_taken) return first;
+  // A first operand that took none holds none while the other runs.
+  if (f.temps_taken == 0 || f.temps_taken + s.temps_taken <= kTempOrderBound || s.temps_taken <= f.temps_taken)
+    return first;
   return 1 - first;
 }
 

@@ -75,21 +75,6 @@ TEST_P(LargeInput, CompilesOrEndsWithItsMessageInTime) {
   }
 }
 
-// Values that are all live at once still pass what a statement's temporaries hold: in
-// vrcvzk-nonextended each float product of a right-nested sum waits in four bytes while the sum
-// on its right is worked out. The statement ends in its error, and no object is written.
-TEST(LargeInput, TemporariesLiveAtOnceEndTheStatement) {
-  std::string sum;
-  for (int i = 0; i < 1100; ++i) sum += (i ? " + (" : "") + std::string("f * g");
-  sum += std::string(1099, ')');
-  scratch_dir dir;
-  dir.write("t.c", "float f, g, r;\nvoid main(void)\n{\n  r = " + sum + ";\n}\n");
-  const run_result r = run_in(dir.path, {program("vrcvzk-nonextended"), "t.c"}, {"ASAN_OPTIONS=detect_leaks=0"});
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("t.c:4:Error [1511] ran out of internal memory for temps"), std::string::npos) << r.out;
-  EXPECT_FALSE(dir.exists("t.o"));
-}
-
 std::vector<std::string> definitions(int defines, int includes) {
   std::vector<std::string> o = many("-D", "D", defines), i = many("-I", "inc", includes);
   o.insert(o.end(), i.begin(), i.end());

@@ -10,8 +10,8 @@ may reach.
 chains_float.c: float chains of globals, of a pointer's data and of a function's locals, and
 chains compared.
 chains_filter.c: filters of 64 and 256 float taps and of 64 int taps (coefficients in program
-memory), and a sum of 500 words in program memory.
-chains_int.c: int chains of globals and of a function's locals.
+memory), and right-nested ones.
+chains_int.c: int chains of globals, of a function's locals and of words in program memory.
 chains_long.c: long and short long chains, and a statement of a byte, an int, a long and a float
 in turn.
 Each chain is one statement; its operands take every value at once unless their code reuses the
@@ -112,14 +112,13 @@ class Chains:
 
 FLOAT_DATA = ("float g[8] = {1, 2, 3, 4, 5, 6, 7, 8};\nfloat h[4] = {2.0, 0.5, -1.0, 1.0};\nfloat three = 3;\n"
               "float *p;\n")
-FILTER_DATA = ("rom float c[256] = {%s};\n" % ", ".join(str(1 + k % 2) for k in range(256)) +
-               "rom int r[4] = {5, -7, 11, 13};\n"
+FILTER_DATA = ("far rom float c[256] = {%s};\n" % ", ".join(str(1 + k % 2) for k in range(256)) +
                "#pragma idata samples\nfloat x[64] = {%s};\n#pragma idata\n" % ", ".join(str(1 + k % 3) for k in range(64)) +
                "int a[16] = {%s};\nint b[16] = {%s};\n" % (", ".join(str(k - 8) for k in range(16)),
                                                           ", ".join(str(k % 5 + 1) for k in range(16))))
 INT_DATA = ("int i[8] = {1, -2, 3, -4, 5, -6, 7, 300};\nint m[6] = {3, -1, 1, -3, 1, 1};\nint big = 30000;\n"
             "int d[8] = {30000, 20001, 7000, 3001, 999, 100, 33, 7};\n"
-            "int dv[16] = {%s};\n" % ", ".join(str(v) for v in DIVISORS))
+            "int dv[16] = {%s};\n" % ", ".join(str(v) for v in DIVISORS) + "far rom int r[4] = {5, -7, 11, 13};\n")
 LONG_DATA = ("long l[8] = {100000, -3, 70000, 1, -99999, 2, 5, 8};\nlong lm[6] = {3, -1, 1, -3, 1, 1};\n"
              "long lbig = 2000000000;\nshort long sm[6] = {3, -1, 1, -3, 1, 1};\n"
              "long ldv[16] = {%s};\n" % ", ".join(str(v) for v in DIVISORS) +
@@ -159,9 +158,14 @@ def chains():
         value = sum((1 + k % 2) * (1 + (k % 64) % 3) for k in range(taps))
         c.add("filter", "float", "filter%d" % taps, fbits(float(value)),
               "filter%d = %s" % (taps, left("+", ["c[%d] * x[%d]" % (k, k % 64) for k in range(taps)])))
-    c.add("filter", "int", "int_filter", fold("+", [(k % 16 - 8) * (k % 16 % 5 + 1) for k in range(64)], 16),
+    c.add("filter", "float", "filter_right", fbits(float(sum((1 + k % 2) * (1 + k % 64 % 3) for k in range(200)))),
+          "filter_right = " + right("+", ["c[%d] * x[%d]" % (k, k % 64) for k in range(200)]))
+    ints = [(k % 16 - 8) * (k % 16 % 5 + 1) for k in range(300)]
+    c.add("filter", "int", "int_filter", fold("+", ints[:64], 16),
           "int_filter = " + left("+", ["a[%d] * b[%d]" % (k % 16, k % 16) for k in range(64)]))
-    c.add("filter", "int", "from_rom", fold("+", [[5, -7, 11, 13][k % 4] for k in range(500)], 16),
+    c.add("filter", "int", "int_filter_right", rfold("+", ints, 16),
+          "int_filter_right = " + right("+", ["a[%d] * b[%d]" % (k % 16, k % 16) for k in range(300)]))
+    c.add("int", "int", "from_rom", fold("+", [[5, -7, 11, 13][k % 4] for k in range(500)], 16),
           "from_rom = " + left("+", ["r[%d]" % (k % 4) for k in range(500)]))
 
     # Int: 1,000 terms, 366 factors, quotients and remainders.
@@ -197,6 +201,8 @@ def chains():
           "long_quotient = lbig / " + left("/", ["ldv[%d]" % (k % 16) for k in range(50)]))
     c.add("long", "short long", "short_long_product", fold("*", [m[k % 6] for k in range(120)], 24),
           "short_long_product = " + left("*", ["sm[%d]" % (k % 6) for k in range(120)]))
+    c.add("long", "long", "long_products_right", rfold("+", [lv[k % 8] * m[k % 6] for k in range(300)], 32),
+          "long_products_right = " + right("+", ["l[%d] * lm[%d]" % (k % 8, k % 6) for k in range(300)]))
     kinds, vals = ["bt", "it", "lt", "ft"], {"bt": 3, "it": -2, "lt": 5, "ft": 1}
     mixed = [kinds[k % 4] for k in range(600)]
     c.add("long", "float", "mixed", fbits(float(sum(vals[t] for t in mixed))), "mixed = " + left("+", mixed))
@@ -208,7 +214,7 @@ def outputs():
     return {
         "chains_float.c": c.text("float", "/* Float chains of 60 to 1,000 operands in one statement each. */\n",
                                  FLOAT_DATA),
-        "chains_filter.c": c.text("filter", "/* Filters and a table's sum: 64 to 500 terms in one statement. */\n",
+        "chains_filter.c": c.text("filter", "/* Filters of 64 to 300 taps in one statement each. */\n",
                                   FILTER_DATA),
         "chains_int.c": c.text("int", "/* Int chains of 40 to 1,000 operands in one statement each. */\n", INT_DATA),
         "chains_long.c": c.text("long", "/* Long, short long and mixed chains of 50 to 1,000 operands. */\n",

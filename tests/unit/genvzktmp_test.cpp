@@ -1,6 +1,7 @@
 // Temporaries: areas and their sections, and the saving of live temporaries around calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,22 @@ class SaveAndRestore : public Temporaries {
   std::pair<char, inst_t *> bc() { return {'b', nullptr}; }
   std::vector<std::pair<char, inst_t *>> call(sym_t *f) {
     return {push(), I(ivzk_CALL(f, 0, 0)), I(ivzk_CALL2(f, 0)), pop()};
+  }
+  // n temporaries of four bytes, each written and read before the next is (a chain), or all
+  // written before any is read (values live at once).
+  std::vector<std::pair<char, inst_t *>> four_byte_values(int n, bool at_once) {
+    std::vector<std::pair<char, inst_t *>> items;
+    std::vector<int> at;
+    for (int k = 0; k < n; ++k) at.push_back(static_cast<int>(tmp_alloc(4)));
+    for (int k = 0; k < n; ++k) {
+      for (int i = 0; i < 4; ++i) items.push_back(I(ivzk_MOVWF(tmp, at[k] + i)));
+      if (!at_once)
+        for (int i = 0; i < 4; ++i) items.push_back(I(ivzk_opWF(INST_ADDWF, tmp, at[k] + i, DEST_W)));
+    }
+    if (at_once)
+      for (int k = 0; k < n; ++k) items.push_back(I(ivzk_opWF(INST_ADDWF, tmp, at[k], DEST_W)));
+    items.push_back(I(ivzk_MOVWF(x, 0)));
+    return items;
   }
   static std::vector<std::pair<char, inst_t *>> join(std::vector<std::vector<std::pair<char, inst_t *>>> parts) {
     std::vector<std::pair<char, inst_t *>> all;
@@ -276,6 +293,48 @@ TEST_F(SaveAndRestore, OffsetsBeyondTheLiveSetEndTheRun) {
   free_list(tmp_save_and_restore(list));  // the last offset tracked
   EXPECT_EXIT(tmp_save_and_restore(statement({I(ivzk_opWF(INST_MOVF, tmp, 4128, DEST_W))})),
               testing::ExitedWithCode(1), "");
+}
+
+// ---- Reuse within a statement ------------------------------------------------------------------
+
+TEST_F(SaveAndRestore, SpentTemporariesServeAgainPastAFewValues) {
+  struct Row {
+    int values;
+    bool at_once;
+    unsigned area;  // what the statement then takes
+  } rows[] = {
+      {8, false, 32},    // 32 bytes: laid out as taken
+      {9, false, 4},     // a chain: one value's bytes serve them all
+      {9, true, 36},     // all live at once
+      {1000, false, 4},  // far past what the save-and-restore scan tracks, but one at a time
+  };
+  for (const Row &r : rows) {
+    ocode_t *list = statement(four_byte_values(r.values, r.at_once));
+    list = tmp_save_and_restore(tmp_reuse(list));
+    unsigned highest = 0;
+    for (ocode_t *oc = list; oc != nullptr; oc = oc->next)
+      if (oc->type == OC_INST && oc->data.inst.ins->operand[0].type == SYMBOL_OP &&
+          oc->data.inst.ins->operand[0].data.symbol.sym == tmp)
+        highest = std::max(highest, static_cast<unsigned>(oc->data.inst.ins->operand[0].offset) + 1);
+    EXPECT_EQ(highest, r.area) << r.values << (r.at_once ? " at once" : " in a chain");
+    EXPECT_EQ(tmp_taken(), r.area) << r.values;
+    tmp_clear();
+    free_list(list);
+  }
+}
+
+TEST_F(SaveAndRestore, TemporariesLiveAtOnceBeyondTheScanEndTheRun) {
+  EXPECT_EXIT(tmp_reuse(statement(four_byte_values(1033, true))), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(SaveAndRestore, AnAddressTakenKeepsItsPlace) {
+  // The first value's address is loaded: its four bytes stay its own, the others share theirs.
+  std::vector<std::pair<char, inst_t *>> items = four_byte_values(9, false);
+  items.insert(items.begin(), {I(ivzk_LFSR(tmp, 0, 0)), I(ivzk_LFSR2(tmp, 0))});
+  ocode_t *list = tmp_reuse(statement(items));
+  EXPECT_NE(listing(list).find("movwf __tmp_0 + 7,"), std::string::npos) << listing(list);
+  EXPECT_EQ(listing(list).find("movwf __tmp_0 + 8,"), std::string::npos) << listing(list);
+  free_list(list);
 }
 
 TEST_F(SaveAndRestore, ConsistencyFailures) {
