@@ -172,6 +172,14 @@ bool hidden_intermediate_in(const scratch_dir &dir) {
   return false;
 }
 
+// The run's error file: its name, or the hidden one it is written under until the run ends; ""
+// while there is none.
+std::string error_file_of(const scratch_dir &dir) {
+  for (const std::string &name : files_in(dir))
+    if (name == "t.err" || name.rfind(".t.err.", 0) == 0) return name;
+  return "";
+}
+
 // Whether a process of pid's still runs: the preprocessor, which ends the run its own way when a
 // signal reaches it first.
 bool has_child(pid_t pid) {
@@ -206,7 +214,7 @@ int interrupted(const char *prog, const scratch_dir &dir, int sig,
   int status = 0;
   for (;;) {
     if (waitpid(pid, &status, WNOHANG) == pid) return -1;
-    if (dir.exists("t.err") && hidden_intermediate_in(dir) && !has_child(pid) && ready(dir)) break;
+    if (!error_file_of(dir).empty() && hidden_intermediate_in(dir) && !has_child(pid) && ready(dir)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   kill(pid, sig);
@@ -239,7 +247,10 @@ TEST(SignalEndKeeps, ErrorFileWithAWarning) {
     scratch_dir dir;
     dir.write("t.c", source);
     const int status = interrupted(prog, dir, SIGTERM,
-                                   [](const scratch_dir &d) { return !d.read("t.err").empty(); });
+                                   [](const scratch_dir &d) {
+                                     const std::string name = error_file_of(d);
+                                     return !name.empty() && !d.read(name).empty();
+                                   });
     EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
         << prog << " status " << status;
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"out.txt", "t.c", "t.err"})) << prog;
