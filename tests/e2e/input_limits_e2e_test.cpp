@@ -28,13 +28,6 @@ namespace {
 
 const std::vector<std::string> no_leak_check{"ASAN_OPTIONS=detect_leaks=0"};
 
-std::set<std::string> files_in(const scratch_dir &dir) {
-  std::set<std::string> names;
-  for (const auto &e : std::filesystem::directory_iterator(dir.path))
-    names.insert(e.path().filename().string());
-  return names;
-}
-
 std::string section_size(const std::string &dump, const std::string &section) {
   const size_t s = dump.find("]: " + section + "\n");
   if (s == std::string::npos) return "no section " + section;
@@ -182,16 +175,7 @@ std::string error_file_of(const scratch_dir &dir) {
 
 // Whether a process of pid's still runs: the preprocessor, which ends the run its own way when a
 // signal reaches it first.
-bool has_child(pid_t pid) {
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code ec;
-  for (const auto &task : std::filesystem::directory_iterator(tasks, ec)) {
-    std::ifstream children(task.path() / "children");
-    std::string first;
-    if (children >> first) return true;
-  }
-  return false;
-}
+bool has_child(pid_t pid) { return !children_of(pid).empty(); }
 
 // Runs prog on t.c in dir and sends sig once the compile proper runs and ready(dir) holds: the
 // hidden preprocessed file and the error file both stand then. Returns the wait status, or -1
@@ -257,17 +241,6 @@ TEST(SignalEndKeeps, ErrorFileWithAWarning) {
     EXPECT_EQ(dir.read("t.err"), "Warning[2052] " + dir.file("t.c") + " 1 : unexpected return value\n")
         << prog;
   }
-}
-
-// The processes the compiler pid started that still run.
-std::vector<pid_t> children_of(pid_t pid) {
-  std::vector<pid_t> found;
-  std::error_code ec;
-  for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream children(task.path() / "children");
-    for (pid_t child; children >> child;) found.push_back(child);
-  }
-  return found;
 }
 
 bool runs(pid_t pid) { return kill(pid, 0) == 0; }
