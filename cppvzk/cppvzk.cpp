@@ -709,17 +709,17 @@ struct reporter {
     if (errors) std::fclose(errors);
   }
 
+  // Each line with one write: a signal that ends the run (ours or the compiler's) leaves it whole
+  // or absent.
   void write(const std::string &on_stdout, const std::string &in_file) {
-    std::fputs(on_stdout.c_str(), stdout);
-    std::fflush(stdout);
+    platform_write_whole(stdout, on_stdout.data(), on_stdout.size());
     if (opt.error_file.empty()) return;
     if (!errors) errors = std::fopen(opt.error_file.c_str(), "a");
     if (!errors) {
       std::fprintf(stderr, "cppvzk: cannot open error file '%s'\n", opt.error_file.c_str());
       return;
     }
-    std::fputs(in_file.c_str(), errors);
-    std::fflush(errors);
+    platform_write_whole(errors, in_file.data(), in_file.size());
   }
 
   void report(const diagnostic &d) {

@@ -28,6 +28,7 @@ int compile(void *p) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  platform_prepare_process();
   platform_tune_heap();
   arguments a{argc, argv};
   return platform_run_with_large_stack(compile, &a);

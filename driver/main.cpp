@@ -53,7 +53,8 @@ static void free_string_element(void *element) { std::free(*static_cast<char **>
 // of the four may be another, or the source would be overwritten and what the run has just
 // written removed. A device or FIFO named twice is only written to, which is harmless. The .i
 // name counts without -E too, though the run then preprocesses into a file of its own: -fo and
-// -fe mean the same with and without it.
+// -fe mean the same with and without it. Nor may the object be the file standard output or error
+// goes to (a device aside): the run's messages would be written over it.
 static bool files_are_distinct() {
   const struct {
     const char *role;
@@ -70,7 +71,19 @@ static bool files_are_distinct() {
                    files[j].path.c_str(), files[i].role);
       return false;
     }
+  if (const char *stream = platform_standard_stream_of(ofile)) {
+    std::fprintf(stderr, "Error: the object file '%s' is also %s\n", ofile.c_str(), stream);
+    return false;
+  }
   return true;
+}
+
+// An object of an earlier run must not outlive a failure of this one: a build tool would take it
+// for up to date. A regular file of that name goes, the regular file a link names is emptied; a
+// device or FIFO is only ever written on, and a name that is another file of the run is left to
+// the check that refuses it.
+static void drop_earlier_object() {
+  platform_drop_file(ofile.c_str(), {yyfilename.c_str(), pfile.c_str(), efile.c_str()});
 }
 
 int _initialize_compiler(const char *source, const char *error_name, const char *object_name,
@@ -92,18 +105,14 @@ int _initialize_compiler(const char *source, const char *error_name, const char 
   if (cwd.empty() || cwd.back() != '/') cwd += '/';
   efile = error_name ? error_name : cwd + base + ".err";
   ofile = object_name ? object_name : cwd + base + ".o";
-  setObjectFileName(ofile);
-
-  yyfilename = source;
-  std::string sfile;
-  if (has_extension) {
-    sfile = source;
-  } else {
-    sfile = dir + base + ".c";
-    yyfilename += ".c";
-  }
-  setSourceFilePath(platform_absolute_path(sfile));
   pfile = base + ".i";
+  const std::string sfile = has_extension ? std::string(source) : dir + base + ".c";
+  yyfilename = has_extension ? std::string(source) : std::string(source) + ".c";
+  // The object's name is known (and a failure from here on names the source): the earlier object
+  // goes at once, before anything that can fail.
+  if (!preprocess_only) drop_earlier_object();
+  setObjectFileName(ofile);
+  setSourceFilePath(platform_absolute_path(sfile));
 
   if (!platform_file_exists(source) &&
       (has_extension || !platform_file_exists(std::string(source) + ".c"))) {
@@ -167,7 +176,7 @@ static std::vector<std::string> preprocessor_arguments(const std::string &path) 
   args.push_back("-o");
   args.push_back(quoted(pfile));
   args.push_back("-e");
-  args.push_back(quoted(efile));
+  args.push_back(quoted(error_file_written()));
   // A name that starts with '-' would be taken for an option.
   args.push_back(quoted(yyfilename[0] == '-' ? "./" + yyfilename : yyfilename));
   args.push_back("--diagnostic-level=" + std::to_string(error_level));
@@ -243,12 +252,11 @@ static int run_preprocessor(const char *argv0) {
 // The name stays in the current directory, and is removed however the run ends.
 static bool make_intermediate_file() {
   const std::string prefix = "." + pfile.substr(0, std::min<size_t>(pfile.size() - 2, 32)) + ".";
-  const std::string name = platform_create_unique_file(prefix, ".i");
+  const std::string name = platform_create_run_file(intermediate_file, prefix, ".i");
   if (name.empty()) {
     post_error(1500, (prefix + "XXXXXX.i").c_str());
     return false;
   }
-  platform_remove_at_exit(name.c_str());  // first: the assignment may run out of memory
   pfile = name;
   return true;
 }
@@ -266,14 +274,6 @@ static void run_stages() {
   if (get_error_count() == 0) pragma_config_generate_info();
   if (get_error_count() == 0) emit_write_object_file(ofile.c_str());
   if (get_error_count() == 0) genFree();
-}
-
-// An object of an earlier run must not outlive an error of this one: a build tool would take it
-// for up to date. A regular file of that name goes, the regular file a link names is emptied; a
-// device or FIFO is only ever written on.
-static void drop_earlier_object() {
-  platform_remove_file(ofile);
-  platform_empty_file(ofile);
 }
 
 // From the source to the object. Once the error file is open, memory that runs out ends the run
@@ -304,15 +304,13 @@ static int compile_source(const char *argv0) {
   } catch (const std::bad_alloc &) {
     post_out_of_memory();
   }
-  // Clean-up allocates nothing: it must work when memory has run out. Any regular file of the
-  // object's name was removed before the preprocessor ran, so what stands there now is this
-  // run's.
+  // Clean-up allocates nothing: it must work when memory has run out. An object is renamed into
+  // place only when whole; one written in place through a link is emptied again.
   if (!preprocess_only && (failed || get_error_count() != 0)) drop_earlier_object();
   _uninitialize_compiler();
   if (yyin) std::fclose(yyin);
   yyin = nullptr;
-  if (!preprocess_only) platform_remove_file(pfile);
-  platform_remove_at_exit(nullptr);
+  platform_finish_run_file(intermediate_file, false);
   if (failed) return 1;
   if (verbose && !preprocess_only) signoff();
   return get_error_count();
@@ -359,9 +357,6 @@ int compiler_main(int argc, char **argv) {
   if (status != 0) return status;
   DefaultIncludePath = std::getenv("VRC_INCLUDE");
   if (!include_paths_fit()) return 1;
-  if (!preprocess_only) {
-    if (!make_intermediate_file()) return 1;
-    drop_earlier_object();
-  }
+  if (!preprocess_only && !make_intermediate_file()) return 1;
   return compile_source(argv[0]);
 }

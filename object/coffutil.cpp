@@ -1,5 +1,7 @@
 #include "object/coffutil.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -340,14 +342,19 @@ bool s_write_parts(writer_t &w, const Coff *image) {
 
 }  // namespace
 
+// Written under a hidden name and renamed into place when whole (platform_open_output): a run
+// that ends half-way, however, leaves no partial object under the name.
 int coff_write(Coff *image) {
-  const char *path = image->path.c_str();
-  FILE *file = std::fopen(path, "wb");
-  if (file == nullptr) return 0;
-  // Only a regular file of ours may be removed after a failure, never a device, nor a link
-  // (written through like a device).
-  const bool regular = platform_is_plain_file(path);
-
+  const int fd = platform_open_output(object_file, image->path.c_str(), false);
+  if (fd < 0) return 0;
+  FILE *file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int err = errno;
+    close(fd);
+    platform_finish_run_file(object_file, false);
+    errno = err;
+    return 0;
+  }
   writer_t w{file, {}, 0};
   errno = 0;
   bool ok;
@@ -356,15 +363,19 @@ int coff_write(Coff *image) {
   } catch (...) {
     // Memory ran out for a part: what was written is no object.
     std::fclose(file);
-    if (regular) std::remove(path);
+    platform_finish_run_file(object_file, false);
     throw;
   }
   if (std::fclose(file) != 0 && ok) {
     w.err = errno;
     ok = false;
   }
-  if (ok) return 1;
-  if (regular) std::remove(path);
+  if (ok) {
+    w.err = platform_finish_run_file(object_file, true);
+  } else {
+    platform_finish_run_file(object_file, false);
+  }
+  if (w.err == 0) return 1;
   errno = w.err;
   return 0;
 }

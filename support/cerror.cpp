@@ -1,6 +1,7 @@
 #include "support/cerror.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -19,7 +20,6 @@ static const char *const level_names[] = {"Fatal", "Error", "Warning", "Message"
 static int error_count, warning_count, message_count;
 static hash_t *suppressed_messages_table;
 static FILE *ferrptr;
-static std::string efilename;
 static bool out_of_memory_posted;
 // The path shown with a diagnostic: a buffer of its own, since message 101 is posted when
 // memory has run out and its formatting must not allocate.
@@ -33,46 +33,42 @@ int message_level(long n) {
 }
 
 void cerror_reset() {
-  platform_remove_on_signal(nullptr);
   if (ferrptr) std::fclose(ferrptr);
   ferrptr = nullptr;
-  efilename.clear();
+  platform_finish_run_file(error_file, false);
   hash_free(suppressed_messages_table, nullptr);
   suppressed_messages_table = nullptr;
   error_count = warning_count = message_count = 0;
   out_of_memory_posted = false;
 }
 
-// The file holds this run's diagnostics alone, the preprocessor's among them: it is emptied
-// here, before the preprocessor starts, and what is written to it is shown at the diagnostic
-// level, so it is kept exactly when it holds something, however the run ends.
+// The file holds this run's diagnostics alone, the preprocessor's among them: what an earlier
+// run left goes here, before the preprocessor starts, and what is written to it is shown at the
+// diagnostic level, so it is kept exactly when it holds something, however the run ends.
 int error_init(const char *path) {
-  // Named before it is emptied or made: a signal may come as soon as it is the run's.
-  platform_remove_on_signal(path);
-  platform_empty_file(path);
-  ferrptr = std::fopen(path, "a");
+  platform_drop_file(path);
+  const int fd = platform_open_output(error_file, path, true);
+  if (fd >= 0) ferrptr = fdopen(fd, "a");
   if (!ferrptr) {
     const int err = errno;
-    platform_remove_on_signal(nullptr);
+    if (fd >= 0) close(fd);
+    platform_finish_run_file(error_file, false);
     errno = err;
     return 1;
   }
-  efilename = path;
-  // Each diagnostic reaches the file whole when it is posted: a run that a signal ends keeps
-  // what it said.
-  std::setvbuf(ferrptr, nullptr, _IOLBF, BUFSIZ);
   return 0;
 }
 
+const char *error_file_written() { return platform_run_file_name(error_file); }
+
 void error_uninit() {
-  platform_remove_on_signal(nullptr);
   struct stat st;
   const bool empty = ferrptr && fstat(fileno(ferrptr), &st) == 0 && st.st_size == 0;
   if (ferrptr) std::fclose(ferrptr);
   ferrptr = nullptr;
   hash_free(suppressed_messages_table, nullptr);
   suppressed_messages_table = nullptr;
-  if (empty) platform_remove_file(efilename);
+  platform_finish_run_file(error_file, !empty);
 }
 
 int get_error_count() { return error_count; }
@@ -110,6 +106,63 @@ void print_error(FILE *stream, const char *text) {
   std::fflush(stream);
 }
 
+namespace {
+
+// A diagnostic's heads on standard output and in the error file, its text and its line; a longer
+// text or line is formatted on the heap. Static: message 101 is shown when memory has run out.
+char out_head[sizeof shown_path + 64], file_head[sizeof shown_path + 64];
+char text_room[16384];
+char line_room[sizeof text_room + sizeof file_head];
+
+// The head, the text and a new line with one write: a signal that ends the run leaves the line
+// whole or absent.
+void write_line(FILE *stream, const char *head, const char *text, size_t size) {
+  if (!stream) return;
+  const size_t head_size = std::strlen(head), whole = head_size + size + 1;
+  if (whole <= sizeof line_room) {
+    std::memcpy(line_room, head, head_size);
+    std::memcpy(line_room + head_size, text, size);
+    line_room[whole - 1] = '\n';
+    platform_write_whole(stream, line_room, whole);
+    return;
+  }
+  try {
+    std::string line;
+    line.reserve(whole);
+    line.append(head).append(text, size) += '\n';
+    platform_write_whole(stream, line.data(), line.size());
+  } catch (const std::bad_alloc &) {
+    // In pieces rather than not at all.
+    if (platform_write_whole(stream, head, head_size) && platform_write_whole(stream, text, size))
+      platform_write_whole(stream, "\n", 1);
+  }
+}
+
+// The text formatted once, then the line with each head on standard output and in the error
+// file.
+void show(const char *format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(text_room, sizeof text_room, format, args);
+  const char *text = text_room;
+  size_t size = n > 0 ? static_cast<size_t>(n) : 0;
+  std::string grown;
+  if (size >= sizeof text_room) {
+    try {
+      grown.resize(size + 1);
+      std::vsnprintf(grown.data(), size + 1, format, again);
+      text = grown.data();
+    } catch (const std::bad_alloc &) {
+      size = sizeof text_room - 1;  // memory has run out: as much as there is room for
+    }
+  }
+  va_end(again);
+  write_line(stdout, out_head, text, size);
+  write_line(ferrptr, file_head, text, size);
+}
+
+}  // namespace
+
 void post_error(int n, ...) {
   va_list args;
   va_start(args, n);
@@ -141,21 +194,14 @@ void vpost_error(int n, va_list args) {
     message_count++;
 
   if (level <= error_level) {
-    va_list again;
-    va_copy(again, args);
     // Before the source is known (the options are read) no file is named.
     if (yyfilename.empty())
-      _err_output(stdout, "%s [%ld] ", level_names[level], static_cast<long>(n));
+      std::snprintf(out_head, sizeof out_head, "%s [%ld] ", level_names[level], static_cast<long>(n));
     else
-      _err_output(stdout, "%s:%ld:%s [%ld] ", path, static_cast<long>(yylineno),
-                  level_names[level], static_cast<long>(n));
-    _err_output(ferrptr, "%s", level_names[level]);
-    _err_output(ferrptr, "[%d] %s %d : ", n, path, yylineno);
-    vprint_error(stdout, text, args);
-    vprint_error(ferrptr, text, again);
-    va_end(again);
-    print_error(stdout, "\n");
-    print_error(ferrptr, "\n");
+      std::snprintf(out_head, sizeof out_head, "%s:%ld:%s [%ld] ", path, static_cast<long>(yylineno),
+                    level_names[level], static_cast<long>(n));
+    std::snprintf(file_head, sizeof file_head, "%s[%d] %s %d : ", level_names[level], n, path, yylineno);
+    show(text, args);
   }
   if (level == 0 || error_count >= maxerror) throw compile_abort();
 }
@@ -197,16 +243,9 @@ static void free_text(int level, int *counter, const std::string &shown_path, co
                       va_list args) {
   std::string path = platform_absolute_path(yyfilename);
   (*counter)++;
-  if (ferrptr) std::fflush(ferrptr);
-  va_list again;
-  va_copy(again, args);
-  _err_output(stdout, "%s:%d:%s: ", shown_path.c_str(), yylineno, level_names[level]);
-  vprint_error(stdout, text, args);
-  print_error(stdout, "\n");
-  _err_output(ferrptr, "%s[yy] %s %d : ", level_names[level], path.c_str(), yylineno);
-  vprint_error(ferrptr, text, again);
-  print_error(ferrptr, "\n");
-  va_end(again);
+  std::snprintf(out_head, sizeof out_head, "%s:%d:%s: ", shown_path.c_str(), yylineno, level_names[level]);
+  std::snprintf(file_head, sizeof file_head, "%s[yy] %s %d : ", level_names[level], path.c_str(), yylineno);
+  show(text, args);
 }
 
 void yyerror(const char *text, ...) {

@@ -8,10 +8,14 @@ struct compile_abort {};
 
 constexpr int maxerror = 25;
 
-// Empties (as platform_empty_file does) and opens the run's error file, for the preprocessor and
-// the compile to append to; error_uninit removes it if it then holds nothing, and a signal that
-// ends the run in between does the same. Non-zero (errno set) when it cannot be opened.
+// Drops what an earlier run left under the run's error file (platform_drop_file) and opens the
+// file for the preprocessor and the compile to append to, under a hidden name where the name is
+// a regular file or nothing yet (platform_open_output); error_uninit keeps it (in place) if it
+// then holds something, and a signal that ends the run in between does the same. Non-zero (errno
+// set) when it cannot be opened.
 int error_init(const char *path);
+// The name the error file is written under while the run lasts.
+const char *error_file_written();
 void error_uninit();
 int get_error_count();
 int get_warning_count();

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,14 +38,30 @@ namespace {
 // that nothing of the run goes on writing after the run is gone. Zero when none runs.
 volatile sig_atomic_t running_child = 0;
 
-// The signals that end a run from outside; blocked while the child is started and reaped, so
-// the handler always knows whether one runs.
-sigset_t ending_signals() {
+// The signals whose handler settles the run's files: the ending signals and the crashes, which a
+// watchdog may send too. Each is blocked while the preprocessor is started and reaped and while a
+// file of the run is made or settled, so that the handler never meets one of those steps
+// half-done.
+constexpr int handled[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+sigset_t handled_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGABRT}) sigaddset(&set, sig);
+  for (int sig : handled) sigaddset(&set, sig);
   return set;
 }
+
+// Blocks the handled signals for its lifetime; a signal that comes meanwhile waits.
+struct signals_held {
+  sigset_t before;
+  signals_held() {
+    const sigset_t held = handled_signals();
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+  }
+  ~signals_held() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+  signals_held(const signals_held &) = delete;
+  signals_held &operator=(const signals_held &) = delete;
+};
 
 }  // namespace
 
@@ -59,9 +76,9 @@ int platform_spawn_wait(const std::string &path, const std::vector<std::string> 
 
   // The child runs with the mask the caller had; between its start and running_child being set
   // a signal waits.
-  const sigset_t ending = ending_signals();
+  const sigset_t held = handled_signals();
   sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  pthread_sigmask(SIG_BLOCK, &held, &before);
   posix_spawnattr_t attr;
   int rc = posix_spawnattr_init(&attr);
   if (rc == 0) {
@@ -84,7 +101,7 @@ int platform_spawn_wait(const std::string &path, const std::vector<std::string> 
       err = errno;
       break;
     }
-  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -127,14 +144,21 @@ bool platform_is_plain_file(const char *path) {
   return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether the open file is the one standard output or standard error writes to.
-static bool is_standard_stream(const struct stat &st) {
-  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+// The standard stream that writes to the open file, or nullptr.
+static const char *standard_stream_of(const struct stat &st) {
+  const struct {
+    int fd;
+    const char *name;
+  } streams[] = {{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}};
+  for (const auto &stream : streams) {
     struct stat out;
-    if (fstat(fd, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) return true;
+    if (fstat(stream.fd, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)
+      return stream.name;
   }
-  return false;
+  return nullptr;
 }
+
+static bool is_standard_stream(const struct stat &st) { return standard_stream_of(st) != nullptr; }
 
 // The name itself must be a regular file: a link is the user's however it points (removing
 // it would not even remove what it names), and so are a directory, device or FIFO; and the file
@@ -143,22 +167,42 @@ static bool removable(const char *path, struct stat *st) {
   return lstat(path, st) == 0 && S_ISREG(st->st_mode) && !is_standard_stream(*st);
 }
 
-void platform_remove_file(const std::string &path) {
+static void remove_plain(const char *path) {
   struct stat st;
-  if (removable(path.c_str(), &st)) unlink(path.c_str());
+  if (removable(path, &st)) unlink(path);
 }
 
-bool platform_empty_file(const std::string &path) {
+void platform_remove_file(const std::string &path) { remove_plain(path.c_str()); }
+
+void platform_drop_file(const char *path, std::initializer_list<const char *> spared) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  // Checked again on the open file: the name may have changed in between, and opening a FIFO
-  // must not wait for a reader.
-  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool emptied = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !is_standard_stream(st) &&
-                       ftruncate(fd, 0) == 0;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  for (const char *other : spared) {
+    struct stat o;
+    if (stat(other, &o) == 0 && o.st_dev == st.st_dev && o.st_ino == st.st_ino) return;
+  }
+  struct stat name;
+  if (removable(path, &name)) {
+    unlink(path);
+    return;
+  }
+  // Through a link: checked again on the open file, as the name may have changed in between,
+  // and opening a FIFO must not wait for a reader.
+  const int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened;
+  if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && !is_standard_stream(opened) &&
+      opened.st_dev == st.st_dev && opened.st_ino == st.st_ino) {
+    if (ftruncate(fd, 0) != 0) {
+      // Left as it is: nothing else can be done with it.
+    }
+  }
   close(fd);
-  return emptied;
+}
+
+const char *platform_standard_stream_of(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISCHR(st.st_mode) ? standard_stream_of(st) : nullptr;
 }
 
 bool platform_is_special_file(const std::string &path) {
@@ -224,31 +268,40 @@ bool platform_same_file(const std::string &a, const std::string &b) {
   return pa.dev == pb.dev && pa.ino == pb.ino && pa.name == pb.name;
 }
 
-std::string platform_create_unique_file(const std::string &prefix, const std::string &suffix) {
-  std::string name = prefix + "XXXXXX" + suffix;
-  const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) return std::string();
-  close(fd);
-  return name;
-}
-
 namespace {
 
-// Plain storage: read by a signal handler, and set where memory may have run out.
-char pending_removal[PATH_MAX];
-char removal_on_signal[PATH_MAX];
+// The run's files, for the handler and exit: plain storage, set where memory may have run out.
+struct run_file {
+  char path[PATH_MAX];  // the file written; "" when none
+  char name[PATH_MAX];  // the name a hidden output takes when kept; "" for a file written in place
+};
+run_file run_files[run_file_kinds];
 
-void remove_plain(char *path, bool only_empty) {
+bool is_empty_file(const char *path) {
   struct stat st;
-  if (path[0] != '\0' && removable(path, &st) && (!only_empty || st.st_size == 0)) unlink(path);
-  path[0] = '\0';
+  return stat(path, &st) == 0 && st.st_size == 0;
 }
 
-void remove_pending() { remove_plain(pending_removal, false); }
+// What an early end does with the run's files. Allocates nothing, and only through system calls.
+void settle_run_files() {
+  for (int kind = 0; kind < run_file_kinds; ++kind) {
+    run_file &f = run_files[kind];
+    if (f.path[0] == '\0') continue;
+    if (f.name[0] != '\0' && kind == error_file && !is_empty_file(f.path))
+      rename(f.path, f.name);  // what was said stays, whole
+    else if (f.name[0] != '\0' || kind == intermediate_file)
+      remove_plain(f.path);
+    else if (kind == object_file)
+      platform_drop_file(f.path);
+    else if (is_empty_file(f.path))
+      remove_plain(f.path);
+    f.path[0] = f.name[0] = '\0';
+  }
+}
 
-// Allocates nothing, and runs on a stack of its own: a crash may come from an overflowing stack
-// or a corrupted heap. The preprocessor is ended first, or it would write the files again once
-// they are gone; then the same signal ends the program as it would have without us.
+// Runs on a stack of its own: a crash may come from an overflowing stack or a corrupted heap. The
+// preprocessor is ended first, or it would write the files again once they are gone; then the
+// same signal ends the program as it would have without us.
 void end_run(int sig) {
   const pid_t child = running_child;
   if (child > 0) {
@@ -257,23 +310,17 @@ void end_run(int sig) {
     }
     running_child = 0;
   }
-  remove_plain(pending_removal, false);
-  remove_plain(removal_on_signal, true);
+  settle_run_files();
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
-void set_path(char *slot, const char *path) {
-  if (path == nullptr || std::strlen(path) >= PATH_MAX)
-    slot[0] = '\0';
-  else
-    std::strcpy(slot, path);
-}
-
-void install_signal_handlers() {
+// Once, before the first file of the run is made; at exit too, for an exit() in the middle.
+void install_handlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  std::atexit(settle_run_files);
   // Mapped, not static: a thread's end may unmap the alternate stack it finds (the sanitizers'
   // runtime does).
   constexpr size_t alternate_size = size_t(1) << 16;
@@ -285,12 +332,12 @@ void install_signal_handlers() {
     stack.ss_size = alternate_size;
     sigaltstack(&stack, nullptr);
   }
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+  for (int sig : handled) {
     struct sigaction action {};
     action.sa_handler = end_run;
     action.sa_flags = SA_ONSTACK;
     // One handler at a time: a second signal waits for the first to end the run.
-    action.sa_mask = ending_signals();
+    action.sa_mask = handled_signals();
     struct sigaction old {};
     // A signal the caller chose to ignore stays ignored.
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
@@ -298,20 +345,136 @@ void install_signal_handlers() {
   }
 }
 
-}  // namespace
-
-void platform_remove_at_exit(const char *path) {
-  static bool registered = false;
-  set_path(pending_removal, path);
-  if (path == nullptr || registered) return;
-  registered = true;
-  std::atexit(remove_pending);
-  install_signal_handlers();
+// Makes a new file named prefix, six characters and suffix in name, exclusively; its descriptor,
+// or -1 (errno set).
+int create_exclusive(char *name, const char *prefix, const char *suffix, int flags, mode_t mode) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static uint64_t state = 0;
+  if (state == 0) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    state = ((uint64_t(now.tv_sec) << 32) ^ uint64_t(now.tv_nsec) ^ (uint64_t(getpid()) << 16) ^
+             reinterpret_cast<uintptr_t>(name)) | 1;
+  }
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char random[7];
+    for (int i = 0; i < 6; ++i) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      random[i] = letters[state % (sizeof letters - 1)];
+    }
+    random[6] = '\0';
+    const int length = std::snprintf(name, PATH_MAX, "%s%s%s", prefix, random, suffix);
+    if (length < 0 || length >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    const int fd = open(name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
-void platform_remove_on_signal(const char *path) {
-  set_path(removal_on_signal, path);
-  if (path != nullptr) install_signal_handlers();
+void forget(run_file &f) { f.path[0] = f.name[0] = '\0'; }
+
+}  // namespace
+
+std::string platform_create_run_file(run_file_kind kind, const std::string &prefix,
+                                     const std::string &suffix) {
+  run_file &f = run_files[kind];
+  {
+    const signals_held held;
+    install_handlers();
+    const int fd = create_exclusive(f.path, prefix.c_str(), suffix.c_str(), O_RDWR, 0600);
+    if (fd < 0) {
+      forget(f);
+      return std::string();
+    }
+    close(fd);
+  }
+  return f.path;
+}
+
+int platform_open_output(run_file_kind kind, const char *path, bool append) {
+  run_file &f = run_files[kind];
+  const int mode = O_WRONLY | O_NOCTTY | (append ? O_APPEND : 0);
+  {
+    const signals_held held;
+    install_handlers();
+    struct stat st;
+    const bool replaceable = lstat(path, &st) != 0 ? errno == ENOENT : removable(path, &st);
+    const char *file = pathfile(path);
+    const size_t folder = static_cast<size_t>(file - path);
+    if (replaceable && *file != '\0' && folder + 40 < PATH_MAX) {
+      // The hidden name: the folder, a dot and the name's first 32 characters, and six more.
+      char prefix[PATH_MAX];
+      std::snprintf(prefix, sizeof prefix, "%.*s.%.32s.", static_cast<int>(folder), path, file);
+      const int fd = create_exclusive(f.path, prefix, "", mode, 0666);
+      if (fd >= 0) {
+        std::strcpy(f.name, path);
+        return fd;
+      }
+    }
+    forget(f);
+    if (std::strlen(path) >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    // Known before it is opened: a write through a link may create the file.
+    std::strcpy(f.path, path);
+  }
+  // With the signals free: a FIFO waits for its reader, and a signal must end that wait.
+  const int fd = open(path, mode | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC), 0666);
+  if (fd < 0) {
+    const int err = errno;
+    const signals_held held;
+    forget(f);
+    errno = err;
+  }
+  return fd;
+}
+
+const char *platform_run_file_name(run_file_kind kind) { return run_files[kind].path; }
+
+int platform_finish_run_file(run_file_kind kind, bool keep) {
+  run_file &f = run_files[kind];
+  const signals_held held;
+  if (f.path[0] == '\0') return 0;
+  int err = 0;
+  if (keep && f.name[0] != '\0' && rename(f.path, f.name) != 0) err = errno;
+  if (!keep || err != 0) remove_plain(f.path);
+  forget(f);
+  return err;
+}
+
+void platform_prepare_process() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one.
+    const int held = open("/dev/null", O_RDWR);
+    if (held >= 0 && held != fd) close(held);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+bool platform_write_whole(std::FILE *stream, const char *data, size_t size) {
+  // What the stream holds goes first; a failure there does not keep this line back.
+  std::fflush(stream);
+  const int fd = fileno(stream);
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 // Only '/' separates folders: a backslash is an ordinary character of a name.

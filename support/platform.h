@@ -1,6 +1,8 @@
 // What the compiler needs of the operating system: process start and file-system paths.
 #pragma once
 #include <cstddef>
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -8,7 +10,7 @@
 // arguments and waits for it. Each argument loses one pair of surrounding double quotes,
 // as a command-line round trip would take them off. Returns 0 and the exit status (minus the
 // signal's number when a signal ended it), or the errno of a failed start. A signal that ends the
-// program while it waits (see platform_remove_at_exit) ends the child first and reaps it.
+// program while it waits (see run_file_kind) ends the child first and reaps it.
 int platform_spawn_wait(const std::string &path, const std::vector<std::string> &args,
                         int *exit_status);
 
@@ -44,10 +46,15 @@ bool platform_is_plain_file(const char *path);
 // standard error goes to: a link, device, FIFO or directory of that name, or a log the run
 // writes on, is written through or left alone, never removed.
 void platform_remove_file(const std::string &path);
-// Empties the regular file path names, itself or through a link; a device, FIFO, directory,
-// missing file or the file standard output or standard error goes to (a log the caller appends
-// to, named as /dev/stdout) is left as it is. Whether it was emptied.
-bool platform_empty_file(const std::string &path);
+// Drops what an earlier run left under path, for a run that writes it anew: removes the name
+// when it is itself a regular file, else empties the regular file it leads to through a link. A
+// device, FIFO, directory or missing file, a file that one of `spared` names too, and the file
+// standard output or error goes to are left as they are. Only system calls: a signal handler
+// drops a partial object so.
+void platform_drop_file(const char *path, std::initializer_list<const char *> spared = {});
+// "standard output" or "standard error" when path leads to the file that one goes to, unless that
+// is a character device (a terminal, /dev/null); else nullptr.
+const char *platform_standard_stream_of(const std::string &path);
 // Whether path exists and is something other than a regular file.
 bool platform_is_special_file(const std::string &path);
 // Whether two paths name one file: the same device and inode where both exist; where neither
@@ -55,15 +62,41 @@ bool platform_is_special_file(const std::string &path);
 // dangling link counts as the file a write through it would create.
 bool platform_same_file(const std::string &a, const std::string &b);
 
-// Creates a new empty regular file named prefix, six characters and suffix, exclusively: never
-// an existing name, nor through a link. Returns its name, or empty (errno set).
-std::string platform_create_unique_file(const std::string &prefix, const std::string &suffix);
-// Removes path when the program ends, by returning, exit() or a signal that ends it (a crash
-// among them); one path at a time (copied), nullptr forgets it.
-void platform_remove_at_exit(const char *path);
-// Removes path when a signal ends the program (a crash among them) if it is empty then, for a
-// file whose normal end decides for itself; one path at a time (copied), nullptr forgets it.
-void platform_remove_on_signal(const char *path);
+// The files a run makes. Each is settled however the program ends before the run settles it
+// itself: by exit(), or a signal that ends it (a crash among them). The handlers are installed,
+// and the signals they take blocked, before such a file is made, so none exists unknown to them.
+enum run_file_kind { intermediate_file, object_file, error_file, run_file_kinds };
+
+// Creates a new empty regular file named prefix, six characters and suffix, exclusively (never
+// an existing name, nor through a link), as the run's file of that kind, which an early end
+// removes. Returns its name, or empty (errno set).
+std::string platform_create_run_file(run_file_kind kind, const std::string &prefix,
+                                     const std::string &suffix);
+// Opens the output path for writing, or appending, as the run's file of that kind. Where the
+// name is a regular file (not standard output's or error's) or nothing yet, the output is
+// written under a hidden name in the same folder and renamed into place when the run keeps it,
+// so that the name never holds a partial file; a link, device or FIFO is written in place, and
+// so is a name in a folder where no hidden file can be made. An early end removes a hidden
+// object, moves a hidden error file that holds something into place and removes an empty one;
+// it drops an object written in place (platform_drop_file) and removes an empty error file that
+// the name itself is. Returns the descriptor, or -1 (errno set).
+int platform_open_output(run_file_kind kind, const char *path, bool append);
+// The name the run's file of that kind is written under: the hidden name, or the name itself.
+const char *platform_run_file_name(run_file_kind kind);
+// Settles the run's file of that kind, closed by the caller: kept, a hidden file is renamed into
+// place; not kept, a hidden file, or a regular file the name itself is, is removed. Returns 0,
+// or the errno of a rename that failed (the hidden file is removed then). None made: nothing.
+int platform_finish_run_file(run_file_kind kind, bool keep);
+
+// Done first: a standard descriptor that is closed is opened on /dev/null, so that no file of the
+// run takes its number (a diagnostic would reach the error file twice); and a standard output
+// whose reader has gone fails the writes to it instead of ending the program (the preprocessor
+// inherits that).
+void platform_prepare_process();
+// Writes the bytes to stream's file after what the stream holds buffered, with one write where
+// the file takes them whole (a regular file always does): a line so written is whole, or absent,
+// whatever signal ends the program. False (errno set) when a write fails.
+bool platform_write_whole(std::FILE *stream, const char *data, size_t size);
 
 // Directory part of path with a trailing separator; "./" when path has none.
 size_t pathdir(char *dst, const char *path, size_t size);

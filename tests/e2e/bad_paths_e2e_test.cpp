@@ -133,8 +133,8 @@ struct path_case {
   // Every regular file afterwards and its text: "<object>" for an object, "<any>" for any text,
   // "<has>x" for a text holding x. The links and the FIFO must stand as made, and nothing else.
   std::vector<std::pair<std::string, std::string>> after;
-  std::string fifo = "";       // made with a reader open throughout the run
-  std::string stdout_to = "";  // the run's standard output goes into this file
+  std::string fifo = "";      // made with a reader open throughout the run
+  std::string redirect = "";  // a shell's redirection of the run's output, "> out.txt"
 };
 
 void PrintTo(const path_case &c, std::ostream *os) { *os << c.name; }
@@ -181,7 +181,7 @@ TEST_P(OutputPaths, LinksStayAndTheUsersFilesAreKept) {
       ASSERT_GE(reader, 0);
     }
     std::vector<std::string> argv{program(prog)};
-    if (!c.stdout_to.empty()) argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > " + c.stdout_to, program(prog)};
+    if (!c.redirect.empty()) argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + c.redirect, program(prog)};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
     if (reader >= 0) close(reader);
@@ -235,7 +235,14 @@ INSTANTIATE_TEST_SUITE_P(
         // the output goes to.
         path_case{"ErrorFileLinkToStandardOutput", {{"t.c", kSource}},
                   {{"dev/stdout", "../fd/1"}, {"fd/1", "../out.txt"}}, {"-fe=dev/stdout", "t.c"}, false, "",
-                  {{"t.c", kSource}, {"out.txt", ""}, {"t.o", "<object>"}}, "", "out.txt"},
+                  {{"t.c", kSource}, {"out.txt", ""}, {"t.o", "<object>"}}, "", "> out.txt"},
+        // The object may not be written over the run's messages: refused before it is begun.
+        path_case{"ObjectIsStandardOutput", {{"ok.c", kWarns}}, {}, {"ok.c", "-verbose"}, true,
+                  "/ok.o' is also standard output",
+                  {{"ok.c", kWarns}, {"ok.o", "<has>mode)\nCopyright"}}, "", "> ok.o"},
+        path_case{"ObjectIsStandardError", {{"ok.c", kWarns}}, {}, {"-fo=log", "ok.c"}, true, "",
+                  {{"ok.c", kWarns}, {"log", "Error: the object file 'log' is also standard error\n"}}, "",
+                  "2> log"},
         path_case{"ErrorFileLinkToAFifo", {{"t.c", kSource}}, {{"l.err", "pipe"}}, {"-fe=l.err", "t.c"}, false,
                   "", {{"t.c", kSource}, {"t.o", "<object>"}}, "pipe"},
         path_case{"DanglingErrorFileLinkToTheObject", {{"w.c", kWarns}}, {{"e.lnk", "w.o"}}, {"-fe=e.lnk", "w.c"},

@@ -217,7 +217,7 @@ TEST(Driver, PrintsThePreprocessorCommandLine) {
       "\t\t--include\n\t\t\"inc\"\n"
       "\t\t--define\n\t\tA=1\n"
       "\t\t-o\n\t\t\"x.i\"\n"
-      "\t\t-e\n\t\t\"" + dir.path + "/x.err\"\n"
+      "\t\t-e\n\t\t\"" + dir.path + "/.x.err.XXXXXX\"\n"
       "\t\t\"x.c\"\n"
       "\t\t--diagnostic-level=3\n"
       "\t\t-d__Rastel\n\t\t-d__TavoJ22\n\t\t-d__SMALL__\n\t\t-d__EXTENDEDVZK__\n"
@@ -225,7 +225,13 @@ TEST(Driver, PrintsThePreprocessorCommandLine) {
       "\t\t--verbose\n"
       "\t\t--suppress-message=2058\n\t\t--suppress-message=2065\n"
       "\n\n";
-  EXPECT_NE(r.out.find(expect), std::string::npos) << r.out;
+  // The error file is written under a hidden name beside its own until the run ends.
+  std::string out = r.out;
+  const std::string hidden = dir.path + "/.x.err.";
+  const size_t at = out.find(hidden);
+  ASSERT_NE(at, std::string::npos) << out;
+  out.replace(at + hidden.size(), 6, "XXXXXX");
+  EXPECT_NE(out.find(expect), std::string::npos) << out;
 }
 
 TEST(Driver, NonExtendedDefaultsAndModeMacro) {

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,11 +52,9 @@ static std::string slurp(const std::string &file) {
   return s.str();
 }
 
-run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
-                  const std::vector<std::string> &env) {
-  scratch_dir capture;
-  std::string out_file = capture.file("out"), err_file = capture.file("err");
-
+pid_t start_in(const std::string &cwd, const std::vector<std::string> &argv,
+               const std::vector<std::string> &env, const std::string &out_file,
+               const std::string &err_file, int stdout_fd) {
   std::vector<std::string> envs;
   for (char **e = environ; *e; ++e) envs.emplace_back(*e);
   for (const std::string &kv : env) {
@@ -77,18 +76,28 @@ run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int o = stdout_fd >= 0 ? stdout_fd : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int n = open("/dev/null", O_RDONLY);
     if (o < 0 || e < 0 || n < 0 || chdir(cwd.c_str()) != 0) _exit(126);
     dup2(n, 0);
     dup2(o, 1);
     dup2(e, 2);
+    // What a test ignores is not the program's to inherit (a reader that goes first).
+    signal(SIGPIPE, SIG_DFL);
     // A bare name is searched on the PATH of the environment given to the child.
     environ = envp.data();
     execvp(argp[0], argp.data());
     _exit(127);
   }
+  return pid;
+}
+
+run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
+                  const std::vector<std::string> &env) {
+  scratch_dir capture;
+  std::string out_file = capture.file("out"), err_file = capture.file("err");
+  const pid_t pid = start_in(cwd, argv, env, out_file, err_file);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   run_result r;
@@ -96,6 +105,22 @@ run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
   r.out = slurp(out_file);
   r.err = slurp(err_file);
   return r;
+}
+
+std::set<std::string> files_in(const scratch_dir &dir) {
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir.path)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child; children >> child;) found.push_back(child);
+  }
+  return found;
 }
 
 run_result list_unoptimized(const std::string &source) {

@@ -1,5 +1,8 @@
 // Runs the built programs in scratch directories and captures what they print.
 #pragma once
+#include <sys/types.h>
+
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,16 @@ std::string program(const std::string &name);
 // no value after the '=' removes NAME.
 run_result run_in(const std::string &cwd, const std::vector<std::string> &argv,
                   const std::vector<std::string> &env = {});
+
+// Starts argv as run_in does, without waiting: standard output into out_file, or onto the
+// descriptor stdout_fd where it is not -1, standard error into err_file. The child's pid.
+pid_t start_in(const std::string &cwd, const std::vector<std::string> &argv,
+               const std::vector<std::string> &env, const std::string &out_file,
+               const std::string &err_file, int stdout_fd = -1);
+// The names in a folder (not below it).
+std::set<std::string> files_in(const scratch_dir &dir);
+// The processes that pid started and that have not been reaped.
+std::vector<pid_t> children_of(pid_t pid);
 
 // The extended compiler run with -s -O- on the C source text, in a scratch directory.
 run_result list_unoptimized(const std::string &source);

@@ -28,13 +28,6 @@ namespace {
 
 const std::vector<std::string> no_leak_check{"ASAN_OPTIONS=detect_leaks=0"};
 
-std::set<std::string> files_in(const scratch_dir &dir) {
-  std::set<std::string> names;
-  for (const auto &e : std::filesystem::directory_iterator(dir.path))
-    names.insert(e.path().filename().string());
-  return names;
-}
-
 std::string section_size(const std::string &dump, const std::string &section) {
   const size_t s = dump.find("]: " + section + "\n");
   if (s == std::string::npos) return "no section " + section;
@@ -172,18 +165,17 @@ bool hidden_intermediate_in(const scratch_dir &dir) {
   return false;
 }
 
+// The run's error file: its name, or the hidden one it is written under until the run ends; ""
+// while there is none.
+std::string error_file_of(const scratch_dir &dir) {
+  for (const std::string &name : files_in(dir))
+    if (name == "t.err" || name.rfind(".t.err.", 0) == 0) return name;
+  return "";
+}
+
 // Whether a process of pid's still runs: the preprocessor, which ends the run its own way when a
 // signal reaches it first.
-bool has_child(pid_t pid) {
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code ec;
-  for (const auto &task : std::filesystem::directory_iterator(tasks, ec)) {
-    std::ifstream children(task.path() / "children");
-    std::string first;
-    if (children >> first) return true;
-  }
-  return false;
-}
+bool has_child(pid_t pid) { return !children_of(pid).empty(); }
 
 // Runs prog on t.c in dir and sends sig once the compile proper runs and ready(dir) holds: the
 // hidden preprocessed file and the error file both stand then. Returns the wait status, or -1
@@ -206,7 +198,7 @@ int interrupted(const char *prog, const scratch_dir &dir, int sig,
   int status = 0;
   for (;;) {
     if (waitpid(pid, &status, WNOHANG) == pid) return -1;
-    if (dir.exists("t.err") && hidden_intermediate_in(dir) && !has_child(pid) && ready(dir)) break;
+    if (!error_file_of(dir).empty() && hidden_intermediate_in(dir) && !has_child(pid) && ready(dir)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   kill(pid, sig);
@@ -239,24 +231,16 @@ TEST(SignalEndKeeps, ErrorFileWithAWarning) {
     scratch_dir dir;
     dir.write("t.c", source);
     const int status = interrupted(prog, dir, SIGTERM,
-                                   [](const scratch_dir &d) { return !d.read("t.err").empty(); });
+                                   [](const scratch_dir &d) {
+                                     const std::string name = error_file_of(d);
+                                     return !name.empty() && !d.read(name).empty();
+                                   });
     EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
         << prog << " status " << status;
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"out.txt", "t.c", "t.err"})) << prog;
     EXPECT_EQ(dir.read("t.err"), "Warning[2052] " + dir.file("t.c") + " 1 : unexpected return value\n")
         << prog;
   }
-}
-
-// The processes the compiler pid started that still run.
-std::vector<pid_t> children_of(pid_t pid) {
-  std::vector<pid_t> found;
-  std::error_code ec;
-  for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream children(task.path() / "children");
-    for (pid_t child; children >> child;) found.push_back(child);
-  }
-  return found;
 }
 
 bool runs(pid_t pid) { return kill(pid, 0) == 0; }

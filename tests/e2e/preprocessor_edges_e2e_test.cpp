@@ -128,6 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
         edge_case{"LinePastTheCounter", {{"t.c", "#line 2147483646\nchar a;\nchar b;\nchar c;\n"}}, {"t.c"}, false,
                   {"@/t.c:2147483647:Error [1000] line number past 2147483647"}},
         edge_case{"LastLineOfTheCounter", {{"t.c", "#line 2147483646\nchar a;\nchar b;\n"}}, {"t.c"}, true},
+        // A header that ends on the last line: the marker back to its includer is no line past it.
+        edge_case{"HeaderEndsOnTheLastLine",
+                  {{"t.c", "#include \"h.h\"\nchar b;\n" + kMain}, {"h.h", "#line 2147483647\nint hh;\n"}},
+                  {"t.c"}, true, {}, {}, {}, {}, {}, {"line number past"}},
+        edge_case{"HeaderPastTheLastLine",
+                  {{"t.c", "#include \"h.h\"\nchar b;\n"}, {"h.h", "#line 2147483647\nint hh;\nint hi;\n"}},
+                  {"t.c"}, false, {"@/h.h:2147483647:Error [1000] line number past 2147483647"}},
         edge_case{"LineDirectiveToTheLastLine", {{"t.c", "#line 2147483647\nchar a;\n"}}, {"t.c"}, true,
                   {}, {}, {}, {}, {}, {"Line number"}},
         // Past 32,767 lines, as generated tables reach, without a word; the markers count on.

@@ -2,7 +2,7 @@
 """Runs a compiler on a small program with its N-th allocation failing, for many N.
 
     oomsweep.py COMPILER LIBRARY [--stride K] [--ends E] [--first F] [--jobs J]
-                [--options | --preprocessor]
+                [--options | --preprocessor] [--earlier-object]
 
 LIBRARY is the allocation-failure library (failalloc.c). A first run counts the allocations
 from main; then the compile is run at every N of the first and the last E (the start-up and
@@ -15,7 +15,10 @@ and no preprocessed file; then either
   - a non-zero status, a message that memory ran out (naming the source, or no file before the
     source is known), no object, and an error file only where it holds whole diagnostics, the
     out-of-memory one among them.
-With --options the compiler is given every option that takes an argument. With
+With --earlier-object an object of an earlier run stands under the object's name: it goes as
+soon as the source is known, so a run that fails names the source and leaves no object, or names
+no file and leaves the earlier object as it was. With --options the compiler is given every
+option that takes an argument. With
 --preprocessor COMPILER is cppvzk, run alone on a program with a header and macros: its output
 takes the object's place, compared whole.
 Exit status: 0 pass, 1 fail.
@@ -76,6 +79,7 @@ HEADER = """\
 #define NAME "prog"
 int pick(int v, const char *n);
 """
+EARLIER_OBJECT = b"\x34\x12an object of an earlier run"
 TIMESTAMP = slice(4, 8)  # the file header's time of writing
 OUT_OF_MEMORY = re.compile(r"out of memory|memory exhausted", re.I)
 DIAGNOSTIC = re.compile(r"^(Fatal|Error|Warning|Message)\[(\d+|yy)\] .* : .+$")
@@ -83,7 +87,8 @@ DIAGNOSTIC = re.compile(r"^(Fatal|Error|Warning|Message)\[(\d+|yy)\] .* : .+$")
 
 class Target:
     """What is run: the source, the arguments and the file that stands for the result."""
-    def __init__(self, kind):
+    def __init__(self, kind, earlier_object=False):
+        self.earlier_object = earlier_object
         self.preprocessor = kind == "preprocessor"
         self.source = PREPROCESSED if self.preprocessor else PROGRAM
         self.args = ["-o", "prog.out", "prog.c"] if self.preprocessor else \
@@ -98,6 +103,9 @@ def run(target, compiler, library, folder, at, mode):
         f.write(target.source)
     with open(os.path.join(folder, "prog.h"), "w") as f:
         f.write(HEADER)
+    if target.earlier_object:
+        with open(os.path.join(folder, target.result), "wb") as f:
+            f.write(EARLIER_OBJECT)
     env = dict(os.environ, LD_PRELOAD=library, FAILALLOC_AT=str(at), FAILALLOC_MODE=mode,
                FAILALLOC_REPORT=os.path.join(folder, "report"))
     p = subprocess.run([compiler] + target.args, cwd=folder, env=env, stdout=subprocess.PIPE,
@@ -148,7 +156,11 @@ def check(target, folder, status, out, expected_object, expected_out):
     for line in out.splitlines():
         if "Fatal [101]" in line and not (line.startswith("Fatal [101]") or "prog.c:" in line):
             return f"out-of-memory message names another file: {line}"
-    if obj is not None:
+    source_known = any("Fatal [101]" in line and "prog.c:" in line for line in out.splitlines())
+    if target.earlier_object and not source_known:
+        if obj != EARLIER_OBJECT:
+            return "the earlier object changed before the source was known"
+    elif obj is not None:
         return f"object left ({len(obj)} bytes)"
     if err is not None:
         lines = err.decode("latin-1").splitlines()
@@ -170,8 +182,9 @@ def main():
     kind = ap.add_mutually_exclusive_group()
     kind.add_argument("--options", action="store_const", dest="kind", const="options")
     kind.add_argument("--preprocessor", action="store_const", dest="kind", const="preprocessor")
+    ap.add_argument("--earlier-object", action="store_true")
     args = ap.parse_args()
-    target = Target(args.kind)
+    target = Target(args.kind, args.earlier_object)
     compiler, library = os.path.abspath(args.compiler), os.path.abspath(args.library)
 
     root = tempfile.mkdtemp(prefix="oomsweep.")

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,48 @@ TEST(Paths, DirectoryAndFileParts) {
   for (const auto &c : cases) {
     EXPECT_EQ(pathdir(std::string(c.path)), c.dir) << c.path;
     EXPECT_STREQ(pathfile(c.path), c.file) << c.path;
+  }
+}
+
+// An output is written under a hidden name beside its own and renamed into place when kept, so
+// that its name shows the earlier file or none until then; a link is written through in place.
+TEST(Outputs, HiddenUntilKeptAndLinksWrittenThrough) {
+  namespace fs = std::filesystem;
+  struct {
+    const char *name;
+    const char *earlier;  // the file named "out" before, nullptr for none
+    bool link;            // "out" is a link to "target", which holds the earlier text
+    bool keep;
+    const char *after;    // what "out" leads to afterwards, nullptr for nothing
+  } rows[] = {
+      {"new name kept", nullptr, false, true, "new"},   {"new name dropped", nullptr, false, false, nullptr},
+      {"earlier file kept", "old", false, true, "new"}, {"earlier file dropped", "old", false, false, "old"},
+      {"link kept", "old", true, true, "new"},          {"link dropped", "old", true, false, "new"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    char tmpl[] = "/tmp/vrc-output-XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    const std::string out = (dir / "out").string();
+    auto text_at = [](const std::string &path) -> std::string {
+      std::ifstream in(path);
+      return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<none>";
+    };
+    if (r.earlier) std::ofstream(r.link ? (dir / "target").string() : out) << r.earlier;
+    if (r.link) fs::create_symlink("target", out);
+    const int fd = platform_open_output(object_file, out.c_str(), false);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(std::string(platform_run_file_name(object_file)) == out, r.link);
+    ASSERT_EQ(write(fd, "new", 3), 3);
+    close(fd);
+    EXPECT_EQ(text_at(out), r.link ? "new" : r.earlier ? r.earlier : "<none>");
+    EXPECT_EQ(platform_finish_run_file(object_file, r.keep), 0);
+    EXPECT_EQ(text_at(out), r.after ? r.after : "<none>");
+    EXPECT_EQ(fs::is_symlink(out), r.link);
+    size_t files = 0;
+    for (const auto &e : fs::directory_iterator(dir)) files += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(files, 0u) << "a hidden file stays";
+    fs::remove_all(dir);
   }
 }
 
