@@ -13,7 +13,10 @@ optimizations and with -O-, beside `gcc -O0 -c` on the same file.
         [--chains 1000,4000]
         [--chainsvaried 1000,4000] [--romreads2 500,1000] [--adds2 250,500]
         [--mixedterms 100,300] [--romints 10000,100000] [--ramarrays 1000,3600]
-        [--romstrings 1000,10000] [--smallfns 2000,8000] [--repeat 3] [--keep DIR]
+        [--romstrings 1000,10000] [--smallfns 2000,8000] [--structcopies 1000,4000]
+        [--structptrs 1000,4000] [--floats 1000,4000] [--unary 10000,40000]
+        [--romstructs 20000,80000] [--prototypes 10000,40000] [--repeat 3] [--keep DIR]
+        [--only KIND,...]
 
 Files of growing size spread over code sections; files with all functions in one section (the
 growth shows how procedural abstraction scales with the section); one function of simple
@@ -22,9 +25,11 @@ on locals, a switch of many cases, one statement of many byte terms; functions o
 many like statements through pointers and of one repeated statement; shapes of ordinary code
 (chains of ifs, of additions, many labels, a section per function, large structs and enums,
 else-if chains, nested loops and ifs, struct pointer chains, two functions of one repeated
-statement, mixed-width terms, large rom and RAM data, many small functions); the preprocessor's
-shapes (a header included many times, without a guard and inside one, and many macro
-definitions). An empty list leaves a kind out.
+statement, mixed-width terms, large rom and RAM data, many small functions, struct copies,
+`float` statements, long chains of unary operators, rom tables of structs, many prototypes); the
+preprocessor's shapes (a header included many times, without a guard and inside one, and many
+macro definitions). An empty list leaves a kind out; --only names the kinds to run and leaves the
+others out.
 Prints the best processor time (user + system) of --repeat runs and the peak memory (maxrss of
 the child) of each, and the growth of both between sizes.
 The generated files stay in --keep DIR when it is given.
@@ -356,6 +361,40 @@ def small_functions(n):
     return "\n".join(out) + "\n"
 
 
+def struct_copies(n, statement):
+    """One function of `n` copies of a 40-byte struct, `statement` each."""
+    return ("struct big { char b[40]; };\nstruct big s, t, *p, *q;\nvoid f(void)\n{\n"
+            + ("  %s\n" % statement) * n + "}\n")
+
+
+def float_statements(n):
+    """One function of `n` `float` statements: a product, a sum, a quotient and difference, and
+    a comparison, in turn."""
+    forms = ["  x = y * %d.5;", "  y = x + z;", "  z = x / y - %d.25;", "  if (x < z) y = %d.0;"]
+    return ("float x, y, z;\nvoid f(void)\n{\n"
+            + "".join(forms[k % 4].replace("%d", str(k % 97)) + "\n" for k in range(n)) + "}\n")
+
+
+def unary_operators(n):
+    """One expression of `n` unary operators, `-` and `~` in turn, 1,000 a line."""
+    ops = ["-", "~"]
+    lines = [" ".join(ops[j % 2] for j in range(k, min(n, k + 1000))) for k in range(0, n, 1000)]
+    return "int x, y;\nvoid f(void)\n{\n  x = " + "\n    ".join(lines) + " y;\n}\n"
+
+
+def rom_structs(n):
+    """A `rom` table of `n` nested struct initializers `{{a, b}, c}`, 20 a line."""
+    values = ["{{%d, %d}, %d}" % (k & 127, k % 30000, k & 255) for k in range(n)]
+    return ("struct in { char a; int b; };\nstruct out { struct in i; unsigned char c; };\n"
+            "rom struct out t[%d] = {\n" % n
+            + ",\n".join("  " + ", ".join(values[k:k + 20]) for k in range(0, n, 20)) + "\n};\n")
+
+
+def prototypes(n):
+    """`n` prototypes `void fK(int a, char *b);` and an empty main."""
+    return "".join("void f%d(int a, char *b);\n" % k for k in range(n)) + "void main(void)\n{\n}\n"
+
+
 # Headers the shapes include, written beside them: two declarations, without a guard and inside
 # one.
 HEADERS = {
@@ -411,6 +450,14 @@ SHAPES = [  # option, default sizes, file name, label, source of a size
     ("ramarrays", "1000,3600", "ramarrays", "ram arrays", ram_arrays),
     ("romstrings", "1000,10000", "romstrings", "rom strings", rom_strings),
     ("smallfns", "2000,8000", "smallfns", "small fns", small_functions),
+    ("structcopies", "1000,4000", "structcopies", "struct s = t",
+     lambda n: struct_copies(n, "s = t;")),
+    ("structptrs", "1000,4000", "structptrs", "struct *p = *q",
+     lambda n: struct_copies(n, "*p = *q;")),
+    ("floats", "1000,4000", "floats", "float stmts", float_statements),
+    ("unary", "10000,40000", "unary", "unary ops", unary_operators),
+    ("romstructs", "20000,80000", "romstructs", "rom structs", rom_structs),
+    ("prototypes", "10000,40000", "prototypes", "prototypes", prototypes),
 ]
 
 
@@ -505,7 +552,18 @@ def main():
     add_shape_options(parser)
     parser.add_argument("--repeat", type=int, default=3, help="runs per measure; the best counts")
     parser.add_argument("--keep", help="directory to write the generated files into and keep")
+    parser.add_argument("--only", help="the kinds to run, by option name (large,cases,...); "
+                                       "the others are left out")
     opts = parser.parse_args()
+    if opts.only:
+        kinds = ["lines", "functions", "statements", "large", "cases", "terms"] + [s[0] for s in SHAPES]
+        wanted = opts.only.split(",")
+        unknown = [k for k in wanted if k not in kinds]
+        if unknown:
+            sys.exit("unknown kind: %s (kinds: %s)" % (", ".join(unknown), ", ".join(kinds)))
+        for k in kinds:
+            if k not in wanted:
+                setattr(opts, k, "")
 
     bindir = os.path.abspath(os.path.join(opts.build, "bin"))
     programs = ["vrcvzk-extended", "vrcvzk-nonextended"]
