@@ -702,6 +702,7 @@ diagnostic diagnostic_at(const message_head &head, const std::string &text) {
 struct reporter {
   const options &opt;
   std::FILE *errors = nullptr;  // opened at the first diagnostic, so a clean run leaves no file
+  bool unwritable = false;      // a write to it failed: it is left with the whole lines it has
   bool failed = false;
 
   explicit reporter(const options &o) : opt(o) {}
@@ -710,16 +711,21 @@ struct reporter {
   }
 
   // Each line with one write: a signal that ends the run (ours or the compiler's) leaves it whole
-  // or absent.
+  // or absent. A line the error file does not take (a full disk, the file-size limit) fails the
+  // run: the error file would not hold what was said.
   void write(const std::string &on_stdout, const std::string &in_file) {
     platform_write_whole(stdout, on_stdout.data(), on_stdout.size());
-    if (opt.error_file.empty()) return;
+    if (opt.error_file.empty() || unwritable) return;
     if (!errors) errors = std::fopen(opt.error_file.c_str(), "a");
     if (!errors) {
       std::fprintf(stderr, "cppvzk: cannot open error file '%s'\n", opt.error_file.c_str());
       return;
     }
-    platform_write_whole(errors, in_file.data(), in_file.size());
+    if (!platform_append_whole(errors, in_file.data(), in_file.size())) {
+      std::fprintf(stderr, "cppvzk: cannot write error file '%s': %s\n", opt.error_file.c_str(),
+                   std::strerror(errno));
+      unwritable = failed = true;
+    }
   }
 
   void report(const diagnostic &d) {

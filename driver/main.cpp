@@ -305,9 +305,10 @@ static int compile_source(const char *argv0) {
     post_out_of_memory();
   }
   // Clean-up allocates nothing: it must work when memory has run out. An object is renamed into
-  // place only when whole; one written in place through a link is emptied again.
-  if (!preprocess_only && (failed || get_error_count() != 0)) drop_earlier_object();
+  // place only when whole; one written in place through a link is emptied again. The error file
+  // is settled first: one that cannot be put in place fails the run too.
   _uninitialize_compiler();
+  if (!preprocess_only && (failed || get_error_count() != 0)) drop_earlier_object();
   if (yyin) std::fclose(yyin);
   yyin = nullptr;
   platform_finish_run_file(intermediate_file, false);

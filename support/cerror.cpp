@@ -20,6 +20,10 @@ static const char *const level_names[] = {"Fatal", "Error", "Warning", "Message"
 static int error_count, warning_count, message_count;
 static hash_t *suppressed_messages_table;
 static FILE *ferrptr;
+// The error file's name as given, and the errno of its first failed write (0 while none failed):
+// from then on nothing more is written to it, so it holds whole lines, in order.
+static char error_name[4096];
+static int error_file_errno;
 static bool out_of_memory_posted;
 // The path shown with a diagnostic: a buffer of its own, since message 101 is posted when
 // memory has run out and its formatting must not allocate.
@@ -40,12 +44,30 @@ void cerror_reset() {
   suppressed_messages_table = nullptr;
   error_count = warning_count = message_count = 0;
   out_of_memory_posted = false;
+  error_file_errno = 0;
+}
+
+// A diagnostic that could not reach the error file, or an error file that could not be put in
+// place, fails the run as an object that cannot be written does: once, on standard output.
+static void error_file_failed(int err) {
+  if (error_file_errno != 0) return;
+  error_file_errno = err;
+  static char text[sizeof error_name + 128];
+  std::snprintf(text, sizeof text, "unable to write error file '%s': %s", error_name,
+                std::strerror(err));
+  try {
+    post_error(1000, text);
+  } catch (const compile_abort &) {
+    // The error limit: the diagnostic that failed ends the compile itself.
+  }
 }
 
 // The file holds this run's diagnostics alone, the preprocessor's among them: what an earlier
 // run left goes here, before the preprocessor starts, and what is written to it is shown at the
 // diagnostic level, so it is kept exactly when it holds something, however the run ends.
 int error_init(const char *path) {
+  std::snprintf(error_name, sizeof error_name, "%s", path);
+  error_file_errno = 0;
   platform_drop_file(path);
   const int fd = platform_open_output(error_file, path, true);
   if (fd >= 0) ferrptr = fdopen(fd, "a");
@@ -68,7 +90,7 @@ void error_uninit() {
   ferrptr = nullptr;
   hash_free(suppressed_messages_table, nullptr);
   suppressed_messages_table = nullptr;
-  platform_finish_run_file(error_file, !empty);
+  if (const int err = platform_finish_run_file(error_file, !empty)) error_file_failed(err);
 }
 
 int get_error_count() { return error_count; }
@@ -115,26 +137,25 @@ char text_room[16384];
 char line_room[sizeof text_room + sizeof file_head];
 
 // The head, the text and a new line with one write: a signal that ends the run leaves the line
-// whole or absent.
-void write_line(FILE *stream, const char *head, const char *text, size_t size) {
-  if (!stream) return;
+// whole or absent. The error file is appended to whole or not at all. False (errno set) when the
+// write failed.
+bool write_line(FILE *stream, const char *head, const char *text, size_t size) {
+  const auto put = stream == ferrptr ? platform_append_whole : platform_write_whole;
   const size_t head_size = std::strlen(head), whole = head_size + size + 1;
   if (whole <= sizeof line_room) {
     std::memcpy(line_room, head, head_size);
     std::memcpy(line_room + head_size, text, size);
     line_room[whole - 1] = '\n';
-    platform_write_whole(stream, line_room, whole);
-    return;
+    return put(stream, line_room, whole);
   }
   try {
     std::string line;
     line.reserve(whole);
     line.append(head).append(text, size) += '\n';
-    platform_write_whole(stream, line.data(), line.size());
+    return put(stream, line.data(), line.size());
   } catch (const std::bad_alloc &) {
     // In pieces rather than not at all.
-    if (platform_write_whole(stream, head, head_size) && platform_write_whole(stream, text, size))
-      platform_write_whole(stream, "\n", 1);
+    return put(stream, head, head_size) && put(stream, text, size) && put(stream, "\n", 1);
   }
 }
 
@@ -158,7 +179,8 @@ void show(const char *format, va_list args) {
   }
   va_end(again);
   write_line(stdout, out_head, text, size);
-  write_line(ferrptr, file_head, text, size);
+  if (ferrptr && error_file_errno == 0 && !write_line(ferrptr, file_head, text, size))
+    error_file_failed(errno);
 }
 
 }  // namespace

@@ -38,11 +38,12 @@ namespace {
 // that nothing of the run goes on writing after the run is gone. Zero when none runs.
 volatile sig_atomic_t running_child = 0;
 
-// The signals whose handler settles the run's files: the ending signals and the crashes, which a
-// watchdog may send too. Each is blocked while the preprocessor is started and reaped and while a
-// file of the run is made or settled, so that the handler never meets one of those steps
-// half-done.
-constexpr int handled[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The signals whose handler settles the run's files: the ending signals (a CPU-time limit's among
+// them) and the crashes, which a watchdog may send too. Each is blocked while the preprocessor is
+// started and reaped and while a file of the run is made or settled, so that the handler never
+// meets one of those steps half-done.
+constexpr int handled[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGXCPU,
+                           SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL};
 
 sigset_t handled_signals() {
   sigset_t set;
@@ -182,12 +183,10 @@ void platform_drop_file(const char *path, std::initializer_list<const char *> sp
     if (stat(other, &o) == 0 && o.st_dev == st.st_dev && o.st_ino == st.st_ino) return;
   }
   struct stat name;
-  if (removable(path, &name)) {
-    unlink(path);
-    return;
-  }
-  // Through a link: checked again on the open file, as the name may have changed in between,
-  // and opening a FIFO must not wait for a reader.
+  if (removable(path, &name) && unlink(path) == 0) return;
+  // Through a link, or a name the folder does not let go (no write access, another user's file
+  // in a sticky folder): emptied. Checked again on the open file, as the name may have changed in
+  // between, and opening a FIFO must not wait for a reader.
   const int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat opened;
@@ -282,14 +281,57 @@ bool is_empty_file(const char *path) {
   return stat(path, &st) == 0 && st.st_size == 0;
 }
 
+// Puts a hidden file into place: renamed over the name, or, where the folder refuses the rename
+// (no write access, another user's file in a sticky folder) but the file under the name can be
+// written, copied into it as a plain write would; what fails half-way is emptied again, so the
+// name holds the whole file or nothing. Returns 0, or the errno of the rename (of the copy, where
+// that began). Only system calls and static storage: the signal handler places an error file so.
+int place_file(const char *hidden, const char *name) {
+  if (rename(hidden, name) == 0) return 0;
+  const int refused = errno;
+  if (refused != EPERM && refused != EACCES) return refused;
+  const int from = open(hidden, O_RDONLY | O_CLOEXEC);
+  const int to = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  const bool writable = from >= 0 && to >= 0 && fstat(to, &st) == 0 && S_ISREG(st.st_mode) &&
+                        !is_standard_stream(st);
+  int err = !writable ? refused : ftruncate(to, 0) != 0 ? errno : 0;
+  static char buffer[1 << 16];
+  while (err == 0) {
+    const ssize_t n = read(from, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    for (ssize_t at = 0; err == 0 && at < n;) {
+      const ssize_t w = write(to, buffer + at, static_cast<size_t>(n - at));
+      if (w > 0)
+        at += w;
+      else if (w == 0)
+        err = EIO;
+      else if (errno != EINTR)
+        err = errno;
+    }
+  }
+  if (writable && err != 0 && ftruncate(to, 0) != 0) {
+    // Nothing else can be done with it.
+  }
+  if (from >= 0) close(from);
+  if (to >= 0) close(to);
+  if (err == 0) remove_plain(hidden);
+  return err;
+}
+
 // What an early end does with the run's files. Allocates nothing, and only through system calls.
 void settle_run_files() {
   for (int kind = 0; kind < run_file_kinds; ++kind) {
     run_file &f = run_files[kind];
     if (f.path[0] == '\0') continue;
-    if (f.name[0] != '\0' && kind == error_file && !is_empty_file(f.path))
-      rename(f.path, f.name);  // what was said stays, whole
-    else if (f.name[0] != '\0' || kind == intermediate_file)
+    const bool said = f.name[0] != '\0' && kind == error_file && !is_empty_file(f.path);
+    if (said && place_file(f.path, f.name) == 0) {
+      // What was said stays, whole.
+    } else if (f.name[0] != '\0' || kind == intermediate_file)
       remove_plain(f.path);
     else if (kind == object_file)
       platform_drop_file(f.path);
@@ -443,8 +485,11 @@ int platform_finish_run_file(run_file_kind kind, bool keep) {
   const signals_held held;
   if (f.path[0] == '\0') return 0;
   int err = 0;
-  if (keep && f.name[0] != '\0' && rename(f.path, f.name) != 0) err = errno;
-  if (!keep || err != 0) remove_plain(f.path);
+  if (keep && f.name[0] != '\0') err = place_file(f.path, f.name);
+  if (f.name[0] != '\0' && (!keep || err != 0))
+    remove_plain(f.path);
+  else if (!keep && platform_is_plain_file(f.path))
+    platform_drop_file(f.path);  // removed, or emptied where the folder does not let it go
   forget(f);
   return err;
 }
@@ -459,6 +504,22 @@ void platform_prepare_process() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
+  // Likewise a write past the file-size limit fails (EFBIG) and is reported, instead of ending
+  // the run with a partial file; the preprocessor inherits that too.
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+bool platform_append_whole(std::FILE *stream, const char *data, size_t size) {
+  std::fflush(stream);
+  struct stat st;
+  const bool regular = fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode);
+  if (platform_write_whole(stream, data, size)) return true;
+  const int err = errno;
+  if (regular && ftruncate(fileno(stream), st.st_size) != 0) {
+    // Left as it is: nothing else can be done with it.
+  }
+  errno = err;
+  return false;
 }
 
 bool platform_write_whole(std::FILE *stream, const char *data, size_t size) {

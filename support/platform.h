@@ -47,10 +47,11 @@ bool platform_is_plain_file(const char *path);
 // writes on, is written through or left alone, never removed.
 void platform_remove_file(const std::string &path);
 // Drops what an earlier run left under path, for a run that writes it anew: removes the name
-// when it is itself a regular file, else empties the regular file it leads to through a link. A
-// device, FIFO, directory or missing file, a file that one of `spared` names too, and the file
-// standard output or error goes to are left as they are. Only system calls: a signal handler
-// drops a partial object so.
+// when it is itself a regular file, else empties the regular file it leads to (through a link, or
+// where the folder does not let the name go: no write access, a sticky folder). A device, FIFO,
+// directory or missing file, a file that one of `spared` names too, and the file standard output
+// or error goes to are left as they are. Only system calls: a signal handler drops a partial
+// object so.
 void platform_drop_file(const char *path, std::initializer_list<const char *> spared = {});
 // "standard output" or "standard error" when path leads to the file that one goes to, unless that
 // is a character device (a terminal, /dev/null); else nullptr.
@@ -78,25 +79,32 @@ std::string platform_create_run_file(run_file_kind kind, const std::string &pref
 // so that the name never holds a partial file; a link, device or FIFO is written in place, and
 // so is a name in a folder where no hidden file can be made. An early end removes a hidden
 // object, moves a hidden error file that holds something into place and removes an empty one;
-// it drops an object written in place (platform_drop_file) and removes an empty error file that
-// the name itself is. Returns the descriptor, or -1 (errno set).
+// it drops an object written in place (platform_drop_file: emptied where it cannot be removed)
+// and removes an empty error file that the name itself is. Returns the descriptor, or -1 (errno
+// set).
 int platform_open_output(run_file_kind kind, const char *path, bool append);
 // The name the run's file of that kind is written under: the hidden name, or the name itself.
 const char *platform_run_file_name(run_file_kind kind);
 // Settles the run's file of that kind, closed by the caller: kept, a hidden file is renamed into
-// place; not kept, a hidden file, or a regular file the name itself is, is removed. Returns 0,
-// or the errno of a rename that failed (the hidden file is removed then). None made: nothing.
+// place, or copied into the file under the name where the folder refuses the rename (EPERM,
+// EACCES) but that file can be written; not kept, a hidden file, or a regular file the name
+// itself is, is removed (that one emptied where the folder does not let it go). Returns 0, or the
+// errno of the rename (of the copy where that failed; the name is emptied then); the hidden file
+// is removed. None made: nothing.
 int platform_finish_run_file(run_file_kind kind, bool keep);
 
 // Done first: a standard descriptor that is closed is opened on /dev/null, so that no file of the
 // run takes its number (a diagnostic would reach the error file twice); and a standard output
-// whose reader has gone fails the writes to it instead of ending the program (the preprocessor
-// inherits that).
+// whose reader has gone, and a write past the file-size limit (SIGXFSZ ignored), fail the
+// writes instead of ending the program (the preprocessor inherits that).
 void platform_prepare_process();
 // Writes the bytes to stream's file after what the stream holds buffered, with one write where
 // the file takes them whole (a regular file always does): a line so written is whole, or absent,
 // whatever signal ends the program. False (errno set) when a write fails.
 bool platform_write_whole(std::FILE *stream, const char *data, size_t size);
+// The same for a file the bytes are appended to, whole or not at all: where a write fails
+// part-way (a full disk, the file-size limit) a regular file is cut back to where it ended.
+bool platform_append_whole(std::FILE *stream, const char *data, size_t size);
 
 // Directory part of path with a trailing separator; "./" when path has none.
 size_t pathdir(char *dst, const char *path, size_t size);

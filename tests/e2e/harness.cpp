@@ -123,6 +123,29 @@ std::vector<pid_t> children_of(pid_t pid) {
   return found;
 }
 
+unprivileged::unprivileged(const scratch_dir &dir) : bin_dir(VRC_BIN_DIR) {
+  if (geteuid() != 0) return;
+  other_user = true;
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (access(setpriv.c_str(), X_OK) != 0) {
+    why = "setpriv is missing";
+    return;
+  }
+  prefix = {setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+  fs::permissions(dir.path, fs::perms::all);
+  fs::permissions(copies.path, fs::perms::all);
+  auto reaches = [&]() {
+    std::vector<std::string> argv = prefix;
+    argv.insert(argv.end(), {"/bin/sh", "-c", "test -x \"$0\" && test -w \"$1\"", program("cppvzk"), dir.path});
+    return run_in(dir.path, argv).status == 0;
+  };
+  if (reaches()) return;
+  bin_dir = copies.path;
+  for (const char *name : {"vrcvzk-extended", "vrcvzk-nonextended", "cppvzk"})
+    fs::copy_file(std::string(VRC_BIN_DIR) + "/" + name, program(name));
+  if (!reaches()) why = "the user nobody cannot reach the scratch folder";
+}
+
 run_result list_unoptimized(const std::string &source) {
   scratch_dir dir;
   dir.write("t.c", source);

@@ -47,6 +47,20 @@ std::set<std::string> files_in(const scratch_dir &dir);
 // The processes that pid started and that have not been reaped.
 std::vector<pid_t> children_of(pid_t pid);
 
+// How to run the programs as a user whom folder modes bind (root ignores them): as ourselves, or,
+// when the tests run as root, through setpriv as nobody, with the programs copied where that user
+// reaches them if it does not reach the built ones. Empty `why` when that can be had.
+struct unprivileged {
+  std::string why;                  // why no such user can be had
+  std::vector<std::string> prefix;  // the command words before the program
+  std::string bin_dir;              // where the programs are run from
+  bool other_user = false;          // a user other than the one whose files the tests make
+  scratch_dir copies;
+  // dir becomes writable by that user.
+  explicit unprivileged(const scratch_dir &dir);
+  std::string program(const std::string &name) const { return bin_dir + "/" + name; }
+};
+
 // The extended compiler run with -s -O- on the C source text, in a scratch directory.
 run_result list_unoptimized(const std::string &source);
 // The same with -s and the options given instead of -O-.

@@ -1,11 +1,16 @@
 // What a run leaves as build tools and users drive it: closed or broken standard streams, two
-// runs on one source at once, and the object of an earlier run. Both programs.
+// runs on one source at once, the object of an earlier run, folders that take no new name, a
+// full disk and the modes of the files made. Both programs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +19,8 @@
 #include "harness.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char *const programs[] = {"vrcvzk-extended", "vrcvzk-nonextended"};
 const std::vector<std::string> no_leak_check{"ASAN_OPTIONS=detect_leaks=0"};
@@ -150,6 +157,177 @@ TEST(RunOutputs, TwoRunsAtOnceLeaveOneRunsWholeFiles) {
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"t.c", "t.err", "t.o"}));
   }
 }
+
+// The names in a folder of the scratch folder.
+std::set<std::string> files_in(const std::string &folder) {
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+struct folder_case {
+  std::string name;
+  fs::perms folder;   // f's mode: no new names (0555) or shared (01777)
+  fs::perms earlier;  // the earlier f/t.o's mode, one of the test's user
+  std::string source;
+  int status;
+  std::string object;      // f/t.o afterwards: "<object>" for a whole new one, else its text
+  std::string error_file;  // f/t.err afterwards
+  std::string shown = "";  // a line of standard output
+};
+
+void PrintTo(const folder_case &c, std::ostream *os) { *os << c.name; }
+
+class FolderWithoutNewNames : public ::testing::TestWithParam<folder_case> {};
+
+const std::string kOldObject = "OLDOBJECT";
+const std::string kOldLine = "old line\n";
+
+// Where the folder lets no name go (no write access; another user's files in a sticky folder)
+// but the files in it can be written, the run writes in place: the earlier object is emptied at
+// once and the error file holds this run's lines only; a whole object lands under the name.
+// Run as a user folder modes bind.
+TEST_P(FolderWithoutNewNames, WrittenInPlaceWholeOrEmptied) {
+  const folder_case &c = GetParam();
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    const unprivileged user(dir);
+    if (!user.why.empty()) GTEST_SKIP() << user.why;
+    if ((c.folder & fs::perms::sticky_bit) != fs::perms::none && !user.other_user)
+      GTEST_SKIP() << "the files of another user are needed";
+    dir.write("t.c", c.source);
+    dir.write("f/t.o", kOldObject);
+    dir.write("f/t.err", kOldLine);
+    fs::permissions(dir.file("f/t.o"), c.earlier);
+    fs::permissions(dir.file("f/t.err"), fs::perms(0666));
+    fs::permissions(dir.file("f"), c.folder);
+    std::vector<std::string> argv = user.prefix;
+    argv.insert(argv.end(), {user.program(prog), "-fo=f/t.o", "-fe=f/t.err", "t.c"});
+    const run_result r = run_in(dir.path, argv, no_leak_check);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE(r.out.find(placed(c.shown, dir.path)), std::string::npos) << r.out;
+    if (c.object == "<object>")
+      EXPECT_TRUE(is_object(dir.read("f/t.o")));
+    else
+      EXPECT_EQ(dir.read("f/t.o"), c.object);
+    EXPECT_EQ(dir.read("f/t.err"), placed(c.error_file, dir.path));
+    EXPECT_EQ(files_in(dir.file("f")), (std::set<std::string>{"t.err", "t.o"}));
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"f", "t.c"}));
+    fs::permissions(dir.file("f"), fs::perms::owner_all);
+  }
+}
+
+const fs::perms kNoNewNames = fs::perms(0555), kShared = fs::perms(01777);
+const std::string kWriteRefused =
+    "Error[1000] $D/t.c 4 : unable to write object file 'f/t.o': Operation not permitted\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderWithoutNewNames,
+    ::testing::Values(
+        folder_case{"NoNewNamesError", kNoNewNames, fs::perms(0666), kWarnsAndFails, 1, "", kWarningLine + kErrorLine},
+        folder_case{"NoNewNamesClean", kNoNewNames, fs::perms(0666), kSource, 0, "<object>", ""},
+        folder_case{"NoNewNamesWarning", kNoNewNames, fs::perms(0666), kWarns, 0, "<object>", kWarningLine},
+        folder_case{"SharedError", kShared, fs::perms(0666), kWarnsAndFails, 1, "", kWarningLine + kErrorLine},
+        folder_case{"SharedClean", kShared, fs::perms(0666), kSource, 0, "<object>", ""},
+        folder_case{"SharedWarning", kShared, fs::perms(0666), kWarns, 0, "<object>", kWarningLine},
+        // Neither renamed over nor written: refused, and the earlier object stays as it must.
+        folder_case{"SharedObjectNotWritable", kShared, fs::perms(0644), kSource, 1, kOldObject, kWriteRefused,
+                    "unable to write object file 'f/t.o': Operation not permitted\n"}),
+    [](const ::testing::TestParamInfo<folder_case> &info) { return info.param.name; });
+
+struct mode_case {
+  std::string name;
+  std::string umask;
+  fs::perms mode;  // of the object and the error file
+};
+
+void PrintTo(const mode_case &c, std::ostream *os) { *os << c.name; }
+
+class CreatedFiles : public ::testing::TestWithParam<mode_case> {};
+
+// Written under hidden names and renamed, the files still take the modes a plain create gives.
+TEST_P(CreatedFiles, TakeThePlainCreatesMode) {
+  const mode_case &c = GetParam();
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    dir.write("t.c", kWarns);
+    const run_result r =
+        run_in(dir.path, {"/bin/sh", "-c", "umask " + c.umask + " && exec \"$0\" t.c", program(prog)}, no_leak_check);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char *name : {"t.o", "t.err"})
+      EXPECT_EQ(fs::status(dir.file(name)).permissions(), c.mode) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, CreatedFiles,
+                         ::testing::Values(mode_case{"Umask022", "022", fs::perms(0644)},
+                                           mode_case{"Umask077", "077", fs::perms(0600)},
+                                           mode_case{"Umask002", "002", fs::perms(0664)}),
+                         [](const ::testing::TestParamInfo<mode_case> &info) { return info.param.name; });
+
+struct full_case {
+  std::string name;
+  std::string source;  // more diagnostics than the file system takes
+  std::string said;    // what the run says of the error file, on standard output or error
+  std::string line;    // a regular expression each line of the error file matches
+};
+
+void PrintTo(const full_case &c, std::ostream *os) { *os << c.name; }
+
+class FullDisk : public ::testing::TestWithParam<full_case> {};
+
+std::string repeated(const std::string &line, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += line;
+  return s;
+}
+
+// The error file on a full file system (a tmpfs of 128 KiB mounted in a mount namespace of the
+// run's own, so that it goes with the run whatever happens): the run says so and fails, and the
+// file holds whole lines only. Skipped where no such file system can be mounted.
+TEST_P(FullDisk, ErrorFileWholeLinesAndTheRunFails) {
+  const full_case &c = GetParam();
+  // The mount, the run and a copy of what is on the file system before it goes.
+  const std::string script =
+      "mount -t tmpfs -o size=128k tmpfs full || exit 125\n"
+      "\"$0\" -fe=full/t.err t.c >\"$1/out\" 2>\"$1/err\"\n"
+      "status=$?\n"
+      "ls -A full >\"$1/listing\" && cp full/t.err \"$1/t.err\"\n"
+      "exit $status\n";
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir, capture;
+    dir.write("t.c", c.source);
+    fs::create_directory(dir.file("full"));
+    const run_result r = run_in(dir.path, {"unshare", "-m", "/bin/sh", "-c", script, program(prog), capture.path},
+                                no_leak_check);
+    if (r.status == 125 || !capture.exists("listing"))
+      GTEST_SKIP() << "no file system can be mounted here: " << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE((capture.read("out") + capture.read("err")).find(c.said), std::string::npos) << capture.read("err");
+    EXPECT_EQ(capture.read("listing"), "t.err\n");
+    const std::string text = capture.read("t.err");
+    EXPECT_TRUE(!text.empty() && text.back() == '\n') << text.size() << " bytes";
+    std::istringstream lines(text);
+    const std::regex line(c.line);
+    size_t cut = 0;
+    for (std::string l; std::getline(lines, l);) cut += !std::regex_match(l, line);
+    EXPECT_EQ(cut, 0u);
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"full", "t.c"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disk, FullDisk,
+    ::testing::Values(
+        full_case{"CompilerWarnings", repeated("#pragma nosuch\n", 20000) + "int x;\n",
+                  "Error [1000] unable to write error file 'full/t.err': No space left on device\n",
+                  "Warning\\[2002\\] /.*/t\\.c [0-9]+ : unknown pragma 'nosuch'"},
+        full_case{"PreprocessorWarnings", repeated("#define A 1\n#define A 2\n", 2500) + "int x;\n",
+                  "cppvzk: cannot write error file '", "Warning\\[yy\\] /.*/t\\.c [0-9]+ : The macro is redefined"}),
+    [](const ::testing::TestParamInfo<full_case> &info) { return info.param.name; });
 
 struct earlier_case {
   std::string name;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -52,6 +53,9 @@ struct window_case {
   // that each of its lines matches ("<stdout>" names standard output). After SIGKILL hidden files
   // may stay too.
   std::vector<std::pair<std::string, std::string>> after = {};
+  // A folder made to take no new names (mode 0555) once the files are made, where the run, as a
+  // user folder modes bind, writes in place; "" for none.
+  std::string folder = "";
 };
 
 void PrintTo(const window_case &c, std::ostream *os) { *os << c.name; }
@@ -79,10 +83,24 @@ bool ended(pid_t pid) {
   return close == std::string::npos || line.compare(close + 2, 1, "Z") == 0;
 }
 
+// The names in the scratch folder, and in its folders as "folder/name"; not the folders.
+std::vector<std::string> names_in(const scratch_dir &dir) {
+  std::vector<std::string> names;
+  for (const std::string &name : files_in(dir)) {
+    if (!fs::is_directory(fs::symlink_status(dir.file(name)))) {
+      names.push_back(name);
+      continue;
+    }
+    for (const auto &e : fs::directory_iterator(dir.file(name)))
+      names.push_back(name + "/" + e.path().filename().string());
+  }
+  return names;
+}
+
 bool window_open(window when, const scratch_dir &dir, pid_t compiler) {
   switch (when) {
     case window::object_written:
-      for (const std::string &name : files_in(dir)) {
+      for (const std::string &name : names_in(dir)) {
         if (!fs::is_regular_file(dir.file(name))) continue;
         const std::string text = dir.read(name);
         if (text.size() > 2 && text.compare(0, 2, "\x34\x12") == 0) return true;
@@ -118,6 +136,25 @@ bool text_holds(const std::string &text, const std::string &wanted) {
   return true;
 }
 
+// Where folder is not "", makes it take no new names once the files in it are writable and the
+// run a user's whom folder modes bind (user: skipped where its `why` says so). Adds to argv what
+// runs the program and returns the program's path.
+std::string in_folder(const scratch_dir &dir, const std::string &folder,
+                      const std::vector<std::pair<std::string, std::string>> &files, const char *prog,
+                      std::unique_ptr<unprivileged> &user, std::vector<std::string> &argv) {
+  std::string path = program(prog);
+  if (!folder.empty()) {
+    user = std::make_unique<unprivileged>(dir);
+    fs::permissions(dir.file("t.c"), fs::perms(0644));
+    for (const auto &file : files) fs::permissions(dir.file(file.first), fs::perms(0666));
+    fs::permissions(dir.file(folder), fs::perms(0555));
+    argv.insert(argv.end(), user->prefix.begin(), user->prefix.end());
+    path = user->program(prog);
+  }
+  argv.push_back(path);
+  return path;
+}
+
 class SignalWindow : public ::testing::TestWithParam<window_case> {};
 
 TEST_P(SignalWindow, OutputsWholeOrAbsentAndNothingLeft) {
@@ -143,7 +180,10 @@ TEST_P(SignalWindow, OutputsWholeOrAbsentAndNothingLeft) {
     for (const auto &[name, target] : c.links) fs::create_symlink(target, dir.file(name));
     const std::string syscalls = c.inject.substr(0, c.inject.find(':'));
     std::vector<std::string> argv{strace, "-f", "-o", capture.file("strace.log"), "-e", "trace=" + syscalls,
-                                  "-e", "inject=" + c.inject, "--", program(prog)};
+                                  "-e", "inject=" + c.inject, "--"};
+    std::unique_ptr<unprivileged> user;
+    const std::string path = in_folder(dir, c.folder, c.files, prog, user, argv);
+    if (user && !user->why.empty()) GTEST_SKIP() << user->why;
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     argv.push_back("t.c");
     const std::string out = capture.file("out");
@@ -162,7 +202,7 @@ TEST_P(SignalWindow, OutputsWholeOrAbsentAndNothingLeft) {
       if (compiler == 0)
         for (pid_t child : children_of(tracer)) {
           std::error_code ec;
-          if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ec) == fs::path(program(prog)))
+          if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ec) == fs::path(path))
             compiler = child;
         }
       if (compiler != 0 && window_open(c.when, dir, compiler)) break;
@@ -200,7 +240,7 @@ TEST_P(SignalWindow, OutputsWholeOrAbsentAndNothingLeft) {
       EXPECT_TRUE(text_holds(read_file(out), o->second)) << "standard output:\n" << read_file(out);
       wanted.erase(o);
     }
-    for (const std::string &name : files_in(dir)) {
+    for (const std::string &name : names_in(dir)) {
       const auto w = wanted.find(name);
       const bool link = fs::is_symlink(dir.file(name));
       const std::string text = link ? "-> " + fs::read_symlink(dir.file(name)).string()
@@ -211,6 +251,7 @@ TEST_P(SignalWindow, OutputsWholeOrAbsentAndNothingLeft) {
         ADD_FAILURE() << "left behind: " << name << " (" << text.size() << " bytes)";
     }
     for (const auto &[name, text] : wanted) EXPECT_TRUE(dir.exists(name) || fs::is_symlink(dir.file(name))) << "missing: " << name;
+    if (!c.folder.empty()) fs::permissions(dir.file(c.folder), fs::perms::owner_all);
   }
 }
 
@@ -272,10 +313,75 @@ std::vector<window_case> all_cases() {
   through.args = {"-fo=l.o"};
   through.after = {{"keep.o", ""}};
   cases.push_back(through);
+  // A CPU-time limit's signal ends the run as the others do.
+  cases.push_back(object_case("ObjectXcpu", SIGXCPU));
+  cases.push_back(intermediate_case("IntermediateXcpu", SIGXCPU));
+  // Written in place in a folder that takes no new name: emptied, never left partial.
+  for (const auto &[name, sig] : {std::pair<const char *, int>{"ObjectInPlaceTerm", SIGTERM},
+                                  {"ObjectInPlaceInt", SIGINT}, {"ObjectInPlaceXcpu", SIGXCPU}}) {
+    window_case in_place = object_case(name, sig);
+    in_place.files = {{"ro/t.o", kEarlier}};
+    in_place.args = {"-fo=ro/t.o"};
+    in_place.after = {{"ro/t.o", ""}};
+    in_place.folder = "ro";
+    cases.push_back(in_place);
+  }
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWindow, ::testing::ValuesIn(all_cases()),
                          [](const ::testing::TestParamInfo<window_case> &info) { return info.param.name; });
+
+struct limit_case {
+  std::string name;
+  std::string object;  // -fo's name, where an earlier object stands
+  std::string folder;  // as a window_case's
+  std::string after;   // the object's name afterwards: "" emptied, "<absent>"
+};
+
+void PrintTo(const limit_case &c, std::ostream *os) { *os << c.name; }
+
+class FileSizeLimit : public ::testing::TestWithParam<limit_case> {};
+
+// A shell's file-size limit (ulimit -f) that the object outgrows: the write fails and says so
+// instead of the run dying by SIGXFSZ; nothing hidden stays, nor a partial object.
+TEST_P(FileSizeLimit, TheWriteFailsAndNoPartialObjectStays) {
+#if defined(VRC_SANITIZED)
+  GTEST_SKIP() << "a plain build's test: a limit on the plain programs";
+#endif
+  const limit_case &c = GetParam();
+  const std::string source = "rom unsigned char tbl[300000];\nunsigned char x;\nvoid main(void)\n{\n  x = tbl[x];\n}\n";
+  for (const char *prog : programs) {
+    SCOPED_TRACE(prog);
+    scratch_dir dir;
+    dir.write("t.c", source);
+    dir.write(c.object, kEarlier);
+    std::vector<std::string> argv;
+    std::unique_ptr<unprivileged> user;
+    in_folder(dir, c.folder, {{c.object, kEarlier}}, prog, user, argv);
+    if (user && !user->why.empty()) GTEST_SKIP() << user->why;
+    const std::string path = argv.back();
+    argv.back() = "/bin/sh";
+    argv.insert(argv.end(), {"-c", "ulimit -f 100 && exec \"$0\" -fo=\"$1\" t.c", path, c.object});
+    const run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
+    const std::string said = "unable to write object file '" + c.object + "': File too large\n";
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("Error [1000] " + said), std::string::npos) << r.out;
+    EXPECT_NE(dir.read("t.err").find(said), std::string::npos) << dir.read("t.err");
+    std::vector<std::string> left{"t.c", "t.err"};
+    if (c.after != "<absent>") left.push_back(c.object);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(names_in(dir), left);
+    if (c.after != "<absent>") {
+      EXPECT_EQ(dir.read(c.object), c.after);
+    }
+    if (!c.folder.empty()) fs::permissions(dir.file(c.folder), fs::perms::owner_all);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
+                         ::testing::Values(limit_case{"UnderAHiddenName", "t.o", "", "<absent>"},
+                                           limit_case{"InPlace", "ro/t.o", "ro", ""}),
+                         [](const ::testing::TestParamInfo<limit_case> &info) { return info.param.name; });
 
 }  // namespace
