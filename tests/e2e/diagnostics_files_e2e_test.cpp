@@ -134,6 +134,13 @@ std::vector<diag_case> all_cases() {
                   "Error[1105] $D/e.c 2 : symbol 'z' has not been defined\n"}}},
       {"preprocessor_warning_not_shown_at_level_1", {{"e.c", "int x;\nvoid main(void) { x = 1; }"}}, {},
        {"-w1", "e.c"}, {0, {}}, {0, {}}, {{"e.err", absent}, {"e.o", present}}},
+      // What the option reader prints itself is no diagnostic of the compile: -w and -nw do not
+      // hide it and the error file does not hold it.
+      {"option_reader_warnings_beside_the_compile", {{"e.c", undefined_z}}, {},
+       {"-w1", "-nw", "2025", "-nw", "2029", "-sco", "-Oa+", "e.c"},
+       {1, {"Warning [2025] default overlay locals is unsupported in extended mode, -sco ignored\n",
+            "Warning [2029] default access RAM is unsupported in extended mode, -Oa ignored\n"}},
+       {1, {"!Warning"}}, {{"e.err", z_line}, {"e.o", absent}}},
       {"clean_run_removes_the_error_file", {{"e.c", "int x;\n"}, {"e.err", stale}}, {}, {"e.c"},
        {0, {}}, {0, {}}, {{"e.err", absent}, {"e.o", present}}},
       // Only '/' separates folders.

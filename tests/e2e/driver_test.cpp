@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{ext, {"-p", " nosuch ", "--help-config"}, 1, "Unknown processor 'nosuch'\n"},
         option_case{ext, {"-p", "MIROG12"}, 1,
                     "Fatal [104] a non-extended mode device cannot be specifed to the extended mode compiler\n"},
+        option_case{ext, {"-w1", "-nw", "104", "-p", "MiroG12"}, 1,
+                    "104:  error messages cannot be suppressed\n\n"
+                    "Fatal [104] a non-extended mode device cannot be specifed to the extended mode compiler\n"},
         option_case{ext, {"--no-extended"}, 1,
                     "Fatal [102] --no-extended cannot be specified to the extended mode compiler\n"},
         option_case{ext, {"--extended"}, 0, "no file specified.\n"},
