@@ -2,10 +2,12 @@
 
 #include "codegen/genvzk-8.h"
 #include "codegen/inst.h"
+#include "codegen/ocode.h"
 #include "codegen/olayer.h"
 #include "support/assert.h"
 #include "support/mode.h"
 #include "support/state.h"
+#include "target/kqinst.h"
 #include "translate/trnvzk.h"
 
 namespace {
@@ -122,4 +124,70 @@ ocode_t *ovzkInitializeStackBlock(int k, idata_t *items, long line, const char *
     VRC_ASSERT(item->type == VALUE_INITIALIZER || (item->data.address.byte >= 0 && item->data.address.byte <= 2));
   }
   return ovzk_initialize_stack_block(k, items, line, file);
+}
+
+namespace {
+
+// What a run-time routine of the extended program leaves of its stack operands: it pops the
+// left operand (a comparison both), and a conversion replaces one width by another.
+long s_routine_pop(const sym_t *f) {
+  struct effect_t {
+    sym_t *const *sym;
+    long change;
+  };
+  static const effect_t effects[] = {
+      {&__mul16sym, -2},     {&__mul24sym, -3},     {&__mul32sym, -4},     {&__div08usym, -1},
+      {&__div08ssym, -1},    {&__mod08usym, -1},    {&__mod08ssym, -1},    {&__div16usym, -2},
+      {&__div16ssym, -2},    {&__mod16usym, -2},    {&__mod16ssym, -2},    {&__div24usym, -3},
+      {&__div24ssym, -3},    {&__mod24usym, -3},    {&__mod24ssym, -3},    {&__div32usym, -4},
+      {&__div32ssym, -4},    {&__mod32usym, -4},    {&__mod32ssym, -4},    {&__addFPsym, -4},
+      {&__subFPsym, -4},     {&__mulFPsym, -4},     {&__divFPsym, -4},     {&__ltFPsym, -8},
+      {&__gtFPsym, -8},      {&__eqFPsym, -8},      {&__castFP08sym, -3},  {&__castFP16sym, -2},
+      {&__castFP24sym, -1},  {&__cast08sFPsym, 3},  {&__cast16sFPsym, 2},  {&__cast24sFPsym, 1},
+      {&__cast08uFPsym, 3},  {&__cast16uFPsym, 2},  {&__cast24uFPsym, 1},
+  };
+  if (f == nullptr) return 0;
+  for (const effect_t &e : effects)
+    if (*e.sym == f) return e.change;
+  return 0;
+}
+
+}  // namespace
+
+long ovzk_stack_reach(const ocode_t *list) {
+  long depth = 0, reach = 0;
+  for (const ocode_t *oc = list; oc != nullptr; oc = oc->next) {
+    if (oc->type != OC_INST) continue;
+    const inst_t *ins = oc->data.inst.ins;
+    const int op = ins->opcode;
+    if (op == INST_ADDFSR || op == INST_SUBFSR) {
+      if (ins->operand[0].data.literal == 1) depth += op == INST_ADDFSR ? ins->operand[1].data.literal : -ins->operand[1].data.literal;
+    } else if (op == INST_CALL || op == INST_RCALL || op == INST_CALLW) {
+      const long pop = ins->operand[0].type == SYMBOL_OP ? s_routine_pop(ins->operand[0].data.symbol.sym) : 0;
+      // A function's prologue pushes the caller's frame pointer first.
+      if (pop == 0 && depth + 1 > reach) reach = depth + 1;
+      depth += pop;
+    } else {
+      for (const inst_operand_t &o : ins->operand) {
+        if (o.type != SYMBOL_OP) continue;
+        const sym_t *s = o.data.symbol.sym;
+        if (s == POSTINC1sym || s == PREINC1sym) {
+          ++depth;
+        } else if (s == POSTDEC1sym) {
+          --depth;
+        } else if (s == FSR1Lsym || s == FSR1Hsym || s == FSR1sym) {
+          // FSR1L += k or -= k after MOVLW k, as the non-extended program moves it in one bank.
+          const ocode_t *prev = oc->prev;
+          const bool literal = prev != nullptr && prev->type == OC_INST && prev->data.inst.ins->opcode == INST_MOVLW &&
+                               prev->data.inst.ins->operand[0].type == LITERAL_OP && s == FSR1Lsym &&
+                               ins->operand[1].type == LITERAL_OP && ins->operand[1].data.literal == DEST_F;
+          if (!literal || (op != INST_ADDWF && op != INST_SUBWF)) return -1;
+          const long k = prev->data.inst.ins->operand[0].data.literal & 255;
+          depth += op == INST_ADDWF ? k : -k;
+        }
+      }
+    }
+    if (depth > reach) reach = depth;
+  }
+  return reach;
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -322,17 +323,32 @@ bool s_names_area(const inst_operand_t &op, const sym_t *tmp) {
 }
 
 bool s_takes_address(const ocode_t *oc, const inst_operand_t &op) {
-  // A bank selection names the byte it selects for.
-  if (oc->data.inst.ins->opcode == INST_MOVLB) return false;
-  switch (op.reloc_type) {
-    case REL_HIGH:
-    case REL_LOW:
-    case REL_UPPER:
-    case REL_LFSR1:
-    case REL_LFSR2:
+  switch (oc->data.inst.ins->opcode) {
+    // A bank selection names the byte it selects for.
+    case INST_MOVLB:
+      return false;
+    case INST_LFSR:
+    case INST_MOVLW:
+    case INST_ADDLW:
+    case INST_ANDLW:
+    case INST_IORLW:
+    case INST_XORLW:
+    case INST_SUBLW:
+    case INST_MULLW:
+    case INST_RETLW:
+    case INST_PUSHL:
       return true;
     default:
-      return oc->data.inst.ins->opcode == INST_LFSR;
+      // A file operand is relocated by its low byte (CLRF, SETF, BSF, ...): that names the byte.
+      switch (op.reloc_type) {
+        case REL_HIGH:
+        case REL_UPPER:
+        case REL_LFSR1:
+        case REL_LFSR2:
+          return true;
+        default:
+          return false;
+      }
   }
 }
 
@@ -398,6 +414,20 @@ void s_cover_repeats(chunk_use_t &u, const std::vector<std::pair<long, long>> &r
   };
   if (const auto *r = containing(u.first)) u.first = r->first;
   if (const auto *r = containing(u.last)) u.last = r->second;
+}
+
+// The area is one data section, which a linker keeps inside one bank: a statement that holds
+// more at once could not be linked, or would have a value split across two banks.
+constexpr unsigned kBankBytes = 256;
+
+void s_check_bank(unsigned used) {
+  if (used <= kBankBytes) return;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "statement needs %u bytes of temporaries at once, more than one bank (%u): break it into simpler "
+                "statements",
+                used, kBankBytes);
+  post_error(1000, text);
 }
 
 // Places the temporaries lowest first, each where no temporary live at the same time lies;
@@ -498,7 +528,10 @@ ocode_t *tmp_reuse(ocode_t *list) {
       note(&oc->data.branch.data.src_offset, false);
     }
   }
-  if (!sound) return list;
+  if (!sound) {
+    s_check_bank(next);
+    return list;
+  }
   const std::vector<std::pair<long, long>> ranges = s_repeated_ranges(list, pos);
   for (chunk_use_t &u : uses) {
     if (u.first < 0) continue;
@@ -516,6 +549,7 @@ ocode_t *tmp_reuse(ocode_t *list) {
   }
   next = used;
   s_checked_offset(used == 0 ? 0 : static_cast<int>(used - 1));
+  s_check_bank(used);
   return list;
 }
 

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "codegen/genvzk-call.h"
 #include "codegen/genvzk.h"
 #include "codegen/genvzktmp.h"
 #include "codegen/inst.h"
@@ -43,6 +45,7 @@ namespace {
 int level = 1;  // reduction depth, for the trace's indentation
 // Operands whose temporaries stay within this many bytes are joined in the rule's order.
 constexpr int32_t kTempOrderBound = 32;
+constexpr long kBankBytes = 256;
 // The kids of the nodes being reduced, BRG_MAX_KIDS per level: kept off the machine stack, so
 // that a deep tree's reduction takes little of it per level.
 std::vector<pcodell_t *> s_kids;
@@ -144,6 +147,195 @@ void s_take_stack_need(int nkids) {
   s_attrib_stack_tos[-1].stack_need = need;
 }
 
+// ---- Heavier operand first ---------------------------------------------------------------------
+// A family joins its operands' code in the rule's order, or with the one in a register that
+// other code overwrites last. In a long chain the operand whose code takes many temporaries
+// then runs while the other's value waits in a temporary, and every level of the chain holds
+// one. So, past a few values' bytes, the heavier operand's code runs first: a value it leaves
+// in a register is kept in a temporary of its own while the other's code runs, and put back.
+// The kid's list is a marker meanwhile: the action must leave it right beside the joined code,
+// or the rule's order is restored.
+struct reorder_t {
+  ocode_t *marker = nullptr;
+  ocode_t *heavy_first = nullptr, *heavy_last = nullptr;  // the heavier operand's code
+  ocode_t *spill = nullptr, *reload = nullptr;            // their moves, none without a register
+  ocode_t *joined_last = nullptr;                         // the last record of the joined code
+  int bytes = 0;
+};
+
+// Where a kid's value lies: in a temporary of the area, in a register that other code
+// overwrites (WREG, the product, the math registers, the return area), or elsewhere.
+enum { VAL_ELSEWHERE, VAL_TEMP, VAL_REGISTER };
+struct value_t {
+  int kind = VAL_ELSEWHERE;
+  sym_t *sym = nullptr;
+  int off = 0, bytes = 0;
+};
+
+// What a nonterminal's record says of where its value lies: WREG ("wreg"), n bytes of memory
+// that may be a scratch register ("sNram8"), memory ("vNramM", "tmpN"), or nothing this knows.
+// A record's symbol means something only for the memory classes: records are reused.
+enum { NT_OTHER, NT_WREG, NT_SCRATCH, NT_MEMORY };
+struct nt_class_t {
+  signed char kind = NT_OTHER, bytes = 0;
+};
+
+nt_class_t s_nt_class(int nt) {
+  static std::vector<nt_class_t> classes;
+  if (classes.empty()) {
+    classes.assign(static_cast<size_t>(brg_nt_count) + 1, nt_class_t{});
+    for (int n = 1; n <= brg_nt_count; ++n) {
+      const std::string name = _ntname[n];
+      int bits = 0;
+      char rest[8] = "";
+      if (name == "wreg")
+        classes[n] = {NT_WREG, 1};
+      else if (std::sscanf(name.c_str(), "s%d%7s", &bits, rest) == 2 && std::strcmp(rest, "ram8") == 0)
+        classes[n] = {NT_SCRATCH, static_cast<signed char>(bits / 8)};
+      else if (name.rfind("tmp", 0) == 0 ||
+               (name[0] == 'v' && (name.find("ram8") != std::string::npos || name.find("ram16") != std::string::npos) &&
+                name.find("bitf") == std::string::npos && name.find("struct") == std::string::npos &&
+                name.find("call") == std::string::npos))
+        classes[n] = {NT_MEMORY, 0};
+    }
+  }
+  return nt > 0 && nt <= brg_nt_count ? classes[nt] : nt_class_t{};
+}
+
+bool s_scratch_register(const sym_t *sym) {
+  if (sym == nullptr) return false;
+  for (const sym_t *r : {PRODLsym, PRODHsym, TABLATsym, RETVALsym, AEXPsym, BEXPsym, AARGB0sym, AARGB1sym, AARGB2sym,
+                         AARGB3sym, AARGB4sym, AARGB5sym, AARGB6sym, AARGB7sym, BARGB0sym, BARGB1sym, BARGB2sym,
+                         BARGB3sym, REMB0sym, REMB1sym, REMB2sym, REMB3sym})
+    if (sym == r) return true;
+  return false;
+}
+
+value_t s_value(const attrib_t &a, int nt) {
+  const nt_class_t c = s_nt_class(nt);
+  value_t v;
+  if (c.kind == NT_WREG) {
+    v = {VAL_REGISTER, WREGsym, 0, 1};
+  } else if ((c.kind == NT_MEMORY || c.kind == NT_SCRATCH) && a.sym != nullptr && a.sym == tmp_get_sym()) {
+    v.kind = VAL_TEMP;
+  } else if (c.kind == NT_SCRATCH && c.bytes > 0 && s_scratch_register(a.sym)) {
+    v = {VAL_REGISTER, a.sym, a.offset, c.bytes};
+  }
+  return v;
+}
+
+// MOVFF and its second word, byte by byte.
+ocode_t *s_moves(sym_t *src, int soff, sym_t *dst, int doff, int bytes, long line, const char *file) {
+  ocode_t *list = nullptr;
+  for (int i = 0; i < bytes; ++i)
+    list = objAppend(list, objAppend(objInst(ivzk_MOVFF(src, soff + i), line, file),
+                                     objInst(ivzk_MOVFF2(src, soff + i, dst, doff + i), line, file)));
+  return list;
+}
+
+[[gnu::noinline]] reorder_t s_heavier_first(const short *nts, int nkids, long line, const char *file) {
+  reorder_t ro;
+  if (nkids != 2 || tmp_in_int() || tmp_get_sym() == nullptr) return ro;
+  attrib_t &x = s_attrib_stack_tos[0], &y = s_attrib_stack_tos[1];
+  if (x.ilist == nullptr || y.ilist == nullptr || x.temps_taken == y.temps_taken ||
+      x.temps_taken + y.temps_taken <= kTempOrderBound)
+    return ro;
+  const int h = x.temps_taken > y.temps_taken ? 0 : 1;
+  attrib_t &heavy = h == 0 ? x : y, &light = h == 0 ? y : x;
+  const value_t hv = s_value(heavy, nts[h]), lv = s_value(light, nts[1 - h]);
+  // A value kept in a temporary meanwhile must not be put back over the other's.
+  if (hv.kind == VAL_ELSEWHERE || lv.kind == VAL_ELSEWHERE || (hv.kind == VAL_REGISTER && lv.kind != VAL_TEMP))
+    return ro;
+  ro.heavy_first = heavy.ilist;
+  ro.heavy_last = ocode_last(heavy.ilist);
+  ocode_t *joined = heavy.ilist;
+  if (hv.kind == VAL_REGISTER) {
+    sym_t *tmp = tmp_get_sym();
+    const int keep = static_cast<int>(tmp_alloc(static_cast<unsigned>(hv.bytes)));
+    ro.bytes = hv.bytes;
+    ro.spill = s_moves(hv.sym, hv.off, tmp, keep, hv.bytes, line, file);
+    ro.reload = s_moves(tmp, keep, hv.sym, hv.off, hv.bytes, line, file);
+    joined = objAppend(joined, ro.spill);
+  }
+  joined = objAppend(joined, light.ilist);
+  if (ro.reload != nullptr) joined = objAppend(joined, ro.reload);
+  ro.joined_last = ocode_last(joined);
+  ro.marker = ocodeCreate();
+  ro.marker->type = OC_NOP;
+  ro.marker->line = line;
+  ro.marker->file = file;
+  light.ilist = joined;
+  heavy.ilist = ro.marker;
+  return ro;
+}
+
+void s_unlink(ocode_t **head, ocode_t *first, ocode_t *last) {
+  if (first->prev != nullptr)
+    first->prev->next = last->next;
+  else
+    *head = last->next;
+  if (last->next != nullptr) last->next->prev = first->prev;
+  first->prev = last->next = nullptr;
+}
+
+// Links [first, last] before `at` (at the end when at is null, after `tail`).
+void s_link_before(ocode_t **head, ocode_t *at, ocode_t *first, ocode_t *last) {
+  ocode_t *before = at != nullptr ? at->prev : ocode_last(*head);
+  first->prev = before;
+  last->next = at;
+  if (before != nullptr)
+    before->next = first;
+  else
+    *head = first;
+  if (at != nullptr) at->prev = last;
+}
+
+// The last record of n two-word moves from `first`.
+ocode_t *s_moves_end(ocode_t *first, int bytes) {
+  ocode_t *oc = first;
+  for (int i = 1; i < 2 * bytes; ++i) oc = oc->next;
+  return oc;
+}
+
+[[gnu::noinline]] void s_settle(reorder_t &ro, ocode_t **head) {
+  ocode_t *marker = ro.marker;
+  ocode_t *const joined_last = ro.joined_last;
+  const bool beside = marker->prev == joined_last || marker->next == ro.heavy_first;
+  if (!beside) {
+    // The rule's order: the heavier operand's code where the marker lies, nothing kept.
+    if (ro.reload != nullptr) {
+      ocode_t *spill_last = s_moves_end(ro.spill, ro.bytes);
+      s_unlink(head, ro.reload, joined_last);
+      s_unlink(head, ro.spill, spill_last);
+      for (ocode_t *oc = ro.spill, *next; oc != nullptr; oc = next) {
+        next = oc->next;
+        ocode_free(oc);
+      }
+      for (ocode_t *oc = ro.reload, *next; oc != nullptr; oc = next) {
+        next = oc->next;
+        ocode_free(oc);
+      }
+    }
+    s_unlink(head, ro.heavy_first, ro.heavy_last);
+    s_link_before(head, marker, ro.heavy_first, ro.heavy_last);
+  }
+  s_unlink(head, marker, marker);
+  ocode_free(marker);
+}
+
+// A statement's pushes must stay within the stack's bank: without -ls only the low byte of the
+// stack pointer moves, and a stack that passes the bank's end wraps over its own start.
+[[gnu::noinline]] void s_check_stack(const ocode_t *list) {
+  const long reach = ovzk_stack_reach(list);
+  if (reach <= kBankBytes) return;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "statement takes %ld bytes of software stack, more than one bank (%ld): break it into simpler "
+                "statements or compile with -ls",
+                reach, kBankBytes);
+  post_error(1000, text);
+}
+
 }  // namespace
 
 void sReduce(pcodell_t *p, int goal) {
@@ -181,8 +373,10 @@ void sReduce(pcodell_t *p, int goal) {
   s_attrib_stack_tos -= nkids;
   VRC_ASSERT(s_attrib_stack_tos > s_attrib_stack);
   s_take_stack_need(nkids);
+  reorder_t ro = s_heavier_first(nts, nkids, p->line, p->file);
   _action_2(rule, p);
   attrib_t *const own = s_attrib_stack + own_index;
+  if (ro.marker != nullptr) s_settle(ro, &own->ilist);
   own->temps_taken = static_cast<int32_t>(tmp_taken() - temps_before);
 
   if (goal == BRG_GOAL && own == s_attrib_stack) {
@@ -191,6 +385,7 @@ void sReduce(pcodell_t *p, int goal) {
     ocode_t *head = own->ilist;
     if (head == nullptr || head->type != OC_INST || !head->data.inst.ins->inline_asm)
       own->ilist = tmp_save_and_restore(tmp_reuse(head));
+    if (!stack_multi_bank_flag) s_check_stack(own->ilist);
   }
   s_tag(own->ilist, rule);
   --level;

@@ -23,6 +23,14 @@ std::string deep_sum(int terms) { return in_main("  x = a" + repeat(" + a", term
 std::string deep_parens(int n) { return in_main("  x = " + repeat("(", n) + "a" + repeat(")", n) + ";"); }
 std::string deep_blocks(int n) { return in_main(repeat("{", n) + " x = a; " + repeat("}", n)); }
 
+// f(f(...f(0, 1)..., 1), 1): each call's second argument waits on the stack while the first is
+// worked out, two bytes a level, and the innermost call's frame link one more.
+std::string nested_calls(int n) {
+  return "int x;\nint f(int a, int b) { return a + b; }\nvoid main(void) { x = " + repeat("f(", n) + "0" +
+         repeat(", 1)", n) + "; }\n";
+}
+const char *const kStackPastItsBank = ":3:Error [1000] statement takes 257 bytes of software stack, more than one bank (256)";
+
 // A macro doubled 11 times: 2,048 statements on one line.
 std::string doubled_macro() {
   std::string s = "int a, x;\n#define S0 x = x + a;\n";
@@ -98,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
         large_case{"defines_252_includes_300", kUsesDefinitions, definitions(252, 300), 0, ""},
         // The preprocessor library takes 255 definitions, three of them the compiler's own.
         large_case{"defines_253", kUsesDefinitions, definitions(253, 0), 1, ":0:Error: Too many -D options."},
-        large_case{"macro_doubled_to_2048_statements", doubled_macro(), {"-O-"}, 0, ""}),
+        large_case{"macro_doubled_to_2048_statements", doubled_macro(), {"-O-"}, 0, ""},
+        // A statement whose pushes would wrap the stack inside its bank, unless it spans banks.
+        large_case{"calls_nested_126", nested_calls(126), {}, 0, ""},
+        large_case{"calls_nested_127", nested_calls(127), {}, 1, kStackPastItsBank},
+        large_case{"calls_nested_127_large_stack", nested_calls(127), {"-ls"}, 0, ""}),
     [](const ::testing::TestParamInfo<large_case> &i) { return i.param.name; });
 
 }  // namespace

@@ -2,7 +2,7 @@
 """Writes the simulator fixtures of long chains of terms: sums, differences, products,
 quotients, remainders and comparisons of hundreds of operands, written left-leaning as C reads
 `a + b + c` and right-nested, with a guard of bytes 64 above the stack's base that none of them
-may reach.
+may reach; each fixture's temporaries fit one bank, as the simulator links them.
 
     gen_chains.py [DIR]          writes the fixtures below into DIR (DIR: tests/sim/fixtures)
     gen_chains.py --check [DIR]  fails when a file in DIR differs from what it would write
@@ -14,6 +14,14 @@ memory), and right-nested ones.
 chains_int.c: int chains of globals, of a function's locals and of words in program memory.
 chains_long.c: long and short long chains, and a statement of a byte, an int, a long and a float
 in turn.
+chains_widened.c: terms that make a temporary on their way: long filters of int samples, sums
+of byte products (with and without integer promotion), products widened by a cast, byte-by-long
+products in a float sum.
+chains_horner.c: polynomials in Horner's form whose coefficients are read from program memory
+and through a pointer.
+chains_calls.c: chains whose terms are calls' values, left-leaning and right-nested.
+chains_bytes.c: thousands of bytes compared with constants past 127 under &&, || and ?:, and
+sums of byte expressions.
 Each chain is one statement; its operands take every value at once unless their code reuses the
 stack and the temporaries of spent values. The terms are small whole numbers, so every float
 value is exact and the expected values are worked out here with C's rules.
@@ -93,7 +101,7 @@ class Chains:
     """Chains by fixture: each a result variable, its expected value and its statement."""
 
     def __init__(self):
-        self.rows, self.funcs = {}, {}
+        self.rows, self.funcs = {}, {"calls": CALL_FUNCS}
 
     def add(self, fixture, ctype, name, value, statement):
         self.rows.setdefault(fixture, []).append(("%-31s /* = %s */" % ("%s %s;" % (ctype, name), value), statement))
@@ -206,7 +214,118 @@ def chains():
     kinds, vals = ["bt", "it", "lt", "ft"], {"bt": 3, "it": -2, "lt": 5, "ft": 1}
     mixed = [kinds[k % 4] for k in range(600)]
     c.add("long", "float", "mixed", fbits(float(sum(vals[t] for t in mixed))), "mixed = " + left("+", mixed))
+    temporaries_on_the_way(c)
     return c
+
+
+# Terms that make a temporary on their way: a widened operand, a product of bytes, a call's or a
+# comparison's value, a read of program memory or through a pointer.
+WIDE_DATA = ("long c[8] = {100000, -3, 7, -40000, 5, -6, 70000, -8};\n"
+             "int x[8] = {-1000, 2, -3, 30000, -5, 6, -7, 8};\n"
+             "signed char c8[8] = {1, -2, 3, -1, 2, -3, 1, -1};\nsigned char x8[8] = {3, 2, 1, 2, 3, 2, 1, 1};\n"
+             "int ii[4] = {300, -2, 7, -100};\nint jj[4] = {-5, 200, 3, 11};\nlong l4[4] = {100000, -3, 7, -2};\n"
+             "float ft = 1;\n")
+HORNER_DATA = ("far rom long r32[8] = {5, -7, 11, 13, -2, 3, 1, -9};\nfar rom float rf[8] = {5, -7, 11, 13, -2, 3, 1, -9};\n"
+               "long c[8] = {100000, -3, 7, -40000, 5, -6, 70000, -8};\nlong *p32;\nlong lx = -1;\nfloat fx = -1;\n")
+CALL_DATA = ("signed char g8[8] = {1, -2, 3, -4, 5, -6, 7, -8};\nsigned char k8[8] = {2, -1, 3, 1, -2, 1, 1, 2};\n"
+             "int g16[8] = {300, -2, 7, -100, 5, 1000, -7, 8};\nint h16[8] = {-5, 200, 3, 11, -1, 2, 30, -4};\n"
+             "long g32[8] = {5, -7, 11, 13, -2, 3, 1, -9};\nlong lx = -1;\n")
+CALL_FUNCS = ("signed char get8(unsigned char k)\n{\n  return g8[k & 7];\n}\n\n"
+              "int get16(unsigned char k)\n{\n  return h16[k & 7];\n}\n\n"
+              "long get32(unsigned char k)\n{\n  return g32[k & 7];\n}\n\n")
+BYTE_DATA = "unsigned char u[8] = {200, 200, 200, 200, 200, 200, 200, 200};\nunsigned char v[8] = {1, 255, 128, 7, 0, 200, 99, 3};\n"
+
+
+def horner(coef, x, n, bits=None):
+    v = coef[0]
+    for k in range(1, n):
+        v = apply("+", apply("*", v, x, bits), coef[k % len(coef)], bits)
+    return v
+
+
+def horner_text(terms, x):
+    return "(" * (len(terms) - 1) + terms[0] + "".join(" * %s + %s)" % (x, t) for t in terms[1:])
+
+
+def wrapped(statement, width=100):
+    """The statement over lines of at most about width characters: a line has a limit."""
+    out, line = [], ""
+    for word in statement.split(" "):
+        if line and len(line) + 1 + len(word) > width:
+            out.append(line)
+            line = word
+        else:
+            line = line + " " + word if line else word
+    return "\n    ".join(out + [line])
+
+
+def temporaries_on_the_way(chains):
+    class Wrapping:
+        def add(self, fixture, ctype, name, value, statement):
+            chains.add(fixture, ctype, name, value, wrapped(statement))
+    c = Wrapping()
+    cv, xv = [100000, -3, 7, -40000, 5, -6, 70000, -8], [-1000, 2, -3, 30000, -5, 6, -7, 8]
+    for taps in (64, 256):
+        c.add("widened", "long", "long_filter%d" % taps,
+              fold("+", [cv[k % 8] * xv[k * 3 % 8] for k in range(taps)], 32),
+              "long_filter%d = %s" % (taps, left("+", ["c[%d] * x[%d]" % (k % 8, k * 3 % 8) for k in range(taps)])))
+    # Every product and partial sum fits a byte, so the value is the same with integer promotion.
+    c8, x8 = [1, -2, 3, -1, 2, -3, 1, -1], [3, 2, 1, 2, 3, 2, 1, 1]
+    bytes_ = [c8[k % 8] * x8[k % 8] for k in range(400)]
+    assert all(-128 <= v <= 127 for v in [sum(bytes_[:n]) for n in range(1, 401)])
+    c.add("widened", "int", "byte_products", sum(bytes_),
+          "byte_products = " + left("+", ["c8[%d] * x8[%d]" % (k % 8, k % 8) for k in range(400)]))
+    c.add("widened", "signed char", "byte_sum", wrap(sum(c8[k % 8] * 3 for k in range(400)), 8),
+          "byte_sum = " + left("+", ["c8[%d] * x8[0]" % (k % 8) for k in range(400)]))
+    ii, jj = [300, -2, 7, -100], [-5, 200, 3, 11]
+    c.add("widened", "long", "widened_products", fold("+", [wrap(ii[k % 4] * jj[k % 4], 16) for k in range(300)], 32),
+          "widened_products = " + left("+", ["(long)(ii[%d] * jj[%d])" % (k % 4, k % 4) for k in range(300)]))
+    l4 = [100000, -3, 7, -2]
+    c.add("widened", "float", "byte_long_floats", fbits(float(sum(1 + c8[k % 8] * l4[k % 4] for k in range(150)))),
+          "byte_long_floats = " + left("+", ["ft + c8[%d] * l4[%d]" % (k % 8, k % 4) for k in range(150)]))
+    r = [5, -7, 11, 13, -2, 3, 1, -9]
+    c.add("horner", "long", "horner_rom", horner(r, -1, 300, 32),
+          "horner_rom = " + horner_text(["r32[%d]" % (k % 8) for k in range(300)], "lx"))
+    c.add("horner", "float", "horner_rom_float", fbits(float(horner(r, -1, 300))),
+          "horner_rom_float = " + horner_text(["rf[%d]" % (k % 8) for k in range(300)], "fx"))
+    c.add("horner", "long", "horner_pointer", horner(cv, -1, 300, 32),
+          "p32 = c;\n  horner_pointer = " + horner_text(["p32[%d]" % (k % 8) for k in range(300)], "lx"))
+
+    g8, k8 = [1, -2, 3, -4, 5, -6, 7, -8], [2, -1, 3, 1, -2, 1, 1, 2]
+    terms = [g8[k % 8] * k8[k % 8] for k in range(300)]
+    ops = ["-" if k % 2 else "+" for k in range(300)]
+    v = terms[0]
+    for k in range(1, 300):
+        v = wrap(v - terms[k] if ops[k] == "-" else v + terms[k], 8)
+    c.add("calls", "signed char", "call_bytes", v, "call_bytes = get8(0) * k8[0]" +
+          "".join(" %s get8(%d) * k8[%d]" % (ops[k], k % 8, k % 8) for k in range(1, 300)))
+    h16, g16 = [-5, 200, 3, 11, -1, 2, 30, -4], [300, -2, 7, -100, 5, 1000, -7, 8]
+    prods = [wrap(h16[k % 8] * g16[k % 8], 16) for k in range(300)]
+    v = prods[-1]
+    for k in range(298, -1, -1):
+        v = wrap(prods[k] - v if k % 2 == 0 else prods[k] + v, 16)
+    c.add("calls", "int", "call_words_right", v, "call_words_right = " +
+          "".join("get16(%d) * g16[%d] %s (" % (k % 8, k % 8, "-" if k % 2 == 0 else "+") for k in range(299)) +
+          "get16(%d) * g16[%d]" % (299 % 8, 299 % 8) + ")" * 299)
+    c.add("calls", "long", "horner_calls", horner([5, -7, 11, 13, -2, 3, 1, -9], -1, 300, 32),
+          "horner_calls = " + horner_text(["get32(%d)" % (k % 8) for k in range(300)], "lx"))
+
+    # Bytes compared with constants past 127, and sums of byte expressions.
+    c.add("bytes", "unsigned char", "all_equal", 1, "all_equal = " + left("&&", ["(u[%d] == 200)" % (k % 8) for k in range(5000)]))
+    c.add("bytes", "unsigned char", "any_equal", 0, "any_equal = " + left("||", ["(u[%d] == 201)" % (k % 8) for k in range(5000)]))
+    c.add("bytes", "unsigned char", "chosen", 7, "chosen = " +
+          "".join("(u[%d] == 201) ? %d : " % (k % 8, k % 100) for k in range(1000)) + "7")
+    vv = [1, 255, 128, 7, 0, 200, 99, 3]
+    c.add("bytes", "unsigned char", "plus_constants", wrap(sum(vv[k % 8] + 128 for k in range(3000)), 8, False),
+          "plus_constants = " + left("+", ["(v[%d] + 128)" % (k % 8) for k in range(3000)]))
+    masks = 0
+    for k in range(3000):
+        masks |= vv[k % 8] & (0x81 << (k % 7)) & 0xFF
+    c.add("bytes", "unsigned char", "masks", masks,
+          "masks = " + left("|", ["(v[%d] & %d)" % (k % 8, (0x81 << (k % 7)) & 0xFF) for k in range(3000)]))
+    # 3,000 such terms, unoptimized, pass the 65,535 line numbers of a section.
+    c.add("bytes", "unsigned char", "equalities", wrap(sum(1 for k in range(2400) if vv[k % 8] == 200), 8, False),
+          "equalities = " + left("+", ["(v[%d] == 200)" % (k % 8) for k in range(2400)]))
 
 
 def outputs():
@@ -217,6 +336,12 @@ def outputs():
         "chains_filter.c": c.text("filter", "/* Filters of 64 to 300 taps in one statement each. */\n",
                                   FILTER_DATA),
         "chains_int.c": c.text("int", "/* Int chains of 40 to 1,000 operands in one statement each. */\n", INT_DATA),
+        "chains_widened.c": c.text("widened", "/* Widened operands, byte products, program memory and pointer reads "
+                                   "in chains of 64 to 400 terms; also with integer promotion. */\n", WIDE_DATA),
+        "chains_horner.c": c.text("horner", "/* Polynomials of 300 coefficients in Horner's form, read from program "
+                                  "memory and through a pointer. */\n", HORNER_DATA),
+        "chains_calls.c": c.text("calls", "/* Calls' values in chains of 300 terms. */\n", CALL_DATA),
+        "chains_bytes.c": c.text("bytes", "/* Bytes compared and summed in chains of 1,000 to 5,000 terms. */\n", BYTE_DATA),
         "chains_long.c": c.text("long", "/* Long, short long and mixed chains of 50 to 1,000 operands. */\n",
                                 LONG_DATA),
     }

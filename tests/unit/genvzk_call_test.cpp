@@ -5,6 +5,7 @@
 
 #include "codegen/genvzk-call.h"
 #include "genvzk_width_util.h"
+#include "target/kqinst.h"
 #include "translate/trnvzk.h"
 
 namespace {
@@ -47,6 +48,41 @@ TEST_F(GenCall, StackReservations) {
       {"63", alloc(63), "addfsr 1, 63\n"},
       {"100", alloc(100), "addfsr 1, 63\naddfsr 1, 37\n"},
   });
+}
+
+TEST_F(GenCall, StackReachOfAStatement) {
+  sym_t *f = variable("f");
+  const auto code = [](std::vector<inst_t *> insts) {
+    ocode_t *list = nullptr;
+    for (inst_t *i : insts) list = objAppend(list, objInst(i, kLine, kFile));
+    return list;
+  };
+  const auto push = [] { return ivzk_MOVWF(POSTINC1sym, 0); };
+  const auto pop = [] { return ivzk_opWF(INST_MOVF, POSTDEC1sym, 0, DEST_F); };
+  struct Row {
+    const char *what;
+    std::vector<inst_t *> insts;
+    long reach;
+  };
+  std::vector<Row> rows = {
+      {"nothing", {}, 0},
+      {"three pushes, two pops, a push", {push(), push(), push(), pop(), pop(), push()}, 3},
+      {"a call of two arguments: its frame link", {push(), push(), ivzk_CALL(f, 0, 0), ivzk_CALL2(f, 0), pop(), pop()}, 3},
+      {"a copy pushed and popped", {ivzk_MOVFF(f, 0), ivzk_MOVFF2(f, 0, POSTINC1sym, 0), ivzk_MOVFF(POSTDEC1sym, 0),
+                                    ivzk_MOVFF2(POSTDEC1sym, 0, f, 0)}, 1},
+      {"FSR1L moved by a literal, then back", {ivzk_MOVLW(200), ivzk_opWF(INST_ADDWF, FSR1Lsym, 0, DEST_F), ivzk_MOVLW(200),
+                                               ivzk_opWF(INST_SUBWF, FSR1Lsym, 0, DEST_F), push()}, 200},
+      {"FSR1 set otherwise: not followed", {push(), ivzk_MOVFF(FSR2Lsym, 0), ivzk_MOVFF2(FSR2Lsym, 0, FSR1Lsym, 0)}, -1},
+  };
+  if (vrc_extended_mode) {
+    rows.push_back({"reserved and released", {ivzk_ADDFSR(1, 63), ivzk_ADDFSR(1, 37), ivzk_SUBFSR(1, 100), push()}, 100});
+    rows.push_back({"a routine pops its left operand", {push(), push(), push(), push(), ivzk_CALL(__mul16sym, 0, 0),
+                                                        ivzk_CALL2(__mul16sym, 0), push(), push(), push()}, 5});
+    rows.push_back({"a comparison pops both", {push(), push(), push(), push(), push(), push(), push(), push(),
+                                               ivzk_CALL(__ltFPsym, 0, 0), ivzk_CALL2(__ltFPsym, 0), push()}, 8});
+    rows.push_back({"the other frame pointer moves nothing", {ivzk_ADDFSR(2, 40), push()}, 1});
+  }
+  for (const Row &r : rows) EXPECT_EQ(ovzk_stack_reach(code(r.insts)), r.reach) << r.what;
 }
 
 // ---- Without extended instructions -------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
 #include "gen_util.h"
+#include "support/cerror.h"
 #include "support/list.h"
 #include "target/kqinst.h"
 #include "translate/trnvzk.h"
@@ -318,6 +319,38 @@ TEST_F(SaveAndRestore, SpentTemporariesServeAgainPastAFewValues) {
         highest = std::max(highest, static_cast<unsigned>(oc->data.inst.ins->operand[0].offset) + 1);
     EXPECT_EQ(highest, r.area) << r.values << (r.at_once ? " at once" : " in a chain");
     EXPECT_EQ(tmp_taken(), r.area) << r.values;
+    tmp_clear();
+    free_list(list);
+  }
+}
+
+TEST_F(SaveAndRestore, ByteWritesAndBitOperationsNameTheirByte) {
+  // CLRF, SETF and the bit operations relocate a file operand by its low byte, as the literal
+  // of an address does; they name the byte, so the chain's values still share four bytes.
+  std::vector<std::pair<char, inst_t *>> items;
+  for (int k = 0; k < 9; ++k) {
+    const int at = static_cast<int>(tmp_alloc(4));
+    items.push_back(I(ivzk_MOVWF(tmp, at)));
+    items.push_back(I(ivzk_CLRF(tmp, at + 1, 0)));
+    items.push_back(I(ivzk_SETF(tmp, at + 2, 0)));
+    items.push_back(I(ivzk_NEGF(tmp, at + 3)));
+    items.push_back(I(ivzk_BSF(tmp, at + 2, 7)));
+    items.push_back(I(ivzk_BCF(tmp, at + 1, 0)));
+    for (int i = 0; i < 4; ++i) items.push_back(I(ivzk_opWF(INST_ADDWF, tmp, at + i, DEST_W)));
+  }
+  items.push_back(I(ivzk_MOVWF(x, 0)));
+  ocode_t *list = tmp_reuse(statement(items));
+  EXPECT_EQ(tmp_taken(), 4u) << listing(list);
+  free_list(list);
+}
+
+TEST_F(SaveAndRestore, TemporariesPastOneBankAreAnError) {
+  // 64 values of four bytes fill one bank and compile; one more cannot be placed in a bank.
+  for (const int values : {64, 65}) {
+    const int before = get_error_count();
+    ocode_t *list = tmp_reuse(statement(four_byte_values(values, true)));
+    EXPECT_EQ(tmp_taken(), 4u * values);
+    EXPECT_EQ(get_error_count() - before, values == 65 ? 1 : 0) << values;
     tmp_clear();
     free_list(list);
   }

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "codegen/genvzktmp.h"
+#include "codegen/inst.h"
 #include "codegen/olayer.h"
 #include "gen_util.h"
 #include "selector/attrib.h"
@@ -482,6 +484,50 @@ TEST_F(Selector, ReductionOrderAndRecordAddressing) {
   for (const ocode_t *o = list; o != nullptr; o = o->next) tags.push_back(o->rule);
   EXPECT_EQ(tags, (std::vector<int>{13, 12, 5, 62}));
   free_list(list);
+}
+
+// A byte read that takes temporaries as it is worked out: 40 bytes on line 1, one on line 2,
+// where its value is left.
+void leaf_with_temporaries(pcodell_t *p) {
+  attrib_t &own = own_attrib();
+  own.sym = tmp_get_sym();
+  own.offset = static_cast<int32_t>(tmp_alloc(p->line == 1 ? 40 : 1));
+  own.ilist = objInst(ivzk_MOVWF(own.sym, own.offset), p->line, kFile);
+}
+// The rule of a byte operation in WREG with one in memory, its operands' code joined as given.
+void operands_joined_apart(pcodell_t *p) {
+  own_attrib().ilist = objAppend(objAppend(objAppend(kid_attrib(0).ilist, ocodeNop()), kid_attrib(1).ilist), ocodeNop());
+}
+void operands_joined_together(pcodell_t *p) {
+  own_attrib().ilist = objAppend(objAppend(kid_attrib(0).ilist, kid_attrib(1).ilist), ocodeNop());
+}
+
+TEST_F(Selector, HeavierOperandFirstOrTheRulesOrder) {
+  // a + b in bytes, a's code taking 40 bytes of temporaries and b's one: past the bound a is
+  // worked out first and its WREG value kept meanwhile, where the action joins the operands'
+  // code together; one that puts code between them keeps the rule's order, and no keeping.
+  for (const bool together : {true, false}) {
+    for (int r : {123, 464, 2373}) post[r] = record<'2'>;
+    post[2414] = leaf_with_temporaries;
+    post[469] = together ? operands_joined_together : operands_joined_apart;
+    use_recording();
+    tmp_enter_main();
+    auto byte = [&](long line) { return N(I_IND8RAM16, id(I_IDRAM16), nullptr, line); };
+    pcodell_t *sum = N(I_cop8, byte(1), byte(2));
+    sum->data.expr.cop = B_ADD;
+    ocode_t *list = reduce(sum);
+    std::string text = listing(list);
+    const char *area = tmp_get_sym()->name;
+    for (size_t at; (at = text.find(area)) != std::string::npos;) text.replace(at, std::strlen(area), "T");
+    // Both byte reads reuse the temporaries of spent values; the NOPs are the rules' own records.
+    EXPECT_EQ(text, together ? "movwf T, 1\nOC_NOP\nOC_NOP\nmovff WREG\nword2 T\nmovwf T + 1, 1\nmovff T\nword2 WREG\n"
+                               "OC_NOP\nOC_NOP\nOC_NOP\n"
+                             : "movwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\nmovwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\n")
+        << together;
+    free_list(list);
+    tmp_clear();
+    tmp_reset();
+  }
 }
 
 TEST_F(Selector, NullEntriesRunNothing) {
