@@ -281,8 +281,8 @@ def temporaries_on_the_way(chains):
     c.add("widened", "long", "widened_products", fold("+", [wrap(ii[k % 4] * jj[k % 4], 16) for k in range(300)], 32),
           "widened_products = " + left("+", ["(long)(ii[%d] * jj[%d])" % (k % 4, k % 4) for k in range(300)]))
     l4 = [100000, -3, 7, -2]
-    c.add("widened", "float", "byte_long_floats", fbits(float(sum(1 + c8[k % 8] * l4[k % 4] for k in range(150)))),
-          "byte_long_floats = " + left("+", ["ft + c8[%d] * l4[%d]" % (k % 8, k % 4) for k in range(150)]))
+    c.add("widened", "float", "byte_long_floats", fbits(float(sum(1 + c8[k % 8] * l4[k % 4] for k in range(300)))),
+          "byte_long_floats = " + left("+", ["ft + c8[%d] * l4[%d]" % (k % 8, k % 4) for k in range(300)]))
     r = [5, -7, 11, 13, -2, 3, 1, -9]
     c.add("horner", "long", "horner_rom", horner(r, -1, 300, 32),
           "horner_rom = " + horner_text(["r32[%d]" % (k % 8) for k in range(300)], "lx"))
