@@ -418,16 +418,11 @@ void s_cover_repeats(chunk_use_t &u, const std::vector<std::pair<long, long>> &r
 
 // The area is one data section, which a linker keeps inside one bank: a statement that holds
 // more at once could not be linked, or would have a value split across two banks.
-constexpr unsigned kBankBytes = 256;
-
 void s_check_bank(unsigned used) {
-  if (used <= kBankBytes) return;
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "statement needs %u bytes of temporaries at once, more than one bank (%u): break it into simpler "
-                "statements",
-                used, kBankBytes);
-  post_error(1000, text);
+  if (used > kStatementBankBytes)
+    tmp_post_past_one_bank("statement needs %ld bytes of temporaries at once, more than one bank (%ld): break it into "
+                           "simpler statements",
+                           used);
 }
 
 // Places the temporaries lowest first, each where no temporary live at the same time lies;
@@ -551,6 +546,12 @@ ocode_t *tmp_reuse(ocode_t *list) {
   s_checked_offset(used == 0 ? 0 : static_cast<int>(used - 1));
   s_check_bank(used);
   return list;
+}
+
+void tmp_post_past_one_bank(const char *format, long bytes) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, bytes, kStatementBankBytes);
+  post_error(1000, text);
 }
 
 // ---- Saving around calls -----------------------------------------------------------------------

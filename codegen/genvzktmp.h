@@ -31,6 +31,11 @@ unsigned tmp_clear();
 // its operands rewritten; run before the save and restore markers are replaced.
 ocode_t *tmp_reuse(ocode_t *list);
 
+// What one statement may hold at once, of temporaries and of software stack without -ls: one
+// bank. Past it, error 1000 with `format`, which takes the bytes and the bound (two longs).
+constexpr long kStatementBankBytes = 256;
+void tmp_post_past_one_bank(const char *format, long bytes);
+
 // Replaces the save and restore markers of one statement's list by the code that pushes the
 // temporaries live across each call and pops them afterwards; returns the new head.
 ocode_t *tmp_save_and_restore(ocode_t *list);

@@ -45,7 +45,6 @@ namespace {
 int level = 1;  // reduction depth, for the trace's indentation
 // Operands whose temporaries stay within this many bytes are joined in the rule's order.
 constexpr int32_t kTempOrderBound = 32;
-constexpr long kBankBytes = 256;
 // The kids of the nodes being reduced, BRG_MAX_KIDS per level: kept off the machine stack, so
 // that a deep tree's reduction takes little of it per level.
 std::vector<pcodell_t *> s_kids;
@@ -327,13 +326,10 @@ ocode_t *s_moves_end(ocode_t *first, int bytes) {
 // stack pointer moves, and a stack that passes the bank's end wraps over its own start.
 [[gnu::noinline]] void s_check_stack(const ocode_t *list) {
   const long reach = ovzk_stack_reach(list);
-  if (reach <= kBankBytes) return;
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "statement takes %ld bytes of software stack, more than one bank (%ld): break it into simpler "
-                "statements or compile with -ls",
-                reach, kBankBytes);
-  post_error(1000, text);
+  if (reach > kStatementBankBytes)
+    tmp_post_past_one_bank("statement takes %ld bytes of software stack, more than one bank (%ld): break it into "
+                           "simpler statements or compile with -ls",
+                           reach);
 }
 
 }  // namespace
