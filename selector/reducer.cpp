@@ -296,29 +296,39 @@ ocode_t *s_moves_end(ocode_t *first, int bytes) {
   return oc;
 }
 
+void s_free_records(ocode_t *first) {
+  for (ocode_t *oc = first, *next; oc != nullptr; oc = next) {
+    next = oc->next;
+    ocode_free(oc);
+  }
+}
+
+bool s_linked(const ocode_t *oc, ocode_t *const *head) { return oc->prev != nullptr || *head == oc; }
+
 [[gnu::noinline]] void s_settle(reorder_t &ro, ocode_t **head) {
   ocode_t *marker = ro.marker;
   ocode_t *const joined_last = ro.joined_last;
-  const bool beside = marker->prev == joined_last || marker->next == ro.heavy_first;
+  // An action that leaves out an operand's code leaves out the marker or the joined code.
+  ocode_t *detached = ro.heavy_first;
+  const bool joined_in = s_linked(ro.heavy_first, head), marker_in = s_linked(marker, head);
+  ocode_t **joined_head = joined_in ? head : &detached;
+  const bool beside =
+      joined_in && marker_in && (marker->prev == joined_last || marker->next == ro.heavy_first);
   if (!beside) {
     // The rule's order: the heavier operand's code where the marker lies, nothing kept.
     if (ro.reload != nullptr) {
-      ocode_t *spill_last = s_moves_end(ro.spill, ro.bytes);
-      s_unlink(head, ro.reload, joined_last);
-      s_unlink(head, ro.spill, spill_last);
-      for (ocode_t *oc = ro.spill, *next; oc != nullptr; oc = next) {
-        next = oc->next;
-        ocode_free(oc);
-      }
-      for (ocode_t *oc = ro.reload, *next; oc != nullptr; oc = next) {
-        next = oc->next;
-        ocode_free(oc);
-      }
+      s_unlink(joined_head, ro.reload, joined_last);
+      s_unlink(joined_head, ro.spill, s_moves_end(ro.spill, ro.bytes));
+      s_free_records(ro.spill);
+      s_free_records(ro.reload);
     }
-    s_unlink(head, ro.heavy_first, ro.heavy_last);
-    s_link_before(head, marker, ro.heavy_first, ro.heavy_last);
+    s_unlink(joined_head, ro.heavy_first, ro.heavy_last);
+    if (marker_in)
+      s_link_before(head, marker, ro.heavy_first, ro.heavy_last);
+    else
+      s_free_records(ro.heavy_first);
   }
-  s_unlink(head, marker, marker);
+  if (marker_in) s_unlink(head, marker, marker);
   ocode_free(marker);
 }
 

@@ -495,21 +495,34 @@ void leaf_with_temporaries(pcodell_t *p) {
   own.ilist = objInst(ivzk_MOVWF(own.sym, own.offset), p->line, kFile);
 }
 // The rule of a byte operation in WREG with one in memory, its operands' code joined as given.
-void operands_joined_apart(pcodell_t *p) {
-  own_attrib().ilist = objAppend(objAppend(objAppend(kid_attrib(0).ilist, ocodeNop()), kid_attrib(1).ilist), ocodeNop());
-}
-void operands_joined_together(pcodell_t *p) {
+void operands_joined_together(pcodell_t *) {
   own_attrib().ilist = objAppend(objAppend(kid_attrib(0).ilist, kid_attrib(1).ilist), ocodeNop());
 }
+void operands_joined_apart(pcodell_t *) {
+  own_attrib().ilist = objAppend(objAppend(objAppend(kid_attrib(0).ilist, ocodeNop()), kid_attrib(1).ilist), ocodeNop());
+}
+void first_operand_left_out(pcodell_t *) { own_attrib().ilist = objAppend(kid_attrib(1).ilist, ocodeNop()); }
+void second_operand_left_out(pcodell_t *) { own_attrib().ilist = objAppend(kid_attrib(0).ilist, ocodeNop()); }
 
 TEST_F(Selector, HeavierOperandFirstOrTheRulesOrder) {
   // a + b in bytes, a's code taking 40 bytes of temporaries and b's one: past the bound a is
   // worked out first and its WREG value kept meanwhile, where the action joins the operands'
-  // code together; one that puts code between them keeps the rule's order, and no keeping.
-  for (const bool together : {true, false}) {
-    for (int r : {123, 464, 2373}) post[r] = record<'2'>;
+  // code together; an action that puts code between them, or leaves one out, gets the rule's
+  // order and no keeping. The NOPs are the rules' own records.
+  struct Row {
+    brg_action_t action;
+    const char *code;
+  } rows[] = {
+      {operands_joined_together,
+       "movwf T, 1\nOC_NOP\nOC_NOP\nmovff WREG\nword2 T\nmovwf T + 1, 1\nmovff T\nword2 WREG\nOC_NOP\nOC_NOP\nOC_NOP\n"},
+      {operands_joined_apart, "movwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\nmovwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\n"},
+      {first_operand_left_out, "movwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\n"},
+      {second_operand_left_out, "movwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\nOC_NOP\nOC_NOP\n"},
+  };
+  for (const Row &r : rows) {
+    for (int rule : {123, 464, 2373}) post[rule] = record<'2'>;
     post[2414] = leaf_with_temporaries;
-    post[469] = together ? operands_joined_together : operands_joined_apart;
+    post[469] = r.action;
     use_recording();
     tmp_enter_main();
     auto byte = [&](long line) { return N(I_IND8RAM16, id(I_IDRAM16), nullptr, line); };
@@ -519,11 +532,7 @@ TEST_F(Selector, HeavierOperandFirstOrTheRulesOrder) {
     std::string text = listing(list);
     const char *area = tmp_get_sym()->name;
     for (size_t at; (at = text.find(area)) != std::string::npos;) text.replace(at, std::strlen(area), "T");
-    // Both byte reads reuse the temporaries of spent values; the NOPs are the rules' own records.
-    EXPECT_EQ(text, together ? "movwf T, 1\nOC_NOP\nOC_NOP\nmovff WREG\nword2 T\nmovwf T + 1, 1\nmovff T\nword2 WREG\n"
-                               "OC_NOP\nOC_NOP\nOC_NOP\n"
-                             : "movwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\nmovwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\n")
-        << together;
+    EXPECT_EQ(text, r.code);
     free_list(list);
     tmp_clear();
     tmp_reset();
