@@ -161,7 +161,8 @@ long ovzk_stack_reach(const ocode_t *list) {
     const inst_t *ins = oc->data.inst.ins;
     const int op = ins->opcode;
     if (op == INST_ADDFSR || op == INST_SUBFSR) {
-      if (ins->operand[0].data.literal == 1) depth += op == INST_ADDFSR ? ins->operand[1].data.literal : -ins->operand[1].data.literal;
+      const long k = ins->operand[1].data.literal;
+      if (ins->operand[0].data.literal == 1) depth += op == INST_ADDFSR ? k : -k;
     } else if (op == INST_CALL || op == INST_RCALL || op == INST_CALLW) {
       const long pop = ins->operand[0].type == SYMBOL_OP ? s_routine_pop(ins->operand[0].data.symbol.sym) : 0;
       // A function's prologue pushes the caller's frame pointer first.

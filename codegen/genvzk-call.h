@@ -24,6 +24,6 @@ ocode_t *ovzkInitializeStackBlock(int k, idata_t *items, long line, const char *
 
 // The most bytes a statement's code takes on the software stack above the level it found:
 // pushes, pops, moves of FSR1, what the run-time routines pop and the frame link a called
-// function pushes; -1 where the code moves the
-// stack pointer in a way not followed here. Both arms of a choice count, one after the other.
+// function pushes; -1 where the code moves the stack pointer in a way not followed here. Both
+// arms of a choice count, one after the other.
 long ovzk_stack_reach(const ocode_t *list);

@@ -157,9 +157,9 @@ void s_take_stack_need(int nkids) {
 struct reorder_t {
   ocode_t *marker = nullptr;
   ocode_t *heavy_first = nullptr, *heavy_last = nullptr;  // the heavier operand's code
-  ocode_t *spill = nullptr, *reload = nullptr;            // their moves, none without a register
-  ocode_t *joined_last = nullptr;                         // the last record of the joined code
-  int bytes = 0;
+  ocode_t *spill = nullptr, *spill_last = nullptr;       // the keeping, none without a register
+  ocode_t *reload = nullptr;
+  ocode_t *joined_last = nullptr;  // the last record of the joined code
 };
 
 // Where a kid's value lies: in a temporary of the area, in a register that other code
@@ -223,15 +223,6 @@ value_t s_value(const attrib_t &a, int nt) {
   return v;
 }
 
-// MOVFF and its second word, byte by byte.
-ocode_t *s_moves(sym_t *src, int soff, sym_t *dst, int doff, int bytes, long line, const char *file) {
-  ocode_t *list = nullptr;
-  for (int i = 0; i < bytes; ++i)
-    list = objAppend(list, objAppend(objInst(ivzk_MOVFF(src, soff + i), line, file),
-                                     objInst(ivzk_MOVFF2(src, soff + i, dst, doff + i), line, file)));
-  return list;
-}
-
 [[gnu::noinline]] reorder_t s_heavier_first(const short *nts, int nkids, long line, const char *file) {
   reorder_t ro;
   if (nkids != 2 || tmp_in_int() || tmp_get_sym() == nullptr) return ro;
@@ -251,9 +242,9 @@ ocode_t *s_moves(sym_t *src, int soff, sym_t *dst, int doff, int bytes, long lin
   if (hv.kind == VAL_REGISTER) {
     sym_t *tmp = tmp_get_sym();
     const int keep = static_cast<int>(tmp_alloc(static_cast<unsigned>(hv.bytes)));
-    ro.bytes = hv.bytes;
-    ro.spill = s_moves(hv.sym, hv.off, tmp, keep, hv.bytes, line, file);
-    ro.reload = s_moves(tmp, keep, hv.sym, hv.off, hv.bytes, line, file);
+    ro.spill = ovzkMovFFX(hv.bytes, hv.sym, hv.off, tmp, keep, line, file);
+    ro.spill_last = ocode_last(ro.spill);
+    ro.reload = ovzkMovFFX(hv.bytes, tmp, keep, hv.sym, hv.off, line, file);
     joined = objAppend(joined, ro.spill);
   }
   joined = objAppend(joined, light.ilist);
@@ -277,23 +268,15 @@ void s_unlink(ocode_t **head, ocode_t *first, ocode_t *last) {
   first->prev = last->next = nullptr;
 }
 
-// Links [first, last] before `at` (at the end when at is null, after `tail`).
+// Links [first, last] before `at`, a record of the list.
 void s_link_before(ocode_t **head, ocode_t *at, ocode_t *first, ocode_t *last) {
-  ocode_t *before = at != nullptr ? at->prev : ocode_last(*head);
-  first->prev = before;
+  first->prev = at->prev;
   last->next = at;
-  if (before != nullptr)
-    before->next = first;
+  if (at->prev != nullptr)
+    at->prev->next = first;
   else
     *head = first;
-  if (at != nullptr) at->prev = last;
-}
-
-// The last record of n two-word moves from `first`.
-ocode_t *s_moves_end(ocode_t *first, int bytes) {
-  ocode_t *oc = first;
-  for (int i = 1; i < 2 * bytes; ++i) oc = oc->next;
-  return oc;
+  at->prev = last;
 }
 
 void s_free_records(ocode_t *first) {
@@ -318,7 +301,7 @@ bool s_linked(const ocode_t *oc, ocode_t *const *head) { return oc->prev != null
     // The rule's order: the heavier operand's code where the marker lies, nothing kept.
     if (ro.reload != nullptr) {
       s_unlink(joined_head, ro.reload, joined_last);
-      s_unlink(joined_head, ro.spill, s_moves_end(ro.spill, ro.bytes));
+      s_unlink(joined_head, ro.spill, ro.spill_last);
       s_free_records(ro.spill);
       s_free_records(ro.reload);
     }
