@@ -281,6 +281,22 @@ bool is_empty_file(const char *path) {
   return stat(path, &st) == 0 && st.st_size == 0;
 }
 
+// Writes all the bytes to the descriptor, through interrupted and short writes; false (errno
+// set) when a write fails or takes nothing. Only system calls: the signal handler uses it.
+bool write_all(int fd, const char *data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 // Puts a hidden file into place: renamed over the name, or, where the folder refuses the rename
 // (no write access, another user's file in a sticky folder) but the file under the name can be
 // written, copied into it as a plain write would; what fails half-way is emptied again, so the
@@ -304,15 +320,7 @@ int place_file(const char *hidden, const char *name) {
       if (errno != EINTR) err = errno;
       continue;
     }
-    for (ssize_t at = 0; err == 0 && at < n;) {
-      const ssize_t w = write(to, buffer + at, static_cast<size_t>(n - at));
-      if (w > 0)
-        at += w;
-      else if (w == 0)
-        err = EIO;
-      else if (errno != EINTR)
-        err = errno;
-    }
+    if (!write_all(to, buffer, static_cast<size_t>(n))) err = errno;
   }
   if (writable && err != 0 && ftruncate(to, 0) != 0) {
     // Nothing else can be done with it.
@@ -525,17 +533,7 @@ bool platform_append_whole(std::FILE *stream, const char *data, size_t size) {
 bool platform_write_whole(std::FILE *stream, const char *data, size_t size) {
   // What the stream holds goes first; a failure there does not keep this line back.
   std::fflush(stream);
-  const int fd = fileno(stream);
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  return write_all(fileno(stream), data, size);
 }
 
 // Only '/' separates folders: a backslash is an ordinary character of a name.
