@@ -46,6 +46,7 @@ enum : unsigned char {
   SYM_INITIALIZED = 0x04,      // file level with an initializer
   SYM_BODY_SEEN = 0x08,        // function body seen
   SYM_HAS_ASM = 0x10,          // function holds in-line assembly
+  SYM_IMPLICIT = 0x20,         // declared `extern int f();` by a call of an undeclared name
 };
 
 // Bits of data.var.locate.

@@ -503,7 +503,11 @@ stmts
 statement
   : compound
   | H_ASM    { $$.w[0].p = trnAssembly(NODE($1)->data.asm_list); }
-  | expr     { $$.w[0].p = stmtCreate(TREE($1)); }
+  | expr
+      {
+        trn_drop_value(TREE($1));
+        $$.w[0].p = stmtCreate(TREE($1));
+      }
   | H_NOP    { $$.w[0].p = nop_statement(NODE($1)); }
   | H_PRAGMA
       {
@@ -525,6 +529,8 @@ statement
       }
   | H_FORPRE opt_expr for_begin H_FORCOND opt_expr H_FORPOST opt_expr statement
       {
+        trn_drop_value(TREE($2));
+        trn_drop_value(TREE($7));
         $$.w[0].p = trnForStatement(TREE($2), TREE($5), TREE($7), LIST($8), SYM_W1($3), SYM($3),
                                     POS($1));
       }

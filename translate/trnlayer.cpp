@@ -17,6 +17,7 @@
 #include "translate/genlayer.h"
 #include "translate/ptrans.h"
 #include "translate/pcodell.h"
+#include "translate/trnlayer_decl.h"
 #include "translate/trnlayer_expr.h"
 #include "translate/trnlayer_stmt.h"
 #include "translate/trnvzk.h"
@@ -118,6 +119,7 @@ void trnInitialize() {
 
   default_function_type = s_function_type(int_type, 0);
   void_function_type = s_function_type(void_type, vrc_extended_mode ? 1 : 0);
+  s_forget_implicit_declarations();
 }
 
 // ---- Declared objects and their initializers ------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -907,6 +908,41 @@ int s_process_redeclaration(sym_t *previous, type_t *type) {
     }
   }
   return differ;
+}
+
+// Names declared by a call, with their calls whose value is used; and those calls, until a
+// statement or an operator drops the value.
+static std::unordered_map<std::string, int> s_implicit_names;
+static std::unordered_map<const pcodell_t *, std::string> s_valued_implicit_calls;
+
+void s_forget_implicit_declarations() {
+  s_implicit_names.clear();
+  s_valued_implicit_calls.clear();
+}
+
+void s_note_implicit_call(const pcodell_t *call, const char *name) {
+  ++s_implicit_names[name];
+  s_valued_implicit_calls[call] = name;
+}
+
+void s_note_value_dropped(const pcodell_t *e) {
+  auto it = s_valued_implicit_calls.find(e);
+  if (it == s_valued_implicit_calls.end()) return;
+  --s_implicit_names[it->second];
+  s_valued_implicit_calls.erase(it);
+}
+
+// The implicit declaration lay in the call's block, which a later declaration no longer sees:
+// without this a caller would read the value where an int function leaves it.
+int s_process_implicit_redeclaration(const char *name, const type_t *type) {
+  auto it = s_implicit_names.find(name);
+  if (it == s_implicit_names.end()) return 0;
+  const bool returns_void = is_type_function(type) && is_type_basic(type->next) &&
+                            type->next->data.basic.base == BT_VOID;
+  if (returns_void && it->second == 0) return 0;
+  if (are_types_compatible(default_function_type, type, 1)) return 0;
+  post_error(1109, name);
+  return 1;
 }
 
 int s_process_declaration(sym_t *sym, type_t *type, int P, int F) {

@@ -56,6 +56,18 @@ int s_determine_linkage(sym_t *previous, int sclass, type_t *type, int F);
 int s_check_redeclaration(const char *name, sym_t *previous, int linkage);
 // 1 when the types differ (1109 posted) or give an array two sizes (1505 posted).
 int s_process_redeclaration(sym_t *previous, type_t *type);
+// A call of an undeclared name declares it `extern int f();` in the call's block. The file keeps
+// each such name, with the number of its calls whose value is used, to hold a later declaration
+// of the name to that type.
+void s_note_implicit_call(const pcodell_t *call, const char *name);
+// A new translation unit starts without them.
+void s_forget_implicit_declarations();
+// The value of e is not used (trn_drop_value finds the nodes that give it).
+void s_note_value_dropped(const pcodell_t *e);
+// 1 when a declaration with linkage that sees no earlier one of its name differs from the
+// implicit declaration a call made (1109 posted). A void function none of whose calls uses the
+// value agrees.
+int s_process_implicit_redeclaration(const char *name, const type_t *type);
 // 1 when the declaration must be refused.
 int s_process_declaration(sym_t *sym, type_t *type, int P, int F);
 // A parameter of array or function type is a pointer (not const) to the element or function.

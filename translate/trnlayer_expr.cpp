@@ -1,6 +1,7 @@
 #include "translate/trnlayer_expr.h"
 
 #include <cstring>
+#include <vector>
 
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
@@ -1020,6 +1021,7 @@ pcodell_t *trnIdent(const char *name, int variable, int implicit, long line, con
     sym_t *function = sym_create_symbol(name, type_copy(default_function_type), EXTERNAL_LINKAGE,
                                         EXTERN);
     sym_declare_symbol(function, 0, line, file);
+    function->data.var.flags |= SYM_IMPLICIT;
     return s_typed(ll_ident(function, line, file), default_function_type);
   }
   post_error(1105, name);
@@ -1065,9 +1067,31 @@ pcodell_t *trn_call(pcodell_t *f, pcodell_t *args, long line, const char *file) 
   trn_check_illegal_tag_reference(result);  // the value returned needs the size
   pcodell_t *p = ll_call(f, args, line, file);
   pcodell_own_type(p, result);
-  if (!vrc_extended_mode && s_current_function != nullptr)
-    sym_add_call(s_current_function, s_called_symbol(f));
+  sym_t *callee = s_called_symbol(f);
+  if (callee != nullptr && (callee->data.var.flags & SYM_IMPLICIT))
+    s_note_implicit_call(p, callee->name);
+  if (!vrc_extended_mode && s_current_function != nullptr) sym_add_call(s_current_function, callee);
   return p;
+}
+
+void trn_drop_value(const pcodell_t *e) {
+  // A sequence gives the value of one kid, a conditional of either arm.
+  std::vector<const pcodell_t *> work{e};
+  while (!work.empty()) {
+    const pcodell_t *p = work.back();
+    work.pop_back();
+    if (p == nullptr) continue;
+    if (p->opcode == I_RIGHT || (p->opcode >= I_COND && p->opcode <= I_CONDX)) {
+      work.push_back(p->right);
+    } else if (p->opcode == I_LEFT) {
+      work.push_back(p->left);
+    } else if (p->opcode == I_CONDSEP) {
+      work.push_back(p->left);
+      work.push_back(p->right);
+    } else {
+      s_note_value_dropped(p);
+    }
+  }
 }
 
 // The callees whose variable arguments are always promoted from char to int.
@@ -1138,7 +1162,10 @@ pcodell_t *trnArg(pcodell_t *v, param_t *entry, pcodell_t *callee, int n, int ex
 
 pcodell_t *trnCast(pcodell_t *x, type_t *T, long line, const char *file) {
   if (const type_t *value_type = s_enum_value_type(T)) T = const_cast<type_t *>(value_type);
-  if (s_is_void(T)) return s_typed(x, T);
+  if (s_is_void(T)) {
+    trn_drop_value(x);
+    return s_typed(x, T);
+  }
   if (!s_check(s_is_scalar(x->type) && s_is_scalar(T), 1152)) return x;
   type_t *before = x->type;
   pcodell_t *r = ll_cast(x, T, line, file);
@@ -1169,6 +1196,7 @@ pcodell_t *trn_sizeof_type(typehl_t *declared_type, long line, const char *file)
 
 pcodell_t *trnCommaExpression(pcodell_t *a, pcodell_t *b, long line, const char *file) {
   if (b->is_rvalue && is_type_array(b->orig_type)) s_clear_mark(b);
+  trn_drop_value(a);
   if (is_pcodell_constant(a)) {
     s_drop(a);
     return b;

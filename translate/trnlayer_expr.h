@@ -88,6 +88,9 @@ pcodell_t *trnIdent(const char *name, int variable, int implicit, long line, con
 // ---- Calls -------------------------------------------------------------------------------------
 // args: the I_ARG chain through `left`, ending in a no-op.
 pcodell_t *trn_call(pcodell_t *f, pcodell_t *args, long line, const char *file);
+// The value of e is not used (a statement, a for's first or third expression, a comma's left
+// operand, a cast to void): a call in it of an implicitly declared function may be of a void one.
+void trn_drop_value(const pcodell_t *e);
 // One argument, numbered from 1; entry is the prototype parameter it meets (NULL beyond them),
 // callee NULL when the call is not through a function pointer; extra: arguments beyond the
 // prototype are allowed.

@@ -311,6 +311,7 @@ sym_t *trn_declare_sym(const char *name, type_t *type, int sclass, int prototype
   sym_t *previous = sym_lookup_sym(name, 0);
   int linkage = s_determine_linkage(previous, sclass, type, F);
   if (previous != nullptr && s_check_redeclaration(name, previous, linkage)) return nullptr;
+  if (previous == nullptr && linkage != 0) s_process_implicit_redeclaration(name, type);
 
   if (std::strcmp(name, "main") == 0 && is_type_function(type) && linkage != INTERNAL_LINKAGE &&
       !are_types_compatible(type, void_function_type, 1))

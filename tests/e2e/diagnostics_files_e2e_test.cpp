@@ -91,6 +91,60 @@ std::vector<diag_case> pointer_cases() {
   return cases;
 }
 
+// A call of an undeclared name declares it `extern int f();`, and the name's later declaration in
+// the file is held to that type at its own line, wherever the call stood. A void function
+// whose calls drop the value compiles as it did.
+std::vector<diag_case> late_declaration_cases() {
+  const std::string warned = "e.c:2:Warning [2058] call of function without prototype";
+  const std::string mismatch = "e.c:3:Error [1109] type mismatch in redeclaration of 'f'";
+  const struct {
+    const char *name, *call, *later;
+    bool refused;
+  } rows[] = {
+      {"unsigned_char", "x = f();", "unsigned char f(void) { return 200; }", true},
+      {"char", "x = f();", "char f(void) { return -2; }", true},
+      {"unsigned_int", "x = f();", "unsigned int f(void) { return 40000; }", true},
+      {"long", "x = f();", "long f(void) { return 100000; }", true},
+      {"float", "x = f();", "float f(float a) { return a / 2; }", true},
+      {"pointer", "x = f();", "int *f(void) { return &x; }", true},
+      {"struct", "x = f();", "struct s { int a; } f(void) { struct s r; r.a = 1; return r; }", true},
+      {"prototype_only", "x = f();", "unsigned char f(void);", true},
+      {"in_another_function", "x = f();", "void g(void) { long f(void); }", true},
+      {"void_value_used", "x = f();", "void f(void) { x = 5; }", true},
+      {"void_value_tested", "if (f()) x = 1;", "void f(void) { x = 5; }", true},
+      {"int_without_parameters", "x = f();", "int f(void) { return 7; }", false},
+      {"int_with_parameters", "x = f(3);", "int f(int a) { return a; }", false},
+      {"int_not_prototyped", "x = f();", "int f() { return 7; }", false},
+      {"void_as_statement", "f();", "void f(void) { x = 5; }", false},
+      {"void_value_dropped", "(void)f(); for (f(); x < 3; f()) x = x ? f(), 2 : 3;",
+       "void f(void) { x = 5; }", false},
+  };
+  std::vector<diag_case> cases;
+  for (const auto &r : rows) {
+    const std::string source =
+        std::string("int x;\nvoid main(void) { ") + r.call + " }\n" + r.later + "\n";
+    const expect want = r.refused ? expect{1, {warned, mismatch}} : expect{0, {warned, "!Error"}};
+    cases.push_back({std::string("call_before_") + r.name,
+                     {{"e.c", source}},
+                     {},
+                     {"e.c"},
+                     want,
+                     want,
+                     {{"e.o", r.refused ? absent : present}}});
+  }
+  // After a compatible definition, calls use its prototype: no 2058 there.
+  const expect later_calls{0, {warned, "!e.c:4:", "!Error"}};
+  cases.push_back({"call_after_the_definition",
+                   {{"e.c", "int x;\nvoid main(void) { x = f(3); }\nint f(int a) { return a; }\n"
+                            "void g(void) { x = f(4); }\n"}},
+                   {},
+                   {"e.c"},
+                   later_calls,
+                   later_calls,
+                   {{"e.o", present}}});
+  return cases;
+}
+
 std::vector<diag_case> all_cases() {
   std::vector<diag_case> cases = {
       // An error is never suppressed: -nw refuses it and the run goes on to report it.
@@ -175,6 +229,7 @@ std::vector<diag_case> all_cases() {
        {25, {"'nosuch24'", "!'nosuch25'"}}, {}},
   };
   for (diag_case &c : pointer_cases()) cases.push_back(std::move(c));
+  for (diag_case &c : late_declaration_cases()) cases.push_back(std::move(c));
   return cases;
 }
 

@@ -20,6 +20,7 @@
 #include "support/state.h"
 #include "translate/pcodell.h"
 #include "translate/trnlayer.h"
+#include "translate/trnlayer_decl.h"
 #include "translate/trnlayer_expr.h"
 #include "translate/trnlayer_stmt.h"
 #include "translate/trnvzk.h"
@@ -697,6 +698,40 @@ TEST_F(Expr, CallsAndArguments) {
 }
 
 // ---- Casts, sizeof, commas -------------------------------------------------------------------
+
+// A call of an undeclared name declares it `extern int f();` in its block. A later declaration
+// of the name is held to that type; a void one agrees while every call drops the value: as a
+// statement, under a cast to void, as a comma's left operand, as an arm of a dropped ?:.
+TEST_F(Expr, LaterDeclarationsOfAnImplicitlyDeclaredCallee) {
+  auto undeclared = [](const char *name) {
+    return trn_call(trnLvalueToRvalue(trnIdent(name, 1, 1, L, F), L, F), trnNop(L, F), L, F);
+  };
+  type_t *void_fn = function(void_type, 1, nullptr, 0);
+  type_t *char_fn = function(char_type, 1, nullptr, 0);
+  type_t *int_fn = function(int_type, 1, params({copy(char_type)}), 0);
+  testing::internal::CaptureStdout();
+  trn_drop_value(undeclared("statement"));
+  trn_drop_value(trnCast(undeclared("cast"), copy(void_type), L, F));
+  trn_drop_value(trnCommaExpression(undeclared("comma"), v("i"), L, F));
+  trn_drop_value(trnConditional(v("i"), undeclared("arms"), undeclared("arms"), L, F));
+  trn_drop_value(trnCommaExpression(v("i"), undeclared("last"), L, F));
+  undeclared("used");
+  trnConditional(v("i"), undeclared("arm_used"), k1(), L, F);
+  EXPECT_EQ(numbers(testing::internal::GetCapturedStdout()), std::vector<int>(8, 2058));
+  testing::internal::CaptureStdout();
+  for (const char *dropped : {"statement", "cast", "comma", "arms", "last"}) {
+    EXPECT_EQ(s_process_implicit_redeclaration(dropped, void_fn), 0) << dropped;
+    EXPECT_EQ(s_process_implicit_redeclaration(dropped, char_fn), 1) << dropped;
+  }
+  EXPECT_EQ(s_process_implicit_redeclaration("used", void_fn), 1);
+  EXPECT_EQ(s_process_implicit_redeclaration("arm_used", void_fn), 1);
+  EXPECT_EQ(s_process_implicit_redeclaration("used", int_fn), 0);
+  EXPECT_EQ(s_process_implicit_redeclaration("never_called", char_fn), 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(numbers(out), std::vector<int>(7, 1109)) << out;
+  EXPECT_NE(out.find("type mismatch in redeclaration of 'arm_used'"), std::string::npos) << out;
+  for (type_t *t : {void_fn, char_fn, int_fn}) type_free(t);
+}
 
 TEST_F(Expr, Casts) {
   run({
