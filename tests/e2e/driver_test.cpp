@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/errdefs.h"
 
 namespace {
 
 const std::string ext = "vrcvzk-extended";
 const std::string nonext = "vrcvzk-nonextended";
-
-int count_lines(const std::string &s) {
-  int n = 0;
-  for (char c : s) n += c == '\n';
-  return n;
-}
 
 struct option_case {
   std::string prog;
@@ -137,7 +132,11 @@ TEST(Driver, MessageListings) {
   scratch_dir dir;
   run_result list = run_in(dir.path, {program(ext), "--help-message-list"});
   EXPECT_EQ(list.status, 0);
-  EXPECT_EQ(count_lines(list.out), 191);  // the rows from 500 up
+  // The table's rows from 500 up, in its order.
+  std::string rows;
+  for (const message_t &m : message_table)
+    if (m.number >= 500) rows += std::to_string(m.number) + ": " + m.text + "\n";
+  EXPECT_EQ(list.out, rows);
   EXPECT_EQ(list.out.rfind("1000: %s\n1002: syntax error, '%s' expected\n", 0), 0u);
   EXPECT_NE(list.out.find("1114: case label outside switch statement detected\n1159: "), std::string::npos);
 

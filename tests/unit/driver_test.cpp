@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -112,20 +113,33 @@ TEST(Paths, PreprocessorBesideTheCompiler) {
   return "";
 }
 
-TEST(Heap, GrowsAheadIntoMemoryAskedForHugePages) {
+// Checks the heap as the compiler's start finds it and ends the process, 0 when all holds.
+[[noreturn]] void s_check_heap_grows_ahead() {
   const size_t advised = platform_tune_heap();
 #if defined(__SANITIZE_ADDRESS__)
-  EXPECT_EQ(advised, 0u);  // the sanitizer's allocator keeps a heap of its own
+  const bool ok = advised == 0;  // the sanitizer's allocator keeps a heap of its own
 #else
-  ASSERT_GE(advised, size_t(200) << 20);
-  char *end = static_cast<char *>(sbrk(0));
-  std::vector<char> block(8 << 20);  // under the threshold for mapped blocks: from the heap
-  char *middle = block.data() + block.size() / 2;
-  EXPECT_GE(middle, end - advised);
-  EXPECT_LT(block.data() + block.size(), end);
-  EXPECT_EQ(static_cast<char *>(sbrk(0)), end);  // no growth needed
-  EXPECT_NE(mapping_flags(middle).find(" hg "), std::string::npos);
+  bool ok = advised >= size_t(200) << 20;
+  if (ok) {
+    char *end = static_cast<char *>(sbrk(0));
+    std::vector<char> block(8 << 20);  // under the threshold for mapped blocks: from the heap
+    char *middle = block.data() + block.size() / 2;
+    ok = middle >= end - advised && block.data() + block.size() < end &&
+         static_cast<char *>(sbrk(0)) == end &&  // no growth needed
+         mapping_flags(middle).find(" hg ") != std::string::npos;
+  }
 #endif
+  if (!ok) std::fprintf(stderr, "advised %zu bytes\n", advised);
+  std::_Exit(ok ? 0 : 1);
+}
+
+// Earlier cases of the same program leave the heap grown and in pieces: the check runs in a
+// process of its own, started afresh as the compiler is.
+TEST(Heap, GrowsAheadIntoMemoryAskedForHugePages) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(s_check_heap_grows_ahead(), testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(Driver, BitsOfConstantCodes) {
