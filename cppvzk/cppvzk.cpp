@@ -847,11 +847,13 @@ std::string explained(const std::string &text) {
          (text.size() > shown ? text.substr(0, shown) + "..." : text) + ")";
 }
 
-bool write_file(const std::string &name, const std::string &text) {
+// 0, or the errno of what failed.
+int write_file(const std::string &name, const std::string &text) {
   std::FILE *f = std::fopen(name.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && written;
+  if (!f) return errno;
+  const int err = std::fwrite(text.data(), 1, text.size(), f) == text.size() ? 0 : errno;
+  if (std::fclose(f) != 0 && err == 0) return errno;
+  return err;
 }
 
 }  // namespace
@@ -934,14 +936,15 @@ int run(int argc, char **argv, options &opt) {
   }
   if ((rc != 0 || ::errors != 0) && !rep.failed)
     rep.report({severity::error, source_path, 0, "preprocessing failed"});
-  if (rep.failed) return give_up();
+  // A diagnostic that standard output did not take fails the run (said in main).
+  if (rep.failed || platform_standard_output_error() != 0) return give_up();
 
   rewritten.lines(captured[OUT]);
   const std::string &result = rewritten.out;
   if (opt.output.empty()) {
     std::fputs(result.c_str(), stdout);
-  } else if (!write_file(opt.output, result)) {
-    std::fprintf(stderr, "cppvzk: cannot write '%s'\n", opt.output.c_str());
+  } else if (const int err = write_file(opt.output, result)) {
+    std::fprintf(stderr, "cppvzk: cannot write '%s': %s\n", opt.output.c_str(), std::strerror(err));
     return give_up();
   }
   return 0;
@@ -958,10 +961,21 @@ int main(int argc, char **argv) {
   for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE", "INCLUDE", "CPLUS_INCLUDE"})
     unsetenv(name);
   std::setlocale(LC_ALL, "C");
+  platform_watch_standard_output();
   options opt;
+  int status = 1;
   try {
-    return run(argc, argv, opt);
+    status = run(argc, argv, opt);
   } catch (const std::bad_alloc &) {
     out_of_memory();
   }
+  // Said once, whatever else failed.
+  if (const int err = platform_standard_output_error()) {
+    std::fprintf(stderr, "cppvzk: cannot write standard output: %s\n", std::strerror(err));
+    if (status == 0) {
+      if (!opt.output.empty()) platform_remove_file(opt.output);
+      status = 1;
+    }
+  }
+  return status;
 }

@@ -2,6 +2,8 @@
 #include "support/cerror.h"
 #include "support/platform.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -31,5 +33,12 @@ int main(int argc, char **argv) {
   platform_prepare_process();
   platform_tune_heap();
   arguments a{argc, argv};
-  return platform_run_with_large_stack(compile, &a);
+  int status = platform_run_with_large_stack(compile, &a);
+  // A listing, a message or help that standard output did not take is said once, and fails the
+  // run (which then left no object).
+  if (const int err = platform_standard_output_error()) {
+    std::fprintf(stderr, "Error: unable to write standard output: %s\n", std::strerror(err));
+    if (status == 0) status = 1;
+  }
+  return status;
 }

@@ -86,6 +86,26 @@ static void drop_earlier_object() {
   platform_drop_file(ofile.c_str(), {yyfilename.c_str(), pfile.c_str(), efile.c_str()});
 }
 
+// Nor an error file of an earlier run, beside the object of this one or none: it goes with the
+// object, before anything that can fail (the error file of a run that gets further holds its own
+// diagnostics).
+static void drop_earlier_outputs() {
+  if (!preprocess_only) drop_earlier_object();
+  platform_drop_file(efile.c_str(), {yyfilename.c_str(), pfile.c_str(), ofile.c_str()});
+}
+
+// A run that fails after its output was put in place takes it back, where the name still leads
+// to it (never a file put there since, by another run or user). With -E an earlier .i file goes
+// too, where it is itself a regular file (a link's file is written only when the .i is whole).
+static void drop_failed_output() {
+  if (preprocess_only) {
+    platform_drop_kept_file(intermediate_file, pfile.c_str());
+    platform_remove_file(pfile);
+  } else {
+    platform_drop_kept_file(object_file, ofile.c_str());
+  }
+}
+
 int _initialize_compiler(const char *source, const char *error_name, const char *object_name,
                          int processor_number) {
   VRC_ASSERT(source != nullptr && *source != '\0');
@@ -109,8 +129,8 @@ int _initialize_compiler(const char *source, const char *error_name, const char 
   const std::string sfile = has_extension ? std::string(source) : dir + base + ".c";
   yyfilename = has_extension ? std::string(source) : std::string(source) + ".c";
   // The object's name is known (and a failure from here on names the source): the earlier object
-  // goes at once, before anything that can fail.
-  if (!preprocess_only) drop_earlier_object();
+  // and error file go at once, before anything that can fail.
+  drop_earlier_outputs();
   setObjectFileName(ofile);
   setSourceFilePath(platform_absolute_path(sfile));
 
@@ -174,7 +194,7 @@ static std::vector<std::string> preprocessor_arguments(const std::string &path) 
     args.push_back(d);
   }
   args.push_back("-o");
-  args.push_back(quoted(pfile));
+  args.push_back(quoted(platform_run_file_name(intermediate_file)));
   args.push_back("-e");
   args.push_back(quoted(error_file_written()));
   // A name that starts with '-' would be taken for an option.
@@ -226,7 +246,9 @@ static int run_preprocessor(const char *argv0) {
   }
   std::free(suppress_message_option);
   suppress_message_option = nullptr;
-  std::fflush(stdout);
+  // What standard output did not take is said once, at the end: the preprocessor, which writes
+  // on it too, would say it again.
+  if (platform_standard_output_error() != 0) return 1;
 
   int status = 0;
   int err = path.empty() ? ENOENT : platform_spawn_wait(path, args, &status);
@@ -254,11 +276,29 @@ static bool make_intermediate_file() {
   const std::string prefix = "." + pfile.substr(0, std::min<size_t>(pfile.size() - 2, 32)) + ".";
   const std::string name = platform_create_run_file(intermediate_file, prefix, ".i");
   if (name.empty()) {
-    post_error(1500, (prefix + "XXXXXX.i").c_str());
+    const int err = errno;
+    std::string folder = platform_cwd();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    post_error_because(1500, err, folder.c_str());
     return false;
   }
   pfile = name;
   return true;
+}
+
+// With -E the .i file is the output, and whole or absent as the object is: the preprocessor
+// writes it under a hidden name, which is put in place when it has succeeded.
+static bool prepare_preprocessed_file() {
+  if (!platform_prepare_output(intermediate_file, pfile.c_str()).empty()) return true;
+  post_error_because(1500, ENAMETOOLONG, pfile.c_str());
+  return false;
+}
+
+static void place_preprocessed_file() {
+  if (const int err = platform_finish_run_file(intermediate_file, true)) {
+    const std::string text = "unable to write preprocessed file '" + pfile + "': " + std::strerror(err);
+    post_error(1000, text.c_str());
+  }
 }
 
 static void run_stages() {
@@ -287,13 +327,17 @@ static int compile_source(const char *argv0) {
       if (err == ENOMEM) throw std::bad_alloc();
       std::printf("unable to open file %s: %s\n", efile.c_str(), std::strerror(err));
       failed = true;
+    } else if (preprocess_only && !prepare_preprocessed_file()) {
+      failed = true;
     } else if (run_preprocessor(argv0) != 0) {
       failed = true;
-    } else if (!preprocess_only) {
+    } else if (preprocess_only) {
+      place_preprocessed_file();
+    } else {
       yyin = std::fopen(pfile.c_str(), "r");
       if (!yyin) {
         if (errno == ENOMEM) throw std::bad_alloc();
-        post_error(1500, pfile.c_str());
+        post_error_because(1500, errno, pfile.c_str());
       } else {
         yyinitparse();
         run_stages();
@@ -304,16 +348,18 @@ static int compile_source(const char *argv0) {
   } catch (const std::bad_alloc &) {
     post_out_of_memory();
   }
-  // Clean-up allocates nothing: it must work when memory has run out. An object is renamed into
-  // place only when whole; one written in place through a link is emptied again. The error file
-  // is settled first: one that cannot be put in place fails the run too.
+  // Clean-up allocates nothing: it must work when memory has run out. An object is put in place
+  // only when whole (one written in place that did not end whole is emptied by its writer). The
+  // error file is settled first: one that cannot be put in place fails the run too, and so does a
+  // listing or diagnostic that standard output did not take (said at the end).
   _uninitialize_compiler();
-  if (!preprocess_only && (failed || get_error_count() != 0)) drop_earlier_object();
   if (yyin) std::fclose(yyin);
   yyin = nullptr;
   platform_finish_run_file(intermediate_file, false);
+  if (verbose && !preprocess_only && !failed) signoff();
+  const bool unsaid = platform_standard_output_error() != 0;
+  if (failed || unsaid || get_error_count() != 0) drop_failed_output();
   if (failed) return 1;
-  if (verbose && !preprocess_only) signoff();
   return get_error_count();
 }
 

@@ -355,25 +355,33 @@ int coff_write(Coff *image) {
     errno = err;
     return 0;
   }
+  // What was written is no object: emptied before it is settled, as it may be written in place
+  // (a device or FIFO is only written on).
+  auto discard = [file]() {
+    std::fflush(file);
+    if (ftruncate(fileno(file), 0) != 0) {
+      // Settled as it is.
+    }
+    std::fclose(file);
+    platform_finish_run_file(object_file, false);
+  };
   writer_t w{file, {}, 0};
   errno = 0;
   bool ok;
   try {
     ok = s_write_parts(w, image);
   } catch (...) {
-    // Memory ran out for a part: what was written is no object.
-    std::fclose(file);
-    platform_finish_run_file(object_file, false);
+    // Memory ran out for a part.
+    discard();
     throw;
   }
-  if (std::fclose(file) != 0 && ok) {
+  if (!ok) {
+    discard();
+  } else if (std::fclose(file) != 0) {
     w.err = errno;
-    ok = false;
-  }
-  if (ok) {
-    w.err = platform_finish_run_file(object_file, true);
-  } else {
     platform_finish_run_file(object_file, false);
+  } else {
+    w.err = platform_finish_run_file(object_file, true);
   }
   if (w.err == 0) return 1;
   errno = w.err;

@@ -68,7 +68,11 @@ static void error_file_failed(int err) {
 int error_init(const char *path) {
   std::snprintf(error_name, sizeof error_name, "%s", path);
   error_file_errno = 0;
-  platform_drop_file(path);
+  // An earlier run's diagnostics that can be neither removed nor emptied would pass for this run's.
+  if (const int err = platform_drop_file(path)) {
+    errno = err;
+    return 1;
+  }
   const int fd = platform_open_output(error_file, path, true);
   if (fd >= 0) ferrptr = fdopen(fd, "a");
   if (!ferrptr) {
@@ -159,9 +163,9 @@ bool write_line(FILE *stream, const char *head, const char *text, size_t size) {
   }
 }
 
-// The text formatted once, then the line with each head on standard output and in the error
-// file.
-void show(const char *format, va_list args) {
+// The text formatted once (followed by ": " and reason where there is one), then the line with
+// each head on standard output and in the error file.
+void show(const char *format, va_list args, const char *reason = nullptr) {
   va_list again;
   va_copy(again, args);
   const int n = std::vsnprintf(text_room, sizeof text_room, format, args);
@@ -178,6 +182,15 @@ void show(const char *format, va_list args) {
     }
   }
   va_end(again);
+  if (reason != nullptr) {
+    try {
+      grown = std::string(text, size) + ": " + reason;
+      text = grown.data();
+      size = grown.size();
+    } catch (const std::bad_alloc &) {
+      // Memory has run out: the text without its reason.
+    }
+  }
   write_line(stdout, out_head, text, size);
   if (ferrptr && error_file_errno == 0 && !write_line(ferrptr, file_head, text, size))
     error_file_failed(errno);
@@ -201,7 +214,9 @@ static const char *absolute_yyfilename() {
   return shown_path;
 }
 
-void vpost_error(int n, va_list args) {
+namespace {
+
+void post(int n, const char *reason, va_list args) {
   const char *path = absolute_yyfilename();
   if (is_message_suppressed(n)) return;
   if (n == 101) out_of_memory_posted = true;
@@ -223,9 +238,20 @@ void vpost_error(int n, va_list args) {
       std::snprintf(out_head, sizeof out_head, "%s:%ld:%s [%ld] ", path, static_cast<long>(yylineno),
                     level_names[level], static_cast<long>(n));
     std::snprintf(file_head, sizeof file_head, "%s[%d] %s %d : ", level_names[level], n, path, yylineno);
-    show(text, args);
+    show(text, args, reason);
   }
   if (level == 0 || error_count >= maxerror) throw compile_abort();
+}
+
+}  // namespace
+
+void vpost_error(int n, va_list args) { post(n, nullptr, args); }
+
+void post_error_because(int n, int err, ...) {
+  va_list args;
+  va_start(args, err);
+  post(n, std::strerror(err), args);
+  va_end(args);
 }
 
 void post_out_of_memory() {

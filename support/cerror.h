@@ -12,7 +12,7 @@ constexpr int maxerror = 25;
 // file for the preprocessor and the compile to append to, under a hidden name where the name is
 // a regular file or nothing yet (platform_open_output); error_uninit keeps it (in place) if it
 // then holds something, and a signal that ends the run in between does the same. Non-zero (errno
-// set) when it cannot be opened.
+// set) when it cannot be opened, or when an earlier run's file can be neither removed nor emptied.
 int error_init(const char *path);
 // The name the error file is written under while the run lasts.
 const char *error_file_written();
@@ -24,6 +24,8 @@ void suppress_message(long n);
 int is_message_suppressed(long n);
 void post_error(int n, ...);
 void vpost_error(int n, va_list args);
+// Message n followed by ": " and the system's reason for the errno err.
+void post_error_because(int n, int err, ...);
 void retrieve_message(int n, char *buffer, int size);
 // Fatal 101 once per run, for an allocation that failed where no diagnostic could be posted
 // (std::bad_alloc caught by the driver); never throws, never allocates.

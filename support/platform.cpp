@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -175,28 +176,50 @@ static void remove_plain(const char *path) {
 
 void platform_remove_file(const std::string &path) { remove_plain(path.c_str()); }
 
-void platform_drop_file(const char *path, std::initializer_list<const char *> spared) {
+// One run at a time writes a file in place or copies into it: it holds the file's lock from before
+// it empties the file until the file is whole. False only where the lock is another's and the
+// caller does not wait; a file system without locks is written as if it had them.
+static bool lock_file(int fd, bool wait) {
+  while (flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    if (errno == EINTR) continue;
+    return errno != EWOULDBLOCK;
+  }
+  return true;
+}
+
+static bool same_file(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Drops the regular file path leads to (only the file `only`, where that is given).
+static int drop_file(const char *path, std::initializer_list<const char *> spared, const struct stat *only) {
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || is_standard_stream(st)) return 0;
+  if (only != nullptr && !same_file(*only, st)) return 0;
   for (const char *other : spared) {
     struct stat o;
-    if (stat(other, &o) == 0 && o.st_dev == st.st_dev && o.st_ino == st.st_ino) return;
+    if (stat(other, &o) == 0 && same_file(o, st)) return 0;
   }
   struct stat name;
-  if (removable(path, &name) && unlink(path) == 0) return;
+  if (removable(path, &name) && same_file(name, st) && unlink(path) == 0) return 0;
   // Through a link, or a name the folder does not let go (no write access, another user's file
   // in a sticky folder): emptied. Checked again on the open file, as the name may have changed in
   // between, and opening a FIFO must not wait for a reader.
   const int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return st.st_size == 0 ? 0 : errno;
+  int err = 0;
   struct stat opened;
   if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && !is_standard_stream(opened) &&
-      opened.st_dev == st.st_dev && opened.st_ino == st.st_ino) {
-    if (ftruncate(fd, 0) != 0) {
-      // Left as it is: nothing else can be done with it.
-    }
+      same_file(opened, st)) {
+    lock_file(fd, true);
+    if (ftruncate(fd, 0) != 0) err = errno;
   }
   close(fd);
+  return err;
+}
+
+int platform_drop_file(const char *path, std::initializer_list<const char *> spared) {
+  return drop_file(path, spared, nullptr);
 }
 
 const char *platform_standard_stream_of(const std::string &path) {
@@ -272,9 +295,27 @@ namespace {
 // The run's files, for the handler and exit: plain storage, set where memory may have run out.
 struct run_file {
   char path[PATH_MAX];  // the file written; "" when none
-  char name[PATH_MAX];  // the name a hidden output takes when kept; "" for a file written in place
+  // Where a hidden output goes when kept; "" for a file written in place or the run's own.
+  char name[PATH_MAX];
+  bool own = false;           // made for the run alone: removed however the run ends
+  bool through_link = false;  // name is a link: a kept output is copied into the file it names
+  int held = -1;              // a regular file written in place: a descriptor holding its lock
+  // The regular file under name when the output was opened: the only one it is copied into.
+  bool looked = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
 };
 run_file run_files[run_file_kinds];
+
+// The file each kind was settled into when kept, for a run that fails after all.
+struct stat kept_files[run_file_kinds];
+
+void forget(run_file &f) {
+  f.path[0] = f.name[0] = '\0';
+  f.own = f.through_link = f.looked = false;
+  if (f.held >= 0) close(f.held);
+  f.held = -1;
+}
 
 bool is_empty_file(const char *path) {
   struct stat st;
@@ -297,21 +338,32 @@ bool write_all(int fd, const char *data, size_t size) {
   return true;
 }
 
-// Puts a hidden file into place: renamed over the name, or, where the folder refuses the rename
-// (no write access, another user's file in a sticky folder) but the file under the name can be
-// written, copied into it as a plain write would; what fails half-way is emptied again, so the
-// name holds the whole file or nothing. Returns 0, or the errno of the rename (of the copy, where
-// that began). Only system calls and static storage: the signal handler places an error file so.
-int place_file(const char *hidden, const char *name) {
-  if (rename(hidden, name) == 0) return 0;
-  const int refused = errno;
-  if (refused != EPERM && refused != EACCES) return refused;
-  const int from = open(hidden, O_RDONLY | O_CLOEXEC);
-  const int to = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+// The file a kept hidden output is copied into, opened for writing: the file the link under the
+// name leads to, or the regular file the run found under the name (never a link put there since,
+// nor another file). -1 with errno the rename's refusal where the name leads elsewhere.
+int open_copy_target(const run_file &f, int refused) {
+  const int fd = f.through_link
+                     ? open(f.name, O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666)
+                     : open(f.name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (!f.through_link) errno = refused;
+    return -1;
+  }
   struct stat st;
-  const bool writable = from >= 0 && to >= 0 && fstat(to, &st) == 0 && S_ISREG(st.st_mode) &&
-                        !is_standard_stream(st);
-  int err = !writable ? refused : ftruncate(to, 0) != 0 ? errno : 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !is_standard_stream(st) &&
+      (f.through_link || (f.looked && st.st_dev == f.dev && st.st_ino == f.ino)))
+    return fd;
+  close(fd);
+  errno = refused;
+  return -1;
+}
+
+// Copies the file at path into to, emptied first; to is emptied again where that fails. 0 or the
+// errno. Only system calls and static storage.
+int copy_into(const char *path, int to) {
+  const int from = open(path, O_RDONLY | O_CLOEXEC);
+  if (from < 0) return errno;
+  int err = ftruncate(to, 0) != 0 ? errno : 0;
   static char buffer[1 << 16];
   while (err == 0) {
     const ssize_t n = read(from, buffer, sizeof buffer);
@@ -322,13 +374,53 @@ int place_file(const char *hidden, const char *name) {
     }
     if (!write_all(to, buffer, static_cast<size_t>(n))) err = errno;
   }
-  if (writable && err != 0 && ftruncate(to, 0) != 0) {
+  if (err != 0 && ftruncate(to, 0) != 0) {
     // Nothing else can be done with it.
   }
-  if (from >= 0) close(from);
-  if (to >= 0) close(to);
-  if (err == 0) remove_plain(hidden);
+  close(from);
   return err;
+}
+
+// Puts a hidden file into place: renamed over the name, or copied into the file under it (through
+// a link; or where the folder refuses the rename, a shared sticky folder whose earlier file of
+// that name is another user's), whole, once no other run writes that file. The copy itself is
+// made with the handled signals held. Returns 0 (placed: the file now under the name, where
+// given) or the errno; the hidden file is removed once copied. Only system calls and static
+// storage: the signal handler places an error file so, without waiting for another run.
+int place_file(const run_file &f, bool wait, struct stat *placed) {
+  int refused = EPERM;
+  if (!f.through_link) {
+    struct stat hidden;
+    const bool known = lstat(f.path, &hidden) == 0;
+    if (rename(f.path, f.name) == 0) {
+      if (placed != nullptr && known) *placed = hidden;
+      return 0;
+    }
+    refused = errno;
+    if (refused != EPERM && refused != EACCES) return refused;
+  }
+  const int to = open_copy_target(f, refused);
+  if (to < 0) return errno;
+  int err = EWOULDBLOCK;
+  if (lock_file(to, wait)) {
+    const signals_held held;
+    err = copy_into(f.path, to);
+    if (err == 0) remove_plain(f.path);
+    if (err == 0 && placed != nullptr && fstat(to, placed) != 0) placed->st_ino = 0;
+  }
+  close(to);
+  return err;
+}
+
+// Empties the regular file written in place, whose lock the run holds; removes it where the name
+// itself is that file and the folder lets it go. Only system calls.
+void empty_held(const run_file &f) {
+  struct stat held, name;
+  if (fstat(f.held, &held) != 0) return;
+  if (removable(f.path, &name) && same_file(name, held) && unlink(f.path) == 0) return;
+  if (ftruncate(f.held, 0) != 0) {
+    // Left as it is: nothing else can be done with it.
+  }
 }
 
 // What an early end does with the run's files. Allocates nothing, and only through system calls.
@@ -336,15 +428,15 @@ void settle_run_files() {
   for (int kind = 0; kind < run_file_kinds; ++kind) {
     run_file &f = run_files[kind];
     if (f.path[0] == '\0') continue;
-    const bool said = f.name[0] != '\0' && kind == error_file && !is_empty_file(f.path);
-    if (said && place_file(f.path, f.name) == 0) {
+    if (f.name[0] != '\0') {
       // What was said stays, whole.
-    } else if (f.name[0] != '\0' || kind == intermediate_file)
+      const bool said = kind == error_file && !is_empty_file(f.path);
+      if (!said || place_file(f, false, nullptr) != 0) remove_plain(f.path);
+    } else if (f.own) {
       remove_plain(f.path);
-    else if (kind == object_file)
-      platform_drop_file(f.path);
-    else if (is_empty_file(f.path))
-      remove_plain(f.path);
+    } else if (f.held >= 0 && (kind != error_file || is_empty_file(f.path))) {
+      empty_held(f);
+    }
     f.path[0] = f.name[0] = '\0';
   }
 }
@@ -427,7 +519,57 @@ int create_exclusive(char *name, const char *prefix, const char *suffix, int fla
   return -1;
 }
 
-void forget(run_file &f) { f.path[0] = f.name[0] = '\0'; }
+// The hidden file an output is written under, beside its name, where the name is a regular file
+// the run may replace or nothing yet (or, where links count, a link to a regular file or to
+// nothing yet); notes the file found under the name. Its descriptor, or -1.
+int make_hidden(run_file &f, const char *path, int flags, bool links_too) {
+  struct stat st;
+  const bool exists = lstat(path, &st) == 0;
+  const bool replaceable = exists ? removable(path, &st) : errno == ENOENT;
+  bool through_link = false;
+  if (links_too && exists && S_ISLNK(st.st_mode)) {
+    struct stat target;
+    through_link = stat(path, &target) != 0 ? errno == ENOENT
+                                            : S_ISREG(target.st_mode) && !is_standard_stream(target);
+  }
+  const char *file = pathfile(path);
+  const size_t folder = static_cast<size_t>(file - path);
+  if (!(replaceable || through_link) || *file == '\0' || folder + 40 >= PATH_MAX) return -1;
+  // The hidden name: the folder, a dot and the name's first 32 characters, and six more.
+  char prefix[PATH_MAX];
+  std::snprintf(prefix, sizeof prefix, "%.*s.%.32s.", static_cast<int>(folder), path, file);
+  const int fd = create_exclusive(f.path, prefix, "", flags, 0666);
+  if (fd < 0) return -1;
+  std::strcpy(f.name, path);
+  f.through_link = through_link;
+  f.looked = exists && S_ISREG(st.st_mode);
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  return fd;
+}
+
+// A regular file written in place (not standard output's or error's): the run waits for its
+// lock with the signals free, then empties it and keeps a descriptor that holds the lock until
+// the file is settled. 0, or the errno.
+int hold_in_place(run_file &f, int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) || is_standard_stream(st)) return 0;
+  lock_file(fd, true);
+  const signals_held held;
+  f.held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (f.held < 0 || ftruncate(fd, 0) != 0) return errno;
+  return 0;
+}
+
+// The name itself, where no hidden file stands for it; false where it is too long.
+bool note_in_place(run_file &f, const char *path) {
+  forget(f);
+  if (std::strlen(path) >= PATH_MAX) return false;
+  // Known before it is opened: a write through a link may create the file.
+  std::strcpy(f.path, path);
+  return true;
+}
 
 }  // namespace
 
@@ -442,6 +584,7 @@ std::string platform_create_run_file(run_file_kind kind, const std::string &pref
       forget(f);
       return std::string();
     }
+    f.own = true;
     close(fd);
   }
   return f.path;
@@ -453,54 +596,96 @@ int platform_open_output(run_file_kind kind, const char *path, bool append) {
   {
     const signals_held held;
     install_handlers();
-    struct stat st;
-    const bool replaceable = lstat(path, &st) != 0 ? errno == ENOENT : removable(path, &st);
-    const char *file = pathfile(path);
-    const size_t folder = static_cast<size_t>(file - path);
-    if (replaceable && *file != '\0' && folder + 40 < PATH_MAX) {
-      // The hidden name: the folder, a dot and the name's first 32 characters, and six more.
-      char prefix[PATH_MAX];
-      std::snprintf(prefix, sizeof prefix, "%.*s.%.32s.", static_cast<int>(folder), path, file);
-      const int fd = create_exclusive(f.path, prefix, "", mode, 0666);
-      if (fd >= 0) {
-        std::strcpy(f.name, path);
-        return fd;
-      }
-    }
-    forget(f);
-    if (std::strlen(path) >= PATH_MAX) {
+    const int fd = make_hidden(f, path, mode, false);
+    if (fd >= 0) return fd;
+    if (!note_in_place(f, path)) {
       errno = ENAMETOOLONG;
       return -1;
     }
-    // Known before it is opened: a write through a link may create the file.
-    std::strcpy(f.path, path);
   }
-  // With the signals free: a FIFO waits for its reader, and a signal must end that wait.
-  const int fd = open(path, mode | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC), 0666);
-  if (fd < 0) {
-    const int err = errno;
+  // With the signals free: a FIFO waits for its reader, and a run for another's lock.
+  const int fd = open(path, mode | O_CREAT | O_CLOEXEC, 0666);
+  const int err = fd < 0 ? errno : hold_in_place(f, fd);
+  if (err != 0) {
+    if (fd >= 0) close(fd);
     const signals_held held;
     forget(f);
     errno = err;
+    return -1;
   }
   return fd;
 }
 
+std::string platform_prepare_output(run_file_kind kind, const char *path) {
+  run_file &f = run_files[kind];
+  {
+    const signals_held held;
+    install_handlers();
+    const int fd = make_hidden(f, path, O_WRONLY | O_NOCTTY, true);
+    if (fd >= 0) {
+      close(fd);
+      return f.path;
+    }
+    if (!note_in_place(f, path)) return std::string();
+  }
+  // A device or FIFO is the writer's to open, and so is a file that cannot be opened here: the
+  // writer says why.
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return path;
+  const int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CREAT | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    if (hold_in_place(f, fd) != 0) {
+      // Written without the lock, as the writer would write it alone.
+    }
+    close(fd);
+  }
+  return path;
+}
+
 const char *platform_run_file_name(run_file_kind kind) { return run_files[kind].path; }
+
+int platform_drop_kept_file(run_file_kind kind, const char *path) {
+  struct stat &kept = kept_files[kind];
+  if (kept.st_ino == 0) return 0;
+  const struct stat only = kept;
+  kept.st_ino = 0;
+  return drop_file(path, {}, &only);
+}
 
 int platform_finish_run_file(run_file_kind kind, bool keep) {
   run_file &f = run_files[kind];
-  const signals_held held;
   if (f.path[0] == '\0') return 0;
-  int err = 0;
-  if (keep && f.name[0] != '\0') err = place_file(f.path, f.name);
-  if (f.name[0] != '\0' && (!keep || err != 0))
-    remove_plain(f.path);
-  else if (!keep && platform_is_plain_file(f.path))
-    platform_drop_file(f.path);  // removed, or emptied where the folder does not let it go
+  struct stat &kept = kept_files[kind];
+  kept.st_ino = 0;
+  // With the signals free: a copy waits for the lock of the file it is copied into.
+  const int err = keep && f.name[0] != '\0' ? place_file(f, true, &kept) : 0;
+  const signals_held held;
+  if (keep && f.name[0] == '\0' && f.held >= 0 && fstat(f.held, &kept) != 0) kept.st_ino = 0;
+  if (f.name[0] != '\0' || f.own)
+    remove_plain(f.path);  // what was not renamed or copied
+  else if (!keep && platform_is_plain_file(f.path) && f.held >= 0)
+    empty_held(f);  // removed, or emptied where the folder does not let it go
   forget(f);
   return err;
 }
+
+namespace {
+
+// The reason of the first write standard output did not take; 0 while none failed.
+int standard_output_errno = 0;
+
+void note_standard_output_failure(int err) {
+  if (standard_output_errno == 0 && err != EPIPE) standard_output_errno = err;
+}
+
+// Standard output's buffer goes out here: a failure is noted, and what it held is dropped as the
+// stream's own would drop it.
+ssize_t write_standard_output(void *, const char *data, size_t size) {
+  if (!write_all(STDOUT_FILENO, data, size)) note_standard_output_failure(errno);
+  return static_cast<ssize_t>(size);
+}
+
+}  // namespace
 
 void platform_prepare_process() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
@@ -515,6 +700,24 @@ void platform_prepare_process() {
   // Likewise a write past the file-size limit fails (EFBIG) and is reported, instead of ending
   // the run with a partial file; the preprocessor inherits that too.
   sigaction(SIGXFSZ, &ignore, nullptr);
+  platform_watch_standard_output();
+}
+
+void platform_watch_standard_output() {
+  // The stream's own writes keep no reason: they go through a stream of ours, buffered as the
+  // stream was (by lines on a terminal), in a buffer that needs no memory later.
+  static char buffer[BUFSIZ];
+  cookie_io_functions_t io {};
+  io.write = write_standard_output;
+  std::FILE *watched = fopencookie(nullptr, "w", io);
+  if (watched == nullptr) return;
+  setvbuf(watched, buffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof buffer);
+  stdout = watched;
+}
+
+int platform_standard_output_error() {
+  std::fflush(stdout);
+  return standard_output_errno;
 }
 
 bool platform_append_whole(std::FILE *stream, const char *data, size_t size) {
@@ -533,7 +736,10 @@ bool platform_append_whole(std::FILE *stream, const char *data, size_t size) {
 bool platform_write_whole(std::FILE *stream, const char *data, size_t size) {
   // What the stream holds goes first; a failure there does not keep this line back.
   std::fflush(stream);
-  return write_all(fileno(stream), data, size);
+  const bool out = stream == stdout;
+  if (write_all(out ? STDOUT_FILENO : fileno(stream), data, size)) return true;
+  if (out) note_standard_output_failure(errno);
+  return false;
 }
 
 // Only '/' separates folders: a backslash is an ordinary character of a name.

@@ -48,11 +48,12 @@ bool platform_is_plain_file(const char *path);
 void platform_remove_file(const std::string &path);
 // Drops what an earlier run left under path, for a run that writes it anew: removes the name
 // when it is itself a regular file, else empties the regular file it leads to (through a link, or
-// where the folder does not let the name go: no write access, a sticky folder). A device, FIFO,
-// directory or missing file, a file that one of `spared` names too, and the file standard output
-// or error goes to are left as they are. Only system calls: a signal handler drops a partial
-// object so.
-void platform_drop_file(const char *path, std::initializer_list<const char *> spared = {});
+// where the folder does not let the name go: no write access, a sticky folder), once no other run
+// writes it in place (see platform_open_output). A device, FIFO, directory or missing file, a file
+// that one of `spared` names too, and the file standard output or error goes to are left as they
+// are. Returns 0, or the errno of the open that failed where a file that holds something can be
+// neither removed nor emptied.
+int platform_drop_file(const char *path, std::initializer_list<const char *> spared = {});
 // "standard output" or "standard error" when path leads to the file that one goes to, unless that
 // is a character device (a terminal, /dev/null); else nullptr.
 const char *platform_standard_stream_of(const std::string &path);
@@ -77,27 +78,48 @@ std::string platform_create_run_file(run_file_kind kind, const std::string &pref
 // name is a regular file (not standard output's or error's) or nothing yet, the output is
 // written under a hidden name in the same folder and renamed into place when the run keeps it,
 // so that the name never holds a partial file; a link, device or FIFO is written in place, and
-// so is a name in a folder where no hidden file can be made. An early end removes a hidden
-// object, moves a hidden error file that holds something into place and removes an empty one;
-// it drops an object written in place (platform_drop_file: emptied where it cannot be removed)
-// and removes an empty error file that the name itself is. Returns the descriptor, or -1 (errno
-// set).
+// so is a name in a folder where no hidden file can be made. A regular file written in place is
+// written by one run at a time: the run waits for its lock, empties it and holds the lock until
+// the file is settled. An early end removes a hidden object, moves a hidden error file that holds
+// something into place and removes an empty one; it empties an object written in place (removed
+// where the name itself is that file and the folder lets it go) and removes an empty error file
+// that the name itself is. Returns the descriptor, or -1 (errno set).
 int platform_open_output(run_file_kind kind, const char *path, bool append);
+// The same for an output that another program (the preprocessor) writes by the name returned: a
+// hidden name beside path, renamed over a regular file when kept or copied into the file a link
+// names; where the folder takes no hidden file, path itself, emptied and held as above; a device
+// or FIFO, path itself, left to the writer. Empty where path is too long.
+std::string platform_prepare_output(run_file_kind kind, const char *path);
+// For a run that fails after its file of that kind was kept: drops it as platform_drop_file does,
+// but only where path still leads to the file it was settled into; never another's file put
+// there since. Returns 0 or the errno.
+int platform_drop_kept_file(run_file_kind kind, const char *path);
 // The name the run's file of that kind is written under: the hidden name, or the name itself.
 const char *platform_run_file_name(run_file_kind kind);
-// Settles the run's file of that kind, closed by the caller: kept, a hidden file is renamed into
-// place, or copied into the file under the name where the folder refuses the rename (EPERM,
-// EACCES) but that file can be written; not kept, a hidden file, or a regular file the name
-// itself is, is removed (that one emptied where the folder does not let it go). Returns 0, or the
-// errno of the rename (of the copy where that failed; the name is emptied then); the hidden file
-// is removed. None made: nothing.
+// Settles the run's file of that kind, closed by the caller. Kept, a hidden file is renamed into
+// place, or copied into the file under the name: the file a link names, or, where the folder
+// refuses the rename (EPERM, EACCES), the regular file the run found under the name when it opened
+// the output (never through a link put there since), if it can be written; a copy waits for
+// the file's lock, so that copies and writes in place follow one another whole. Not kept, a
+// hidden file, or a regular file the name itself is, is removed (that one emptied where the folder
+// does not let it go); the file a link names is left as it is. Returns 0, or the errno of the
+// rename (of the copy where that failed; the file copied into is emptied then); the hidden file is
+// removed. None made: nothing.
 int platform_finish_run_file(run_file_kind kind, bool keep);
 
 // Done first: a standard descriptor that is closed is opened on /dev/null, so that no file of the
 // run takes its number (a diagnostic would reach the error file twice); and a standard output
 // whose reader has gone, and a write past the file-size limit (SIGXFSZ ignored), fail the
-// writes instead of ending the program (the preprocessor inherits that).
+// writes instead of ending the program (the preprocessor inherits that). Standard output is
+// watched (platform_watch_standard_output).
 void platform_prepare_process();
+// Keeps the reason of the first write that standard output does not take, whether through the
+// stream's buffer or platform_write_whole.
+void platform_watch_standard_output();
+// Standard output flushed, the errno of the first write it did not take (a full disk or device,
+// the file-size limit); 0 when none failed. A reader that has gone (EPIPE) is no failure: nobody
+// reads what is lost.
+int platform_standard_output_error();
 // Writes the bytes to stream's file after what the stream holds buffered, with one write where
 // the file takes them whole (a regular file always does): a line so written is whole, or absent,
 // whatever signal ends the program. False (errno set) when a write fails.

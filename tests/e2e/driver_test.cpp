@@ -218,7 +218,7 @@ TEST(Driver, PrintsThePreprocessorCommandLine) {
       "\t\t\"" + cppvzk + "\"\n"
       "\t\t--include\n\t\t\"inc\"\n"
       "\t\t--define\n\t\tA=1\n"
-      "\t\t-o\n\t\t\"x.i\"\n"
+      "\t\t-o\n\t\t\".x.i.XXXXXX\"\n"
       "\t\t-e\n\t\t\"" + dir.path + "/.x.err.XXXXXX\"\n"
       "\t\t\"x.c\"\n"
       "\t\t--diagnostic-level=3\n"
@@ -227,12 +227,13 @@ TEST(Driver, PrintsThePreprocessorCommandLine) {
       "\t\t--verbose\n"
       "\t\t--suppress-message=2058\n\t\t--suppress-message=2065\n"
       "\n\n";
-  // The error file is written under a hidden name beside its own until the run ends.
+  // The .i and error files are written under hidden names beside their own until the run ends.
   std::string out = r.out;
-  const std::string hidden = dir.path + "/.x.err.";
-  const size_t at = out.find(hidden);
-  ASSERT_NE(at, std::string::npos) << out;
-  out.replace(at + hidden.size(), 6, "XXXXXX");
+  for (const std::string &hidden : {"\"" + dir.path + "/.x.err.", std::string("\".x.i.")}) {
+    const size_t at = out.find(hidden);
+    ASSERT_NE(at, std::string::npos) << out;
+    out.replace(at + hidden.size(), 6, "XXXXXX");
+  }
   EXPECT_NE(out.find(expect), std::string::npos) << out;
 }
 

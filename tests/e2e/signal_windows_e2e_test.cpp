@@ -1,7 +1,8 @@
 // Signals that come while a run makes, writes or settles its files, each window held open by
 // strace, which delays a system call of the run: whatever ends the run, no output is partial or
-// cut, nothing of the run stays behind and no preprocessor of it runs on. Both programs; skipped
-// where strace is missing or cannot trace.
+// cut, nothing of the run stays behind and no preprocessor of it runs on. So too for a name that
+// another user changes in such a window. Both programs; skipped where strace is missing or cannot
+// trace.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -38,6 +39,7 @@ enum class window {
   intermediate_made,     // the hidden preprocessed file stands
   preprocessor_started,  // the run has a child
   diagnostics_written,   // the error file ends inside a line, or holds ten
+  preprocessed_written,  // the .i file of -E, under its name or a hidden one, holds a part
 };
 
 struct window_case {
@@ -56,6 +58,11 @@ struct window_case {
   // A folder made to take no new names (mode 0555) once the files are made, where the run, as a
   // user folder modes bind, writes in place; "" for none.
   std::string folder = "";
+  fs::perms folder_mode = fs::perms(0555);  // or shared (01777), the files another user's
+  // Instead of a signal (sig 0): once the window is open, the first name is made a link to the
+  // second, as another user of a shared folder may make it; the run then ends with `status`.
+  std::pair<std::string, std::string> swap = {};
+  int status = 0;
 };
 
 void PrintTo(const window_case &c, std::ostream *os) { *os << c.name; }
@@ -122,6 +129,12 @@ bool window_open(window when, const scratch_dir &dir, pid_t compiler) {
           return true;
       }
       return false;
+    case window::preprocessed_written:
+      // Through a link too; the text begins with a line marker.
+      for (const std::string &name : files_in(dir))
+        if ((name == "t.i" || name.compare(0, 5, ".t.i.") == 0) && dir.read(name).compare(0, 6, "#line ") == 0)
+          return true;
+      return false;
   }
   return false;
 }
@@ -136,18 +149,19 @@ bool text_holds(const std::string &text, const std::string &wanted) {
   return true;
 }
 
-// Where folder is not "", makes it take no new names once the files in it are writable and the
-// run a user's whom folder modes bind (user: skipped where its `why` says so). Adds to argv what
-// runs the program and returns the program's path.
+// Where folder is not "", makes it take no new names (or, by mode, shared) once the files in it
+// are writable and the run a user's whom folder modes bind (user: skipped where its `why` says
+// so). Adds to argv what runs the program and returns the program's path.
 std::string in_folder(const scratch_dir &dir, const std::string &folder,
                       const std::vector<std::pair<std::string, std::string>> &files, const char *prog,
-                      std::unique_ptr<unprivileged> &user, std::vector<std::string> &argv) {
+                      std::unique_ptr<unprivileged> &user, std::vector<std::string> &argv,
+                      fs::perms mode = fs::perms(0555)) {
   std::string path = program(prog);
   if (!folder.empty()) {
     user = std::make_unique<unprivileged>(dir);
     fs::permissions(dir.file("t.c"), fs::perms(0644));
     for (const auto &file : files) fs::permissions(dir.file(file.first), fs::perms(0666));
-    fs::permissions(dir.file(folder), fs::perms(0555));
+    fs::permissions(dir.file(folder), mode);
     argv.insert(argv.end(), user->prefix.begin(), user->prefix.end());
     path = user->program(prog);
   }
@@ -182,8 +196,10 @@ TEST_P(SignalWindow, OutputsWholeOrAbsentAndNothingLeft) {
     std::vector<std::string> argv{strace, "-f", "-o", capture.file("strace.log"), "-e", "trace=" + syscalls,
                                   "-e", "inject=" + c.inject, "--"};
     std::unique_ptr<unprivileged> user;
-    const std::string path = in_folder(dir, c.folder, c.files, prog, user, argv);
+    const std::string path = in_folder(dir, c.folder, c.files, prog, user, argv, c.folder_mode);
     if (user && !user->why.empty()) GTEST_SKIP() << user->why;
+    if (user && (c.folder_mode & fs::perms::sticky_bit) != fs::perms::none && !user->other_user)
+      GTEST_SKIP() << "the files of another user are needed";
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     argv.push_back("t.c");
     const std::string out = capture.file("out");
@@ -210,7 +226,12 @@ TEST_P(SignalWindow, OutputsWholeOrAbsentAndNothingLeft) {
     }
     ASSERT_FALSE(early) << "the run ended before the window: status " << status << "\n" << read_file(out);
     started = children_of(compiler);
-    kill(compiler, c.sig);
+    if (c.sig != 0) {
+      kill(compiler, c.sig);
+    } else {
+      fs::remove(dir.file(c.swap.first));
+      fs::create_symlink(c.swap.second, dir.file(c.swap.first));
+    }
 
     // The run's preprocessor must end with it: one left running keeps strace waiting, and is
     // ended here a few seconds on.
@@ -231,7 +252,11 @@ TEST_P(SignalWindow, OutputsWholeOrAbsentAndNothingLeft) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
+    if (c.sig != 0)
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
+    else
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << "status " << status << "\n"
+                                                                         << read_file(out);
 
     std::map<std::string, std::string> wanted(c.after.begin(), c.after.end());
     wanted.emplace("t.c", c.source);
@@ -289,6 +314,19 @@ window_case preprocessor_case(const std::string &name, int sig) {
   return {name, window::preprocessor_started, "clone3:delay_exit=300000", sig, ""};
 }
 
+std::string declarations(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "int a" + std::to_string(i) + ";\n";
+  return s;
+}
+
+// The .i file of -E is written in two writes (whole blocks, then the rest), each held 300 ms.
+window_case preprocessed_case(const std::string &name, int sig) {
+  window_case c{name, window::preprocessed_written, "write:delay_enter=300000", sig, declarations(3000)};
+  c.args = {"-E"};
+  return c;
+}
+
 // 400 warnings, each write held 3 ms.
 window_case diagnostics_case(const std::string &name, int sig) {
   window_case c{name, window::diagnostics_written, "write:delay_enter=3000", sig, bogus_pragmas(400)};
@@ -305,7 +343,15 @@ std::vector<window_case> all_cases() {
       preprocessor_case("PreprocessorStartSegv", SIGSEGV), preprocessor_case("PreprocessorStartBus", SIGBUS),
       preprocessor_case("PreprocessorStartFpe", SIGFPE), preprocessor_case("PreprocessorStartIll", SIGILL),
       diagnostics_case("DiagnosticsTerm", SIGTERM), diagnostics_case("DiagnosticsInt", SIGINT),
-      diagnostics_case("DiagnosticsHup", SIGHUP)};
+      diagnostics_case("DiagnosticsHup", SIGHUP),
+      preprocessed_case("PreprocessedTerm", SIGTERM), preprocessed_case("PreprocessedInt", SIGINT),
+      preprocessed_case("PreprocessedHup", SIGHUP), preprocessed_case("PreprocessedSegvSent", SIGSEGV)};
+  // The .i file of -E through a link: the file it names is written only when the .i is whole.
+  window_case preprocessed_through = preprocessed_case("PreprocessedThroughALinkTerm", SIGTERM);
+  preprocessed_through.files = {{"keep.i", kEarlier}};
+  preprocessed_through.links = {{"t.i", "keep.i"}};
+  preprocessed_through.after = {{"keep.i", kEarlier}};
+  cases.push_back(preprocessed_through);
   // An object written through a link: the file it names is emptied again.
   window_case through = object_case("ObjectThroughALinkTerm", SIGTERM);
   through.files = {{"keep.o", kEarlier}};
@@ -326,6 +372,23 @@ std::vector<window_case> all_cases() {
     in_place.folder = "ro";
     cases.push_back(in_place);
   }
+  // Copied into another user's object in a shared folder, whose name that user makes a link (to a
+  // file of the runner's) while the rename waits: the copy goes only into the file the run found.
+  window_case swapped{"ObjectCopiedIntoANameSwappedForALink", window::object_written, "/^rename:delay_enter=300000",
+                      0, object_source()};
+  swapped.files = {{"sh/t.o", kEarlier}, {"sh/mine.o", kEarlier}};
+  swapped.args = {"-fo=sh/t.o"};
+  swapped.folder = "sh";
+  swapped.folder_mode = fs::perms(01777);
+  swapped.swap = {"sh/t.o", "mine.o"};
+  swapped.status = 1;
+  swapped.after = {
+      {"sh/mine.o", kEarlier},
+      {"sh/t.o", "-> mine.o"},
+      {"t.err", "<lines>Error\\[1000\\] /.*/t\\.c [0-9]+ : unable to write object file 'sh/t\\.o': Operation not permitted"},
+      {"<stdout>", "<lines>/.*/t\\.c:[0-9]+:Error \\[1000\\] unable to write object file 'sh/t\\.o': Operation not "
+                   "permitted"}};
+  cases.push_back(swapped);
   return cases;
 }
 
@@ -334,54 +397,82 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWindow, ::testing::ValuesIn(all_cases())
 
 struct limit_case {
   std::string name;
-  std::string object;  // -fo's name, where an earlier object stands
-  std::string folder;  // as a window_case's
-  std::string after;   // the object's name afterwards: "" emptied, "<absent>"
+  std::string source;             // t.c
+  std::vector<std::string> args;  // after the program
+  std::vector<std::pair<std::string, std::string>> files = {};  // made before the run: name, text
+  std::vector<std::pair<std::string, std::string>> links = {};  // made before the run: name, target
+  std::string folder = "";        // as a window_case's
+  std::string cwd = ".";          // where the run starts, in the scratch folder
+  std::string said = "";          // a regular expression a part of standard output or error matches
+  // Every file afterwards but t.c and the links, with its text, or "<has>" and a part of it.
+  std::vector<std::pair<std::string, std::string>> after = {};
 };
 
 void PrintTo(const limit_case &c, std::ostream *os) { *os << c.name; }
 
 class FileSizeLimit : public ::testing::TestWithParam<limit_case> {};
 
-// A shell's file-size limit (ulimit -f) that the object outgrows: the write fails and says so
-// instead of the run dying by SIGXFSZ; nothing hidden stays, nor a partial object.
+// A shell's file-size limit (ulimit -f) that an output outgrows: the write fails and says why
+// instead of the run dying by SIGXFSZ; nothing hidden stays, nor a partial output.
 TEST_P(FileSizeLimit, TheWriteFailsAndNoPartialObjectStays) {
 #if defined(VRC_SANITIZED)
   GTEST_SKIP() << "a plain build's test: a limit on the plain programs";
 #endif
   const limit_case &c = GetParam();
-  const std::string source = "rom unsigned char tbl[300000];\nunsigned char x;\nvoid main(void)\n{\n  x = tbl[x];\n}\n";
   for (const char *prog : programs) {
     SCOPED_TRACE(prog);
     scratch_dir dir;
-    dir.write("t.c", source);
-    dir.write(c.object, kEarlier);
+    dir.write("t.c", c.source);
+    for (const auto &[name, text] : c.files) dir.write(name, text);
+    for (const auto &[name, target] : c.links) fs::create_symlink(target, dir.file(name));
     std::vector<std::string> argv;
     std::unique_ptr<unprivileged> user;
-    in_folder(dir, c.folder, {{c.object, kEarlier}}, prog, user, argv);
+    in_folder(dir, c.folder, c.files, prog, user, argv);
     if (user && !user->why.empty()) GTEST_SKIP() << user->why;
     const std::string path = argv.back();
     argv.back() = "/bin/sh";
-    argv.insert(argv.end(), {"-c", "ulimit -f 100 && exec \"$0\" -fo=\"$1\" t.c", path, c.object});
+    argv.insert(argv.end(), {"-c", "cd \"$1\" && shift && ulimit -f 100 && exec \"$0\" \"$@\"", path, c.cwd});
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
     const run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
-    const std::string said = "unable to write object file '" + c.object + "': File too large\n";
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("Error [1000] " + said), std::string::npos) << r.out;
-    EXPECT_NE(dir.read("t.err").find(said), std::string::npos) << dir.read("t.err");
-    std::vector<std::string> left{"t.c", "t.err"};
-    if (c.after != "<absent>") left.push_back(c.object);
+    EXPECT_TRUE(std::regex_search(r.out + r.err, std::regex(c.said))) << r.out << r.err;
+    std::vector<std::string> left{"t.c"};
+    for (const auto &[name, text] : c.after) {
+      left.push_back(name);
+      if (text.compare(0, 5, "<has>") == 0)
+        EXPECT_NE(dir.read(name).find(text.substr(5)), std::string::npos) << name << ": " << dir.read(name);
+      else
+        EXPECT_EQ(dir.read(name), text) << name;
+    }
+    for (const auto &link : c.links) left.push_back(link.first);
     std::sort(left.begin(), left.end());
     EXPECT_EQ(names_in(dir), left);
-    if (c.after != "<absent>") {
-      EXPECT_EQ(dir.read(c.object), c.after);
-    }
     if (!c.folder.empty()) fs::permissions(dir.file(c.folder), fs::perms::owner_all);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
-                         ::testing::Values(limit_case{"UnderAHiddenName", "t.o", "", "<absent>"},
-                                           limit_case{"InPlace", "ro/t.o", "ro", ""}),
-                         [](const ::testing::TestParamInfo<limit_case> &info) { return info.param.name; });
+const std::string kTooLargeObject =
+    "rom unsigned char tbl[300000];\nunsigned char x;\nvoid main(void)\n{\n  x = tbl[x];\n}\n";
+const std::string kObjectTooLarge = "unable to write object file 'ro/t.o': File too large";
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FileSizeLimit,
+    ::testing::Values(
+        limit_case{"UnderAHiddenName", kTooLargeObject, {"-fo=t.o", "t.c"}, {{"t.o", kEarlier}}, {}, "", ".",
+                   "Error \\[1000\\] unable to write object file 't\\.o': File too large\n",
+                   {{"t.err", "<has>unable to write object file 't.o': File too large\n"}}},
+        limit_case{"InPlace", kTooLargeObject, {"-fo=ro/t.o", "t.c"}, {{"ro/t.o", kEarlier}}, {}, "ro", ".",
+                   "Error \\[1000\\] unable to write object file 'ro/t\\.o': File too large\n",
+                   {{"t.err", "<has>" + kObjectTooLarge + "\n"}, {"ro/t.o", ""}}},
+        // The .i file of -E: an earlier one is gone; the file a link names is written only when
+        // the .i is whole; one written in place is emptied.
+        limit_case{"PreprocessedUnderAHiddenName", declarations(20000), {"-E", "t.c"}, {{"t.i", kEarlier}}, {}, "",
+                   ".", "cppvzk: cannot write '\\.t\\.i\\.[A-Za-z0-9]{6}': File too large\n"},
+        limit_case{"PreprocessedThroughALink", declarations(20000), {"-E", "t.c"}, {{"keep.i", kEarlier}},
+                   {{"t.i", "keep.i"}}, "", ".", "cppvzk: cannot write '\\.t\\.i\\.[A-Za-z0-9]{6}': File too large\n",
+                   {{"keep.i", kEarlier}}},
+        limit_case{"PreprocessedInPlace", declarations(20000), {"-E", "-fe=../t.err", "../t.c"}, {{"ro/t.i", kEarlier}},
+                   {}, "ro", "ro", "cppvzk: cannot write 't\\.i': File too large\n", {{"ro/t.i", ""}}}),
+    [](const ::testing::TestParamInfo<limit_case> &info) { return info.param.name; });
 
 }  // namespace
