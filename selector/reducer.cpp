@@ -350,10 +350,11 @@ bool s_linked(const ocode_t *oc, ocode_t *const *head) { return oc->prev != null
 
 // A statement's pushes must stay within the stack's bank: without -ls only the low byte of the
 // stack pointer moves, and a stack that passes the bank's end wraps over its own start.
-[[gnu::noinline]] void s_check_stack(const ocode_t *list) {
+[[gnu::noinline]] void s_check_stack(const ocode_t *list, const pcodell_t *statement) {
   const long reach = ovzk_stack_reach(list);
   if (reach > kStatementBankBytes)
-    tmp_post_past_one_bank("statement takes %ld bytes of software stack, more than one bank (%ld): break it into "
+    tmp_post_past_one_bank(statement,
+                           "statement takes %ld bytes of software stack, more than one bank (%ld): break it into "
                            "simpler statements or compile with -ls",
                            reach);
 }
@@ -406,8 +407,8 @@ void sReduce(pcodell_t *p, int goal) {
     // statement of in-line assembly is taken as written.
     ocode_t *head = own->ilist;
     if (head == nullptr || head->type != OC_INST || !head->data.inst.ins->inline_asm)
-      own->ilist = tmp_save_and_restore(tmp_reuse(head));
-    if (!stack_multi_bank_flag) s_check_stack(own->ilist);
+      own->ilist = tmp_save_and_restore(tmp_reuse(head, p));
+    if (!stack_multi_bank_flag) s_check_stack(own->ilist, p);
   }
   s_tag(own->ilist, rule);
   --level;
