@@ -26,6 +26,7 @@
 #include "support/state.h"
 #include "target/kqinst.h"
 #include "target/kqproc.h"
+#include "translate/pcodell.h"
 
 namespace {
 
@@ -418,9 +419,10 @@ void s_cover_repeats(chunk_use_t &u, const std::vector<std::pair<long, long>> &r
 
 // The area is one data section, which a linker keeps inside one bank: a statement that holds
 // more at once could not be linked, or would have a value split across two banks.
-void s_check_bank(unsigned used) {
+void s_check_bank(const pcodell_t *statement, unsigned used) {
   if (used > kStatementBankBytes)
-    tmp_post_past_one_bank("statement needs %ld bytes of temporaries at once, more than one bank (%ld): break it into "
+    tmp_post_past_one_bank(statement,
+                           "statement needs %ld bytes of temporaries at once, more than one bank (%ld): break it into "
                            "simpler statements",
                            used);
 }
@@ -486,7 +488,7 @@ unsigned s_place(std::vector<chunk_use_t> &uses) {
 
 }  // namespace
 
-ocode_t *tmp_reuse(ocode_t *list) {
+ocode_t *tmp_reuse(ocode_t *list, const pcodell_t *statement) {
   unsigned &next = s_next_off();
   if (next <= kReuseBound || list == nullptr) return list;
   sym_t *tmp = tmp_get_sym();
@@ -524,7 +526,7 @@ ocode_t *tmp_reuse(ocode_t *list) {
     }
   }
   if (!sound) {
-    s_check_bank(next);
+    s_check_bank(statement, next);
     return list;
   }
   const std::vector<std::pair<long, long>> ranges = s_repeated_ranges(list, pos);
@@ -544,14 +546,20 @@ ocode_t *tmp_reuse(ocode_t *list) {
   }
   next = used;
   s_checked_offset(used == 0 ? 0 : static_cast<int>(used - 1));
-  s_check_bank(used);
+  s_check_bank(statement, used);
   return list;
 }
 
-void tmp_post_past_one_bank(const char *format, long bytes) {
+void tmp_post_past_one_bank(const pcodell_t *statement, const char *format, long bytes) {
   char text[160];
   std::snprintf(text, sizeof text, format, bytes, kStatementBankBytes);
-  post_error(1000, text);
+  // Selection runs once the whole file is read: the current line is long past the statement.
+  const char *file = nullptr;
+  const long line = statement != nullptr ? pcodell_first_line(statement, &file) : 0;
+  if (line > 0)
+    post_error_at(file, line, 1000, text);
+  else
+    post_error(1000, text);
 }
 
 // ---- Saving around calls -----------------------------------------------------------------------

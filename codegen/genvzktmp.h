@@ -5,8 +5,9 @@
 // saved on the software stack around it, at the markers the call rules leave.
 #pragma once
 
-struct sym_t;    // frontend/symtbl.h
-struct ocode_t;  // codegen/ocode.h
+struct sym_t;      // frontend/symtbl.h
+struct ocode_t;    // codegen/ocode.h
+struct pcodell_t;  // translate/pcodell.h
 
 // The main-line area spans the whole statement list of the unit.
 void tmp_enter_main();
@@ -28,13 +29,15 @@ unsigned tmp_clear();
 
 // A statement whose temporaries pass a few values' bytes: each temporary's bytes serve again
 // once its last use is behind, so the statement takes what it holds at once. Returns the list,
-// its operands rewritten; run before the save and restore markers are replaced.
-ocode_t *tmp_reuse(ocode_t *list);
+// its operands rewritten; run before the save and restore markers are replaced. `statement` is
+// the tree the list was made of, for the place of an error (null: the current line).
+ocode_t *tmp_reuse(ocode_t *list, const pcodell_t *statement);
 
 // What one statement may hold at once, of temporaries and of software stack without -ls: one
-// bank. Past it, error 1000 with `format`, which takes the bytes and the bound (two longs).
+// bank. Past it, error 1000 with `format`, which takes the bytes and the bound (two longs), at the
+// line where the statement's tree starts (the current line without one).
 constexpr long kStatementBankBytes = 256;
-void tmp_post_past_one_bank(const char *format, long bytes);
+void tmp_post_past_one_bank(const pcodell_t *statement, const char *format, long bytes);
 
 // Replaces the save and restore markers of one statement's list by the code that pushes the
 // temporaries live across each call and pops them afterwards; returns the new head.

@@ -477,7 +477,13 @@ void s_optimize_banking(block_t *blocks) {
     block->entry_bank = block->exit_bank = kNothing;
     block->entry_wreg = block->exit_wreg = {};
   }
+  // The states settle within a few sweeps (three at most in the tests and the benchmark's files).
+  // A sweep drops selections on what it knows so far, so states that have not settled could keep
+  // a wrong one: a run past this bound fails loudly rather than leave them.
+  long sweeps_left = 16;
+  for (const block_t *block = blocks; block != nullptr; block = block->next) sweeps_left += 4;
   for (bool changed = true; changed;) {
+    VRC_ASSERT(--sweeps_left >= 0);
     changed = false;
     for (block_t *block = blocks; block != nullptr; block = block->next) {
       if (block->visited) continue;

@@ -374,9 +374,11 @@ void s_resolve_to_GOTOCOND(ocode_t *oc) {
 ocode_t *s_resolve_branches(ocode_t *first) {
   if (first == nullptr) return nullptr;
   resolution_t r(first);
-  while (s_short_forms_sweep(r)) {
+  // A sweep that changes anything settles a candidate for good, so each repeats at most once more
+  // than there are candidates; one left unsettled takes the long form below.
+  for (size_t sweeps = 0; sweeps <= r.candidates.size() && s_short_forms_sweep(r); ++sweeps) {
   }
-  while (s_short_over_long_sweep(r)) {
+  for (size_t sweeps = 0; sweeps <= r.candidates.size() && s_short_over_long_sweep(r); ++sweeps) {
   }
   for (const candidate_t &c : r.candidates) {
     ocode_t *oc = c.oc;

@@ -1127,7 +1127,11 @@ void opt_reaching_defs(block_t *blocks, defuse_map_t *defs) {
   std::vector<unsigned> in, out, kept, scratch;
   std::vector<uint32_t> wide_scratch;
   std::fill(stamp.begin(), stamp.end(), 0u);
+  // What a definition reaches along a path is in place after as many sweeps as the path goes back
+  // in list order, at most once per block: the sweeps end within the number of blocks and one.
+  size_t sweeps_left = order.size() + 1;
   for (bool again = true; again;) {
+    VRC_ASSERT(sweeps_left-- > 0);
     again = false;
     for (unsigned b = 0; b < order.size(); ++b) {
       if (!dirty[b]) continue;

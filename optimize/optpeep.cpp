@@ -417,7 +417,12 @@ int s_branch_optimizations(ocode_t *bfunct) {
 int s_branch_steps(ocode_t *bfunct) {
   s_begin_run(bfunct);
   bool changed = false;
-  while (s_branch_pass()) changed = true;
+  // A pass takes every branch a step along the chain of branches it leads to, or deletes it, and
+  // no step makes a chain longer; chains pass through a listed branch at most once, and rings of
+  // branches shrink each pass. So the passes end before this bound, and a run stopped there would
+  // leave the code right, as every step keeps its meaning.
+  const size_t most = s_run.branches.size() + 2;
+  for (size_t passes = 0; passes < most && s_branch_pass(); ++passes) changed = true;
   s_end_run();
   return changed ? 1 : 0;
 }

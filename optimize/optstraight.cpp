@@ -187,32 +187,79 @@ bool s_operands_equal(const inst_operand_t &a, const inst_operand_t &b) {
   _assert("operand kind", __FILE__, __LINE__);
 }
 
+enum step_t { STEP_NEXT, STEP_MOVE, STEP_STOP };
+
+// What straightening does at b: moves in the target t of b's closing branch, goes on with the
+// next block, or ends the run.
+step_t s_step_at(block_t *b, block_t **target) {
+  ocode_t *branch = b->eblock;
+  if (branch == nullptr || branch->type != OC_BRANCH) return STEP_NEXT;
+  // A skipped branch cannot move.
+  if (branch == b->bblock && b->prev != nullptr && is_skip_conditional(b->prev->eblock)) return STEP_NEXT;
+  VRC_ASSERT(branch->data.branch.type == BLOCK_BRANCH);
+  block_t *t = branch->data.branch.data.block;
+  if (t == b || !s_has_one(t->pred)) return STEP_NEXT;
+  VRC_ASSERT(t->pred->node == b);
+  // Immutable records are never moved nor rewritten.
+  if (branch->locked || t->isImmutable) return STEP_NEXT;
+  ocode_t *tlast = t->eblock;
+  // An edge lies in both sets, so t's successors, two at most, tell whether t reaches b:
+  // b's predecessors may be a join of many arms.
+  if (tlast->type == OC_BRANCH) {
+    VRC_ASSERT(s_has_one(t->succ));
+  } else if (!s_is_conditional(tlast) || opt_is_adjacency(t->succ, b)) {
+    return STEP_STOP;
+  }
+  *target = t;
+  return STEP_MOVE;
+}
+
+// Whether t, which ends with a conditional branch, falls through blocks, each reached from the one
+// before alone, into b, reached from the last of them alone: a ring that nothing enters, which
+// moving t into b would only turn round, move after move, without end.
+bool s_closes_ring(const block_t *b, const block_t *t) {
+  if (!s_has_one(b->pred)) return false;
+  for (const block_t *x = t; s_is_conditional(x->eblock); x = x->next) {
+    const block_t *n = x->next;
+    if (n == b) return true;
+    if (n == nullptr || !s_has_one(n->pred) || n->isImmutable) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 int s_straighten(block_t *blocks, int *counter) {
-  for (block_t *b = blocks; b != nullptr; b = b->next) {
-    ocode_t *branch = b->eblock;
-    if (branch == nullptr || branch->type != OC_BRANCH) continue;
-    // A skipped branch cannot move.
-    if (branch == b->bblock && b->prev != nullptr && is_skip_conditional(b->prev->eblock)) continue;
-    VRC_ASSERT(branch->data.branch.type == BLOCK_BRANCH);
-    block_t *t = branch->data.branch.data.block;
-    if (t == b || !s_has_one(t->pred)) continue;
-    VRC_ASSERT(t->pred->node == b);
-    // Immutable records are never moved nor rewritten.
-    if (branch->locked || t->isImmutable) continue;
-    ocode_t *tlast = t->eblock;
-    // An edge lies in both sets, so t's successors, two at most, tell whether t reaches b:
-    // b's predecessors may be a join of many arms.
-    if (tlast->type == OC_BRANCH) {
-      VRC_ASSERT(s_has_one(t->succ));
-    } else if (!s_is_conditional(tlast) || opt_is_adjacency(t->succ, b)) {
-      return 0;
+  // A bound besides, which functions stay far below (under one move a block): every move keeps
+  // the code's meaning, so a run stopped there leaves it right.
+  long left = 64;
+  for (const block_t *b = blocks; b != nullptr; b = b->next) left += 4;
+  bool moved = false;
+  // A chain of moves: each one's block is the last one's, or the branch the last one left after
+  // it. A chain takes in the blocks a ring holds one by one, and so comes back to its first block
+  // only round a ring; one that starts on a ring is not begun.
+  block_t *chain_at = nullptr, *head = nullptr;
+  // A move keeps the blocks before b as they were, so the run goes on at b.
+  for (block_t *b = blocks; b != nullptr && left > 0;) {
+    block_t *t = nullptr;
+    step_t step = s_step_at(b, &t);
+    if (step == STEP_STOP) break;
+    if (step == STEP_MOVE && b != chain_at) {
+      head = b;
+      if (t->eblock->type != OC_BRANCH && s_closes_ring(b, t)) step = STEP_NEXT;
     }
+    if (step == STEP_NEXT || t == head) {
+      if (b == chain_at) chain_at = nullptr;
+      b = b->next;
+      continue;
+    }
+    const bool falls = t->eblock->type != OC_BRANCH;
     s_move_into(b, t, counter);
-    return 1;
+    moved = true;
+    --left;
+    chain_at = falls ? b->next : b;
   }
-  return 0;
+  return moved ? 1 : 0;
 }
 
 namespace {

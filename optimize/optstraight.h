@@ -2,6 +2,8 @@
 #pragma once
 #include "optimize/optvzk.h"
 
+// A block ending with a branch to a block reached from it alone takes that block's records in
+// place of the branch, all through the blocks in one run; says whether any moved.
 int s_straighten(block_t *blocks, int *counter);
 int s_tail_merging(block_t *blocks, int *counter);
 // How many blocks past a block tail merging walks the list for partners (64); past them it takes

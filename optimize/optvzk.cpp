@@ -213,6 +213,23 @@ void s_drop_record(ocode_t *oc) {
   ocode_free_record(oc);
 }
 
+long s_records_in(const block_t *blocks) {
+  long n = 0;
+  for (const block_t *b = blocks; b != nullptr; b = b->next)
+    for (const ocode_t *oc = b->bblock; oc != nullptr; oc = oc == b->eblock ? nullptr : oc->next) ++n;
+  return n;
+}
+
+// Runs a pass until it changes nothing. Each of these passes takes away a record at least
+// whenever it changes something, so it changes the code fewer times than `records` + 1, a bound
+// no run reaches; one stopped there would leave the code right, as every change keeps its meaning.
+template <typename F>
+bool s_until_unchanged(long records, F pass) {
+  bool changed = false;
+  for (long runs = 0; runs <= records && pass() != 0; ++runs) changed = true;
+  return changed;
+}
+
 bool s_remove_dead_code(sym_t *function, block_t *blocks) {
   type_t *return_type = type_function_return_type(function->data.var.type);
   defuse_map_t *defs = opt_build_defs(blocks);
@@ -311,14 +328,14 @@ void s_optimize_function(flist_t *item) {
     }
     for (block_t *block = blocks; block != nullptr; block = block->next) s_peephole_optimizations(block);
     if (do_banking_optimizations || do_wreg_tracking) s_optimize_banking(blocks);
-    if (do_code_straightening)
-      while (s_straighten(blocks, &counter)) changed = true;
-    if (do_tail_merging)
-      while (s_tail_merging(blocks, &counter)) changed = true;
-    if (do_branch_optimizations)
-      while (s_block_branch_optimizations(blocks)) changed = true;
-    if (do_unreachable_code_removal)
-      while (s_unreachable_code_removal(blocks)) changed = true;
+    if (do_code_straightening && s_straighten(blocks, &counter)) changed = true;
+    const long records = s_records_in(blocks);
+    if (do_tail_merging && s_until_unchanged(records, [&] { return s_tail_merging(blocks, &counter); }))
+      changed = true;
+    if (do_branch_optimizations && s_until_unchanged(records, [&] { return s_block_branch_optimizations(blocks); }))
+      changed = true;
+    if (do_unreachable_code_removal && s_until_unchanged(records, [&] { return s_unreachable_code_removal(blocks); }))
+      changed = true;
     if (do_copy_propagation && opt_copy_propagation(blocks)) changed = true;
     if (do_redundant_store_elimination && opt_redundant_store_elimination(blocks)) changed = true;
     opt_convert_block_branches(blocks);

@@ -172,12 +172,41 @@ struct value_t {
 };
 
 // What a nonterminal's record says of where its value lies: WREG ("wreg"), n bytes of memory
-// that may be a scratch register ("sNram8"), memory ("vNramM", "tmpN"), or nothing this knows.
-// A record's symbol means something only for the memory classes: records are reused.
-enum { NT_OTHER, NT_WREG, NT_SCRATCH, NT_MEMORY };
+// that may be a scratch register ("sNram8"), memory ("vNramM", "tmpN"), the math registers by
+// the name alone ("aargN", "bargN", "remN" of N bits, "aargF" and "bargF" of a float), or nothing
+// this knows. A record's symbol means something only for the memory classes: records are reused.
+enum { NT_OTHER, NT_WREG, NT_SCRATCH, NT_MEMORY, NT_MATH };
 struct nt_class_t {
   signed char kind = NT_OTHER, bytes = 0;
+  sym_t *const *low = nullptr;  // NT_MATH: the register of the value's low byte
 };
+
+// The math registers' classes by name: N bits lie from the low byte's register up to the set's
+// top byte (AARGB0 for "aargN"), a float ("aargF", "bargF") from AARGB2 or BARGB2 up to its
+// exponent.
+nt_class_t s_math_class(const std::string &name) {
+  static sym_t *const *const kAarg[] = {&AARGB0sym, &AARGB1sym, &AARGB2sym, &AARGB3sym,
+                                        &AARGB4sym, &AARGB5sym, &AARGB6sym, &AARGB7sym};
+  static sym_t *const *const kBarg[] = {&BARGB0sym, &BARGB1sym, &BARGB2sym, &BARGB3sym};
+  static sym_t *const *const kRem[] = {&REMB0sym, &REMB1sym, &REMB2sym, &REMB3sym};
+  const struct {
+    const char *prefix;
+    sym_t *const *const *regs;
+    long count;
+    bool floats;
+  } sets[] = {{"aarg", kAarg, 8, true}, {"barg", kBarg, 4, true}, {"rem", kRem, 4, false}};
+  for (const auto &set : sets) {
+    const size_t n = std::strlen(set.prefix);
+    if (name.compare(0, n, set.prefix) != 0) continue;
+    const char *rest = name.c_str() + n;
+    if (set.floats && std::strcmp(rest, "F") == 0) return {NT_MATH, 4, set.regs[2]};
+    char *end = nullptr;
+    const long bits = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '\0' || bits % 8 != 0 || bits < 8 || bits / 8 > set.count) return {};
+    return {NT_MATH, static_cast<signed char>(bits / 8), set.regs[bits / 8 - 1]};
+  }
+  return {};
+}
 
 nt_class_t s_nt_class(int nt) {
   static std::vector<nt_class_t> classes;
@@ -191,6 +220,8 @@ nt_class_t s_nt_class(int nt) {
         classes[n] = {NT_WREG, 1};
       else if (std::sscanf(name.c_str(), "s%d%7s", &bits, rest) == 2 && std::strcmp(rest, "ram8") == 0)
         classes[n] = {NT_SCRATCH, static_cast<signed char>(bits / 8)};
+      else if (const nt_class_t math = s_math_class(name); math.kind == NT_MATH)
+        classes[n] = math;
       else if (name.rfind("tmp", 0) == 0 ||
                (name[0] == 'v' && (name.find("ram8") != std::string::npos || name.find("ram16") != std::string::npos) &&
                 name.find("bitf") == std::string::npos && name.find("struct") == std::string::npos &&
@@ -219,6 +250,8 @@ value_t s_value(const attrib_t &a, int nt) {
     v.kind = VAL_TEMP;
   } else if (c.kind == NT_SCRATCH && c.bytes > 0 && s_scratch_register(a.sym)) {
     v = {VAL_REGISTER, a.sym, a.offset, c.bytes};
+  } else if (c.kind == NT_MATH && *c.low != nullptr) {
+    v = {VAL_REGISTER, *c.low, 0, c.bytes};
   }
   return v;
 }
@@ -317,10 +350,11 @@ bool s_linked(const ocode_t *oc, ocode_t *const *head) { return oc->prev != null
 
 // A statement's pushes must stay within the stack's bank: without -ls only the low byte of the
 // stack pointer moves, and a stack that passes the bank's end wraps over its own start.
-[[gnu::noinline]] void s_check_stack(const ocode_t *list) {
+[[gnu::noinline]] void s_check_stack(const ocode_t *list, const pcodell_t *statement) {
   const long reach = ovzk_stack_reach(list);
   if (reach > kStatementBankBytes)
-    tmp_post_past_one_bank("statement takes %ld bytes of software stack, more than one bank (%ld): break it into "
+    tmp_post_past_one_bank(statement,
+                           "statement takes %ld bytes of software stack, more than one bank (%ld): break it into "
                            "simpler statements or compile with -ls",
                            reach);
 }
@@ -373,8 +407,8 @@ void sReduce(pcodell_t *p, int goal) {
     // statement of in-line assembly is taken as written.
     ocode_t *head = own->ilist;
     if (head == nullptr || head->type != OC_INST || !head->data.inst.ins->inline_asm)
-      own->ilist = tmp_save_and_restore(tmp_reuse(head));
-    if (!stack_multi_bank_flag) s_check_stack(own->ilist);
+      own->ilist = tmp_save_and_restore(tmp_reuse(head, p));
+    if (!stack_multi_bank_flag) s_check_stack(own->ilist, p);
   }
   s_tag(own->ilist, rule);
   --level;

@@ -205,6 +205,24 @@ void post_error(int n, ...) {
   va_end(args);
 }
 
+void post_error_at(const char *file, long line, int n, ...) {
+  // Put back however the post ends: at the error limit it throws.
+  struct kept_t {
+    std::string file = yyfilename;
+    int line = yylineno;
+    ~kept_t() {
+      yyfilename = file;
+      yylineno = line;
+    }
+  } kept;
+  if (file != nullptr) yyfilename = file;
+  yylineno = static_cast<int>(line);
+  va_list args;
+  va_start(args, n);
+  vpost_error(n, args);
+  va_end(args);
+}
+
 static const char *absolute_yyfilename() {
   try {
     std::snprintf(shown_path, sizeof shown_path, "%s", platform_absolute_path(yyfilename).c_str());

@@ -23,6 +23,9 @@ int get_message_count();
 void suppress_message(long n);
 int is_message_suppressed(long n);
 void post_error(int n, ...);
+// post_error at the line of a file (the current file where null) instead of the current line,
+// which stays as it was.
+void post_error_at(const char *file, long line, int n, ...);
 void vpost_error(int n, va_list args);
 // Message n followed by ": " and the system's reason for the errno err.
 void post_error_because(int n, int err, ...);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "frontend/symtbl.h"
 #include "frontend/type.h"
@@ -83,6 +84,26 @@ void pcodellFreeTree(pcodell_t *tree) {
   if (s_holds_type(tree)) type_free(tree->type);
   std::memset(static_cast<void *>(tree), 0, sizeof *tree);
   pool_give(s_nodes, tree);
+}
+
+long pcodell_first_line(const pcodell_t *tree, const char **file) {
+  long first = 0;
+  *file = nullptr;
+  // Without recursion: a tree may be as deep as the input nests.
+  std::vector<const pcodell_t *> waiting;
+  for (const pcodell_t *p = tree; p != nullptr || !waiting.empty();) {
+    if (p == nullptr) {
+      p = waiting.back();
+      waiting.pop_back();
+    }
+    if (p->line > 0 && (first == 0 || p->line < first)) {
+      first = static_cast<long>(p->line);
+      *file = p->file;
+    }
+    if (p->right != nullptr) waiting.push_back(p->right);
+    p = p->left;
+  }
+  return first;
 }
 
 // ---- Statements ----------------------------------------------------------------------------

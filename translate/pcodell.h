@@ -195,6 +195,9 @@ pcodell_t *pcodell_create(int opcode, pcodell_t *left, pcodell_t *right, long li
 // labelled yet.
 pcodell_t *pcodell_copy(const pcodell_t *tree);
 void pcodellFreeTree(pcodell_t *tree);
+// The earliest line a node of the tree was made at, with that node's file (0 and null for none):
+// where a statement starts, as its tree records it.
+long pcodell_first_line(const pcodell_t *tree, const char **file);
 // Types the node takes as its own: t is a chain nothing else holds, moved to the tree nodes'
 // type pool (t's records are gone). Whatever the node held before stays.
 void pcodell_own_type(pcodell_t *p, type_t *t);

@@ -113,4 +113,39 @@ INSTANTIATE_TEST_SUITE_P(
         large_case{"calls_nested_127_large_stack", nested_calls(127), {"-ls"}, 0, ""}),
     [](const ::testing::TestParamInfo<large_case> &i) { return i.param.name; });
 
+// Statements are selected once the whole file is read: the errors of one past its bank name the
+// line where the statement starts, its first where it spreads over several, wherever it stands.
+TEST(BankErrors, NameTheStatementsFirstLine) {
+  const std::string calls = repeat("f(", 127) + "0" + repeat(", 1)", 127);
+  const std::string head = "int x, y;\nint f(int a, int b) { return a + b; }\nvoid main(void)\n{\n";
+  struct Case {
+    const char *name;
+    std::string source, message;
+  } cases[] = {
+      {"stack, a statement followed by others", head + "  x = " + calls + ";\n\n\n  y = 2;\n}\n",
+       ":5:Error [1000] statement takes 257 bytes of software stack"},
+      {"stack, a function's last statement", head + "  x = " + calls + ";\n}\n\n\nint z;\n",
+       ":5:Error [1000] statement takes 257 bytes of software stack"},
+      {"stack, a statement over three lines", head + "  x = " + repeat("f(", 60) + "\n    " + repeat("f(", 67) + "0" +
+       repeat(", 1)", 67) + "\n    " + repeat(", 1)", 60) + ";\n  y = 2;\n}\n",
+       ":5:Error [1000] statement takes 257 bytes of software stack"},
+      // The structs two calls return lie in temporaries whose addresses are taken, 260 bytes.
+      {"temporaries, a statement over two lines",
+       "struct S { char b[130]; };\nstruct S s0;\nstruct S g(void) { return s0; }\nunsigned char d;\n"
+       "void main(void)\n{\n  d = g().b[1] +\n    g().b[2] + g().b[3];\n  d = 1;\n}\n",
+       ":7:Error [1000] statement needs 260 bytes of temporaries at once"},
+  };
+  for (const Case &c : cases)
+    for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + prog);
+      scratch_dir dir;
+      dir.write("t.c", c.source);
+      const run_result r = run_in(dir.path, {program(prog), "t.c"}, {"ASAN_OPTIONS=detect_leaks=0"});
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_EQ(count_of(r.out, "Error"), 1u) << r.out;
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+      EXPECT_FALSE(dir.exists("t.o"));
+    }
+}
+
 }  // namespace

@@ -96,4 +96,33 @@ TEST(OptLocalE2E, FastCallsAndReturnsDoNotFold) {
   EXPECT_EQ(count_of(at[4], "call g, 0\nword2 g\nreturn 1\n"), 1) << at[4];
 }
 
+// An arm whose test is always false leaves a loop nothing enters, whose blocks are a ring, each
+// reached from the one before alone; moving them one into another came round to the same shape
+// without end. Both programs compile it in time, with and without -Oi+ (a run without end is
+// killed at the limit).
+TEST(OptLocalE2E, LoopNothingEntersCompilesInTime) {
+  scratch_dir dir;
+  dir.write("t.c",
+            "long g, h;\n"
+            "void main(void)\n"
+            "{\n"
+            "  long p;\n"
+            "  if (~1)\n"
+            "    h = 1;\n"
+            "  else\n"
+            "    for (p = 0; p == 11; ++p)\n"
+            "      g = g + p;\n"
+            "}\n");
+  for (const char *prog : {"vrcvzk-extended", "vrcvzk-nonextended"})
+    for (const std::vector<std::string> &options : {std::vector<std::string>{}, {"-Oi+"}}) {
+      SCOPED_TRACE(std::string(prog) + (options.empty() ? "" : " -Oi+"));
+      std::vector<std::string> argv{"timeout", "-s", "KILL", "60", program(prog)};
+      argv.insert(argv.end(), options.begin(), options.end());
+      argv.push_back("t.c");
+      const run_result r = run_in(dir.path, argv, {"ASAN_OPTIONS=detect_leaks=0"});
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_TRUE(dir.exists("t.o"));
+    }
+}
+
 }  // namespace

@@ -19,6 +19,8 @@ of byte products (with and without integer promotion), products widened by a cas
 products in a float sum.
 chains_horner.c: polynomials in Horner's form whose coefficients are read from program memory
 and through a pointer.
+chains_horner8.c: byte polynomials in Horner's form whose coefficients are read from an array and
+from calls; also with integer promotion, which widens every operand to an int.
 chains_calls.c: chains whose terms are calls' values, left-leaning and right-nested.
 chains_bytes.c: thousands of bytes compared with constants past 127 under &&, || and ?:, and
 sums of byte expressions.
@@ -101,7 +103,7 @@ class Chains:
     """Chains by fixture: each a result variable, its expected value and its statement."""
 
     def __init__(self):
-        self.rows, self.funcs = {}, {"calls": CALL_FUNCS}
+        self.rows, self.funcs = {}, {"calls": CALL_FUNCS, "horner8": HORNER8_FUNCS}
 
     def add(self, fixture, ctype, name, value, statement):
         self.rows.setdefault(fixture, []).append(("%-31s /* = %s */" % ("%s %s;" % (ctype, name), value), statement))
@@ -227,6 +229,8 @@ WIDE_DATA = ("long c[8] = {100000, -3, 7, -40000, 5, -6, 70000, -8};\n"
              "float ft = 1;\n")
 HORNER_DATA = ("far rom long r32[8] = {5, -7, 11, 13, -2, 3, 1, -9};\nfar rom float rf[8] = {5, -7, 11, 13, -2, 3, 1, -9};\n"
                "long c[8] = {100000, -3, 7, -40000, 5, -6, 70000, -8};\nlong *p32;\nlong lx = -1;\nfloat fx = -1;\n")
+HORNER8_DATA = "char g[16] = {1, -2, 3, -1, 2, -3, 1, -1, 2, 1, -2, 3, 1, -1, 2, -3};\nchar x = 3;\n"
+HORNER8_FUNCS = "char coef(unsigned char k)\n{\n  return g[k & 15];\n}\n\n"
 CALL_DATA = ("signed char g8[8] = {1, -2, 3, -4, 5, -6, 7, -8};\nsigned char k8[8] = {2, -1, 3, 1, -2, 1, 1, 2};\n"
              "int g16[8] = {300, -2, 7, -100, 5, 1000, -7, 8};\nint h16[8] = {-5, 200, 3, 11, -1, 2, 30, -4};\n"
              "long g32[8] = {5, -7, 11, 13, -2, 3, 1, -9};\nlong lx = -1;\n")
@@ -236,15 +240,17 @@ CALL_FUNCS = ("signed char get8(unsigned char k)\n{\n  return g8[k & 7];\n}\n\n"
 BYTE_DATA = "unsigned char u[8] = {200, 200, 200, 200, 200, 200, 200, 200};\nunsigned char v[8] = {1, 255, 128, 7, 0, 200, 99, 3};\n"
 
 
-def horner(coef, x, n, bits=None):
+def horner(coef, x, n, bits=None, signs="+"):
+    """The polynomial's value; step k adds or subtracts its coefficient by signs[k % len(signs)]."""
     v = coef[0]
     for k in range(1, n):
-        v = apply("+", apply("*", v, x, bits), coef[k % len(coef)], bits)
+        v = apply(signs[k % len(signs)], apply("*", v, x, bits), coef[k % len(coef)], bits)
     return v
 
 
-def horner_text(terms, x):
-    return "(" * (len(terms) - 1) + terms[0] + "".join(" * %s + %s)" % (x, t) for t in terms[1:])
+def horner_text(terms, x, signs="+"):
+    return "(" * (len(terms) - 1) + terms[0] + "".join(
+        " * %s %s %s)" % (x, signs[k % len(signs)], t) for k, t in enumerate(terms) if k > 0)
 
 
 def wrapped(statement, width=100):
@@ -290,6 +296,13 @@ def temporaries_on_the_way(chains):
           "horner_rom_float = " + horner_text(["rf[%d]" % (k % 8) for k in range(300)], "fx"))
     c.add("horner", "long", "horner_pointer", horner(cv, -1, 300, 32),
           "p32 = c;\n  horner_pointer = " + horner_text(["p32[%d]" % (k % 8) for k in range(300)], "lx"))
+    # Byte coefficients and variable, subtracted and added in turn: integer promotion widens every
+    # operand of every level to an int. The value is C's either way, as only its low byte is kept.
+    g = [1, -2, 3, -1, 2, -3, 1, -1, 2, 1, -2, 3, 1, -1, 2, -3]
+    c.add("horner8", "char", "horner_bytes", horner(g, 3, 300, 8, "+-"),
+          "horner_bytes = " + horner_text(["g[%d]" % (k % 16) for k in range(300)], "x", "+-"))
+    c.add("horner8", "char", "horner_byte_calls", horner(g, 3, 300, 8, "+-"),
+          "horner_byte_calls = " + horner_text(["coef(%d)" % (k % 16) for k in range(300)], "x", "+-"))
 
     g8, k8 = [1, -2, 3, -4, 5, -6, 7, -8], [2, -1, 3, 1, -2, 1, 1, 2]
     terms = [g8[k % 8] * k8[k % 8] for k in range(300)]
@@ -340,6 +353,8 @@ def outputs():
                                    "in chains of 64 to 400 terms; also with integer promotion. */\n", WIDE_DATA),
         "chains_horner.c": c.text("horner", "/* Polynomials of 300 coefficients in Horner's form, read from program "
                                   "memory and through a pointer. */\n", HORNER_DATA),
+        "chains_horner8.c": c.text("horner8", "/* Byte polynomials of 300 coefficients in Horner's form, read from an "
+                                   "array and from calls; also with integer promotion. */\n", HORNER8_DATA),
         "chains_calls.c": c.text("calls", "/* Calls' values in chains of 300 terms. */\n", CALL_DATA),
         "chains_bytes.c": c.text("bytes", "/* Bytes compared and summed in chains of 1,000 to 5,000 terms. */\n", BYTE_DATA),
         "chains_long.c": c.text("long", "/* Long, short long and mixed chains of 50 to 1,000 operands. */\n",

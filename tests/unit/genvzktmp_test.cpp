@@ -311,7 +311,7 @@ TEST_F(SaveAndRestore, SpentTemporariesServeAgainPastAFewValues) {
   };
   for (const Row &r : rows) {
     ocode_t *list = statement(four_byte_values(r.values, r.at_once));
-    list = tmp_save_and_restore(tmp_reuse(list));
+    list = tmp_save_and_restore(tmp_reuse(list, nullptr));
     unsigned highest = 0;
     for (ocode_t *oc = list; oc != nullptr; oc = oc->next)
       if (oc->type == OC_INST && oc->data.inst.ins->operand[0].type == SYMBOL_OP &&
@@ -339,7 +339,7 @@ TEST_F(SaveAndRestore, ByteWritesAndBitOperationsNameTheirByte) {
     for (int i = 0; i < 4; ++i) items.push_back(I(ivzk_opWF(INST_ADDWF, tmp, at + i, DEST_W)));
   }
   items.push_back(I(ivzk_MOVWF(x, 0)));
-  ocode_t *list = tmp_reuse(statement(items));
+  ocode_t *list = tmp_reuse(statement(items), nullptr);
   EXPECT_EQ(tmp_taken(), 4u) << listing(list);
   free_list(list);
 }
@@ -348,7 +348,7 @@ TEST_F(SaveAndRestore, TemporariesPastOneBankAreAnError) {
   // 64 values of four bytes fill one bank and compile; one more cannot be placed in a bank.
   for (const int values : {64, 65}) {
     const int before = get_error_count();
-    ocode_t *list = tmp_reuse(statement(four_byte_values(values, true)));
+    ocode_t *list = tmp_reuse(statement(four_byte_values(values, true)), nullptr);
     EXPECT_EQ(tmp_taken(), 4u * values);
     EXPECT_EQ(get_error_count() - before, values == 65 ? 1 : 0) << values;
     tmp_clear();
@@ -357,14 +357,14 @@ TEST_F(SaveAndRestore, TemporariesPastOneBankAreAnError) {
 }
 
 TEST_F(SaveAndRestore, TemporariesLiveAtOnceBeyondTheScanEndTheRun) {
-  EXPECT_EXIT(tmp_reuse(statement(four_byte_values(1033, true))), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(tmp_reuse(statement(four_byte_values(1033, true)), nullptr), testing::ExitedWithCode(1), "");
 }
 
 TEST_F(SaveAndRestore, AnAddressTakenKeepsItsPlace) {
   // The first value's address is loaded: its four bytes stay its own, the others share theirs.
   std::vector<std::pair<char, inst_t *>> items = four_byte_values(9, false);
   items.insert(items.begin(), {I(ivzk_LFSR(tmp, 0, 0)), I(ivzk_LFSR2(tmp, 0))});
-  ocode_t *list = tmp_reuse(statement(items));
+  ocode_t *list = tmp_reuse(statement(items), nullptr);
   EXPECT_NE(listing(list).find("movwf __tmp_0 + 7,"), std::string::npos) << listing(list);
   EXPECT_EQ(listing(list).find("movwf __tmp_0 + 8,"), std::string::npos) << listing(list);
   free_list(list);

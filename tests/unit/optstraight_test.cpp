@@ -66,6 +66,13 @@ TEST_F(Straighten, NonCases) {
        [&] { return Body::result_type{{locked(br(OC_BRANCH, "t")), L("u"), ret(), L("t"), nop(), br(OC_BRANCH, "u")}}; }, 0},
       {"a target holding a locked record",
        [&] { return Body::result_type{{br(OC_BRANCH, "t"), L("u"), ret(), L("t"), locked(nop()), br(OC_BRANCH, "u")}}; }, 0},
+      // Moved one into another, the blocks of a ring come round to the same shape without end.
+      {"a ring of blocks that nothing enters",
+       [&] {
+         return Body::result_type{{nop(), br(OC_BRANCH, "e"), L("t"), I(ivzk_MOVWF(x, 0)), br(OC_BZ, "e"),
+                                   I(ivzk_MOVWF(y, 0)), br(OC_BZ, "e"), nop(), br(OC_BRANCH, "t"), L("e"), ret()}};
+       },
+       0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,6 +83,21 @@ TEST_F(Straighten, NonCases) {
     EXPECT_EQ(result, c.result);
     joined(blocks);
   }
+}
+
+// Entered at its closing branch, the same loop is turned round once, in one run: its branch's
+// block takes the first block, the branch left after it the second.
+TEST_F(Straighten, LoopEnteredAtItsBranchTurnsOnce) {
+  block_t *blocks = blocks_of({{br(OC_BRANCH, "b"), L("t"), I(ivzk_MOVWF(x, 0)), br(OC_BZ, "e"), I(ivzk_MOVWF(y, 0)),
+                                br(OC_BZ, "e"), L("b"), nop(), br(OC_BRANCH, "t"), L("e"), ret()}});
+  int result = -1;
+  EXPECT_EQ(run(blocks, &result),
+            "#1! <> >#2> {f\n#2 <#1> >#3> BRANCH->#3\n#3 <#2 #14> >#5 #13> nop; movwf x, 1; BZ->#5\n"
+            "#13 <#3> >#5 #14> movwf y, 1; BZ->#5\n#14 <#13> >#3> BRANCH->#3\n#5 <#3 #13> >#11> return 0\n"
+            "#11! <#5> >> }f\n");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(s_straighten(blocks, &counter), 0);
+  EXPECT_EQ(joined(blocks), "BRANCH->L; L*2; nop; movwf x, 1; BZ->L; movwf y, 1; BZ->L; BRANCH->L; L*2; return 0");
 }
 
 // A lone branch right after a skip cannot move; without the skip it takes its target's records.
