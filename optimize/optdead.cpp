@@ -50,6 +50,10 @@ bool s_is_tblwt(const ocode_t *oc) {
   }
 }
 
+// An interrupt reads the stack pointer between any two instructions: the pushes it makes go
+// where it points, so a write of it is never dead, though the function writes it again.
+bool s_is_stack_pointer(const sym_t *sym) { return sym == FSR1Lsym || sym == FSR1Hsym || sym == FSR1sym; }
+
 // Registers whose values at the function's end nobody reads.
 bool s_is_scratch_register(const sym_t *sym) {
   return sym != nullptr && (sym == TBLPTRLsym || sym == TABLATsym || sym == BSRsym);
@@ -98,7 +102,7 @@ void s_initialize_essential(type_t *return_type, block_t *blocks, defuse_map_t *
   }
   for (unsigned i = 0; i < defs->count; ++i) {
     const defuse_ref_t *def = defs->ref[i];
-    if (def->kind == SYMBOL_REF && s_is_volatile(def->sym)) s_mark(def->record);
+    if (def->kind == SYMBOL_REF && (s_is_volatile(def->sym) || s_is_stack_pointer(def->sym))) s_mark(def->record);
   }
   for (block_t *block = blocks; block != nullptr; block = block->next) {
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc == block->eblock ? nullptr : oc->next)

@@ -128,10 +128,15 @@ void s_push_left_again(act_t &a, int n) {
   for (int i = 0; i < n; ++i) a.movlw(-2 * n & 0xFF).movf(reg(PLUSW1sym), W).movwf(s_push());
 }
 
-// The result, on top of the left operand's first copy, moved down over it.
+// The result, on top of the left operand's first copy, moved down over it from its high byte,
+// with FSR1 on the byte it copies: an interrupt pushes from FSR1 + 1, so no byte still to be
+// copied lies where it writes. W holds -n throughout.
 void s_drop_left_copy(act_t &a, int n) {
-  a.subfsr(1, 2 * n);
-  for (int i = 0; i < n; ++i) a.movlw(n).movf(reg(PLUSW1sym), W).movwf(s_push());
+  a.movf(reg(POSTDEC1sym), F).movlw(-n & 0xFF);
+  for (int i = n - 1; i >= 0; --i) {
+    a.movff(s_top(), reg(PLUSW1sym));
+    if (i > 0) a.movf(reg(POSTDEC1sym), F);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,16 @@
 mode from the object's header flag, which must name the compiler's program.
 --every-setting: every run the tests make of the fixture with this compiler, in one process (the
 simulator is loaded once): without and with -O-, then the settings its marks add. Each run is
-reported under its options; the status is the worst of them (skipped only when all are).
+reported under its options; the status is the worst of them (skipped only when all are). Each
+setting's object runs twice: as it is, then with --clobber-above 16, where the simulator writes a
+changing pattern into the 16 bytes above FSR1 before every step, as an interrupt that pushes there
+would; both must leave the expected values, and the series of interrupted runs that a fixture's
+marks ask for come in the second (SIM_CLOBBER_ABOVE=K in the environment makes every run write K
+bytes, and then the object runs once). The checks take the pattern into account where
+they read memory above the stack in use: a result variable there (a guard past the stack) is
+compared only beyond the pattern above the stack pointer's highest value, and the interrupted
+runs count the pattern as part of the stack in use. A fixture that reads a local it did not
+initialize fills it below the stack pointer first, where no interrupt writes.
 
 The simulator is looked for in ../shared/sim beside the project. A fixture states what it
 expects in its own text:
@@ -33,9 +42,10 @@ expects in its own text:
     instead, and is checked only in the interrupted runs. `/* irq: low every step */` does
     the same with the low-priority interrupt; with both marks both series run. Each
     interrupted run must also leave every other byte of data memory as the plain run does,
-    but for the stack in use and what the interrupt function changes when it is taken at the
-    last step (its own variables, temporaries and scratch registers): an interrupt that pushes
-    its context where the stack pointer only passes by, not onto free stack, shows there.
+    but for the stack in use (with the pattern above it, in a run that writes one) and what
+    the interrupt function changes when it is taken at the last step (its own variables,
+    temporaries and scratch registers): an interrupt that pushes its context where the stack
+    pointer only passes by, not onto free stack, shows there.
   - `/* multibank */`: the fixture means to test a data section larger than one bank (the
     banking across banks, aggregates over 256 bytes), so its link joins banks into one region.
     Without it a data section must fit one 256-byte bank, as a linker keeps it, and a larger
@@ -50,6 +60,7 @@ import os, re, subprocess, sys, tempfile
 SKIP = 77
 STACK_SET = 2  # steps of the simulator's reset code before FSR1 holds the stack base
 REGISTERS = 0xF60  # the special-function registers (and the bank's top) from here up
+CLOBBER = 16  # the bytes above the stack pointer an interrupt's pushes overwrite, in --every-setting
 # The project's folder is two above this script's; the simulator lies beside the project.
 SIM = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "sim"))
 
@@ -93,28 +104,43 @@ def dump_spec(name, size, want, by_irq):
     return "%s:%d" % (name, size) if size else name
 
 
-def check(run, obj, expected, irq=None, memory=None, **run_kw):
+def check(run, obj, expected, irq=None, memory=None, spare_above=None, **run_kw):
     """The mismatches of one run, as text lines, and its step count. memory, when given, gets
-    the data memory at the halt."""
+    the data memory at the halt. spare_above, when given, is the list that the run's trace
+    fills with the stack pointer's values: the bytes of the pattern above the highest of them
+    (see clobbered()) are not compared."""
     r = run([obj], dump=[dump_spec(*e) for e in expected], irq=irq, **run_kw)
     if memory is not None:
         memory[:] = r["$sim"].mem
+    spared = range(0)
+    if spare_above:
+        spared = range(max(spare_above) + 1, max(spare_above) + 1 + clobbered(run_kw))
     bad = []
     for name, _, want, _ in expected:
         got = r["$bytes"][name]
         if isinstance(want, int):
             want = (want % (1 << 8 * len(got))).to_bytes(len(got), "little")
-        if got != want:
+        at = r["$addr"][name]
+        if any(got[i] != want[i] and at + i not in spared for i in range(len(got))):
             bad.append("%s: expected %s, got %s" % (name, fmt(want), fmt(got)))
     return bad + ["note: " + n for n in r["$notes"]], r["$steps"]
+
+
+def clobbered(run_kw):
+    """The bytes above the stack pointer that the simulator overwrites before each step in these
+    runs, as the pushes of an interrupt taken there would: run_kw's clobber_above, else the
+    environment's SIM_CLOBBER_ABOVE, else none."""
+    k = run_kw.get("clobber_above")
+    return int(os.environ.get("SIM_CLOBBER_ABOVE", "0") or 0) if k is None else k
 
 
 def fmt(b):
     return "0x%X [%s]" % (int.from_bytes(b, "little"), b.hex(" "))
 
 
-def attempt(compiler, fixture, options, text, extended):
-    """What went wrong, or an empty list."""
+def attempt(compiler, fixture, options, text, extended, clobbers):
+    """What went wrong, or an empty list. The object runs once per entry of clobbers: the bytes
+    above the stack pointer that the simulator overwrites, None for the environment's choice."""
     expected = expectations(text)
     run_kw = {"multibank": bool(re.search(r"/\*\s*multibank\s*\*/", text))}
     for base in re.finditer(r"/\*\s*stack base(?: for (\S+))?:\s*(0x[0-9A-Fa-f]+|\d+)\s*\*/", text):
@@ -136,19 +162,32 @@ def attempt(compiler, fixture, options, text, extended):
             image = Coff.read(obj)
             if image.extended != extended:
                 return ["the object's header flags 0x%04X name the other program" % image.flags]
-            return simulate(image, run, expected, text, run_kw)
+            for k in clobbers:
+                if k:
+                    print("with --clobber-above %d:" % k)
+                # The interrupts before every step, the costly part, come in the last run alone.
+                bad = simulate(image, run, expected, text, dict(run_kw, clobber_above=k), k == clobbers[-1])
+                if bad:
+                    return (["with --clobber-above %d:" % k] if k else []) + bad
+            return []
         except errors as e:
             return ["%s: %s" % (type(e).__name__, e)]
 
 
-def simulate(obj, run, expected, text, run_kw):
-    """What went wrong in the runs of the compiled object, or an empty list."""
+def simulate(obj, run, expected, text, run_kw, interrupts=True):
+    """What went wrong in the runs of the compiled object, or an empty list. Without interrupts
+    the fixture's series of interrupted runs are left out."""
     plain = [e for e in expected if not e[3]]
-    series = re.findall(r"/\*\s*irq:\s*(high|low) every step\s*\*/", text)
+    series = re.findall(r"/\*\s*irq:\s*(high|low) every step\s*\*/", text) if interrupts else []
+    clobber = clobbered(run_kw)
     pointer, memory = [], bytearray()
     run_plain = dict(run_kw)
-    if series:  # the stack pointer before each step and the memory at the halt, to compare with
-        run_plain.update(memory=memory, trace=lambda sim, pc, name: pointer.append(sim.fsr(1)))
+    if series or clobber:  # the stack pointer before each step
+        run_plain.update(trace=lambda sim, pc, name: pointer.append(sim.fsr(1)))
+    if series:  # and the memory at the halt, to compare with
+        run_plain.update(memory=memory)
+    if clobber:
+        run_plain.update(spare_above=pointer)
     bad, steps = check(run, obj, plain, **run_plain)
     if bad:
         return bad
@@ -184,8 +223,9 @@ def stack_top(pointer):
 def untouched_bytes(run, obj, expected, priority, steps, memory, pointer, run_kw):
     """The addresses of data memory that an interrupted run must leave as the plain run does:
     all but the registers, the stack in use (up to the highest top of the plain run plus the
-    interrupt function's own depth) and what the interrupt function changes when it is taken
-    at the last step, where nothing of the program runs after it."""
+    interrupt function's own depth, and the pattern above it where the runs write one) and what
+    the interrupt function changes when it is taken at the last step, where nothing of the
+    program runs after it."""
     handler = []  # the return stack's depth in the interrupt function, then its stack pointers
 
     def trace(sim, pc, name):
@@ -202,6 +242,9 @@ def untouched_bytes(run, obj, expected, priority, steps, memory, pointer, run_kw
     check(run, obj, expected, irq={steps - 1: priority}, memory=after, trace=trace, **run_kw)
     base = pointer[STACK_SET]
     top = stack_top(pointer) + 1 + stack_top(handler[1:]) - handler[1]
+    clobber = clobbered(run_kw)
+    if clobber:  # and the pattern above every value the pointer takes, passing ones too
+        top = max(top, max(pointer) + 1 + max(handler[1:]) - handler[1]) + clobber
     return [a for a in range(REGISTERS) if after[a] == memory[a] and not base <= a <= top]
 
 
@@ -249,21 +292,23 @@ def main():
             print("skipped, extended only: %s" % only.group(1))
             return SKIP
     if not every:
-        return outcome(compiler, fixture, args[2:], text, extended)
+        return outcome(compiler, fixture, args[2:], text, extended, (None,))
+    # Each object also runs with the pattern, unless the environment already sets one for all.
+    clobbers = (None,) if clobbered({}) else (None, CLOBBER)
     statuses = []
     for options in settings(text, extended):
         print("-- %s %s" % (os.path.basename(fixture), " ".join(options) or "(default optimizations)"), flush=True)
-        statuses.append(outcome(compiler, fixture, options, text, extended))
+        statuses.append(outcome(compiler, fixture, options, text, extended, clobbers))
     return 1 if 1 in statuses else SKIP if all(s == SKIP for s in statuses) else 0
 
 
-def outcome(compiler, fixture, options, text, extended):
-    """One run: 0 pass, 1 fail, SKIP for a fixture waiting for what it needs."""
+def outcome(compiler, fixture, options, text, extended, clobbers):
+    """One setting: 0 pass, 1 fail, SKIP for a fixture waiting for what it needs."""
     waiting = re.match(r"/\*\s*waiting:\s*(.*?)\s*\*/", text)
     if not extended:
         waiting = waiting or WAITING_NONEXTENDED.search(text)
     try:
-        bad = attempt(compiler, fixture, options, text, extended)
+        bad = attempt(compiler, fixture, options, text, extended, clobbers)
     except ValueError as e:
         bad = ["%s: %s" % (type(e).__name__, e)]
     if waiting:

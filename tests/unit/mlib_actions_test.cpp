@@ -121,6 +121,31 @@ TEST_F(MlibActions, OperationsCallTheirRoutine) {
   check_rules(cases);
 }
 
+// A left operand that needs more stack than the bound goes first; a routine that does not
+// commute finds it pushed again over the right one, and the result is moved down over its first
+// copy from the high byte, FSR1 on the byte being copied, so that nothing still to be copied
+// lies above the stack pointer, where an interrupt pushes.
+TEST_F(MlibActions, LeftOperandFirstKeepsNothingAboveTheStackPointer) {
+  const auto again = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "movlw " + std::to_string(256 - 2 * n) + "\nmovf PLUSW1, 0, 0\nmovwf POSTINC1, 0\n";
+    return s;
+  };
+  const auto down = [](int n) {
+    std::string s = kFreeByte + "movlw " + std::to_string(256 - n) + "\n";
+    for (int i = n - 1; i >= 0; --i) s += movff("INDF1", "PLUSW1") + (i > 0 ? kFreeByte : "");
+    return s;
+  };
+  attrib_t deep{};
+  deep.stack_need = 40;
+  check_rules({
+      rule("int quotient", 4169, deep, X + Y + again(2) + call("__div16s") + down(2)),
+      rule("long remainder", 4265, deep, X + Y + again(4) + call("__mod32u") + down(4)),
+      // A product commutes: the operands are taken as they lie.
+      rule("int product", 4167, deep, X + Y + call("__mul16")),
+  });
+}
+
 TEST_F(MlibActions, ResultsTakenOffTheStack) {
   const attrib_t dst = at(v, 2), frame = in_slot(5);
   check_rules({

@@ -96,6 +96,22 @@ TEST_F(DeadCode, VolatileWritesAndReadsStay) {
   EXPECT_EQ(removed({{I(ivzk_opWF(INST_MOVF, x, 0, 0)), movwf(tmp), ret()}}, 0), "1: return 0");
 }
 
+// An interrupt pushes where the stack pointer points at any instruction: a frame's allocation
+// stays though the function sets FSR1 again before reading it.
+TEST_F(DeadCode, StackPointerWritesStay) {
+  const auto epilogue = [this] { return I2(ivzk_MOVFF(FSR2Lsym, 0), ivzk_MOVFF2(nullptr, 0, FSR1Lsym, 0)); };
+  EXPECT_EQ(removed({cat({{movlw(3), I(ivzk_opWF(INST_ADDWF, FSR1Lsym, 0, 1))}, epilogue(), {ret()}})}, 0),
+            "0: movlw 3; addwf FSR1L, 1, 0; movff FSR2L; word2 FSR1L; return 0");
+  EXPECT_EQ(removed({cat({{movlw(1), movwf(FSR1Hsym)}, epilogue(), {ret()}})}, 0),
+            "0: movlw 1; movwf FSR1H, 0; movff FSR2L; word2 FSR1L; return 0");
+  EXPECT_EQ(removed({cat({{I(ivzk_opWF(INST_MOVF, POSTINC1sym, 0, 1))}, epilogue(), {ret()}})}, 0),
+            "0: movf POSTINC1, 1, 0; movff FSR2L; word2 FSR1L; return 0");
+  if (vrc_extended_mode) {
+    EXPECT_EQ(removed({cat({{I(ivzk_ADDFSR(1, 3))}, epilogue(), {ret()}})}, 0),
+              "0: addfsr 1, 3; movff FSR2L; word2 FSR1L; return 0");
+  }
+}
+
 TEST_F(DeadCode, InstructionsThatAlwaysStay) {
   // A call and everything that reaches it.
   EXPECT_EQ(removed({{movlw(1), movwf(tmp)}, I2(ivzk_CALL(g, 0, 0), ivzk_CALL2(g, 0)), {movlw(2), movwf(tmp), ret()}}, 0),
