@@ -128,10 +128,12 @@ struct end_hash_t {
 };
 using known_ends_t = open_table_t<const ocode_t *, ocode_t *, end_hash_t>;
 
-// While ends are remembered: a list's head and a record of it from which its end is near. A freed
-// record may have been either, so any free forgets them all.
+// While ends are remembered: a list's head and a record of it from which its end is near. A
+// record freed meanwhile waits, unlinked, until they are forgotten, so that its address names no
+// other record; an end found unlinked is not trusted, and the list is walked from its head.
 bool s_remember;
 known_ends_t s_known{nullptr, 256};
+std::vector<ocode_t *> s_waiting;
 
 // Records lie together, in the order made, each starting a cache line: the passes that walk a
 // function's list read its type and links from that one line.
@@ -146,7 +148,11 @@ ocode_t *ocodeCreate() {
 void ocode_free_record(ocode_t *oc) {
   if (oc == nullptr) return;
   if (oc->rule == 0) --s_untagged;
-  s_known.clear();
+  if (s_remember) {
+    oc->prev = oc->next = nullptr;
+    s_waiting.push_back(oc);
+    return;
+  }
   pool_give(s_records, oc);
 }
 
@@ -272,15 +278,23 @@ void ocode_tag(ocode_t *oc, int rule) {
 void ocode_remember_ends(bool on) {
   s_remember = on;
   s_known.clear();
+  for (ocode_t *oc : s_waiting) pool_give(s_records, oc);
+  s_waiting.clear();
 }
 
 ocode_t *ocode_last(ocode_t *list) {
   if (list == nullptr) return nullptr;
   ocode_t *known = s_known.get(list);
-  ocode_t *last = known != nullptr ? known : list;
+  // An end still linked after a record lies in the list it was found in: while a statement is
+  // selected, records leave a list only to be freed, or in whole runs moved within it.
+  ocode_t *last = known != nullptr && (known == list || known->prev != nullptr) ? known : list;
   while (last->next != nullptr) last = last->next;
   if (s_remember) s_known.put(list, last);
   return last;
+}
+
+void ocode_ends_at(ocode_t *list, ocode_t *last) {
+  if (s_remember && list != nullptr) s_known.put(list, last);
 }
 
 void ocode_joined(ocode_t *list, ocode_t *tail) {

@@ -297,9 +297,12 @@ bool s_linked(const ocode_t *oc, ocode_t *const *head) { return oc->prev != null
   ocode_t **joined_head = joined_in ? head : &detached;
   const bool beside =
       joined_in && marker_in && (marker->prev == joined_last || marker->next == ro.heavy_first);
+  // The list's end, where the records taken out below leave it: known, it costs no walk later.
+  ocode_t *end = ocode_last(*head);
   if (!beside) {
     // The rule's order: the heavier operand's code where the marker lies, nothing kept.
     if (ro.reload != nullptr) {
+      if (end == joined_last) end = ro.reload->prev;
       s_unlink(joined_head, ro.reload, joined_last);
       s_unlink(joined_head, ro.spill, ro.spill_last);
       s_free_records(ro.spill);
@@ -311,8 +314,12 @@ bool s_linked(const ocode_t *oc, ocode_t *const *head) { return oc->prev != null
     else
       s_free_records(ro.heavy_first);
   }
-  if (marker_in) s_unlink(head, marker, marker);
+  if (marker_in) {
+    if (end == marker) end = marker->prev;
+    s_unlink(head, marker, marker);
+  }
   ocode_free(marker);
+  ocode_ends_at(*head, end);
 }
 
 // A statement's pushes must stay within the stack's bank: without -ls only the low byte of the
