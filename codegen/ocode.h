@@ -109,6 +109,7 @@ struct ocode_t {
   long line;
   const char *file;   // shared, not owned
   numset_t *reaching;  // data flow
+  ocode_t *near_end;   // while a statement is selected: a record near the end of the list it heads
 };
 // Records start a cache line each (their pool's alignment), and the walks over a function's list
 // read a record's type, links and instruction from that one line.

@@ -419,7 +419,13 @@ ocode_t *s_select(pcodell_t *tree) {
   sReduce(tree, BRG_GOAL);
   s_free_states(tree);
   brg_release_states();
-  return s_attrib_stack[0].ilist;
+  ocode_t *code = s_attrib_stack[0].ilist;
+  // A deep tree's records go with it, not kept for the rest of the compile.
+  if (s_attrib_records.size() > 8 * static_cast<size_t>(sATTRIBSTACKSIZE + sATTRIBSTACKSPARE)) {
+    std::vector<attrib_t>(sATTRIBSTACKSIZE + sATTRIBSTACKSPARE).swap(s_attrib_records);
+    s_attrib_stack = s_attrib_stack_tos = s_attrib_records.data();
+  }
+  return code;
 }
 
 // Emptied after every tree, so labelling costs no heap traffic once the largest tree has been
