@@ -10,7 +10,6 @@
 #include "support/assert.h"
 #include "support/cerror.h"
 #include "support/pool.h"
-#include "support/table.h"
 #include "target/kqinst.h"
 
 namespace {
@@ -121,17 +120,18 @@ void s_print_bit_test(const ocode_t *oc, const char *name) {
 namespace {
 long s_untagged;
 
-// Pairs of records by the first; a free forgets them all at once, which clear() does in one
-// step.
-struct end_hash_t {
-  size_t operator()(const ocode_t *key) const { return hash_mix(reinterpret_cast<uintptr_t>(key)); }
-};
-using known_ends_t = open_table_t<const ocode_t *, ocode_t *, end_hash_t>;
-
-// While ends are remembered: a list's head and a record of it from which its end is near. A freed
-// record may have been either, so any free forgets them all.
+// While ends are remembered, a list's head keeps a record of the list from which its end is
+// near, and the heads that keep one are listed, to be cleared when the statement ends. A record
+// freed meanwhile waits, unlinked, until then, so that its address names no other record; an end
+// found unlinked is not trusted, and the list is walked from its head.
+constexpr std::size_t kKeptHeads = 4096;
 bool s_remember;
-known_ends_t s_known{nullptr, 256};
+std::vector<ocode_t *> s_heads, s_waiting;
+
+void s_note_end(ocode_t *list, ocode_t *end) {
+  if (list->near_end == nullptr) s_heads.push_back(list);
+  list->near_end = end;
+}
 
 // Records lie together, in the order made, each starting a cache line: the passes that walk a
 // function's list read its type and links from that one line.
@@ -146,7 +146,11 @@ ocode_t *ocodeCreate() {
 void ocode_free_record(ocode_t *oc) {
   if (oc == nullptr) return;
   if (oc->rule == 0) --s_untagged;
-  s_known.clear();
+  if (s_remember) {
+    oc->prev = oc->next = nullptr;
+    s_waiting.push_back(oc);
+    return;
+  }
   pool_give(s_records, oc);
 }
 
@@ -270,23 +274,33 @@ void ocode_tag(ocode_t *oc, int rule) {
 }
 
 void ocode_remember_ends(bool on) {
+  for (ocode_t *oc : s_heads) oc->near_end = nullptr;
+  for (ocode_t *oc : s_waiting) pool_give(s_records, oc);
+  s_heads.clear();
+  s_waiting.clear();
+  // A long statement's lists go with it, not kept for the rest of the compile.
+  if (s_heads.capacity() > kKeptHeads) std::vector<ocode_t *>().swap(s_heads);
   s_remember = on;
-  s_known.clear();
 }
 
 ocode_t *ocode_last(ocode_t *list) {
   if (list == nullptr) return nullptr;
-  ocode_t *known = s_known.get(list);
-  ocode_t *last = known != nullptr ? known : list;
+  ocode_t *known = list->near_end;
+  // An end still linked after a record lies in the list it was found in: while a statement is
+  // selected, records leave a list only to be freed, or in whole runs moved within it.
+  ocode_t *last = known != nullptr && (known == list || known->prev != nullptr) ? known : list;
   while (last->next != nullptr) last = last->next;
-  if (s_remember) s_known.put(list, last);
+  if (s_remember) s_note_end(list, last);
   return last;
+}
+
+void ocode_ends_at(ocode_t *list, ocode_t *last) {
+  if (s_remember && list != nullptr) s_note_end(list, last);
 }
 
 void ocode_joined(ocode_t *list, ocode_t *tail) {
   if (!s_remember) return;
-  ocode_t *known = s_known.get(tail);
-  s_known.put(list, known != nullptr ? known : tail);
+  s_note_end(list, tail->near_end != nullptr ? tail->near_end : tail);
 }
 
 int ocode_enumerate(ocode_t *list) {

@@ -109,6 +109,7 @@ struct ocode_t {
   long line;
   const char *file;   // shared, not owned
   numset_t *reaching;  // data flow
+  ocode_t *near_end;   // while a statement is selected: a record near the end of the list it heads
 };
 // Records start a cache line each (their pool's alignment), and the walks over a function's list
 // read a record's type, links and instruction from that one line.
@@ -216,10 +217,13 @@ void ocode_free_record(ocode_t *oc);
 long ocode_untagged();
 void ocode_tag(ocode_t *oc, int rule);
 // While on (one statement's selection), a list's end is searched from the record last joined to
-// it, so that a list built by many appends costs time in proportion to its length.
+// it, so that a list built by many appends costs time in proportion to its length. Records freed
+// meanwhile go back to their pool when it is turned off. `ocode_ends_at` tells the end of a list
+// whose last records were moved or freed.
 void ocode_remember_ends(bool on);
 ocode_t *ocode_last(ocode_t *list);
 void ocode_joined(ocode_t *list, ocode_t *tail);
+void ocode_ends_at(ocode_t *list, ocode_t *last);
 // Numbers the records 0, 1, 2 ... checking the links; returns the count.
 int ocode_enumerate(ocode_t *list);
 

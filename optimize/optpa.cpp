@@ -341,11 +341,18 @@ pa_match_t s_match(const std::vector<pa_seq_t> &seqs, uint32_t k, size_t p, long
 // The length of the common run of keys from any two positions, exact and in constant time: a
 // suffix array of the blocks' keys joined (each block ends in a mark of its own, so no run
 // crosses into the next block), the common prefix of each suffix with the one before it, and a
-// table of minima over ranges of those.
+// table of minima over ranges of those. The table keeps a section's few bytes per record: a
+// table of every power of two's ranges took as much as the whole optimizer.
 struct pa_runs_t {
-  std::vector<int> rank;                // per position of the joined string
-  std::vector<int> sa;                  // positions by rank
-  std::vector<std::vector<int>> least;  // least[k][r]: the smallest common prefix of ranks r .. r + 2^k - 1
+  std::vector<int> rank;  // per position of the joined string
+  std::vector<int> sa;    // positions by rank
+  std::vector<int> lcp;   // per rank: the common prefix with the suffix of the rank before
+  // Ranks in pieces of 32: per rank, the least of lcp from it to its piece's end and from its
+  // piece's start to it; over whole pieces, least[k][p], the least of pieces p .. p + 2^k - 1.
+  // Two ranks of one piece, few of the pairs asked, are compared over the ranks between them.
+  static constexpr uint32_t kPiece = 32;
+  std::vector<int> to_end, from_start;
+  std::vector<std::vector<int>> least;
 
   explicit pa_runs_t(const std::vector<pa_seq_t> &seqs) {
     std::vector<unsigned> keys;
@@ -389,7 +396,7 @@ struct pa_runs_t {
       }
       if (++classes == n) break;
     }
-    std::vector<int> lcp(n, 0);
+    lcp.assign(n, 0);
     for (int i = 0, h = 0; i < n; ++i) {
       if (rank[i] == 0) {
         h = 0;
@@ -400,19 +407,38 @@ struct pa_runs_t {
       lcp[rank[i]] = h;
       if (h > 0) --h;
     }
-    least.push_back(std::move(lcp));
-    for (int w = 1; 2 * w <= n; w *= 2) {
-      const std::vector<int> &below = least.back();
-      std::vector<int> next(n - 2 * w + 1);
-      for (int r = 0; r < static_cast<int>(next.size()); ++r) next[r] = std::min(below[r], below[r + w]);
+    to_end.assign(n, 0);
+    from_start.assign(n, 0);
+    const uint32_t pieces = (static_cast<uint32_t>(n) + kPiece - 1) / kPiece;
+    std::vector<int> whole(pieces);
+    for (uint32_t p = 0; p < pieces; ++p) {
+      const uint32_t from = p * kPiece, to = std::min(from + kPiece, static_cast<uint32_t>(n));
+      int m = INT_MAX;
+      for (uint32_t r = from; r < to; ++r) from_start[r] = m = std::min(m, lcp[r]);
+      m = INT_MAX;
+      for (uint32_t r = to; r-- > from;) to_end[r] = m = std::min(m, lcp[r]);
+      whole[p] = m;
+    }
+    least.push_back(std::move(whole));
+    for (uint32_t w = 1; 2 * w <= pieces; w *= 2) {
+      const std::vector<int> &half = least.back();
+      std::vector<int> next(pieces - 2 * w + 1);
+      for (size_t p = 0; p < next.size(); ++p) next[p] = std::min(half[p], half[p + w]);
       least.push_back(std::move(next));
     }
   }
   // The common run of keys from two different positions of the joined string.
   size_t common(size_t a, size_t b) const {
-    const int lo = std::min(rank[a], rank[b]) + 1, hi = std::max(rank[a], rank[b]);
-    const int k = 31 - __builtin_clz(static_cast<unsigned>(hi - lo + 1));
-    return static_cast<size_t>(std::min(least[k][lo], least[k][hi + 1 - (1 << k)]));
+    const uint32_t ra = static_cast<uint32_t>(rank[a]), rb = static_cast<uint32_t>(rank[b]);
+    const uint32_t lo = std::min(ra, rb) + 1, hi = std::max(ra, rb);
+    const uint32_t pl = lo / kPiece, ph = hi / kPiece;
+    if (pl == ph) return static_cast<size_t>(*std::min_element(lcp.begin() + lo, lcp.begin() + hi + 1));
+    int m = std::min(to_end[lo], from_start[hi]);
+    if (pl + 1 < ph) {
+      const int k = 31 - __builtin_clz(ph - pl - 1);
+      m = std::min({m, least[k][pl + 1], least[k][ph - (1u << k)]});
+    }
+    return static_cast<size_t>(m);
   }
 };
 
@@ -461,14 +487,16 @@ struct pa_length_t {
     uint32_t newest;
   };
   std::vector<item_t> items;
-  std::vector<std::vector<std::pair<int, int>>> held;  // per item: disjoint ranges by start; reused
-  std::vector<uint32_t> made, older;                   // live occurrences, each with the one before it
+  // Per item: disjoint ranges, last place by first; reused. A tree, as pairs come in suffix
+  // order and an item of thousands of occurrences took each in the middle of an array.
+  std::vector<std::map<int, int>> held;
+  std::vector<uint32_t> made, older;  // live occurrences, each with the one before it
 
   explicit pa_length_t(size_t places) : first_with(places, none) {}
 
   bool overlaps(uint32_t item, int p) const {
     const auto &r = held[item];
-    auto it = std::upper_bound(r.begin(), r.end(), std::make_pair(p, INT32_MAX));
+    auto it = r.upper_bound(p);
     return it != r.begin() && std::prev(it)->second >= p;
   }
   void add(uint32_t item, uint32_t g, int lo, int hi, bool live) {
@@ -478,18 +506,16 @@ struct pa_length_t {
       made.push_back(g);
     }
     auto &r = held[item];
-    auto first = std::upper_bound(r.begin(), r.end(), std::make_pair(lo, INT32_MAX));
+    auto first = r.upper_bound(lo);
     if (first != r.begin() && std::prev(first)->second >= lo - 1) --first;
     auto last = first;
     while (last != r.end() && last->first <= hi + 1) ++last;
     if (first != last) {
       lo = std::min(lo, first->first);
       hi = std::max(hi, std::prev(last)->second);
-      *first = {lo, hi};
-      r.erase(first + 1, last);
-    } else {
-      r.insert(first, {lo, hi});
+      r.erase(first, last);
     }
+    r.emplace_hint(last, lo, hi);
     if (first_with[g] == none) touched.push_back(g);
     first_with[g] = std::min(first_with[g], item);
   }
@@ -1197,7 +1223,7 @@ void pa_search_t::gather(long lo, long hi) {
   std::vector<uint32_t> cls, other;
   if (skips) {
     cls.assign(dict.keys.size(), 0);
-    const std::vector<int> &common = runs->least[0];
+    const std::vector<int> &common = runs->lcp;
     for (size_t r = 0, c = 0; r < runs->sa.size(); ++r) {
       if (r > 0 && static_cast<size_t>(common[r]) < far) ++c;
       cls[static_cast<size_t>(runs->sa[r])] = static_cast<uint32_t>(c);

@@ -330,9 +330,12 @@ bool s_linked(const ocode_t *oc, ocode_t *const *head) { return oc->prev != null
   ocode_t **joined_head = joined_in ? head : &detached;
   const bool beside =
       joined_in && marker_in && (marker->prev == joined_last || marker->next == ro.heavy_first);
+  // The list's end, where the records taken out below leave it: known, it costs no walk later.
+  ocode_t *end = ocode_last(*head);
   if (!beside) {
     // The rule's order: the heavier operand's code where the marker lies, nothing kept.
     if (ro.reload != nullptr) {
+      if (end == joined_last) end = ro.reload->prev;
       s_unlink(joined_head, ro.reload, joined_last);
       s_unlink(joined_head, ro.spill, ro.spill_last);
       s_free_records(ro.spill);
@@ -344,8 +347,12 @@ bool s_linked(const ocode_t *oc, ocode_t *const *head) { return oc->prev != null
     else
       s_free_records(ro.heavy_first);
   }
-  if (marker_in) s_unlink(head, marker, marker);
+  if (marker_in) {
+    if (end == marker) end = marker->prev;
+    s_unlink(head, marker, marker);
+  }
   ocode_free(marker);
+  ocode_ends_at(*head, end);
 }
 
 // A statement's pushes must stay within the stack's bank: without -ls only the low byte of the
@@ -446,7 +453,13 @@ ocode_t *s_select(pcodell_t *tree) {
   sReduce(tree, BRG_GOAL);
   s_free_states(tree);
   brg_release_states();
-  return s_attrib_stack[0].ilist;
+  ocode_t *code = s_attrib_stack[0].ilist;
+  // A deep tree's records go with it, not kept for the rest of the compile.
+  if (s_attrib_records.size() > 8 * static_cast<size_t>(sATTRIBSTACKSIZE + sATTRIBSTACKSPARE)) {
+    std::vector<attrib_t>(sATTRIBSTACKSIZE + sATTRIBSTACKSPARE).swap(s_attrib_records);
+    s_attrib_stack = s_attrib_stack_tos = s_attrib_records.data();
+  }
+  return code;
 }
 
 // Emptied after every tree, so labelling costs no heap traffic once the largest tree has been

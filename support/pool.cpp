@@ -155,6 +155,7 @@ void *arena_take(arena_t &arena, std::size_t size) {
 }
 
 void arena_reset(arena_t &arena) {
+  if (arena.chunks.size() > arena_t::kKeptChunks) arena.chunks.resize(arena_t::kKeptChunks);
   arena.chunk = 0;
   arena.used = 0;
 }

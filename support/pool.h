@@ -62,10 +62,12 @@ void pool_trim(record_pool_t &pool);
 void pool_free_kept_chunk(record_pool_t &pool);
 
 // Records of any size up to a chunk, handed out in order and taken back all at once. The
-// chunks stay for the whole compile and are refilled from the first after each reset, so a
-// stage that resets per unit of work costs no heap traffic once its largest unit has been seen.
+// first chunks stay for the whole compile and are refilled from the first after each reset, so
+// a stage that resets per unit of work costs no heap traffic for ordinary units; a reset gives
+// back the chunks past them, so that one huge unit does not hold its room to the end.
 struct arena_t {
   static constexpr std::size_t kChunk = 64 * 1024;
+  static constexpr std::size_t kKeptChunks = 16;
   std::vector<std::unique_ptr<unsigned char[]>> chunks;
   std::size_t chunk = 0;  // the chunk being filled
   std::size_t used = 0;   // bytes handed out of it

@@ -12,7 +12,9 @@ optimizations and with -O-, beside `gcc -O0 -c` on the same file.
         [--whiles 1000,4000] [--nestedifs 1000,4000] [--fors 1000,4000] [--blocks 1000,4000]
         [--chains 1000,4000]
         [--chainsvaried 1000,4000] [--romreads2 500,1000] [--adds2 250,500]
-        [--mixedterms 100,300] [--romints 10000,100000] [--ramarrays 1000,3600]
+        [--mixedterms 100,300] [--intsums 4000,16000] [--intsumsleft 4000,16000]
+        [--longsums 4000,16000] [--longsumsleft 4000,16000] [--callsums 2000,8000]
+        [--wideterms 4000,16000] [--romints 10000,100000] [--ramarrays 1000,3600]
         [--romstrings 1000,10000] [--smallfns 2000,8000] [--structcopies 1000,4000]
         [--structptrs 1000,4000] [--floats 1000,4000] [--unary 10000,40000]
         [--romstructs 20000,80000] [--prototypes 10000,40000] [--repeat 3] [--keep DIR]
@@ -25,11 +27,11 @@ on locals, a switch of many cases, one statement of many byte terms; functions o
 many like statements through pointers and of one repeated statement; shapes of ordinary code
 (chains of ifs, of additions, many labels, a section per function, large structs and enums,
 else-if chains, nested loops and ifs, struct pointer chains, two functions of one repeated
-statement, mixed-width terms, large rom and RAM data, many small functions, struct copies,
-`float` statements, long chains of unary operators, rom tables of structs, many prototypes); the
-preprocessor's shapes (a header included many times, without a guard and inside one, and many
-macro definitions). An empty list leaves a kind out; --only names the kinds to run and leaves the
-others out.
+statement, mixed-width terms, one statement summing thousands of products or of terms of every
+width, large rom and RAM data, many small functions, struct copies, `float` statements, long
+chains of unary operators, rom tables of structs, many prototypes); the preprocessor's shapes
+(a header included many times, without a guard and inside one, and many macro definitions). An
+empty list leaves a kind out; --only names the kinds to run and leaves the others out.
 Prints the best processor time (user + system) of --repeat runs and the peak memory (maxrss of
 the child) of each, and the growth of both between sizes.
 The generated files stay in --keep DIR when it is given.
@@ -322,6 +324,40 @@ def mixed_terms(n):
             + "\n    + ".join(lines) + ";\n}\n")
 
 
+# One statement of many terms, as long sums of products are written: left-leaning as written
+# (`a + b + c`) or right-nested (`a + (b + (c))`), where every level waits for the rest.
+TERM_DECLS = ("int i16, ia[8], ib[16];\nlong l32, la[8], lb[16];\nfloat fl;\nunsigned char c, x;\n"
+              "signed char get8(unsigned char k);\nint get16(unsigned char k);\nlong get32(unsigned char k);\n")
+
+
+def term_sum(target, terms, nested):
+    """`target = ` the terms added, left-leaning or right-nested, 20 terms a line and the closing
+    parentheses 1,000 a line."""
+    glue = " + (" if nested else " + "
+    lines = [glue.join(terms[k:k + 20]) for k in range(0, len(terms), 20)]
+    closing = ["\n    " + ")" * min(1000, len(terms) - 1 - k) for k in range(0, len(terms) - 1, 1000)] if nested else []
+    return (TERM_DECLS + "void f(void)\n{\n  %s = " % target + (glue + "\n    ").join(lines) + "".join(closing)
+            + ";\n}\n")
+
+
+def products(n, width):
+    """`n` products of array elements, `int` or `long`."""
+    a, b = ("ia", "ib") if width == "int" else ("la", "lb")
+    return ["%s[%d] * %s[%d]" % (a, k & 7, b, (k * 5 + 3) & 15) for k in range(n)]
+
+
+def call_products(n):
+    """`n` products of calls' values of every width and array elements."""
+    forms = ["get16(%d) * ia[%d]", "(long)get8(%d) * la[%d]", "get32(%d) * lb[%d]", "get8(%d) * ib[%d]"]
+    return [forms[k % 4] % (k & 255, k & 7) for k in range(n)]
+
+
+def wide_terms(n):
+    """`n` terms of byte, `int`, `long` and `float` values in turn."""
+    forms = ["x * i16", "l32 / (c + 1)", "fl * 1.5", "c"]
+    return [forms[k % 4] for k in range(n)]
+
+
 def rom_int_table(n):
     """`rom int t[n] = {...};`, 20 values a line."""
     values = ["%d" % ((k * 37) % 30000) for k in range(n)]
@@ -446,6 +482,18 @@ SHAPES = [  # option, default sizes, file name, label, source of a size
     ("adds2", "250,500", "adds2", "2 fns i16 += x",
      lambda n: two_functions(n, "int i16;\nunsigned char x;\n", "i16 += x;")),
     ("mixedterms", "100,300", "mixedterms", "mixed terms", mixed_terms),
+    ("intsums", "4000,16000", "intsums", "int products",
+     lambda n: term_sum("i16", products(n, "int"), True)),
+    ("intsumsleft", "4000,16000", "intsumsleft", "int products l",
+     lambda n: term_sum("i16", products(n, "int"), False)),
+    ("longsums", "4000,16000", "longsums", "long products",
+     lambda n: term_sum("l32", products(n, "long"), True)),
+    ("longsumsleft", "4000,16000", "longsumsleft", "long products l",
+     lambda n: term_sum("l32", products(n, "long"), False)),
+    ("callsums", "2000,8000", "callsums", "call products",
+     lambda n: term_sum("l32", call_products(n), True)),
+    ("wideterms", "4000,16000", "wideterms", "wide terms",
+     lambda n: term_sum("fl", wide_terms(n), False)),
     ("romints", "10000,100000", "romints", "rom int table", rom_int_table),
     ("ramarrays", "1000,3600", "ramarrays", "ram arrays", ram_arrays),
     ("romstrings", "1000,10000", "romstrings", "rom strings", rom_strings),
@@ -466,11 +514,17 @@ def add_shape_options(parser):
         parser.add_argument("--" + option, default=sizes, help="sizes of the %s files" % label)
 
 
+# Kinds compiled with the defaults only: unoptimized, one statement of thousands of terms passes
+# a code section's 65,535 line numbers.
+DEFAULTS_ONLY = {"intsums", "intsumsleft", "longsums", "longsumsleft", "callsums", "wideterms"}
+
+
 def compare_shapes(opts, work, bindir, programs):
     for option, _, name, label, make in SHAPES:
         counts = [int(x) for x in getattr(opts, option).split(",") if x]
+        options = ("",) if option in DEFAULTS_ONLY else ("", "-O-")
         runs = [compare("%s%d.c" % (name, n), make(n), work, bindir, programs, opts,
-                        "%s %d" % (label, n)) for n in counts]
+                        "%s %d" % (label, n), options) for n in counts]
         growth(label, counts, runs)
 
 

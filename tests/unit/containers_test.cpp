@@ -183,6 +183,16 @@ TEST(Arena, HandsOutZeroedRoomAndRefillsAfterAReset) {
   }
 }
 
+// A reset keeps the first chunks only: a huge unit of work gives its room back.
+TEST(Arena, AResetGivesBackTheChunksPastTheKeptOnes) {
+  arena_t arena;
+  for (std::size_t i = 0; i < 3 * arena_t::kKeptChunks; ++i) arena_take(arena, arena_t::kChunk);
+  EXPECT_EQ(arena.chunks.size(), 3 * arena_t::kKeptChunks);
+  arena_reset(arena);
+  EXPECT_EQ(arena.chunks.size(), arena_t::kKeptChunks);
+  EXPECT_NE(arena_take(arena, 16), nullptr);
+}
+
 TEST(Hash, NewestElementOfAKeyIsFoundFirst) {
   hash_t *t = hash_create(sizeof(entry), sizeof(int), 8);
   entry k{7, 0};

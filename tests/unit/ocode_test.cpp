@@ -193,7 +193,8 @@ TEST(ObjAppend, JoinsWholeListsAndHandlesEmptyOnes) {
   objFree(a);
 }
 
-// While a statement is selected, ends are found from the record last joined; a free forgets them.
+// While a statement is selected, ends are found from the record last joined; an end that was
+// freed is not trusted.
 TEST(ObjAppend, RememberedEndsFollowJoinsAndFrees) {
   ocode_remember_ends(true);
   ocode_t *a = ocodeNop(), *b = ocodeNop(), *c = ocodeNop(), *d = ocodeNop(), *e = ocodeNop();
@@ -213,8 +214,9 @@ TEST(ObjAppend, RememberedEndsFollowJoinsAndFrees) {
   objFree(a);
 }
 
-// Many remembered ends at once, then a free: none of them is found again.
-TEST(ObjAppend, AFreeForgetsEveryRememberedEnd) {
+// Many remembered ends at once, a free of another record, then every list cut before its end:
+// none of the ends is found again.
+TEST(ObjAppend, EndsCutOffTheirListsAreNotFoundAgain) {
   ocode_remember_ends(true);
   std::vector<ocode_t *> heads;
   for (int i = 0; i < 1000; ++i) {
@@ -234,6 +236,26 @@ TEST(ObjAppend, AFreeForgetsEveryRememberedEnd) {
   ocode_remember_ends(false);
   for (ocode_t *oc : heads) objFree(oc);
   for (ocode_t *oc : cut) objFree(oc);
+}
+
+// A free forgets only the ends it touches, so a long list's end is not searched again after
+// every small change elsewhere; the freed record's room waits until the ends are forgotten.
+TEST(ObjAppend, RememberedEndsOutliveFreesOfOtherRecords) {
+  ocode_remember_ends(true);
+  ocode_t *a = ocodeNop(), *b = ocodeNop(), *c = ocodeNop();
+  objAppend(objAppend(a, b), c);
+  EXPECT_EQ(ocode_last(a), c);
+  ocode_free(ocodeNop());
+  b->next = nullptr;  // a walk from a would now stop at b
+  EXPECT_EQ(ocode_last(a), c);
+  c->prev = nullptr;
+  ocode_free(c);
+  EXPECT_EQ(ocode_last(a), b);
+  ocode_t *d = ocodeNop();
+  EXPECT_NE(d, c);
+  ocode_remember_ends(false);
+  objFree(a);
+  objFree(d);
 }
 
 TEST(OcodeTags, CountRecordsAwaitingARule) {

@@ -501,6 +501,14 @@ void operands_joined_together(pcodell_t *) {
 void operands_joined_apart(pcodell_t *) {
   own_attrib().ilist = objAppend(objAppend(objAppend(kid_attrib(0).ilist, ocodeNop()), kid_attrib(1).ilist), ocodeNop());
 }
+// The operands' code last, in the other order: together, the heavier operand's code is the end;
+// apart, the lighter one's.
+void operands_joined_last(pcodell_t *) {
+  own_attrib().ilist = objAppend(ocodeNop(), objAppend(kid_attrib(1).ilist, kid_attrib(0).ilist));
+}
+void operands_last_apart(pcodell_t *) {
+  own_attrib().ilist = objAppend(objAppend(objAppend(ocodeNop(), kid_attrib(0).ilist), ocodeNop()), kid_attrib(1).ilist);
+}
 void first_operand_left_out(pcodell_t *) { own_attrib().ilist = objAppend(kid_attrib(1).ilist, ocodeNop()); }
 void second_operand_left_out(pcodell_t *) { own_attrib().ilist = objAppend(kid_attrib(0).ilist, ocodeNop()); }
 
@@ -516,6 +524,9 @@ TEST_F(Selector, HeavierOperandFirstOrTheRulesOrder) {
       {operands_joined_together,
        "movwf T, 1\nOC_NOP\nOC_NOP\nmovff WREG\nword2 T\nmovwf T + 1, 1\nmovff T\nword2 WREG\nOC_NOP\nOC_NOP\nOC_NOP\n"},
       {operands_joined_apart, "movwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\nmovwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\n"},
+      {operands_joined_last,
+       "OC_NOP\nmovwf T, 1\nOC_NOP\nOC_NOP\nmovff WREG\nword2 T\nmovwf T + 1, 1\nmovff T\nword2 WREG\nOC_NOP\nOC_NOP\n"},
+      {operands_last_apart, "OC_NOP\nmovwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\nmovwf T, 1\nOC_NOP\nOC_NOP\n"},
       {first_operand_left_out, "movwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\n"},
       {second_operand_left_out, "movwf T, 1\nOC_NOP\nOC_NOP\nOC_NOP\nOC_NOP\nOC_NOP\n"},
   };
