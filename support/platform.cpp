@@ -885,13 +885,23 @@ size_t platform_tune_heap() {
   // Under a tight address-space limit the heap grows as it goes: growing it far ahead could
   // only fail, or leave too little for the compile.
   struct rlimit limit;
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      limit.rlim_cur < (rlim_t(1) << 30))
-    return 0;
+  const bool limited = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  if (limited && limit.rlim_cur < (rlim_t(1) << 30)) return 0;
   // The heap grows once, far ahead, into memory asked for huge pages: the
   // optimizer touches tens of megabytes, and a fault per small page cost
-  // about as much as the work itself. Untouched memory costs nothing.
-  mallopt(M_TOP_PAD, 256 << 20);
+  // about as much as the work itself. Untouched memory costs nothing. A
+  // statement of tens of thousands of terms takes hundreds of megabytes, and
+  // the small pages past the region cost a fifth of its compile: the region
+  // covers that much where memory allows (an eighth of it, a quarter of an
+  // address-space limit).
+  size_t ahead = size_t(1) << 30;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page > 0) ahead = std::min(ahead, std::max(size_t(256) << 20, size_t(pages) / 8 * size_t(page)));
+  if (limited) ahead = std::min(ahead, static_cast<size_t>(limit.rlim_cur / 4));
+  // A trim gives the region back, and the heap grown again afterwards is not asked for huge
+  // pages: what is freed stays while less than the region and half a gigabyte lies free.
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(ahead + (size_t(512) << 20)));
+  mallopt(M_TOP_PAD, static_cast<int>(ahead));
   malloc_trim(0);  // so that the probe below must grow the heap
   char *start = static_cast<char *>(sbrk(0));
   // volatile, or the pair is optimized away and the heap never grows

@@ -119,7 +119,10 @@ TEST(Paths, PreprocessorBesideTheCompiler) {
 #if defined(__SANITIZE_ADDRESS__)
   const bool ok = advised == 0;  // the sanitizer's allocator keeps a heap of its own
 #else
-  bool ok = advised >= size_t(200) << 20;
+  // As much as a statement of tens of thousands of terms takes, where memory allows.
+  const size_t memory = static_cast<size_t>(sysconf(_SC_PHYS_PAGES)) / 8 * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  // (less the start's rounding up to a huge page)
+  bool ok = advised + (2 << 20) >= std::min(size_t(1) << 30, std::max(size_t(256) << 20, memory));
   if (ok) {
     char *end = static_cast<char *>(sbrk(0));
     std::vector<char> block(8 << 20);  // under the threshold for mapped blocks: from the heap
@@ -127,6 +130,12 @@ TEST(Paths, PreprocessorBesideTheCompiler) {
     ok = middle >= end - advised && block.data() + block.size() < end &&
          static_cast<char *>(sbrk(0)) == end &&  // no growth needed
          mapping_flags(middle).find(" hg ") != std::string::npos;
+    // Most of the region taken and freed again: no trim gives it back.
+    std::vector<std::vector<char>> blocks;
+    for (size_t taken = 0; taken < advised / 4 * 3; taken += 8 << 20) blocks.emplace_back(8 << 20, 1);
+    char *high = blocks.back().data();
+    blocks.clear();
+    ok = ok && static_cast<char *>(sbrk(0)) == end && mapping_flags(high).find(" hg ") != std::string::npos;
   }
 #endif
   if (!ok) std::fprintf(stderr, "advised %zu bytes\n", advised);
