@@ -23,6 +23,8 @@ namespace {
 constexpr unsigned DCE_ESSENTIAL = 1;
 constexpr unsigned DCE_MARKED = 2;  // s_mark has run on the record
 constexpr unsigned DCE_QUEUED = 4;  // the record has entered the worklist
+constexpr unsigned DCE_WORD2 = 8;   // a two-word instruction: noted in the walk in order, as the
+                                    // marks reach records out of order and its instruction lies apart
 
 bool s_has_word2(const ocode_t *oc) {
   return oc->type == OC_INST &&
@@ -33,7 +35,7 @@ bool s_has_word2(const ocode_t *oc) {
 void s_mark(ocode_t *oc) {
   if (oc->dce_marks & DCE_MARKED) return;
   oc->dce_marks |= DCE_ESSENTIAL | DCE_MARKED;
-  if (s_has_word2(oc) && oc->next != nullptr) oc->next->dce_marks |= DCE_ESSENTIAL;
+  if ((oc->dce_marks & DCE_WORD2) && oc->next != nullptr) oc->next->dce_marks |= DCE_ESSENTIAL;
 }
 
 bool s_is_volatile(const sym_t *sym) {
@@ -88,6 +90,15 @@ int s_outlives(type_t *return_type, const defuse_ref_t *def) {
 }
 
 void s_initialize_essential(type_t *return_type, block_t *blocks, defuse_map_t *defs, reach_finder_t *finder) {
+  for (block_t *block = blocks; block != nullptr; block = block->next) {
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc == block->eblock ? nullptr : oc->next) {
+      if (s_has_word2(oc)) oc->dce_marks |= DCE_WORD2;
+      if (is_call(oc) || is_rcall(oc) || (vrc_extended_mode && is_callw(oc)) || s_is_tblwt(oc) || s_reads_volatile(oc)) s_mark(oc);
+    }
+    ocode_t *last = block->eblock;
+    if (last != nullptr && (is_pseudo_branch(last) || is_skip_conditional(last) || is_return(last)))
+      s_mark(last);
+  }
   block_t *exit = blocks;
   while (exit->next != nullptr) exit = exit->next;
   // What reaches the function's end, of the locations that may outlive it.
@@ -103,13 +114,6 @@ void s_initialize_essential(type_t *return_type, block_t *blocks, defuse_map_t *
   for (unsigned i = 0; i < defs->count; ++i) {
     const defuse_ref_t *def = defs->ref[i];
     if (def->kind == SYMBOL_REF && (s_is_volatile(def->sym) || s_is_stack_pointer(def->sym))) s_mark(def->record);
-  }
-  for (block_t *block = blocks; block != nullptr; block = block->next) {
-    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc == block->eblock ? nullptr : oc->next)
-      if (is_call(oc) || is_rcall(oc) || (vrc_extended_mode && is_callw(oc)) || s_is_tblwt(oc) || s_reads_volatile(oc)) s_mark(oc);
-    ocode_t *last = block->eblock;
-    if (last != nullptr && (is_pseudo_branch(last) || is_skip_conditional(last) || is_return(last)))
-      s_mark(last);
   }
 }
 
