@@ -428,8 +428,9 @@ struct pa_runs_t {
     }
   }
   // The common run of keys from two different positions of the joined string.
-  size_t common(size_t a, size_t b) const {
-    const uint32_t ra = static_cast<uint32_t>(rank[a]), rb = static_cast<uint32_t>(rank[b]);
+  size_t common(size_t a, size_t b) const { return common_ranks(static_cast<uint32_t>(rank[a]), static_cast<uint32_t>(rank[b])); }
+  // The same, from the positions' ranks.
+  size_t common_ranks(uint32_t ra, uint32_t rb) const {
     const uint32_t lo = std::min(ra, rb) + 1, hi = std::max(ra, rb);
     const uint32_t pl = lo / kPiece, ph = hi / kPiece;
     if (pl == ph) return static_cast<size_t>(*std::min_element(lcp.begin() + lo, lcp.begin() + hi + 1));
@@ -742,6 +743,7 @@ struct pa_search_t {
   // Groups of many starts: each group's starts by suffix order (as indexes into `starts`), the
   // common run of each with the next, and where each start is in that order.
   std::vector<uint32_t> by_rank, rank_at;
+  std::vector<uint32_t> rank_by;  // per index of `by_rank`: its start's rank, read where a walk halves
   std::vector<int> next_common;
   std::unique_ptr<pa_pairs_t> pairs;
   long longest = 0;                               // records of the longest searched block
@@ -1046,16 +1048,25 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
     if (repeats[r].family != no_family) families[repeats[r].family].members.push_back(static_cast<uint32_t>(r));
   by_rank.resize(starts.size());
   rank_at.resize(starts.size());
+  rank_by.resize(starts.size());
   next_common.assign(starts.size(), 0);
+  std::vector<uint64_t> ranked;
   for (size_t i = 0, j; i < starts.size(); i = j) {
     j = group_end[starts[i]];
     for (size_t m = i; m < j; ++m) by_rank[m] = static_cast<uint32_t>(m);
     if (j - i < pa_walk_groups_from) continue;
-    std::sort(by_rank.begin() + i, by_rank.begin() + j,
-              [&](uint32_t x, uint32_t y) { return runs->rank[starts[x]] < runs->rank[starts[y]]; });
+    // Sorted with their ranks beside them: ranks differ, so the order is the same, without a
+    // look into the rank table per comparison.
+    ranked.clear();
+    for (size_t m = i; m < j; ++m) ranked.push_back(uint64_t(static_cast<uint32_t>(runs->rank[starts[m]])) << 32 | m);
+    std::sort(ranked.begin(), ranked.end());
+    for (size_t q = i; q < j; ++q) {
+      by_rank[q] = static_cast<uint32_t>(ranked[q - i]);
+      rank_by[q] = static_cast<uint32_t>(ranked[q - i] >> 32);
+    }
     for (size_t q = i; q < j; ++q) {
       rank_at[by_rank[q]] = static_cast<uint32_t>(q);
-      if (q + 1 < j) next_common[q] = static_cast<int>(runs->common(starts[by_rank[q]], starts[by_rank[q + 1]]));
+      if (q + 1 < j) next_common[q] = static_cast<int>(runs->common_ranks(rank_by[q], rank_by[q + 1]));
     }
   }
   find_progressions();
@@ -1256,9 +1267,9 @@ void pa_search_t::gather(long lo, long hi) {
     }
     // The common runs of one start with every other of its group, walking the group in suffix
     // order: the run of two starts is the least of the runs of neighbours between them.
-    uint32_t row_of = UINT32_MAX, row_at = 0;
+    uint32_t row_of = UINT32_MAX, row_at = 0, row_rank = 0;
     // The common run of the walked start with the start at rank q of its group.
-    auto common_at = [&](uint32_t q) { return static_cast<int>(runs->common(row_of, starts[by_rank[q]])); };
+    auto common_at = [&](uint32_t q) { return static_cast<int>(runs->common_ranks(row_rank, rank_by[q])); };
     // Where the partners a walk leaves alive are few, they are listed by place instead of marked.
     bool listed = false;
     // The class of the walked start for length n: the starts of its group sharing n keys.
@@ -1290,6 +1301,7 @@ void pa_search_t::gather(long lo, long hi) {
       row_lengths.clear();
       row_at = at_g;
       row_of = g;
+      row_rank = static_cast<uint32_t>(runs->rank[g]);
       // The common run falls stepwise away from the start in suffix order: each step, a range
       // of ranks, is alive or dead as a whole. The steps are found by halving, in the order the
       // rank by rank walk below meets them, so the classes are made in the same order.
