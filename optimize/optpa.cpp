@@ -740,6 +740,7 @@ struct pa_search_t {
   std::vector<char> can_start;                    // per place: a run may start there
   std::vector<uint32_t> starts;                   // start places by their first three keys, then place
   std::vector<uint32_t> group_begin, group_end;   // per start place: its group in `starts`
+  std::vector<uint32_t> start_at;                 // per start place: its index in `starts`
   // Groups of many starts: each group's starts by suffix order (as indexes into `starts`), the
   // common run of each with the next, and where each start is in that order.
   std::vector<uint32_t> by_rank, rank_at;
@@ -1011,6 +1012,7 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
   });
   group_begin.assign(joined, 0);
   group_end.assign(joined, 0);
+  start_at.assign(joined, 0);
   for (size_t i = 0, j; i < starts.size(); i = j) {
     const unsigned *k = &keys[starts[i]];
     for (j = i + 1; j < starts.size() && std::equal(k, k + 3, &keys[starts[j]]); ++j) {
@@ -1018,6 +1020,7 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
     for (size_t m = i; m < j; ++m) {
       group_begin[starts[m]] = static_cast<uint32_t>(i);
       group_end[starts[m]] = static_cast<uint32_t>(j);
+      start_at[starts[m]] = static_cast<uint32_t>(m);
     }
   }
   in_repeat.assign(joined, 0);
@@ -1254,16 +1257,26 @@ void pa_search_t::gather(long lo, long hi) {
   };
   bool capped = false;  // the start looked at is of a walked group, past the budget
   std::vector<uint32_t> nearest;  // its partners then, by place
+  // Per group, at its first index in `starts`: the block of A its bounds below are for, its first
+  // start in A's block or later ones and its first one past A's block. Every start of a group
+  // has the same: a long block holds thousands of a group's starts.
+  std::vector<uint32_t> bounds_of(starts.size(), UINT32_MAX), from_at(starts.size()), past_at(starts.size());
   for (uint32_t ia = 0; ia < seqs.size(); ++ia) {
     const pa_seq_t &A = seqs[ia];
     with_from.assign(A.recs.size(), 0);
     // Partners in A's block or later ones: a group is in place order.
     for (uint32_t pi = 0; pi < A.recs.size(); ++pi) {
       const uint32_t g = dict.place(ia, pi);
-      if (can_start[g])
-        with_from[pi] = static_cast<uint32_t>(
-            std::lower_bound(starts.begin() + group_begin[g], starts.begin() + group_end[g], static_cast<uint32_t>(A.base)) -
-            starts.begin());
+      if (!can_start[g]) continue;
+      const uint32_t b = group_begin[g];
+      if (bounds_of[b] != ia) {
+        const auto first = starts.begin() + b, last = starts.begin() + group_end[g];
+        const auto from = std::lower_bound(first, last, static_cast<uint32_t>(A.base));
+        bounds_of[b] = ia;
+        from_at[b] = static_cast<uint32_t>(from - starts.begin());
+        past_at[b] = static_cast<uint32_t>(std::lower_bound(from, last, static_cast<uint32_t>(A.base + A.recs.size())) - starts.begin());
+      }
+      with_from[pi] = from_at[b];
     }
     // The common runs of one start with every other of its group, walking the group in suffix
     // order: the run of two starts is the least of the runs of neighbours between them.
@@ -1292,7 +1305,7 @@ void pa_search_t::gather(long lo, long hi) {
     };
     auto walk = [&](uint32_t g, uint32_t pi) {
       const uint32_t b = group_begin[g], e = group_end[g];
-      const uint32_t at_g = rank_at[static_cast<uint32_t>(std::lower_bound(starts.begin() + b, starts.begin() + e, g) - starts.begin())];
+      const uint32_t at_g = rank_at[start_at[g]];
       // Partners of a step sharing more than `above` records are of g's progression: those
       // further away than that and a cut have pairs made elsewhere.
       const int most_made = above[b];
@@ -1400,8 +1413,7 @@ void pa_search_t::gather(long lo, long hi) {
         capped = walked(g) && visits_left <= 0;
         if (capped) {
           if (lo > above[group_begin[g]]) continue;
-          const uint32_t b = group_begin[g], at_g = rank_at[static_cast<uint32_t>(
-                                                   std::lower_bound(starts.begin() + b, starts.begin() + end, g) - starts.begin())];
+          const uint32_t b = group_begin[g], at_g = rank_at[start_at[g]];
           const uint32_t k = static_cast<uint32_t>(std::min<size_t>(pa_partners_when_spent, end - b));
           nearest.clear();
           for (uint32_t q = std::max(b, at_g >= k ? at_g - k : 0); q < std::min(end, at_g + k + 1); ++q)
@@ -1419,7 +1431,7 @@ void pa_search_t::gather(long lo, long hi) {
             // its own block nearer than the common run has a run cut short by the distance, so
             // those of dead steps are looked at too; the others of dead steps give nothing.
             const auto own_lo = starts.begin() + with_from[pi];
-            const uint32_t own_hi = static_cast<uint32_t>(std::lower_bound(own_lo, starts.begin() + end, own_end) - starts.begin());
+            const uint32_t own_hi = past_at[group_begin[g]];
             own.clear();
             for (auto it = std::lower_bound(live.begin(), live.end(), with_from[pi]); it != live.end() && *it < own_hi; ++it)
               own.push_back(*it);
