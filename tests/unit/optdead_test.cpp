@@ -147,6 +147,11 @@ TEST_F(DeadCode, FollowsChainsBackward) {
             tmp_access("0: movlw 1; movwf __tmp_0, 1; movf __tmp_0, 0, 1; addlw 2; movwf x, 1; return 0"));
   EXPECT_EQ(removed({{movlw(1), movwf(tmp), I(ivzk_opWF(INST_MOVF, tmp, 0, 0)), movwf(tmp, 1), ret()}}, 0),
             "1: return 0");
+  // A two-word move reached back from a use keeps its second word.
+  EXPECT_EQ(removed({cat({I2(ivzk_MOVFF(x, 0), ivzk_MOVFF2(nullptr, 0, tmp, 0)),
+                          {I(ivzk_opWF(INST_MOVF, tmp, 0, 0)), movwf(x), ret()}})},
+                    0),
+            tmp_access("0: movff x; word2 __tmp_0; movf __tmp_0, 0, 1; movwf x, 1; return 0"));
 }
 
 // A block left empty is bypassed; its sets go with it.
