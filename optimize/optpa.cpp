@@ -338,6 +338,88 @@ pa_match_t s_match(const std::vector<pa_seq_t> &seqs, uint32_t k, size_t p, long
   return pa_match_t{s.block, start, end, false, start->index, end->index};
 }
 
+// Induced sorting (SA-IS) of the suffixes of s[0..n) over symbols 0..k-1, as if followed by an
+// end mark smaller than every symbol. Linear where prefix doubling reads the whole text once
+// per doubling, twenty times over a long periodic block. `sa` takes n entries; the reduced
+// problem lives in its two halves, so each level needs only its types and buckets besides.
+void s_sais(const int *s, int *sa, int n, int k) {
+  if (n == 0) return;
+  std::vector<uint8_t> is_s(static_cast<size_t>(n), 0);
+  for (int i = n - 2; i >= 0; --i) is_s[i] = s[i] < s[i + 1] || (s[i] == s[i + 1] && is_s[i + 1]);
+  auto lms = [&](int i) { return i > 0 && is_s[i] && !is_s[i - 1]; };
+  std::vector<int> count(static_cast<size_t>(k), 0), bucket(static_cast<size_t>(k));
+  for (int i = 0; i < n; ++i) ++count[s[i]];
+  auto heads = [&] {
+    for (int c = 0, sum = 0; c < k; ++c) bucket[c] = sum, sum += count[c];
+  };
+  auto ends = [&] {
+    for (int c = 0, sum = 0; c < k; ++c) bucket[c] = sum += count[c];
+  };
+  // From LMS suffixes at the ends of their buckets, the L suffixes left to right (the end mark's
+  // suffix, the least, brings n - 1 first), then every S suffix right to left.
+  auto induce = [&] {
+    heads();
+    sa[bucket[s[n - 1]]++] = n - 1;
+    for (int r = 0; r < n; ++r) {
+      const int j = sa[r] - 1;
+      if (j >= 0 && !is_s[j]) sa[bucket[s[j]]++] = j;
+    }
+    ends();
+    for (int r = n; r-- > 0;) {
+      const int j = sa[r] - 1;
+      if (j >= 0 && is_s[j]) sa[--bucket[s[j]]] = j;
+    }
+  };
+  // Sort the LMS substrings.
+  std::fill(sa, sa + n, -1);
+  ends();
+  for (int i = 1; i < n; ++i)
+    if (lms(i)) sa[--bucket[s[i]]] = i;
+  induce();
+  int m = 0;
+  for (int r = 0; r < n; ++r)
+    if (lms(sa[r])) sa[m++] = sa[r];
+  // Name them by rank, equal substrings alike; LMS places are never adjacent, so place / 2 keys
+  // the names in sa[m..n), and m <= n / 2.
+  std::fill(sa + m, sa + n, -1);
+  int names = 0;
+  for (int r = 0, prev = -1; r < m; ++r) {
+    const int p = sa[r];
+    bool same = prev >= 0;
+    for (int d = 0; same; ++d) {
+      // The mark ends one substring only, so a substring reaching it is like no other.
+      if (p + d == n || prev + d == n || s[p + d] != s[prev + d] || is_s[p + d] != is_s[prev + d]) {
+        same = false;
+      } else if (d > 0 && lms(p + d)) {
+        break;
+      }
+    }
+    if (!same) ++names;
+    sa[m + p / 2] = names - 1;
+    prev = p;
+  }
+  int *reduced = sa + n - m;
+  for (int r = n, w = n; r-- > m;)
+    if (sa[r] >= 0) sa[--w] = sa[r];
+  // Sort the LMS suffixes: by their names alone where these differ, else by the reduced text's.
+  if (names < m) {
+    s_sais(reduced, sa, m, names);
+  } else {
+    for (int i = 0; i < m; ++i) sa[reduced[i]] = i;
+  }
+  for (int i = 1, j = 0; i < n; ++i)
+    if (lms(i)) reduced[j++] = i;
+  for (int r = 0; r < m; ++r) sa[r] = reduced[sa[r]];
+  std::fill(sa + m, sa + n, -1);
+  ends();
+  for (int r = m; r-- > 0;) {
+    const int p = sa[r];
+    sa[r] = -1;
+    sa[--bucket[s[p]]] = p;
+  }
+  induce();
+}
+
 // The length of the common run of keys from any two positions, exact and in constant time: a
 // suffix array of the blocks' keys joined (each block ends in a mark of its own, so no run
 // crosses into the next block), the common prefix of each suffix with the one before it, and a
@@ -368,34 +450,9 @@ struct pa_runs_t {
       text.push_back(classes++);
     }
     const int n = static_cast<int>(text.size());
-    sa.assign(n, 0);
-    std::vector<int> order(n), old;
-    rank = text;
-    // Counting sort of `order` by rank, stable.
-    auto sort_by_rank = [&]() {
-      std::vector<int> count(std::max(classes, n) + 1, 0);
-      for (int i = 0; i < n; ++i) ++count[rank[i] + 1];
-      for (size_t c = 1; c < count.size(); ++c) count[c] += count[c - 1];
-      for (int i : order) sa[count[rank[i]]++] = i;
-    };
-    for (int i = 0; i < n; ++i) order[i] = i;
-    sort_by_rank();
-    for (int k = 1; n > 1; k <<= 1) {
-      // sa is in the order of the first k keys: sort it by the next k as well.
-      int p = 0;
-      for (int i = std::max(0, n - k); i < n; ++i) order[p++] = i;
-      for (int j = 0; j < n; ++j)
-        if (sa[j] >= k) order[p++] = sa[j] - k;
-      sort_by_rank();
-      old = rank;
-      auto second = [&](int i) { return i + k < n ? old[i + k] : -1; };
-      classes = 0;
-      for (int j = 0; j < n; ++j) {
-        if (j > 0 && (old[sa[j - 1]] != old[sa[j]] || second(sa[j - 1]) != second(sa[j]))) ++classes;
-        rank[sa[j]] = classes;
-      }
-      if (++classes == n) break;
-    }
+    sa = pa_suffix_array(text, classes);
+    rank.assign(n, 0);
+    for (int r = 0; r < n; ++r) rank[sa[r]] = r;
     lcp.assign(n, 0);
     for (int i = 0, h = 0; i < n; ++i) {
       if (rank[i] == 0) {
@@ -2070,4 +2127,10 @@ int perform_procedural_abstraction(sym_t *section, ocode_t *first) {
   s_convert_branches(blocks);
   for (pa_block_t *b : blocks) std::free(b);
   return changed ? 1 : 0;
+}
+
+std::vector<int> pa_suffix_array(const std::vector<int> &text, int classes) {
+  std::vector<int> sa(text.size());
+  s_sais(text.data(), sa.data(), static_cast<int>(text.size()), classes);
+  return sa;
 }

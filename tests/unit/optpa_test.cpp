@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <regex>
 
 #include "capture_util.h"
@@ -713,6 +714,89 @@ TEST_F(Abstraction, NarrowBoundsTakeTheItemsOfTheBlockBounds) {
   pa_progressions_from = saved_progressions;
   pa_gather_all_up_to = saved_all;
   EXPECT_GE(taken, 60u);
+}
+
+// Blocks of keys below `keys` joined as procedural abstraction joins them: each block ends in a
+// separator of its own, above every key and every separator before it.
+std::pair<std::vector<int>, int> joined(const std::vector<std::vector<int>> &blocks, int keys) {
+  std::vector<int> text;
+  int classes = keys;
+  for (const std::vector<int> &b : blocks) {
+    text.insert(text.end(), b.begin(), b.end());
+    text.push_back(classes++);
+  }
+  return {text, classes};
+}
+
+std::vector<int> periodic(int period, int length, int phase) {
+  std::vector<int> v;
+  for (int i = 0; i < length; ++i) v.push_back((i + phase) % period);
+  return v;
+}
+
+std::vector<int> random_text(std::mt19937 &random, int length, int keys) {
+  std::vector<int> v;
+  for (int i = 0; i < length; ++i) v.push_back(static_cast<int>(random() % static_cast<unsigned>(keys)));
+  return v;
+}
+
+TEST(SuffixArray, SuffixesInTheOrderOfASort) {
+  std::mt19937 random(98);
+  struct case_t {
+    std::string what;
+    std::vector<int> text;
+    int classes;
+  };
+  std::vector<case_t> cases = {
+      {"empty", {}, 1},
+      {"one symbol", {0}, 1},
+      {"all equal, unique end", joined({std::vector<int>(300, 0)}, 1).first, 2},
+      {"all equal, no end", std::vector<int>(300, 0), 1},
+  };
+  for (int length : {2, 17, 1000})
+    for (int keys : {2, 50}) {
+      const std::string what = std::to_string(length) + " random of " + std::to_string(keys);
+      cases.push_back({what, random_text(random, length, keys), keys});
+      const auto [text, classes] = joined({random_text(random, length, keys), random_text(random, length / 2, keys), {}}, keys);
+      cases.push_back({what + " in blocks", text, classes});
+    }
+  for (int period : {1, 3, 7}) {
+    const auto [text, classes] = joined({periodic(period, 1500, 0), periodic(period, 1000, 1), periodic(period, 700, 2)}, period);
+    cases.push_back({"period " + std::to_string(period), text, classes});
+    std::vector<int> bent = periodic(period, 2000, 0);
+    bent[1000] = period;
+    cases.push_back({"period " + std::to_string(period) + " with a change", joined({bent, bent}, period + 1).first, period + 3});
+  }
+  for (const case_t &c : cases) {
+    std::vector<int> expected(c.text.size());
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+      return std::lexicographical_compare(c.text.begin() + a, c.text.end(), c.text.begin() + b, c.text.end());
+    });
+    EXPECT_EQ(pa_suffix_array(c.text, c.classes), expected) << c.what;
+  }
+}
+
+// A section's long block: a million records of a pattern with a few changes, several levels of
+// reduction deep. Each neighbour pair is checked in constant time: first symbols in order, or
+// equal and the suffixes after them in order.
+TEST(SuffixArray, LongPeriodicBlocksInOrder) {
+  std::vector<int> block = periodic(7, 1 << 20, 0);
+  for (size_t i = 5000; i < block.size(); i += 300007) block[i] = 7;
+  const auto [text, classes] = joined({block, periodic(3, 5000, 1)}, 8);
+  const std::vector<int> sa = pa_suffix_array(text, classes);
+  const int n = static_cast<int>(text.size());
+  ASSERT_EQ(sa.size(), text.size());
+  std::vector<int> rank(text.size() + 1, -1);
+  for (int r = 0; r < n; ++r) {
+    ASSERT_TRUE(sa[r] >= 0 && sa[r] < n && rank[sa[r]] < 0) << r;
+    rank[sa[r]] = r;
+  }
+  rank[n] = -1;
+  for (int r = 1; r < n; ++r) {
+    const int a = sa[r - 1], b = sa[r];
+    ASSERT_TRUE(text[a] < text[b] || (text[a] == text[b] && rank[a + 1] < rank[b + 1])) << r;
+  }
 }
 
 }  // namespace
