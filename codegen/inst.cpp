@@ -2,15 +2,14 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "frontend/symtbl.h"
 #include "object/coffutil.h"
 #include "support/assert.h"
 #include "support/cerror.h"
-#include "support/checked.h"
 #include "support/mode.h"
+#include "support/pool.h"
 #include "target/kqinst.h"
 
 namespace {
@@ -134,9 +133,23 @@ void s_append_symbol(std::string &out, const inst_operand_t &op) {
 
 }  // namespace
 
-inst_t *inst_create() {
-  return checked_new<inst_t>();
-}
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's heap keeps a freed instruction poisoned in its quarantine, where the pool would
+// hand it out again at once; and a stray free() of one is reported as a mismatch with new.
+inst_t *inst_create() { return new inst_t(); }
+
+void inst_free(inst_t *ins) { delete ins; }
+#else
+namespace {
+// A long statement makes over a million instructions: from a pool they cost no heap header and
+// no allocator call each.
+record_pool_t s_insts = record_pool_of<inst_t, alignof(inst_t) < sizeof(void *) ? sizeof(void *) : alignof(inst_t)>();
+}  // namespace
+
+inst_t *inst_create() { return static_cast<inst_t *>(pool_take(s_insts)); }
+
+void inst_free(inst_t *ins) { pool_give(s_insts, ins); }
+#endif
 
 inst_t *inst_copy(const inst_t *ins) {
   inst_t *copy = inst_create();

@@ -37,8 +37,11 @@ struct inst_t {
   inst_operand_t operand[kInstOperands];
 };
 
+// A zeroed instruction; every one goes back through inst_free, never free().
 inst_t *inst_create();
 inst_t *inst_copy(const inst_t *ins);
+// Null is ignored.
+void inst_free(inst_t *ins);
 // Assembly text of the instruction; valid until the next call.
 const char *inst_print(const inst_t *ins);
 

@@ -1,7 +1,6 @@
 #include "codegen/ocode.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -255,7 +254,7 @@ ocode_t *ocodePopTemps(long line, const char *file) { return s_new(OC_POPTEMPS, 
 
 void ocode_free(ocode_t *oc) {
   if (oc == nullptr) return;
-  if (oc->type == OC_INST) std::free(oc->data.inst.ins);
+  if (oc->type == OC_INST) inst_free(oc->data.inst.ins);
   ocode_free_record(oc);
 }
 

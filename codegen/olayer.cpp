@@ -1,7 +1,5 @@
 #include "codegen/olayer.h"
 
-#include <cstdlib>
-
 #include "frontend/asm.h"
 #include "object/coffutil.h"
 #include "support/assert.h"
@@ -144,7 +142,7 @@ ocode_t *objInlineAssembly(hinst_t *items) {
     ins->opcode = static_cast<int>(type);
     ins->inline_asm = 1;
     if (!s_fill_operands(ins, item, set)) {
-      std::free(ins);
+      inst_free(ins);
       continue;
     }
     add(objInst(ins, item->line, item->file));

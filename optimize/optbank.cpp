@@ -2,7 +2,6 @@
 #include "optimize/optpeep.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -165,7 +164,7 @@ void s_shorten_movff(block_t *block, ocode_t *oc, inst_t *shorter) {
   ocode_t *word2 = oc->next;
   inst_t *ins = oc->data.inst.ins;
   *ins = *shorter;
-  std::free(shorter);
+  inst_free(shorter);
   remove_instruction_from_block(block, word2);
 }
 

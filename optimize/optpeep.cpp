@@ -1,6 +1,5 @@
 #include "optimize/optpeep.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -30,7 +29,7 @@ int s_literal(const inst_operand_t &op) { return op.type == LITERAL_OP ? op.data
 // Overwrites an instruction with a freshly built one, so that the record keeps its own.
 void s_assign(inst_t *ins, inst_t *fresh) {
   *ins = *fresh;
-  std::free(fresh);
+  inst_free(fresh);
 }
 
 // ---- Branch optimizations on the record list ---------------------------------------------------

@@ -1,7 +1,6 @@
 // Function frames and interrupt context around hand-built bodies.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -431,7 +430,7 @@ TEST_F(Interrupts, ConsistencyFailures) {
   inst_t *symbolic_dest = ivzk_opWF(INST_ADDWF, x, 0, DEST_F);
   symbolic_dest->operand[1] = symbolic_dest->operand[0];
   EXPECT_DEATH(ovzkProcessFunction(body({symbolic_dest}), 0, 0, isr(1), 1, kFile, 2, kFile), kDeath);
-  std::free(symbolic_dest);
+  inst_free(symbolic_dest);
   sym_t *f = isr(1, {{x, 1}});
   items[0].kind = 7;
   EXPECT_DEATH(ovzkProcessFunction(body({ivzk_NOP()}), 0, 0, f, 1, kFile, 2, kFile), kDeath);

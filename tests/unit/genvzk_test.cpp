@@ -74,7 +74,7 @@ TEST_F(GenSymbols, RegistersInTheirOrderWithTheirAttributes) {
   // Byte instructions on a register use the access bank.
   inst_t *ins = ivzk_MOVWF(WREGsym, 0);
   EXPECT_STREQ(inst_print(ins), "movwf WREG, 0");
-  std::free(ins);
+  inst_free(ins);
 }
 
 TEST_F(GenSymbols, StackAndReturnArea) {

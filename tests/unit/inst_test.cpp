@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -180,7 +180,7 @@ TEST(InstConstructors, OperandKindsAccessBitsAndRelocations) {
     EXPECT_EQ(ins->opcode, c.opcode) << c.name;
     EXPECT_EQ(ins->inline_asm, 0) << c.name;
     expect_operands(ins, c.ops, c.name);
-    free(ins);
+    inst_free(ins);
   }
 }
 
@@ -212,7 +212,7 @@ TEST(InstConstructors, FrameSlotForms) {
     inst_t *ins = c.make();
     EXPECT_EQ(ins->opcode, c.opcode) << c.name;
     expect_operands(ins, c.ops, c.name);
-    free(ins);
+    inst_free(ins);
   }
   if (!vrc_extended_mode) {
     EXPECT_DEATH(ocodeBTFBSLiteral_idx(4, 7, 2, 1, "t.c"), "Internal compiler error");
@@ -249,7 +249,7 @@ TEST(InstConstructors, AccessBitFollowsTheSymbolsRange) {
       while (last + 1 < kInstOperands && ins->operand[last + 1].type != NO_OPERAND) ++last;
       EXPECT_EQ(ins->operand[last].type, LITERAL_OP) << m.first;
       EXPECT_EQ(ins->operand[last].data.literal, s.second) << m.first << " " << s.first->name;
-      free(ins);
+      inst_free(ins);
     }
   }
 }
@@ -279,9 +279,14 @@ TEST(InstRecords, CreateIsZeroAndCopySharesSymbols) {
   EXPECT_EQ(copy->opcode, INST_BTFSC);
   EXPECT_EQ(copy->inline_asm, 1);
   expect_operands(copy, {Sy(S.far_sym, 3, 10), L(5), L(1)}, "copy");
-  free(empty);
-  free(ins);
-  free(copy);
+  inst_free(ins);
+  inst_free(copy);
+  // Records given back come again as zeroed as fresh ones.
+  const inst_t zero{};
+  for (inst_t *again : {inst_create(), inst_create(), empty}) {
+    EXPECT_EQ(std::memcmp(again, &zero, sizeof zero), 0);
+    inst_free(again);
+  }
 }
 
 inst_t *manual(int opcode, std::vector<inst_operand_t> ops) {
@@ -335,13 +340,13 @@ TEST(InstPrint, ListingTexts) {
   };
   for (const auto &c : cases) {
     EXPECT_STREQ(inst_print(c.first), c.second);
-    free(c.first);
+    inst_free(c.first);
   }
   if (vrc_extended_mode) {
     for (const auto &c : {std::make_pair(ivzk_MOVWF_idx(5), "movwf 5, 0"),
                           std::make_pair(ivzk_BTFSS_idx(3, 7), "btfss 3, 7, 0")}) {
       EXPECT_STREQ(inst_print(c.first), c.second);
-      free(c.first);
+      inst_free(c.first);
     }
   }
 }
@@ -357,7 +362,7 @@ TEST(InstPrint, NullSymbol) {
   };
   for (const auto &c : cases) {
     EXPECT_STREQ(inst_print(c.first), c.second);
-    free(c.first);
+    inst_free(c.first);
   }
 }
 
@@ -368,7 +373,7 @@ TEST(InstPrint, LongSymbolNamesAreNotCut) {
   s.name = const_cast<char *>(name.c_str());
   inst_t *ins = ivzk_LADDRU(&s, 70000);
   EXPECT_EQ(std::string(inst_print(ins)), "movlw upper( " + name + " + 70000 )");
-  free(ins);
+  inst_free(ins);
 }
 
 }  // namespace

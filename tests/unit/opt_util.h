@@ -4,7 +4,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -97,7 +96,7 @@ class OptTest : public ::testing::Test {
       if (oc->type == OC_INST) owned.insert(oc->data.inst.ins);
       ocode_free_record(oc);
     }
-    for (inst_t *ins : owned) std::free(ins);
+    for (inst_t *ins : owned) inst_free(ins);
     for (const register_row_t &r : registers()) *r.ref = nullptr;
     for (int i = 0; i < kFlags; ++i) *flag_refs()[i] = saved_flags[i];
     opt_varlocate_reset();

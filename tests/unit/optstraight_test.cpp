@@ -111,7 +111,7 @@ TEST_F(Straighten, SkippedBranchStays) {
     inst_t *skip = ivzk_BTFSC(x, 0, 1);
     const inst_t plain = *before->data.inst.ins;
     if (skipped) *before->data.inst.ins = *skip;
-    std::free(skip);
+    inst_free(skip);
     EXPECT_EQ(s_straighten(blocks, &counter), skipped ? 0 : 1);
     *before->data.inst.ins = plain;
     joined(blocks);
