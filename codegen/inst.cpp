@@ -143,7 +143,7 @@ void inst_free(inst_t *ins) { delete ins; }
 namespace {
 // A long statement makes over a million instructions: from a pool they cost no heap header and
 // no allocator call each.
-record_pool_t s_insts = record_pool_of<inst_t, alignof(inst_t) < sizeof(void *) ? sizeof(void *) : alignof(inst_t)>();
+record_pool_t s_insts = record_pool_of<inst_t, alignof(inst_t)>();
 }  // namespace
 
 inst_t *inst_create() { return static_cast<inst_t *>(pool_take(s_insts)); }
