@@ -1,7 +1,9 @@
 #include "codegen/ocode.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "codegen/inst.h"
@@ -310,6 +312,52 @@ int ocode_enumerate(ocode_t *list) {
     oc->index = n++;
   }
   return n;
+}
+
+ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
+  // The places, ascending, each with the list position of the record there now: place k is
+  // where the record at list position k goes.
+  std::vector<std::pair<ocode_t *, size_t>> places;
+  for (ocode_t *oc = list; oc != nullptr; oc = oc->next) places.emplace_back(oc, places.size());
+  const size_t n = places.size();
+  if (n == 0) return list;
+  std::sort(places.begin(), places.end());
+  auto position = [&](const ocode_t *oc) {
+    auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(const_cast<ocode_t *>(oc), size_t{0}));
+    return it != places.end() && it->first == oc ? it->second : n;
+  };
+  // Label branches to a record of the list, by list positions; the symbols are set at once.
+  std::vector<std::pair<size_t, size_t>> targets;
+  size_t i = 0;
+  for (ocode_t *oc = list; oc != nullptr; oc = oc->next, ++i) {
+    if (oc->type >= OC_BRANCH && oc->type <= OC_BTFBC && oc->data.branch.type == LABEL_BRANCH) {
+      const size_t t = position(oc->data.branch.data.label);
+      if (t < n) targets.emplace_back(i, t);
+    }
+    sym_t *sym = oc->type == OC_LABEL ? oc->data.label.sym : oc->type == OC_BFUNCT ? oc->data.funct.sym : nullptr;
+    if (sym == nullptr) continue;
+    if (oc->type == OC_LABEL && sym->data.label.ocode == oc) sym->data.label.ocode = places[i].first;
+    if (oc->type == OC_BFUNCT && sym->data.var.bfunct == oc) sym->data.var.bfunct = places[i].first;
+  }
+  const size_t tail_at = tail != nullptr && *tail != nullptr ? position(*tail) : n;
+  // Each exchange puts one record in its place for good.
+  ocode_t spare;
+  for (size_t k = 0; k < n; ++k) {
+    while (places[k].second != k) {
+      const size_t j = places[k].second;
+      std::memcpy(static_cast<void *>(&spare), places[k].first, sizeof spare);
+      std::memcpy(static_cast<void *>(places[k].first), places[j].first, sizeof spare);
+      std::memcpy(static_cast<void *>(places[j].first), &spare, sizeof spare);
+      std::swap(places[k].second, places[j].second);
+    }
+  }
+  for (size_t k = 0; k < n; ++k) {
+    places[k].first->prev = k > 0 ? places[k - 1].first : nullptr;
+    places[k].first->next = k + 1 < n ? places[k + 1].first : nullptr;
+  }
+  for (const auto &[from, to] : targets) places[from].first->data.branch.data.label = places[to].first;
+  if (tail_at < n) *tail = places[tail_at].first;
+  return places[0].first;
 }
 
 ocode_t *ocode_literal_target(ocode_t *from, long n) {
