@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "codegen/inst.h"
@@ -314,24 +315,49 @@ int ocode_enumerate(ocode_t *list) {
   return n;
 }
 
+namespace {
+// Places of one kind of record, ascending, each with the list position of what it holds now.
+template <typename T>
+using places_t = std::vector<std::pair<T *, size_t>>;
+
+// The list position of what a place holds; the count of places when it is none of them.
+template <typename T>
+size_t s_position(const places_t<T> &places, const T *record) {
+  auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(const_cast<T *>(record), size_t{0}));
+  return it != places.end() && it->first == record ? it->second : places.size();
+}
+
+// Exchanges what the places hold until place k holds what list position k held; each exchange
+// puts one record in its place for good.
+template <typename T>
+void s_exchange_into_order(places_t<T> &places) {
+  static_assert(std::is_trivially_copyable_v<T>, "records move as bytes");
+  alignas(T) unsigned char spare[sizeof(T)];
+  for (size_t k = 0; k < places.size(); ++k) {
+    while (places[k].second != k) {
+      const size_t j = places[k].second;
+      std::memcpy(spare, places[k].first, sizeof(T));
+      std::memcpy(static_cast<void *>(places[k].first), places[j].first, sizeof(T));
+      std::memcpy(static_cast<void *>(places[j].first), spare, sizeof(T));
+      std::swap(places[k].second, places[j].second);
+    }
+  }
+}
+}  // namespace
+
 ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
-  // The places, ascending, each with the list position of the record there now: place k is
-  // where the record at list position k goes.
-  std::vector<std::pair<ocode_t *, size_t>> places;
+  places_t<ocode_t> places;
   for (ocode_t *oc = list; oc != nullptr; oc = oc->next) places.emplace_back(oc, places.size());
   const size_t n = places.size();
   if (n == 0) return list;
   std::sort(places.begin(), places.end());
-  auto position = [&](const ocode_t *oc) {
-    auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(const_cast<ocode_t *>(oc), size_t{0}));
-    return it != places.end() && it->first == oc ? it->second : n;
-  };
-  // Label branches to a record of the list, by list positions; the symbols are set at once.
+  // Label branches to a record of the list, by list positions; the symbols are set at once, to
+  // the place where their record goes.
   std::vector<std::pair<size_t, size_t>> targets;
   size_t i = 0;
   for (ocode_t *oc = list; oc != nullptr; oc = oc->next, ++i) {
     if (oc->type >= OC_BRANCH && oc->type <= OC_BTFBC && oc->data.branch.type == LABEL_BRANCH) {
-      const size_t t = position(oc->data.branch.data.label);
+      const size_t t = s_position(places, oc->data.branch.data.label);
       if (t < n) targets.emplace_back(i, t);
     }
     sym_t *sym = oc->type == OC_LABEL ? oc->data.label.sym : oc->type == OC_BFUNCT ? oc->data.funct.sym : nullptr;
@@ -339,24 +365,29 @@ ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
     if (oc->type == OC_LABEL && sym->data.label.ocode == oc) sym->data.label.ocode = places[i].first;
     if (oc->type == OC_BFUNCT && sym->data.var.bfunct == oc) sym->data.var.bfunct = places[i].first;
   }
-  const size_t tail_at = tail != nullptr && *tail != nullptr ? position(*tail) : n;
-  // Each exchange puts one record in its place for good.
-  ocode_t spare;
-  for (size_t k = 0; k < n; ++k) {
-    while (places[k].second != k) {
-      const size_t j = places[k].second;
-      std::memcpy(static_cast<void *>(&spare), places[k].first, sizeof spare);
-      std::memcpy(static_cast<void *>(places[k].first), places[j].first, sizeof spare);
-      std::memcpy(static_cast<void *>(places[j].first), &spare, sizeof spare);
-      std::swap(places[k].second, places[j].second);
-    }
-  }
+  const size_t tail_at = tail != nullptr && *tail != nullptr ? s_position(places, *tail) : n;
+  s_exchange_into_order(places);
   for (size_t k = 0; k < n; ++k) {
     places[k].first->prev = k > 0 ? places[k - 1].first : nullptr;
     places[k].first->next = k + 1 < n ? places[k + 1].first : nullptr;
   }
   for (const auto &[from, to] : targets) places[from].first->data.branch.data.label = places[to].first;
   if (tail_at < n) *tail = places[tail_at].first;
+
+  // The instructions likewise, which the walks read beside their records. Records that share
+  // one (none do before the optimizer) keep them where they are.
+  places_t<inst_t> insts;
+  for (const auto &place : places)
+    if (place.first->type == OC_INST && place.first->data.inst.ins != nullptr)
+      insts.emplace_back(place.first->data.inst.ins, insts.size());
+  std::sort(insts.begin(), insts.end());
+  for (size_t k = 1; k < insts.size(); ++k)
+    if (insts[k].first == insts[k - 1].first) return places[0].first;
+  size_t m = 0;
+  for (const auto &place : places)
+    if (place.first->type == OC_INST && place.first->data.inst.ins != nullptr)
+      place.first->data.inst.ins = insts[m++].first;
+  s_exchange_into_order(insts);
   return places[0].first;
 }
 

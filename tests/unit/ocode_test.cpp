@@ -359,9 +359,31 @@ TEST(OcodeLayInOrder, ListRunsUpThroughMemoryAndWhatPointsAtItFollows) {
   EXPECT_EQ(at_line(42)->data.branch.data.label, at_line(7));
   EXPECT_EQ(at_line(43)->data.branch.data.label, outside);
   EXPECT_EQ(far_sym.data.label.ocode, outside);
-  EXPECT_EQ(at_line(33)->data.inst.ins->operand[0].data.literal, 33);
+  // The instructions too: in list order up through memory, each still its record's.
+  const inst_t *before = nullptr;
+  for (ocode_t *oc : laid) {
+    if (oc->type != OC_INST) continue;
+    EXPECT_EQ(oc->data.inst.ins->operand[0].data.literal, oc->line);
+    EXPECT_LT(before, oc->data.inst.ins);
+    before = oc->data.inst.ins;
+  }
   objFree(head);
   objFree(outside);
+
+  // Records that share an instruction keep it where it is.
+  inst_t *shared = ivzk_MOVLW(5);
+  ocode_t *second = objInst(ivzk_MOVLW(6), 6, kFile);
+  ocode_t *first = objInst(shared, 5, kFile);
+  ocode_t *again = ocodeInst(shared, 7, kFile);
+  head = ocode_lay_in_order(objAppend(objAppend(first, second), again), nullptr);
+  const std::vector<ocode_t *> kept = walk(head);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0]->data.inst.ins, shared);
+  EXPECT_EQ(kept[2]->data.inst.ins, shared);
+  EXPECT_EQ(shared->operand[0].data.literal, 5);
+  EXPECT_EQ(kept[1]->data.inst.ins->operand[0].data.literal, 6);
+  kept[2]->data.inst.ins = nullptr;
+  objFree(head);
 }
 
 // ---- Literal branch targets --------------------------------------------------------------------
