@@ -320,6 +320,11 @@ namespace {
 template <typename T>
 using places_t = std::vector<std::pair<T *, size_t>>;
 
+// A list with a jump in fewer than one step of this many stays as it is: the exchanges would cost
+// its walks more than the jumps do. A step ahead within a few pages is no jump.
+constexpr size_t kJumpsTolerated = 32;
+constexpr uintptr_t kNearRecords = 4096;
+
 // The list position of what a place holds; the count of places when it is none of them.
 template <typename T>
 size_t s_position(const places_t<T> &places, const T *record) {
@@ -347,9 +352,14 @@ void s_exchange_into_order(places_t<T> &places) {
 
 ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
   places_t<ocode_t> places;
-  for (ocode_t *oc = list; oc != nullptr; oc = oc->next) places.emplace_back(oc, places.size());
+  size_t jumps = 0;  // steps back, or far ahead, from one record to the next
+  for (ocode_t *oc = list; oc != nullptr; oc = oc->next) {
+    places.emplace_back(oc, places.size());
+    const uintptr_t here = reinterpret_cast<uintptr_t>(oc), next = reinterpret_cast<uintptr_t>(oc->next);
+    if (oc->next != nullptr && (next < here || next - here > kNearRecords)) ++jumps;
+  }
   const size_t n = places.size();
-  if (n == 0) return list;
+  if (jumps <= n / kJumpsTolerated) return list;
   std::sort(places.begin(), places.end());
   // Label branches to a record of the list, by list positions; the symbols are set at once, to
   // the place where their record goes.

@@ -232,7 +232,8 @@ int ocode_enumerate(ocode_t *list);
 // the cache at every jump. What points at the records follows them: their neighbours, the
 // symbols of labels and functions, label branches within the list, and `*tail` when it names
 // one of them. Nothing else may point at a record of the list. The records' instructions are
-// laid out in the same order among their own places.
+// laid out in the same order among their own places. A list that runs up through memory but
+// for a few jumps stays as it is.
 ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail);
 
 // The record a literal displacement n designates from `from`: instruction and branch records

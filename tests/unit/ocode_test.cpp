@@ -370,6 +370,17 @@ TEST(OcodeLayInOrder, ListRunsUpThroughMemoryAndWhatPointsAtItFollows) {
   objFree(head);
   objFree(outside);
 
+  // A list that runs up through memory but for a rare jump stays as it is.
+  std::vector<ocode_t *> few;
+  for (long line = 0; line < 100; ++line) few.push_back(objInst(ivzk_MOVLW(1), line, kFile));
+  std::sort(few.begin(), few.end());
+  std::swap(few[40], few[41]);
+  head = nullptr;
+  for (ocode_t *oc : few) head = objAppend(head, oc);
+  EXPECT_EQ(ocode_lay_in_order(head, nullptr), few[0]);
+  EXPECT_EQ(walk(head), few);
+  objFree(head);
+
   // Records that share an instruction keep it where it is.
   inst_t *shared = ivzk_MOVLW(5);
   ocode_t *second = objInst(ivzk_MOVLW(6), 6, kFile);
