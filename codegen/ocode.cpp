@@ -1,7 +1,10 @@
 #include "codegen/ocode.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "codegen/inst.h"
@@ -310,6 +313,92 @@ int ocode_enumerate(ocode_t *list) {
     oc->index = n++;
   }
   return n;
+}
+
+namespace {
+// Places of one kind of record, ascending, each with the list position of what it holds now.
+template <typename T>
+using places_t = std::vector<std::pair<T *, size_t>>;
+
+// A list with a jump in fewer than one step of this many stays as it is: the exchanges would cost
+// its walks more than the jumps do. A step ahead within a few pages is no jump.
+constexpr size_t kJumpsTolerated = 32;
+constexpr uintptr_t kNearRecords = 4096;
+
+// The list position of what a place holds; the count of places when it is none of them.
+template <typename T>
+size_t s_position(const places_t<T> &places, const T *record) {
+  auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(const_cast<T *>(record), size_t{0}));
+  return it != places.end() && it->first == record ? it->second : places.size();
+}
+
+// Exchanges what the places hold until place k holds what list position k held; each exchange
+// puts one record in its place for good.
+template <typename T>
+void s_exchange_into_order(places_t<T> &places) {
+  static_assert(std::is_trivially_copyable_v<T>, "records move as bytes");
+  alignas(T) unsigned char spare[sizeof(T)];
+  for (size_t k = 0; k < places.size(); ++k) {
+    while (places[k].second != k) {
+      const size_t j = places[k].second;
+      std::memcpy(spare, places[k].first, sizeof(T));
+      std::memcpy(static_cast<void *>(places[k].first), places[j].first, sizeof(T));
+      std::memcpy(static_cast<void *>(places[j].first), spare, sizeof(T));
+      std::swap(places[k].second, places[j].second);
+    }
+  }
+}
+}  // namespace
+
+ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
+  places_t<ocode_t> places;
+  size_t jumps = 0;  // steps back, or far ahead, from one record to the next
+  for (ocode_t *oc = list; oc != nullptr; oc = oc->next) {
+    places.emplace_back(oc, places.size());
+    const uintptr_t here = reinterpret_cast<uintptr_t>(oc), next = reinterpret_cast<uintptr_t>(oc->next);
+    if (oc->next != nullptr && (next < here || next - here > kNearRecords)) ++jumps;
+  }
+  const size_t n = places.size();
+  if (jumps <= n / kJumpsTolerated) return list;
+  std::sort(places.begin(), places.end());
+  // Label branches to a record of the list, by list positions; the symbols are set at once, to
+  // the place where their record goes.
+  std::vector<std::pair<size_t, size_t>> targets;
+  size_t i = 0;
+  for (ocode_t *oc = list; oc != nullptr; oc = oc->next, ++i) {
+    if (oc->type >= OC_BRANCH && oc->type <= OC_BTFBC && oc->data.branch.type == LABEL_BRANCH) {
+      const size_t t = s_position(places, oc->data.branch.data.label);
+      if (t < n) targets.emplace_back(i, t);
+    }
+    sym_t *sym = oc->type == OC_LABEL ? oc->data.label.sym : oc->type == OC_BFUNCT ? oc->data.funct.sym : nullptr;
+    if (sym == nullptr) continue;
+    if (oc->type == OC_LABEL && sym->data.label.ocode == oc) sym->data.label.ocode = places[i].first;
+    if (oc->type == OC_BFUNCT && sym->data.var.bfunct == oc) sym->data.var.bfunct = places[i].first;
+  }
+  const size_t tail_at = tail != nullptr && *tail != nullptr ? s_position(places, *tail) : n;
+  s_exchange_into_order(places);
+  for (size_t k = 0; k < n; ++k) {
+    places[k].first->prev = k > 0 ? places[k - 1].first : nullptr;
+    places[k].first->next = k + 1 < n ? places[k + 1].first : nullptr;
+  }
+  for (const auto &[from, to] : targets) places[from].first->data.branch.data.label = places[to].first;
+  if (tail_at < n) *tail = places[tail_at].first;
+
+  // The instructions likewise, which the walks read beside their records. Records that share
+  // one (none do before the optimizer) keep them where they are.
+  places_t<inst_t> insts;
+  for (const auto &place : places)
+    if (place.first->type == OC_INST && place.first->data.inst.ins != nullptr)
+      insts.emplace_back(place.first->data.inst.ins, insts.size());
+  std::sort(insts.begin(), insts.end());
+  for (size_t k = 1; k < insts.size(); ++k)
+    if (insts[k].first == insts[k - 1].first) return places[0].first;
+  size_t m = 0;
+  for (const auto &place : places)
+    if (place.first->type == OC_INST && place.first->data.inst.ins != nullptr)
+      place.first->data.inst.ins = insts[m++].first;
+  s_exchange_into_order(insts);
+  return places[0].first;
 }
 
 ocode_t *ocode_literal_target(ocode_t *from, long n) {

@@ -226,6 +226,15 @@ void ocode_joined(ocode_t *list, ocode_t *tail);
 void ocode_ends_at(ocode_t *list, ocode_t *last);
 // Numbers the records 0, 1, 2 ... checking the links; returns the count.
 int ocode_enumerate(ocode_t *list);
+// Moves the records of a whole list among the places they hold so that the list runs up through
+// memory, and returns its new head. A statement's records are made in the order its operands are
+// selected, not in the order they run, and the optimizer's walks over a long function then miss
+// the cache at every jump. What points at the records follows them: their neighbours, the
+// symbols of labels and functions, label branches within the list, and `*tail` when it names
+// one of them. Nothing else may point at a record of the list. The records' instructions are
+// laid out in the same order among their own places. A list that runs up through memory but
+// for a few jumps stays as it is.
+ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail);
 
 // The record a literal displacement n designates from `from`: instruction and branch records
 // count one each (a two-word instruction is two records), `from` first; labels and markers

@@ -358,6 +358,8 @@ void optimize_assembly() {
     // A label inserted before the first record becomes the head.
     while (scn->code->prev != nullptr) scn->code = scn->code->prev;
     if (global_optimize_flag) {
+      // Every pass below walks the lists: laid out in list order, they stream from memory.
+      scn->code = ocode_lay_in_order(scn->code, &scn->code_tail);
       flist_t *flist = s_build_function_list(scn->code);
       VRC_ASSERT(flist != nullptr);
       for (flist_t *item = flist; item != nullptr; item = item->next)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -306,6 +307,93 @@ TEST(OcodeEnumerate, NumbersAndChecksLinks) {
   third->prev = head;
   EXPECT_DEATH(ocode_enumerate(head), kDeath);
   third->prev = saved;
+  objFree(head);
+}
+
+TEST(OcodeLayInOrder, ListRunsUpThroughMemoryAndWhatPointsAtItFollows) {
+  EXPECT_EQ(ocode_lay_in_order(nullptr, nullptr), nullptr);
+  // Records made in one order and linked in another, as a statement's operands are selected
+  // before the code that runs first; each record's line tells it apart.
+  sym_t f = make_sym("f"), named = make_sym("L1"), far_sym = make_sym("L9");
+  std::vector<ocode_t *> made;
+  made.push_back(ocodeBFunct(&f, 0, kFile));
+  for (long line = 1; line <= 40; ++line) {
+    ocode_t *oc = line == 7 ? ocodeLabel(&named, line, kFile)
+                  : line == 20 ? ocodeLabel(nullptr, line, kFile)
+                  : objInst(ivzk_MOVLW(static_cast<int>(line)), line, kFile);
+    made.push_back(oc);
+  }
+  ocode_t *outside = ocodeLabel(&far_sym, 99, kFile);  // a label of another list
+  made.push_back(ocodeBLabel(OC_BZ, made[20], 41, kFile));
+  made.push_back(ocodeBLabel(OC_BRANCH, made[7], 42, kFile));
+  made.push_back(ocodeBLabel(OC_BRANCH, outside, 43, kFile));
+  made.push_back(ocodeEFunct(&f, 44, kFile));
+  // Linked: the function begin, the upper half of the body backwards, the rest in the order made.
+  std::vector<ocode_t *> linked{made[0]};
+  for (size_t i = 40; i > 20; --i) linked.push_back(made[i]);
+  for (size_t i = 1; i <= 20; ++i) linked.push_back(made[i]);
+  for (size_t i = 41; i < made.size(); ++i) linked.push_back(made[i]);
+  ocode_t *head = nullptr;
+  for (ocode_t *oc : linked) head = objAppend(head, oc);
+  std::vector<long> lines;
+  for (ocode_t *oc : linked) lines.push_back(oc->line);
+  std::vector<ocode_t *> places = made;
+  std::sort(places.begin(), places.end());
+
+  ocode_t *tail = linked.back();
+  head = ocode_lay_in_order(head, &tail);
+  const std::vector<ocode_t *> laid = walk(head);
+  ASSERT_EQ(laid.size(), linked.size());
+  EXPECT_EQ(laid, places);  // the same places, now in list order
+  for (size_t i = 0; i < laid.size(); ++i) EXPECT_EQ(laid[i]->line, lines[i]) << i;
+  EXPECT_EQ(head->prev, nullptr);
+  EXPECT_EQ(tail, laid.back());
+  auto at_line = [&](long line) {
+    for (ocode_t *oc : laid)
+      if (oc->line == line) return oc;
+    return static_cast<ocode_t *>(nullptr);
+  };
+  EXPECT_EQ(f.data.var.bfunct, head);
+  EXPECT_EQ(named.data.label.ocode, at_line(7));
+  EXPECT_EQ(at_line(41)->data.branch.data.label, at_line(20));
+  EXPECT_EQ(at_line(42)->data.branch.data.label, at_line(7));
+  EXPECT_EQ(at_line(43)->data.branch.data.label, outside);
+  EXPECT_EQ(far_sym.data.label.ocode, outside);
+  // The instructions too: in list order up through memory, each still its record's.
+  const inst_t *before = nullptr;
+  for (ocode_t *oc : laid) {
+    if (oc->type != OC_INST) continue;
+    EXPECT_EQ(oc->data.inst.ins->operand[0].data.literal, oc->line);
+    EXPECT_LT(before, oc->data.inst.ins);
+    before = oc->data.inst.ins;
+  }
+  objFree(head);
+  objFree(outside);
+
+  // A list that runs up through memory but for a rare jump stays as it is.
+  std::vector<ocode_t *> few;
+  for (long line = 0; line < 100; ++line) few.push_back(objInst(ivzk_MOVLW(1), line, kFile));
+  std::sort(few.begin(), few.end());
+  std::swap(few[40], few[41]);
+  head = nullptr;
+  for (ocode_t *oc : few) head = objAppend(head, oc);
+  EXPECT_EQ(ocode_lay_in_order(head, nullptr), few[0]);
+  EXPECT_EQ(walk(head), few);
+  objFree(head);
+
+  // Records that share an instruction keep it where it is.
+  inst_t *shared = ivzk_MOVLW(5);
+  ocode_t *second = objInst(ivzk_MOVLW(6), 6, kFile);
+  ocode_t *first = objInst(shared, 5, kFile);
+  ocode_t *again = ocodeInst(shared, 7, kFile);
+  head = ocode_lay_in_order(objAppend(objAppend(first, second), again), nullptr);
+  const std::vector<ocode_t *> kept = walk(head);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0]->data.inst.ins, shared);
+  EXPECT_EQ(kept[2]->data.inst.ins, shared);
+  EXPECT_EQ(shared->operand[0].data.literal, 5);
+  EXPECT_EQ(kept[1]->data.inst.ins->operand[0].data.literal, 6);
+  kept[2]->data.inst.ins = nullptr;
   objFree(head);
 }
 
