@@ -370,10 +370,10 @@ ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
       const size_t t = s_position(places, oc->data.branch.data.label);
       if (t < n) targets.emplace_back(i, t);
     }
-    sym_t *sym = oc->type == OC_LABEL ? oc->data.label.sym : oc->type == OC_BFUNCT ? oc->data.funct.sym : nullptr;
-    if (sym == nullptr) continue;
-    if (oc->type == OC_LABEL && sym->data.label.ocode == oc) sym->data.label.ocode = places[i].first;
-    if (oc->type == OC_BFUNCT && sym->data.var.bfunct == oc) sym->data.var.bfunct = places[i].first;
+    sym_t *label = oc->type == OC_LABEL ? oc->data.label.sym : nullptr;
+    if (label != nullptr && label->data.label.ocode == oc) label->data.label.ocode = places[i].first;
+    sym_t *function = oc->type == OC_BFUNCT ? oc->data.funct.sym : nullptr;
+    if (function != nullptr && function->data.var.bfunct == oc) function->data.var.bfunct = places[i].first;
   }
   const size_t tail_at = tail != nullptr && *tail != nullptr ? s_position(places, *tail) : n;
   s_exchange_into_order(places);
