@@ -15,7 +15,11 @@ void _label(pcodell_t *p);
 // Zeroed room for one state (size bytes), from a pool that brg_release_states empties: a
 // tree's states serve only its own reduction, so they are never freed one by one.
 void *brg_state_alloc(std::size_t size);
-// Takes back every state handed out; their nodes must not be read through them again.
+// Room for a state's costs, one per nonterminal from 0, from a pool of their own: they serve only
+// the labelling, and brg_release_costs takes them back before the tree's records are made.
+int *brg_cost_alloc(std::size_t count);
+void brg_release_costs();
+// Takes back every state handed out, costs too; their nodes must not be read through them again.
 void brg_release_states();
 // The rule chosen for the goal nonterminal at a labelled node (0: none); s may be null.
 int _rule(const brg_state_t *s, int goal);

@@ -450,6 +450,7 @@ void s_free_states(pcodell_t *p) {
 
 ocode_t *s_select(pcodell_t *tree) {
   _label(tree);
+  brg_release_costs();
   sReduce(tree, BRG_GOAL);
   s_free_states(tree);
   brg_release_states();
@@ -465,6 +466,7 @@ ocode_t *s_select(pcodell_t *tree) {
 // Emptied after every tree, so labelling costs no heap traffic once the largest tree has been
 // seen.
 arena_t s_states;
+arena_t s_costs;
 
 // Appends at the section's last record, which only this driver adds to, so that a section's code
 // costs time in proportion to its length.
@@ -486,7 +488,14 @@ void *brg_state_alloc(std::size_t size) {
   return arena_take(s_states, size);
 }
 
-void brg_release_states() { arena_reset(s_states); }
+int *brg_cost_alloc(std::size_t count) { return static_cast<int *>(arena_take(s_costs, count * sizeof(int))); }
+
+void brg_release_costs() { arena_reset(s_costs); }
+
+void brg_release_states() {
+  arena_reset(s_costs);
+  arena_reset(s_states);
+}
 
 void gen_init() { genInitSymbols(); }
 

@@ -10,7 +10,24 @@
 #include "support/assert.h"
 #include "support/cerror.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+// Room of an arena that is not handed out is poisoned for the sanitizer: a read through a
+// pointer kept past a reset is reported, though the room stays the arena's.
+void s_hand_out(void *room, std::size_t size, bool out) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (out)
+    ASAN_UNPOISON_MEMORY_REGION(room, size);
+  else
+    ASAN_POISON_MEMORY_REGION(room, size);
+#else
+  (void)room, (void)size, (void)out;
+#endif
+}
+
 constexpr std::size_t kChunkBytes = 256 * 1024;
 // Every pool's chunks are one size, aligned inside: the chunks of the trees and their types,
 // given back statement by statement, leave holes that the output records' chunks then fill.
@@ -148,14 +165,20 @@ void *arena_take(arena_t &arena, std::size_t size) {
     ++arena.chunk;
     arena.used = 0;
   }
-  if (arena.chunk == arena.chunks.size()) arena.chunks.emplace_back(new unsigned char[arena_t::kChunk]);
+  if (arena.chunk == arena.chunks.size()) {
+    arena.chunks.emplace_back(new unsigned char[arena_t::kChunk]);
+    s_hand_out(arena.chunks.back().get(), arena_t::kChunk, false);
+  }
   void *room = arena.chunks[arena.chunk].get() + arena.used;
   arena.used += size;
+  s_hand_out(room, size, true);
   return std::memset(room, 0, size);
 }
 
 void arena_reset(arena_t &arena) {
+  const std::size_t filled = std::min(arena.chunk + 1, arena_t::kKeptChunks);
   if (arena.chunks.size() > arena_t::kKeptChunks) arena.chunks.resize(arena_t::kKeptChunks);
+  for (std::size_t i = 0; i < filled && i < arena.chunks.size(); ++i) s_hand_out(arena.chunks[i].get(), arena_t::kChunk, false);
   arena.chunk = 0;
   arena.used = 0;
 }

@@ -478,7 +478,9 @@ void emit_header(int max_rule, const std::vector<bool> &closures) {
   o << "inline long brg_own(long c) { return c < " << kNoCost << " ? c : BRG_NO_COST; }\n";
   o << "inline int brg_sum(long c) { return static_cast<int>(c < BRG_NO_COST - 1 ? c : BRG_NO_COST - 1); }\n\n";
   // Rule fields: unsigned bit fields of 32-bit words, none crossing a word.
-  o << "struct brg_state_t {\n  int cost[" << s_nts.size() << "];\n  struct {\n";
+  // The costs serve only the labelling, the rules the reduction: apart, the costs of a large tree
+  // are given back before its records are made.
+  o << "struct brg_state_t {\n  int *cost;  // " << s_nts.size() << " of them, from brg_cost_alloc\n  struct {\n";
   std::vector<int> counts(s_nts.size(), 0);
   for (const Rule &r : s_rules) ++counts[r.lhs];
   for (size_t n = 1; n < s_nts.size(); ++n) {
@@ -647,6 +649,7 @@ void emit_tables(int max_rule) {
   o << "  if (p == nullptr) fatal(\"_label\", \"Null tree\\n\");\n";
   o << "  auto *s = static_cast<brg_state_t *>(brg_state_alloc(sizeof(brg_state_t)));\n";
   o << "  p->state = s;\n";
+  o << "  s->cost = brg_cost_alloc(BRG_NT_COUNT + 1);\n";
   o << "  for (int i = 1; i <= BRG_NT_COUNT; ++i) s->cost[i] = BRG_NO_COST;\n";
   o << "  switch (p->opcode) {\n";
   for (int arity = 0; arity <= 2; ++arity) {

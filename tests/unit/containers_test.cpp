@@ -193,6 +193,18 @@ TEST(Arena, AResetGivesBackTheChunksPastTheKeptOnes) {
   EXPECT_NE(arena_take(arena, 16), nullptr);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Room read through a pointer kept past a reset is reported, in the kept chunks too.
+TEST(Arena, AReadPastAResetIsReported) {
+  arena_t arena;
+  auto *r = static_cast<volatile int *>(arena_take(arena, sizeof(int)));
+  r[0] = 5;
+  arena_reset(arena);
+  EXPECT_DEATH(static_cast<void>(r[0]), "use-after-poison");
+  EXPECT_EQ(*static_cast<int *>(arena_take(arena, sizeof(int))), 0);
+}
+#endif
+
 TEST(Hash, NewestElementOfAKeyIsFoundFirst) {
   hash_t *t = hash_create(sizeof(entry), sizeof(int), 8);
   entry k{7, 0};

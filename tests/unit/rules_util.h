@@ -189,6 +189,7 @@ inline labeller_t labeller(int op) {
 inline void set_state(pcodell_t *p, const std::vector<std::pair<int, int>> &costs) {
   // From the selector's pool, as a labeller's: the fixture empties it when the test ends.
   auto *s = static_cast<brg_state_t *>(brg_state_alloc(sizeof(brg_state_t)));
+  s->cost = brg_cost_alloc(BRG_NT_COUNT + 1);
   for (int n = 1; n <= BRG_NT_COUNT; ++n) s->cost[n] = kNone;
   for (auto [nt, c] : costs) s->cost[nt] = c;
   p->state = s;

@@ -153,6 +153,7 @@ class Selector : public CodegenTest {
   // A state as a labeller leaves it, with the costs given for some nonterminals.
   static void fake_state(pcodell_t *p, std::vector<std::pair<int, int>> costs = {}) {
     auto *s = static_cast<brg_state_t *>(brg_state_alloc(sizeof(brg_state_t)));
+    s->cost = brg_cost_alloc(BRG_NT_COUNT + 1);
     for (int n = 1; n <= BRG_NT_COUNT; ++n) s->cost[n] = kNone;
     for (auto [nt, c] : costs) s->cost[nt] = c;
     p->state = s;
