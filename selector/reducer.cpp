@@ -464,9 +464,16 @@ ocode_t *s_select(pcodell_t *tree) {
 }
 
 // Emptied after every tree, so labelling costs no heap traffic once the largest tree has been
-// seen.
-arena_t s_states;
-arena_t s_costs;
+// seen. The costs go back before the reduction and the states after it: in chunks of 2 MB the
+// room of either is whole again for the records and the optimizer's tables, not holes between
+// the other's chunks.
+arena_t s_arena_of_large_chunks() {
+  arena_t arena;
+  arena.chunk_bytes = std::size_t{2} << 20;
+  return arena;
+}
+arena_t s_states = s_arena_of_large_chunks();
+arena_t s_costs = s_arena_of_large_chunks();
 
 // Appends at the section's last record, which only this driver adds to, so that a section's code
 // costs time in proportion to its length.

@@ -160,14 +160,14 @@ void pool_free_kept_chunk(record_pool_t &pool) {
 
 void *arena_take(arena_t &arena, std::size_t size) {
   size = (size + 15) & ~static_cast<std::size_t>(15);
-  VRC_ASSERT(size <= arena_t::kChunk);
-  if (arena.chunk < arena.chunks.size() && arena.used + size > arena_t::kChunk) {
+  VRC_ASSERT(size <= arena.chunk_bytes);
+  if (arena.chunk < arena.chunks.size() && arena.used + size > arena.chunk_bytes) {
     ++arena.chunk;
     arena.used = 0;
   }
   if (arena.chunk == arena.chunks.size()) {
-    arena.chunks.emplace_back(new unsigned char[arena_t::kChunk]);
-    s_hand_out(arena.chunks.back().get(), arena_t::kChunk, false);
+    arena.chunks.emplace_back(new unsigned char[arena.chunk_bytes]);
+    s_hand_out(arena.chunks.back().get(), arena.chunk_bytes, false);
   }
   void *room = arena.chunks[arena.chunk].get() + arena.used;
   arena.used += size;
@@ -176,9 +176,11 @@ void *arena_take(arena_t &arena, std::size_t size) {
 }
 
 void arena_reset(arena_t &arena) {
-  const std::size_t filled = std::min(arena.chunk + 1, arena_t::kKeptChunks);
-  if (arena.chunks.size() > arena_t::kKeptChunks) arena.chunks.resize(arena_t::kKeptChunks);
-  for (std::size_t i = 0; i < filled && i < arena.chunks.size(); ++i) s_hand_out(arena.chunks[i].get(), arena_t::kChunk, false);
+  // The kept chunks hold a megabyte, at least one chunk.
+  const std::size_t kept = std::max<std::size_t>(1, arena_t::kKeptChunks * arena_t::kChunk / arena.chunk_bytes);
+  const std::size_t filled = std::min(arena.chunk + 1, kept);
+  if (arena.chunks.size() > kept) arena.chunks.resize(kept);
+  for (std::size_t i = 0; i < filled && i < arena.chunks.size(); ++i) s_hand_out(arena.chunks[i].get(), arena.chunk_bytes, false);
   arena.chunk = 0;
   arena.used = 0;
 }

@@ -68,6 +68,7 @@ void pool_free_kept_chunk(record_pool_t &pool);
 struct arena_t {
   static constexpr std::size_t kChunk = 64 * 1024;
   static constexpr std::size_t kKeptChunks = 16;
+  std::size_t chunk_bytes = kChunk;  // larger for an arena whose room the heap should get back whole
   std::vector<std::unique_ptr<unsigned char[]>> chunks;
   std::size_t chunk = 0;  // the chunk being filled
   std::size_t used = 0;   // bytes handed out of it

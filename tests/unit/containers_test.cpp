@@ -183,14 +183,22 @@ TEST(Arena, HandsOutZeroedRoomAndRefillsAfterAReset) {
   }
 }
 
-// A reset keeps the first chunks only: a huge unit of work gives its room back.
+// A reset keeps the first chunks only, a megabyte and at least one: a huge unit of work gives its
+// room back.
 TEST(Arena, AResetGivesBackTheChunksPastTheKeptOnes) {
-  arena_t arena;
-  for (std::size_t i = 0; i < 3 * arena_t::kKeptChunks; ++i) arena_take(arena, arena_t::kChunk);
-  EXPECT_EQ(arena.chunks.size(), 3 * arena_t::kKeptChunks);
-  arena_reset(arena);
-  EXPECT_EQ(arena.chunks.size(), arena_t::kKeptChunks);
-  EXPECT_NE(arena_take(arena, 16), nullptr);
+  const struct {
+    std::size_t chunk_bytes, kept;
+  } cases[] = {{arena_t::kChunk, arena_t::kKeptChunks}, {std::size_t{2} << 20, 1}};
+  for (const auto &c : cases) {
+    arena_t arena;
+    arena.chunk_bytes = c.chunk_bytes;
+    for (std::size_t i = 0; i < 3 * c.kept; ++i) arena_take(arena, c.chunk_bytes);
+    EXPECT_EQ(arena.chunks.size(), 3 * c.kept);
+    arena_reset(arena);
+    EXPECT_EQ(arena.chunks.size(), c.kept);
+    EXPECT_NE(arena_take(arena, c.chunk_bytes), nullptr);
+    EXPECT_EQ(arena.chunks.size(), c.kept);
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
