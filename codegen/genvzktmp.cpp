@@ -353,11 +353,9 @@ bool s_takes_address(const ocode_t *oc, const inst_operand_t &op) {
   }
 }
 
-bool s_is_branch(const ocode_t *oc) { return oc->type >= OC_BRANCH && oc->type <= OC_BTFBC; }
-
 // The label a record jumps or calls to, as the key the statement's labels are listed under.
 const void *s_target(const ocode_t *oc) {
-  if (s_is_branch(oc)) {
+  if (is_pseudo_branch(oc)) {
     if (oc->data.branch.type == LABEL_BRANCH) return oc->data.branch.data.label;
     if (oc->data.branch.type == SYMBOL_BRANCH) return oc->data.branch.data.sym;
     return nullptr;

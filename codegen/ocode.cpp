@@ -366,7 +366,7 @@ ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
   std::vector<std::pair<size_t, size_t>> targets;
   size_t i = 0;
   for (ocode_t *oc = list; oc != nullptr; oc = oc->next, ++i) {
-    if (oc->type >= OC_BRANCH && oc->type <= OC_BTFBC && oc->data.branch.type == LABEL_BRANCH) {
+    if (is_pseudo_branch(oc) && oc->data.branch.type == LABEL_BRANCH) {
       const size_t t = s_position(places, oc->data.branch.data.label);
       if (t < n) targets.emplace_back(i, t);
     }
@@ -477,7 +477,7 @@ int is_conditional_branch(const ocode_t *oc) {
 
 int is_branch(const ocode_t *oc) {
   if (oc == nullptr) return 0;
-  if (oc->type >= OC_BRANCH && oc->type <= OC_BTFBC) return 1;
+  if (is_pseudo_branch(oc)) return 1;
   // Only an instruction record is left: one opcode test.
   const int opcode = s_opcode(oc);
   return s_is_conditional_branch_opcode(opcode) || opcode == INST_BRA || opcode == INST_GOTO ||

@@ -252,6 +252,10 @@ int is_callw(const ocode_t *oc);
 int is_unconditional_branch(const ocode_t *oc);
 int is_conditional_branch(const ocode_t *oc);
 int is_branch(const ocode_t *oc);
+// Kinds OC_BRANCH to OC_BTFBC.
+inline bool is_pseudo_branch(const ocode_t *oc) {
+  return oc != nullptr && oc->type >= OC_BRANCH && oc->type <= OC_BTFBC;
+}
 
 // One listing line on standard output; 1 for kinds OC_INST to OC_BTFBC, else 0.
 int printOcode(const ocode_t *oc, int newline);

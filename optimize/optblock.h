@@ -26,10 +26,6 @@ void opt_free_basic_blocks(block_t *blocks);
 block_t *opt_new_block(int *counter);
 void opt_free_block(block_t *block);
 
-// Kinds OC_BRANCH to OC_BTFBC.
-inline bool is_pseudo_branch(const ocode_t *oc) {
-  return oc != nullptr && oc->type >= OC_BRANCH && oc->type <= OC_BTFBC;
-}
 ocode_t *opt_get_branch_target(ocode_t *branch);
 // An end record, an instruction or a pseudo-record: what a branch to a label reaches.
 inline bool opt_is_real_record(const ocode_t *oc) {
