@@ -324,6 +324,8 @@ using places_t = std::vector<std::pair<T *, size_t>>;
 // its walks more than the jumps do. A step ahead within a few pages is no jump.
 constexpr size_t kJumpsTolerated = 32;
 constexpr uintptr_t kNearRecords = 4096;
+// Records fetched this many list positions or moves ahead of the one at hand.
+constexpr size_t kAhead = 16;
 
 // The list position of what a place holds; the count of places when it is none of them.
 template <typename T>
@@ -332,40 +334,73 @@ size_t s_position(const places_t<T> &places, const T *record) {
   return it != places.end() && it->first == record ? it->second : places.size();
 }
 
-// Exchanges what the places hold until place k holds what list position k held; each exchange
-// puts one record in its place for good.
+// Moves into place k what list position k holds, cycle by cycle: each place takes the record
+// of the place holding its list position. A long list's cycles jump all over memory, so the
+// cycles are listed first, through a small table, and then the records a few steps ahead are
+// fetched while the one at hand moves.
 template <typename T>
-void s_exchange_into_order(places_t<T> &places) {
+void s_move_into_order(places_t<T> &places) {
   static_assert(std::is_trivially_copyable_v<T>, "records move as bytes");
-  alignas(T) unsigned char spare[sizeof(T)];
-  for (size_t k = 0; k < places.size(); ++k) {
-    while (places[k].second != k) {
-      const size_t j = places[k].second;
-      std::memcpy(spare, places[k].first, sizeof(T));
-      std::memcpy(static_cast<void *>(places[k].first), places[j].first, sizeof(T));
-      std::memcpy(static_cast<void *>(places[j].first), spare, sizeof(T));
-      std::swap(places[k].second, places[j].second);
+  const size_t n = places.size();
+  VRC_ASSERT(n < UINT32_MAX);
+  std::vector<uint32_t> from(n);  // per place: the place holding its list position
+  for (size_t k = 0; k < n; ++k) from[places[k].second] = static_cast<uint32_t>(k);
+  // The places of every cycle of two or more, in the order they take their records; each
+  // cycle's first place is noted by its count.
+  std::vector<T *> moves;
+  std::vector<size_t> cycles;
+  moves.reserve(n);
+  for (size_t k = 0; k < n; ++k) {
+    if (from[k] == k) continue;
+    const size_t first = moves.size();
+    for (size_t at = k; from[at] != at;) {
+      moves.push_back(places[at].first);
+      const size_t next = from[at];
+      from[at] = static_cast<uint32_t>(at);
+      at = next;
     }
+    cycles.push_back(moves.size() - first);
   }
+  auto fetch = [&](size_t i) {
+    if (i < moves.size())
+      for (size_t b = 0; b < sizeof(T); b += 64) __builtin_prefetch(reinterpret_cast<const char *>(moves[i]) + b, 1);
+  };
+  for (size_t i = 0; i < kAhead; ++i) fetch(i);
+  alignas(T) unsigned char spare[sizeof(T)];
+  size_t i = 0;
+  for (size_t count : cycles) {
+    std::memcpy(spare, moves[i], sizeof(T));
+    for (size_t last = i + count - 1; i < last; ++i) {
+      fetch(i + kAhead);
+      std::memcpy(static_cast<void *>(moves[i]), moves[i + 1], sizeof(T));
+    }
+    fetch(i + kAhead);
+    std::memcpy(static_cast<void *>(moves[i++]), spare, sizeof(T));
+  }
+  for (size_t k = 0; k < n; ++k) places[k].second = k;
 }
 }  // namespace
 
 ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
-  places_t<ocode_t> places;
+  std::vector<ocode_t *> order;
   size_t jumps = 0;  // steps back, or far ahead, from one record to the next
   for (ocode_t *oc = list; oc != nullptr; oc = oc->next) {
-    places.emplace_back(oc, places.size());
+    order.push_back(oc);
     const uintptr_t here = reinterpret_cast<uintptr_t>(oc), next = reinterpret_cast<uintptr_t>(oc->next);
     if (oc->next != nullptr && (next < here || next - here > kNearRecords)) ++jumps;
   }
-  const size_t n = places.size();
+  const size_t n = order.size();
   if (jumps <= n / kJumpsTolerated) return list;
+  places_t<ocode_t> places(n);
+  for (size_t i = 0; i < n; ++i) places[i] = {order[i], i};
   std::sort(places.begin(), places.end());
   // Label branches to a record of the list, by list positions; the symbols are set at once, to
-  // the place where their record goes.
+  // the place where their record goes. The records are read by list position, a few ahead
+  // fetched, not by following the links.
   std::vector<std::pair<size_t, size_t>> targets;
-  size_t i = 0;
-  for (ocode_t *oc = list; oc != nullptr; oc = oc->next, ++i) {
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(order[i + kAhead]);
+    ocode_t *oc = order[i];
     if (is_pseudo_branch(oc) && oc->data.branch.type == LABEL_BRANCH) {
       const size_t t = s_position(places, oc->data.branch.data.label);
       if (t < n) targets.emplace_back(i, t);
@@ -376,7 +411,8 @@ ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
     if (function != nullptr && function->data.var.bfunct == oc) function->data.var.bfunct = places[i].first;
   }
   const size_t tail_at = tail != nullptr && *tail != nullptr ? s_position(places, *tail) : n;
-  s_exchange_into_order(places);
+  std::vector<ocode_t *>().swap(order);
+  s_move_into_order(places);
   for (size_t k = 0; k < n; ++k) {
     places[k].first->prev = k > 0 ? places[k - 1].first : nullptr;
     places[k].first->next = k + 1 < n ? places[k + 1].first : nullptr;
@@ -397,7 +433,7 @@ ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
   for (const auto &place : places)
     if (place.first->type == OC_INST && place.first->data.inst.ins != nullptr)
       place.first->data.inst.ins = insts[m++].first;
-  s_exchange_into_order(insts);
+  s_move_into_order(insts);
   return places[0].first;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,33 @@ TEST(OcodeLayInOrder, ListRunsUpThroughMemoryAndWhatPointsAtItFollows) {
   EXPECT_EQ(shared->operand[0].data.literal, 5);
   EXPECT_EQ(kept[1]->data.inst.ins->operand[0].data.literal, 6);
   kept[2]->data.inst.ins = nullptr;
+  objFree(head);
+}
+
+TEST(OcodeLayInOrder, AShuffledLongListComesOutInListOrder) {
+  // Long cycles, fixed points and cycles shorter than the records fetched ahead.
+  std::vector<ocode_t *> made;
+  for (long line = 0; line < 3000; ++line) made.push_back(objInst(ivzk_MOVLW(static_cast<int>(line % 256)), line, kFile));
+  std::vector<ocode_t *> places = made;
+  std::sort(places.begin(), places.end());
+  std::vector<ocode_t *> linked = made;
+  std::mt19937 random(7);
+  std::shuffle(linked.begin(), linked.begin() + 2000, random);
+  std::reverse(linked.begin() + 2000, linked.begin() + 2010);
+  ocode_t *head = nullptr;
+  for (ocode_t *oc : linked) head = objAppend(head, oc);
+  std::vector<long> lines;
+  for (ocode_t *oc : linked) lines.push_back(oc->line);
+  head = ocode_lay_in_order(head, nullptr);
+  const std::vector<ocode_t *> laid = walk(head);
+  ASSERT_EQ(laid, places);
+  const inst_t *before = nullptr;
+  for (size_t i = 0; i < laid.size(); ++i) {
+    ASSERT_EQ(laid[i]->line, lines[i]) << i;
+    ASSERT_EQ(laid[i]->data.inst.ins->operand[0].data.literal, lines[i] % 256) << i;
+    ASSERT_LT(before, laid[i]->data.inst.ins) << i;
+    before = laid[i]->data.inst.ins;
+  }
   objFree(head);
 }
 
