@@ -1283,6 +1283,11 @@ void pa_search_t::gather(long lo, long hi) {
   pa_joins_t joins(static_cast<size_t>(hi) + 1, dict.keys.size());
   std::vector<uint32_t> row_class(static_cast<size_t>(hi) + 1, pa_joins_t::none);  // per length: the walked start's class
   std::vector<uint32_t> row_lengths;                                               // lengths with a class there
+  struct class_span_t {
+    uint32_t lowest, highest, cls;  // ranks of a group
+  };
+  std::vector<class_span_t> spans;
+  pa_table_t span_at{pa_joins_t::none, 1024};  // (length, group) -> its class last found
   // Below the longest block, pairs whose runs surely go on beyond hi are passed over without a
   // look: places are classed by the suffix order into runs sharing `far` keys, and `other`
   // leads from a start to the next one of its group in another class.
@@ -1346,7 +1351,13 @@ void pa_search_t::gather(long lo, long hi) {
     auto class_of = [&](uint32_t n) {
       uint32_t &c = row_class[n];
       if (c != pa_joins_t::none) return c;
+      row_lengths.push_back(n);
       const uint32_t b = group_begin[row_of], e = group_end[row_of];
+      // Sharing n keys is an equivalence: a start within the group's class last found for n
+      // has that class.
+      const uint64_t k = pa_joins_t::key(n, b);
+      uint32_t at = span_at.get(k);
+      if (at != pa_joins_t::none && spans[at].lowest <= row_at && row_at <= spans[at].highest) return c = spans[at].cls;
       auto shares = [&](uint32_t q) { return q == row_at || common_at(q) >= static_cast<int>(n); };
       uint32_t lowest = b, highest = e - 1;
       for (uint32_t top = row_at; lowest < top;) {
@@ -1357,8 +1368,14 @@ void pa_search_t::gather(long lo, long hi) {
         const uint32_t mid = bottom + (highest - bottom + 1) / 2;
         if (shares(mid)) bottom = mid; else highest = mid - 1;
       }
-      row_lengths.push_back(n);
-      return c = joins.class_of(n, lowest, highest - lowest + 1);
+      c = joins.class_of(n, lowest, highest - lowest + 1);
+      if (at == pa_joins_t::none) {
+        at = static_cast<uint32_t>(spans.size());
+        spans.emplace_back();
+        span_at.put(k, at);
+      }
+      spans[at] = {lowest, highest, c};
+      return c;
     };
     auto walk = [&](uint32_t g, uint32_t pi) {
       const uint32_t b = group_begin[g], e = group_end[g];
