@@ -19,6 +19,7 @@
 #include "codegen/inst.h"
 #include "codegen/olayer.h"
 #include "gen_util.h"
+#include "rules_util.h"
 #include "selector/attrib.h"
 #include "selector/brg.h"
 #include "selector/grammar.h"
@@ -152,11 +153,7 @@ class Selector : public CodegenTest {
 
   // A state as a labeller leaves it, with the costs given for some nonterminals.
   static void fake_state(pcodell_t *p, std::vector<std::pair<int, int>> costs = {}) {
-    auto *s = static_cast<brg_state_t *>(brg_state_alloc(sizeof(brg_state_t)));
-    s->cost = brg_cost_alloc(BRG_NT_COUNT + 1);
-    for (int n = 1; n <= BRG_NT_COUNT; ++n) s->cost[n] = kNone;
-    for (auto [nt, c] : costs) s->cost[nt] = c;
-    p->state = s;
+    rules_test::set_state(p, costs);
   }
 
   static int cost(const pcodell_t *p, int nt) { return p->state->cost[nt]; }
