@@ -420,21 +420,61 @@ void s_sais(const int *s, int *sa, int n, int k) {
   induce();
 }
 
+// The least of a table's values over any range, in constant time. The values in pieces of 32:
+// per place, the least from it to its piece's end and from its piece's start to it; over whole
+// pieces, least[k][p], the least of pieces p .. p + 2^k - 1. A range within one piece, few of
+// those asked, is read through. This keeps a few bytes per value: a table of every power of
+// two's ranges took as much as the whole optimizer.
+struct pa_minima_t {
+  static constexpr uint32_t kPiece = 32;
+  std::vector<int> value;
+  std::vector<int> to_end, from_start;
+  std::vector<std::vector<int>> least;
+
+  void build() {
+    const uint32_t n = static_cast<uint32_t>(value.size());
+    to_end.assign(n, 0);
+    from_start.assign(n, 0);
+    least.clear();
+    const uint32_t pieces = (n + kPiece - 1) / kPiece;
+    std::vector<int> whole(pieces);
+    for (uint32_t p = 0; p < pieces; ++p) {
+      const uint32_t from = p * kPiece, to = std::min(from + kPiece, n);
+      int m = INT_MAX;
+      for (uint32_t r = from; r < to; ++r) from_start[r] = m = std::min(m, value[r]);
+      m = INT_MAX;
+      for (uint32_t r = to; r-- > from;) to_end[r] = m = std::min(m, value[r]);
+      whole[p] = m;
+    }
+    least.push_back(std::move(whole));
+    for (uint32_t w = 1; 2 * w <= pieces; w *= 2) {
+      const std::vector<int> &half = least.back();
+      std::vector<int> next(pieces - 2 * w + 1);
+      for (size_t p = 0; p < next.size(); ++p) next[p] = std::min(half[p], half[p + w]);
+      least.push_back(std::move(next));
+    }
+  }
+  // The least of value[lo .. hi], lo <= hi.
+  int least_of(uint32_t lo, uint32_t hi) const {
+    const uint32_t pl = lo / kPiece, ph = hi / kPiece;
+    if (pl == ph) return *std::min_element(value.begin() + lo, value.begin() + hi + 1);
+    int m = std::min(to_end[lo], from_start[hi]);
+    if (pl + 1 < ph) {
+      const int k = 31 - __builtin_clz(ph - pl - 1);
+      m = std::min({m, least[k][pl + 1], least[k][ph - (1u << k)]});
+    }
+    return m;
+  }
+};
+
 // The length of the common run of keys from any two positions, exact and in constant time: a
 // suffix array of the blocks' keys joined (each block ends in a mark of its own, so no run
-// crosses into the next block), the common prefix of each suffix with the one before it, and a
-// table of minima over ranges of those. The table keeps a section's few bytes per record: a
-// table of every power of two's ranges took as much as the whole optimizer.
+// crosses into the next block), and the common prefix of each suffix with the one before it,
+// with the least of those over ranges.
 struct pa_runs_t {
   std::vector<int> rank;  // per position of the joined string
   std::vector<int> sa;    // positions by rank
-  std::vector<int> lcp;   // per rank: the common prefix with the suffix of the rank before
-  // Ranks in pieces of 32: per rank, the least of lcp from it to its piece's end and from its
-  // piece's start to it; over whole pieces, least[k][p], the least of pieces p .. p + 2^k - 1.
-  // Two ranks of one piece, few of the pairs asked, are compared over the ranks between them.
-  static constexpr uint32_t kPiece = 32;
-  std::vector<int> to_end, from_start;
-  std::vector<std::vector<int>> least;
+  pa_minima_t lcp;        // per rank: the common prefix with the suffix of the rank before
 
   explicit pa_runs_t(const std::vector<pa_seq_t> &seqs) {
     std::vector<unsigned> keys;
@@ -453,7 +493,8 @@ struct pa_runs_t {
     sa = pa_suffix_array(text, classes);
     rank.assign(n, 0);
     for (int r = 0; r < n; ++r) rank[sa[r]] = r;
-    lcp.assign(n, 0);
+    std::vector<int> &common = lcp.value;
+    common.assign(n, 0);
     for (int i = 0, h = 0; i < n; ++i) {
       if (rank[i] == 0) {
         h = 0;
@@ -461,42 +502,16 @@ struct pa_runs_t {
       }
       const int j = sa[rank[i] - 1];
       while (i + h < n && j + h < n && text[i + h] == text[j + h]) ++h;
-      lcp[rank[i]] = h;
+      common[rank[i]] = h;
       if (h > 0) --h;
     }
-    to_end.assign(n, 0);
-    from_start.assign(n, 0);
-    const uint32_t pieces = (static_cast<uint32_t>(n) + kPiece - 1) / kPiece;
-    std::vector<int> whole(pieces);
-    for (uint32_t p = 0; p < pieces; ++p) {
-      const uint32_t from = p * kPiece, to = std::min(from + kPiece, static_cast<uint32_t>(n));
-      int m = INT_MAX;
-      for (uint32_t r = from; r < to; ++r) from_start[r] = m = std::min(m, lcp[r]);
-      m = INT_MAX;
-      for (uint32_t r = to; r-- > from;) to_end[r] = m = std::min(m, lcp[r]);
-      whole[p] = m;
-    }
-    least.push_back(std::move(whole));
-    for (uint32_t w = 1; 2 * w <= pieces; w *= 2) {
-      const std::vector<int> &half = least.back();
-      std::vector<int> next(pieces - 2 * w + 1);
-      for (size_t p = 0; p < next.size(); ++p) next[p] = std::min(half[p], half[p + w]);
-      least.push_back(std::move(next));
-    }
+    lcp.build();
   }
   // The common run of keys from two different positions of the joined string.
   size_t common(size_t a, size_t b) const { return common_ranks(static_cast<uint32_t>(rank[a]), static_cast<uint32_t>(rank[b])); }
   // The same, from the positions' ranks.
   size_t common_ranks(uint32_t ra, uint32_t rb) const {
-    const uint32_t lo = std::min(ra, rb) + 1, hi = std::max(ra, rb);
-    const uint32_t pl = lo / kPiece, ph = hi / kPiece;
-    if (pl == ph) return static_cast<size_t>(*std::min_element(lcp.begin() + lo, lcp.begin() + hi + 1));
-    int m = std::min(to_end[lo], from_start[hi]);
-    if (pl + 1 < ph) {
-      const int k = 31 - __builtin_clz(ph - pl - 1);
-      m = std::min({m, least[k][pl + 1], least[k][ph - (1u << k)]});
-    }
-    return static_cast<size_t>(m);
+    return static_cast<size_t>(lcp.least_of(std::min(ra, rb) + 1, std::max(ra, rb)));
   }
 };
 
@@ -801,8 +816,9 @@ struct pa_search_t {
   // Groups of many starts: each group's starts by suffix order (as indexes into `starts`), the
   // common run of each with the next, and where each start is in that order.
   std::vector<uint32_t> by_rank, rank_at;
-  std::vector<uint32_t> rank_by;  // per index of `by_rank`: its start's rank, read where a walk halves
-  std::vector<int> next_common;
+  // The common run of each with the next. A walk halves over these, not over the suffix
+  // order's table: a group's are side by side, the suffix order's are spread over all ranks.
+  pa_minima_t next_common;
   std::unique_ptr<pa_pairs_t> pairs;
   long longest = 0;                               // records of the longest searched block
   std::vector<char> gathered;                     // per length: its pairs are in `pairs`
@@ -1108,8 +1124,7 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
     if (repeats[r].family != no_family) families[repeats[r].family].members.push_back(static_cast<uint32_t>(r));
   by_rank.resize(starts.size());
   rank_at.resize(starts.size());
-  rank_by.resize(starts.size());
-  next_common.assign(starts.size(), 0);
+  next_common.value.assign(starts.size(), 0);
   std::vector<uint64_t> ranked;
   for (size_t i = 0, j; i < starts.size(); i = j) {
     j = group_end[starts[i]];
@@ -1120,15 +1135,14 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
     ranked.clear();
     for (size_t m = i; m < j; ++m) ranked.push_back(uint64_t(static_cast<uint32_t>(runs->rank[starts[m]])) << 32 | m);
     std::sort(ranked.begin(), ranked.end());
-    for (size_t q = i; q < j; ++q) {
-      by_rank[q] = static_cast<uint32_t>(ranked[q - i]);
-      rank_by[q] = static_cast<uint32_t>(ranked[q - i] >> 32);
-    }
+    for (size_t q = i; q < j; ++q) by_rank[q] = static_cast<uint32_t>(ranked[q - i]);
     for (size_t q = i; q < j; ++q) {
       rank_at[by_rank[q]] = static_cast<uint32_t>(q);
-      if (q + 1 < j) next_common[q] = static_cast<int>(runs->common_ranks(rank_by[q], rank_by[q + 1]));
+      if (q + 1 < j)
+        next_common.value[q] = static_cast<int>(runs->common_ranks(static_cast<uint32_t>(ranked[q - i] >> 32), static_cast<uint32_t>(ranked[q + 1 - i] >> 32)));
     }
   }
+  next_common.build();
   find_progressions();
 }
 
@@ -1158,7 +1172,7 @@ void pa_search_t::find_progressions() {
     // its reverse, and each shares more than the pattern with the next.
     for (size_t q = i; q + 1 < j; ++q) {
       const uint32_t a = starts[by_rank[q]], b = starts[by_rank[q + 1]], g = std::min(a, b), d = std::max(a, b) - g;
-      if (dict.seq_of[a] == dict.seq_of[b] && next_common[q] >= static_cast<int>(d) && (link[g] == 0 || d < link[g])) link[g] = d;
+      if (dict.seq_of[a] == dict.seq_of[b] && next_common.value[q] >= static_cast<int>(d) && (link[g] == 0 || d < link[g])) link[g] = d;
     }
     const size_t made = progressions.size();
     for (size_t m = i; m < j; ++m) {
@@ -1179,7 +1193,7 @@ void pa_search_t::find_progressions() {
     int most = 0;
     for (size_t q = i; q + 1 < j; ++q) {
       const uint32_t a = at[starts[by_rank[q]]], b = at[starts[by_rank[q + 1]]];
-      if (a == 0 || a != b) most = std::max(most, next_common[q]);
+      if (a == 0 || a != b) most = std::max(most, next_common.value[q]);
     }
     if (most >= longest) {
       progressions.resize(made);
@@ -1299,7 +1313,7 @@ void pa_search_t::gather(long lo, long hi) {
   std::vector<uint32_t> cls, other;
   if (skips) {
     cls.assign(dict.keys.size(), 0);
-    const std::vector<int> &common = runs->lcp;
+    const std::vector<int> &common = runs->lcp.value;
     for (size_t r = 0, c = 0; r < runs->sa.size(); ++r) {
       if (r > 0 && static_cast<size_t>(common[r]) < far) ++c;
       cls[static_cast<size_t>(runs->sa[r])] = static_cast<uint32_t>(c);
@@ -1342,9 +1356,9 @@ void pa_search_t::gather(long lo, long hi) {
     }
     // The common runs of one start with every other of its group, walking the group in suffix
     // order: the run of two starts is the least of the runs of neighbours between them.
-    uint32_t row_of = UINT32_MAX, row_at = 0, row_rank = 0;
+    uint32_t row_of = UINT32_MAX, row_at = 0;
     // The common run of the walked start with the start at rank q of its group.
-    auto common_at = [&](uint32_t q) { return static_cast<int>(runs->common_ranks(row_rank, rank_by[q])); };
+    auto common_at = [&](uint32_t q) { return q > row_at ? next_common.least_of(row_at, q - 1) : next_common.least_of(q, row_at - 1); };
     // Where the partners a walk leaves alive are few, they are listed by place instead of marked.
     bool listed = false;
     // The class of the walked start for length n: the starts of its group sharing n keys.
@@ -1388,7 +1402,6 @@ void pa_search_t::gather(long lo, long hi) {
       row_lengths.clear();
       row_at = at_g;
       row_of = g;
-      row_rank = static_cast<uint32_t>(runs->rank[g]);
       // The common run falls stepwise away from the start in suffix order: each step, a range
       // of ranks, is alive or dead as a whole. The steps are found by halving, in the order the
       // rank by rank walk below meets them, so the classes are made in the same order.
@@ -1444,9 +1457,9 @@ void pa_search_t::gather(long lo, long hi) {
       }
       visits_left -= static_cast<long>(e - b);
       int run = INT32_MAX;
-      for (uint32_t q = at_g; q + 1 < e; ++q) row[by_rank[q + 1]] = run = std::min(run, next_common[q]);
+      for (uint32_t q = at_g; q + 1 < e; ++q) row[by_rank[q + 1]] = run = std::min(run, next_common.value[q]);
       run = INT32_MAX;
-      for (uint32_t q = at_g; q > b; --q) row[by_rank[q - 1]] = run = std::min(run, next_common[q - 1]);
+      for (uint32_t q = at_g; q > b; --q) row[by_rank[q - 1]] = run = std::min(run, next_common.value[q - 1]);
       // Partners in other blocks share no more keys than either block holds: their runs are
       // cut from the common run alone, so each step of it is looked at once.
       for (int side = 0; side < 2; ++side) {
