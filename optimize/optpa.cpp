@@ -420,53 +420,6 @@ void s_sais(const int *s, int *sa, int n, int k) {
   induce();
 }
 
-// The least of a table's values over any range, in constant time. The values in pieces of 32:
-// per place, the least from it to its piece's end and from its piece's start to it; over whole
-// pieces, least[k][p], the least of pieces p .. p + 2^k - 1. A range within one piece, few of
-// those asked, is read through. This keeps a few bytes per value: a table of every power of
-// two's ranges took as much as the whole optimizer.
-struct pa_minima_t {
-  static constexpr uint32_t kPiece = 32;
-  std::vector<int> value;
-  std::vector<int> to_end, from_start;
-  std::vector<std::vector<int>> least;
-
-  void build() {
-    const uint32_t n = static_cast<uint32_t>(value.size());
-    to_end.assign(n, 0);
-    from_start.assign(n, 0);
-    least.clear();
-    const uint32_t pieces = (n + kPiece - 1) / kPiece;
-    std::vector<int> whole(pieces);
-    for (uint32_t p = 0; p < pieces; ++p) {
-      const uint32_t from = p * kPiece, to = std::min(from + kPiece, n);
-      int m = INT_MAX;
-      for (uint32_t r = from; r < to; ++r) from_start[r] = m = std::min(m, value[r]);
-      m = INT_MAX;
-      for (uint32_t r = to; r-- > from;) to_end[r] = m = std::min(m, value[r]);
-      whole[p] = m;
-    }
-    least.push_back(std::move(whole));
-    for (uint32_t w = 1; 2 * w <= pieces; w *= 2) {
-      const std::vector<int> &half = least.back();
-      std::vector<int> next(pieces - 2 * w + 1);
-      for (size_t p = 0; p < next.size(); ++p) next[p] = std::min(half[p], half[p + w]);
-      least.push_back(std::move(next));
-    }
-  }
-  // The least of value[lo .. hi], lo <= hi.
-  int least_of(uint32_t lo, uint32_t hi) const {
-    const uint32_t pl = lo / kPiece, ph = hi / kPiece;
-    if (pl == ph) return *std::min_element(value.begin() + lo, value.begin() + hi + 1);
-    int m = std::min(to_end[lo], from_start[hi]);
-    if (pl + 1 < ph) {
-      const int k = 31 - __builtin_clz(ph - pl - 1);
-      m = std::min({m, least[k][pl + 1], least[k][ph - (1u << k)]});
-    }
-    return m;
-  }
-};
-
 // The length of the common run of keys from any two positions, exact and in constant time: a
 // suffix array of the blocks' keys joined (each block ends in a mark of its own, so no run
 // crosses into the next block), and the common prefix of each suffix with the one before it,
@@ -1372,16 +1325,8 @@ void pa_search_t::gather(long lo, long hi) {
       const uint64_t k = pa_joins_t::key(n, b);
       uint32_t at = span_at.get(k);
       if (at != pa_joins_t::none && spans[at].lowest <= row_at && row_at <= spans[at].highest) return c = spans[at].cls;
-      auto shares = [&](uint32_t q) { return q == row_at || common_at(q) >= static_cast<int>(n); };
-      uint32_t lowest = b, highest = e - 1;
-      for (uint32_t top = row_at; lowest < top;) {
-        const uint32_t mid = lowest + (top - lowest) / 2;
-        if (shares(mid)) top = mid; else lowest = mid + 1;
-      }
-      for (uint32_t bottom = row_at; bottom < highest;) {
-        const uint32_t mid = bottom + (highest - bottom + 1) / 2;
-        if (shares(mid)) bottom = mid; else highest = mid - 1;
-      }
+      const uint32_t lowest = next_common.after_last_below(b, row_at, static_cast<int>(n));
+      const uint32_t highest = next_common.first_below(row_at, e - 1, static_cast<int>(n));
       c = joins.class_of(n, lowest, highest - lowest + 1);
       if (at == pa_joins_t::none) {
         at = static_cast<uint32_t>(spans.size());
@@ -1403,8 +1348,8 @@ void pa_search_t::gather(long lo, long hi) {
       row_at = at_g;
       row_of = g;
       // The common run falls stepwise away from the start in suffix order: each step, a range
-      // of ranks, is alive or dead as a whole. The steps are found by halving, in the order the
-      // rank by rank walk below meets them, so the classes are made in the same order.
+      // of ranks, is alive or dead as a whole. The steps are found in the minima of the neighbours'
+      // runs, in the order the rank by rank walk below meets them, so the classes are made in the same order.
       // Many steps or many live partners: the rank by rank walk costs less, and as it meets the
       // steps in the same order, the classes made so far come out of its cache.
       live.clear();
@@ -1423,11 +1368,9 @@ void pa_search_t::gather(long lo, long hi) {
           const int v = common_at(first);
           const bool far_step = far_dead && static_cast<size_t>(v) >= far;
           const int least_common = far_step ? static_cast<int>(far) : v;
-          uint32_t last = first;
-          for (uint32_t lo_q = first, hi_q = side == 0 ? e - 1 : b; lo_q != hi_q;) {
-            const uint32_t mid = side == 0 ? lo_q + (hi_q - lo_q + 1) / 2 : lo_q - (lo_q - hi_q + 1) / 2;
-            if (common_at(mid) >= least_common) lo_q = last = mid; else hi_q = side == 0 ? mid - 1 : mid + 1;
-          }
+          // The step ends before the first neighbour's run below it.
+          const uint32_t last = side == 0 ? next_common.first_below(first, e - 1, least_common)
+                                          : next_common.after_last_below(b, first, least_common);
           if (far_step) {
             dead_steps.push_back({std::min(first, last), std::max(first, last), std::min(least_common, near)});
             listed = ++steps <= most;
@@ -2157,6 +2100,74 @@ int perform_procedural_abstraction(sym_t *section, ocode_t *first) {
   s_convert_branches(blocks);
   for (pa_block_t *b : blocks) std::free(b);
   return changed ? 1 : 0;
+}
+
+void pa_minima_t::build() {
+  const uint32_t n = static_cast<uint32_t>(value.size());
+  to_end.assign(n, 0);
+  from_start.assign(n, 0);
+  least.clear();
+  const uint32_t pieces = (n + kPiece - 1) / kPiece;
+  std::vector<int> whole(pieces);
+  for (uint32_t p = 0; p < pieces; ++p) {
+    const uint32_t from = p * kPiece, to = std::min(from + kPiece, n);
+    int m = INT_MAX;
+    for (uint32_t r = from; r < to; ++r) from_start[r] = m = std::min(m, value[r]);
+    m = INT_MAX;
+    for (uint32_t r = to; r-- > from;) to_end[r] = m = std::min(m, value[r]);
+    whole[p] = m;
+  }
+  least.push_back(std::move(whole));
+  for (uint32_t w = 1; 2 * w <= pieces; w *= 2) {
+    const std::vector<int> &half = least.back();
+    std::vector<int> next(pieces - 2 * w + 1);
+    for (size_t p = 0; p < next.size(); ++p) next[p] = std::min(half[p], half[p + w]);
+    least.push_back(std::move(next));
+  }
+}
+
+int pa_minima_t::least_of(uint32_t lo, uint32_t hi) const {
+  const uint32_t pl = lo / kPiece, ph = hi / kPiece;
+  if (pl == ph) return *std::min_element(value.begin() + lo, value.begin() + hi + 1);
+  int m = std::min(to_end[lo], from_start[hi]);
+  if (pl + 1 < ph) {
+    const int k = 31 - __builtin_clz(ph - pl - 1);
+    m = std::min({m, least[k][pl + 1], least[k][ph - (1u << k)]});
+  }
+  return m;
+}
+
+// The rest of from's piece, then whole pieces skipped by the halving widths of `least`, then the
+// piece holding it.
+uint32_t pa_minima_t::first_below(uint32_t from, uint32_t to, int x) const {
+  if (from >= to) return to;
+  uint32_t i = from;
+  if (to_end[from] >= x) {
+    const uint32_t pieces = static_cast<uint32_t>(least[0].size());
+    uint32_t p = from / kPiece + 1;
+    for (size_t k = least.size(); k-- > 0;)
+      if (p + (1u << k) <= pieces && least[k][p] >= x) p += 1u << k;
+    if (p >= pieces || p * kPiece >= to) return to;
+    i = p * kPiece;
+  }
+  while (i < to && value[i] >= x) ++i;
+  return i;
+}
+
+uint32_t pa_minima_t::after_last_below(uint32_t lo, uint32_t to, int x) const {
+  if (to <= lo) return lo;
+  uint32_t j = to - 1;
+  if (from_start[j] >= x) {
+    uint32_t p = j / kPiece;  // pieces [p, j's piece) hold nothing below x
+    for (size_t k = least.size(); k-- > 0;)
+      if (p >= (1u << k) && least[k][p - (1u << k)] >= x) p -= 1u << k;
+    if (p == 0 || p * kPiece <= lo) return lo;
+    j = p * kPiece - 1;
+  }
+  for (;; --j) {
+    if (value[j] < x) return j + 1;
+    if (j == lo) return lo;
+  }
 }
 
 std::vector<int> pa_suffix_array(const std::vector<int> &text, int classes) {

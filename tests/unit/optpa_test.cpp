@@ -800,3 +800,32 @@ TEST(SuffixArray, LongPeriodicBlocksInOrder) {
 }
 
 }  // namespace
+
+// Range minima and the nearest values below a bound, against reading the range through: tables
+// from one value to several pieces' worth, ranges within a piece, across one boundary and over
+// many whole pieces, bounds met nowhere, at an end, or only far away.
+TEST(RangeMinima, AgreeWithReadingTheRangeThrough) {
+  std::mt19937 random(7);
+  for (uint32_t n : {1u, 2u, 31u, 32u, 33u, 64u, 97u, 300u, 1100u}) {
+    for (int spread : {2, 8, 1000}) {
+      pa_minima_t m;
+      for (uint32_t i = 0; i < n; ++i) m.value.push_back(static_cast<int>(random() % spread) + (spread == 1000 && i % 200 != 0 ? 900 : 0));
+      m.build();
+      for (uint32_t lo = 0; lo < n; lo += lo < 70 ? 1 : 37)
+        for (uint32_t hi = lo; hi <= n; hi += hi < 70 ? 1 : 29) {
+          if (hi < n) {
+            const int least = *std::min_element(m.value.begin() + lo, m.value.begin() + hi + 1);
+            ASSERT_EQ(m.least_of(lo, hi), least) << n << " " << lo << " " << hi;
+          }
+          for (int x : {0, 1, spread / 2, 901, spread + 1000}) {
+            uint32_t first = lo;
+            while (first < hi && m.value[first] >= x) ++first;
+            uint32_t after = hi;
+            while (after > lo && m.value[after - 1] >= x) --after;
+            ASSERT_EQ(m.first_below(lo, hi, x), first) << n << " " << lo << " " << hi << " " << x;
+            ASSERT_EQ(m.after_last_below(lo, hi, x), after) << n << " " << lo << " " << hi << " " << x;
+          }
+        }
+    }
+  }
+}
