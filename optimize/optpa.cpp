@@ -1004,15 +1004,18 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
   for (pa_block_t *b : blocks) {
     if (b->not_abstractable || b->count <= 2) continue;
     pa_seq_t s{b, {}, joined};
+    // Whether a record may start a run is read with its instruction, in the one walk: a second
+    // walk missed the cache again at every instruction of a long function.
     for (ocode_t *oc = b->b.bblock; oc != nullptr; oc = oc == b->b.eblock ? nullptr : oc->next) {
       s.recs.push_back(oc);
+      can_start.push_back(!s_is_word2(oc));
       dict.seq_of.push_back(static_cast<uint32_t>(seqs.size()));
       dict.index.push_back(oc->index);
       dict.keys.push_back(oc->pa_key);
       dict.may_end.push_back(!s_is_word2(oc->next) && !is_conditional_branch(oc) && oc->type != OC_BTFBS &&
                              oc->type != OC_BTFBC);
     }
-    for (size_t p = 0; p < s.recs.size(); ++p) can_start.push_back(p + 4 <= s.recs.size() && !s_is_word2(s.recs[p]));
+    for (size_t k = 0; k < 3 && k < s.recs.size(); ++k) can_start[can_start.size() - 1 - k] = 0;  // too near the end
     can_start.push_back(0);
     dict.seq_of.push_back(UINT32_MAX);
     dict.index.push_back(-1);
