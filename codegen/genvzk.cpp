@@ -264,6 +264,14 @@ void genInitSymbols() {
                      trnGetDefaultRange(RAM_LOC));
 }
 
+void gen_symbols_reset() {
+  for (const register_row_t &r : kRegisters) *r.ref = nullptr;
+  for (const register_row_t &r : kMathRegisters) *r.ref = nullptr;
+  for (const routine_row_t &r : kRoutines) *r.ref = nullptr;
+  for (const routine_row_t &r : kMathRoutines) *r.ref = nullptr;
+  StackSym = RETVALsym = nullptr;
+}
+
 // ---- List builder ------------------------------------------------------------------------------
 
 void ovzk_code_t::add(inst_t *ins) { add(objInst(ins, line, file)); }

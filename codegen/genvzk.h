@@ -65,6 +65,9 @@ extern sym_t TBLPTRDEREFsym;
 // Makes the register, data and routine symbols of the program's mode above in their fixed
 // order; once per compilation.
 void genInitSymbols();
+// Test support: forgets them all, once the symbol table that held them is reset, so that no
+// pointer to a freed symbol names the next test's symbol made at the same address.
+void gen_symbols_reset();
 
 // ---- Locations ---------------------------------------------------------------------------------
 // An operand is a symbol, an offset and a bank flag. WREGsym: already in W (sources only);

@@ -68,6 +68,7 @@ class CodegenTest : public ::testing::Test {
   void TearDown() override {
     tmp_reset();
     sym_reset();
+    gen_symbols_reset();
     for (type_t **t : {&char_type, &int_type, &short_long_int_type, &void_type}) {
       type_free(*t);
       *t = nullptr;

@@ -82,7 +82,11 @@ TEST_F(GenCall, StackReachOfAStatement) {
                                                ivzk_CALL(__ltFPsym, 0, 0), ivzk_CALL2(__ltFPsym, 0), push()}, 8});
     rows.push_back({"the other frame pointer moves nothing", {ivzk_ADDFSR(2, 40), push()}, 1});
   }
-  for (const Row &r : rows) EXPECT_EQ(ovzk_stack_reach(code(r.insts)), r.reach) << r.what;
+  for (const Row &r : rows) {
+    ocode_t *list = code(r.insts);
+    EXPECT_EQ(ovzk_stack_reach(list), r.reach) << r.what;
+    objFree(list);
+  }
 }
 
 // ---- Without extended instructions -------------------------------------------------------------

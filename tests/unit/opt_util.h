@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -81,16 +82,32 @@ class OptTest : public ::testing::Test {
     for (const register_row_t &r : registers()) *r.ref = global(r.name);
   }
 
-  void TearDown() override {
+  // The records of the list that holds oc, whole.
+  static void gather(std::set<ocode_t *> &records, ocode_t *oc) {
+    if (oc == nullptr) return;
+    while (oc->prev != nullptr) oc = oc->prev;
+    for (; oc != nullptr; oc = oc->next) records.insert(oc);
+  }
+  static std::set<ocode_t *> section_records() {
     std::set<ocode_t *> records;
-    auto gather = [&](ocode_t *oc) {
-      if (oc == nullptr) return;
-      while (oc->prev != nullptr) oc = oc->prev;
-      for (; oc != nullptr; oc = oc->next) records.insert(oc);
-    };
-    for (ocode_t *a : anchors) gather(a);
     for (void *e = list_first(section_set); e != nullptr; e = list_next(e))
-      gather(static_cast<section_t *>(e)->code);
+      gather(records, static_cast<section_t *>(e)->code);
+    return records;
+  }
+
+  // The optimizer stage lays a section's records out again in list order, among the places they
+  // hold: an anchor in a section's list would then name a place, which may hold another record,
+  // or one the stage frees. Those anchors go; the section's list holds every record it keeps.
+  void optimize() {
+    const std::set<ocode_t *> held = section_records();
+    anchors.erase(std::remove_if(anchors.begin(), anchors.end(), [&](ocode_t *a) { return held.count(a) != 0; }),
+                  anchors.end());
+    optimize_assembly();
+  }
+
+  void TearDown() override {
+    std::set<ocode_t *> records = section_records();
+    for (ocode_t *a : anchors) gather(records, a);
     std::set<inst_t *> owned(instructions.begin(), instructions.end());
     for (ocode_t *oc : records) {
       if (oc->type == OC_INST) owned.insert(oc->data.inst.ins);

@@ -176,6 +176,7 @@ TEST_F(BasicBlocks, PiledLabelsLeadToTheRecordAfterThem) {
             "#3 <#3 #4 #2 > >#8 #3 > movlw 1; BZ->#3\n"
             "#8 <#3 > >#9 > BRANCH->#9\n"
             "#9! <#8 > >> }f\n");
+  opt_convert_block_branches(blocks);
   opt_free_basic_blocks(blocks);
 }
 

@@ -172,7 +172,7 @@ class OptimizerStage : public OptTest {
   }
   std::string run() {
     testing::internal::CaptureStdout();
-    optimize_assembly();
+    optimize();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "");
     return text(code_section()->code);
@@ -236,7 +236,7 @@ TEST_F(OptimizerStage, BlockDumpOncePerIteration) {
   code_section()->code = link(
       fn(f, {{I(ivzk_MOVLW(1), 2), ocodeBZLiteral(2, 3, kFile), I(ivzk_MOVWF(x, 0), 4), I(ivzk_RETURN(0), 5)}}));
   testing::internal::CaptureStdout();
-  optimize_assembly();
+  optimize();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\n\n++++++++++ Dump of assembly level basic blocks\n"
             "\nBLOCK #1:\n    predecessors: none\n\n    successors: #2 \n"

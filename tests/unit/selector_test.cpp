@@ -485,12 +485,15 @@ TEST_F(Selector, ReductionOrderAndRecordAddressing) {
 }
 
 // A byte read that takes temporaries as it is worked out: 40 bytes on line 1, one on line 2,
-// where its value is left.
+// where its value is left. Its record stands for the operand's whole code: its kids' go.
+ocode_t *g_lighter_leaf;  // the record on line 2
 void leaf_with_temporaries(pcodell_t *p) {
+  for (int k = 0; _nts[sActionRule()][k] != 0; ++k) objFree(kid_attrib(k).ilist);
   attrib_t &own = own_attrib();
   own.sym = tmp_get_sym();
   own.offset = static_cast<int32_t>(tmp_alloc(p->line == 1 ? 40 : 1));
   own.ilist = objInst(ivzk_MOVWF(own.sym, own.offset), p->line, kFile);
+  if (p->line == 2) g_lighter_leaf = own.ilist;
 }
 // The rule of a byte operation in WREG with one in memory, its operands' code joined as given.
 void operands_joined_together(pcodell_t *) {
@@ -542,6 +545,11 @@ TEST_F(Selector, HeavierOperandFirstOrTheRulesOrder) {
     const char *area = tmp_get_sym()->name;
     for (size_t at; (at = text.find(area)) != std::string::npos;) text.replace(at, std::strlen(area), "T");
     EXPECT_EQ(text, r.code);
+    // The lighter operand's code that an action leaves out stays out, unlinked, as it would
+    // without the reordering (the heavier one's the reordering frees).
+    bool held = false;
+    for (const ocode_t *o = list; o != nullptr; o = o->next) held = held || o == g_lighter_leaf;
+    if (!held) free_list(g_lighter_leaf);
     free_list(list);
     tmp_clear();
     tmp_reset();

@@ -58,6 +58,7 @@ sym_t *variable(const char *name, int sclass = 0) {
 class SymbolTable : public ::testing::Test {
  protected:
   std::filesystem::path old_cwd, dir;
+  int saved_rom_range = 0;  // a test may change the memory model's default
 
   void SetUp() override {
     old_cwd = std::filesystem::current_path();
@@ -66,6 +67,7 @@ class SymbolTable : public ::testing::Test {
     std::ofstream(dir / "prog.c") << "";
     std::filesystem::current_path(dir);
     cerror_reset();
+    saved_rom_range = get_default_rom_range();
     start("out/prog.o");
     char_type = basic(BT_CHAR, NO_LOC, NO_RANGE);
     char_type->is_signed = 1;
@@ -75,6 +77,7 @@ class SymbolTable : public ::testing::Test {
     sym_reset();
     type_free(char_type);
     char_type = nullptr;
+    set_default_rom_range(saved_rom_range);
     _uninitialize_compiler();
     cerror_reset();
     std::filesystem::current_path(old_cwd);

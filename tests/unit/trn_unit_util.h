@@ -15,6 +15,7 @@
 #include "support/cerror.h"
 #include "support/mode.h"
 #include "support/state.h"
+#include "translate/ptrans.h"
 #include "translate/trnlayer.h"
 
 // Translation never frees types or the trees that folding drops while a run lasts (the builders
@@ -34,12 +35,13 @@ inline std::vector<int> numbers(const std::string &out) {
   return found;
 }
 
-// A unit "t.c" in a fresh directory: the compiler initialised, warnings at level 3, symbols and
-// translation begun.  The fixture resets its translation modules, then calls close_unit.
+// A unit "t.c" in a fresh directory: the compiler initialised, warnings at level 3, the small
+// memory model, symbols and translation begun.  The fixture resets its translation modules, then
+// calls close_unit.
 class TrnUnit : public ::testing::Test {
  protected:
   std::filesystem::path old_cwd, dir;
-  int saved_promotion = 0, saved_level = 0;
+  int saved_promotion = 0, saved_level = 0, saved_rom_range = 0;
 
   void open_unit(std::string tmpl) {
     old_cwd = std::filesystem::current_path();
@@ -51,6 +53,8 @@ class TrnUnit : public ::testing::Test {
     saved_promotion = suppress_integer_promotion_flag;
     saved_level = error_level;
     error_level = 3;
+    saved_rom_range = get_default_rom_range();
+    set_default_rom_range(NEAR_RANGE);
     if (__lsan_disable) __lsan_disable();
     sym_begin_module();
     trnInitialize();
@@ -59,6 +63,7 @@ class TrnUnit : public ::testing::Test {
   void close_unit() {
     suppress_integer_promotion_flag = saved_promotion;
     error_level = saved_level;
+    set_default_rom_range(saved_rom_range);
     _uninitialize_compiler();
     cerror_reset();
     std::filesystem::current_path(old_cwd);
