@@ -769,7 +769,7 @@ struct pa_search_t {
   // Groups of many starts: each group's starts by suffix order (as indexes into `starts`), the
   // common run of each with the next, and where each start is in that order.
   std::vector<uint32_t> by_rank, rank_at;
-  // The common run of each with the next. A walk halves over these, not over the suffix
+  // The common run of each with the next. A walk finds its steps in these, not in the suffix
   // order's table: a group's are side by side, the suffix order's are spread over all ranks.
   pa_minima_t next_common;
   std::unique_ptr<pa_pairs_t> pairs;
@@ -1091,11 +1091,11 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
     ranked.clear();
     for (size_t m = i; m < j; ++m) ranked.push_back(uint64_t(static_cast<uint32_t>(runs->rank[starts[m]])) << 32 | m);
     std::sort(ranked.begin(), ranked.end());
-    for (size_t q = i; q < j; ++q) by_rank[q] = static_cast<uint32_t>(ranked[q - i]);
+    auto rank_of = [&](size_t q) { return static_cast<uint32_t>(ranked[q - i] >> 32); };
     for (size_t q = i; q < j; ++q) {
+      by_rank[q] = static_cast<uint32_t>(ranked[q - i]);
       rank_at[by_rank[q]] = static_cast<uint32_t>(q);
-      if (q + 1 < j)
-        next_common.value[q] = static_cast<int>(runs->common_ranks(static_cast<uint32_t>(ranked[q - i] >> 32), static_cast<uint32_t>(ranked[q + 1 - i] >> 32)));
+      if (q + 1 < j) next_common.value[q] = static_cast<int>(runs->common_ranks(rank_of(q), rank_of(q + 1)));
     }
   }
   next_common.build();
@@ -1351,8 +1351,9 @@ void pa_search_t::gather(long lo, long hi) {
       row_at = at_g;
       row_of = g;
       // The common run falls stepwise away from the start in suffix order: each step, a range
-      // of ranks, is alive or dead as a whole. The steps are found in the minima of the neighbours'
-      // runs, in the order the rank by rank walk below meets them, so the classes are made in the same order.
+      // of ranks, is alive or dead as a whole. The steps are found in the minima of the
+      // neighbours' runs, in the order the rank by rank walk below meets them, so the classes are
+      // made in the same order.
       // Many steps or many live partners: the rank by rank walk costs less, and as it meets the
       // steps in the same order, the classes made so far come out of its cache.
       live.clear();
