@@ -2141,15 +2141,19 @@ int pa_minima_t::least_of(uint32_t lo, uint32_t hi) const {
   return m;
 }
 
-// The rest of from's piece, then whole pieces skipped by the halving widths of `least`, then the
-// piece holding it.
+// The rest of from's piece, then whole pieces skipped, then the piece holding it. The skips
+// widen from one piece until one holds a value below x, then narrow: most steps end within a
+// few pieces, read from the narrow tables near from, and a skip past `to` ends the search.
 uint32_t pa_minima_t::first_below(uint32_t from, uint32_t to, int x) const {
   if (from >= to) return to;
   uint32_t i = from;
   if (to_end[from] >= x) {
     const uint32_t pieces = static_cast<uint32_t>(least[0].size());
+    const uint32_t past = (to - 1) / kPiece + 1;  // pieces from here on lie past `to`
     uint32_t p = from / kPiece + 1;
-    for (size_t k = least.size(); k-- > 0;)
+    size_t k = 0;
+    for (; k < least.size() && p < past && p + (1u << k) <= pieces && least[k][p] >= x; ++k) p += 1u << k;
+    while (k-- > 0 && p < past)
       if (p + (1u << k) <= pieces && least[k][p] >= x) p += 1u << k;
     if (p >= pieces || p * kPiece >= to) return to;
     i = p * kPiece;
@@ -2162,8 +2166,11 @@ uint32_t pa_minima_t::after_last_below(uint32_t lo, uint32_t to, int x) const {
   if (to <= lo) return lo;
   uint32_t j = to - 1;
   if (from_start[j] >= x) {
+    const uint32_t before = lo / kPiece + 1;  // pieces before this one lie before lo
     uint32_t p = j / kPiece;  // pieces [p, j's piece) hold nothing below x
-    for (size_t k = least.size(); k-- > 0;)
+    size_t k = 0;
+    for (; k < least.size() && p >= before && p >= (1u << k) && least[k][p - (1u << k)] >= x; ++k) p -= 1u << k;
+    while (k-- > 0 && p >= before)
       if (p >= (1u << k) && least[k][p - (1u << k)] >= x) p -= 1u << k;
     if (p == 0 || p * kPiece <= lo) return lo;
     j = p * kPiece - 1;
