@@ -308,6 +308,7 @@ void ocode_joined(ocode_t *list, ocode_t *tail) {
 int ocode_enumerate(ocode_t *list) {
   int n = 0;
   for (ocode_t *oc = list; oc != nullptr; oc = oc->next) {
+    ocode_fetch_ahead(oc);
     VRC_ASSERT(oc->prev == nullptr || oc->prev->next == oc);
     VRC_ASSERT(oc->next == nullptr || oc->next->prev == oc);
     oc->index = n++;

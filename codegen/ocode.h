@@ -3,6 +3,7 @@
 // the optimizer uses the ocode names directly.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include "support/mode.h"
 
 struct sym_t;         // frontend/symtbl.h
@@ -115,6 +116,15 @@ struct ocode_t {
 // read a record's type, links and instruction from that one line.
 constexpr std::size_t kOcodeLine = 64;
 static_assert(offsetof(ocode_t, data) + sizeof(void *) <= kOcodeLine, "a record's instruction lies in its first cache line");
+
+// A list laid out in order (ocode_lay_in_order) holds its records one after another, so a walk
+// fetches the record some places ahead before it gets there: following the links alone waits for
+// memory at every record once a list outgrows the cache. Only a guess at an address: a prefetch
+// never faults.
+constexpr std::size_t kOcodeAhead = 8;
+inline void ocode_fetch_ahead(const ocode_t *oc) {
+  __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(oc) + kOcodeAhead * sizeof(ocode_t)));
+}
 
 // The optimizer's basic blocks, which branch records may target.
 

@@ -358,6 +358,7 @@ bool s_optimize_banking_block(block_t *block) {
   bank_state b = block->entry_bank;
   wreg_state w = block->entry_wreg;
   for (ocode_t *oc = block->bblock; oc != nullptr;) {
+    ocode_fetch_ahead(oc);
     ocode_t *next = oc->next;
     inst_t *ins = oc->type == OC_INST ? oc->data.inst.ins : nullptr;
     const int opcode = ins != nullptr ? ins->opcode : -1;

@@ -94,6 +94,7 @@ block_t *s_new_block(ocode_t *leader, int *counter) {
 void s_cut_blocks(block_t *blocks) {
   block_t *block = blocks;
   for (ocode_t *oc = blocks->bblock; oc != nullptr;) {
+    ocode_fetch_ahead(oc);
     ocode_t *next = oc->next;
     const bool cut = next != nullptr && block->next != nullptr && next == block->next->bblock;
     if (cut) {
@@ -196,6 +197,7 @@ void opt_do_convert_literal_branch(ocode_t *branch) {
 
 void opt_convert_literal_branches(ocode_t *first) {
   for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
+    ocode_fetch_ahead(oc);
     if (is_pseudo_branch(oc)) {
       if (oc->data.branch.type == LITERAL_BRANCH) opt_do_convert_literal_branch(oc);
     } else if (oc->type == OC_INST && !oc->data.inst.ins->inline_asm && is_branch(oc) &&
@@ -393,6 +395,7 @@ block_t *opt_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
   ocode_t *end = nullptr;
   int records = 0;
   for (ocode_t *oc = bfunct; oc != nullptr; oc = oc->next) {
+    ocode_fetch_ahead(oc);
     VRC_ASSERT(oc->prev == nullptr || oc->prev->next == oc);
     VRC_ASSERT(oc->next == nullptr || oc->next->prev == oc);
     oc->index = records++;
@@ -455,6 +458,7 @@ void opt_convert_block_branches(block_t *blocks) {
   // a block's first record lies between two blocks' records.
   block_t *block = blocks;
   for (ocode_t *oc = blocks->bblock; oc != nullptr; oc = oc->next) {
+    ocode_fetch_ahead(oc);
     const bool at_end = block != nullptr && oc == block->eblock;
     if (is_branch(oc)) {
       VRC_ASSERT(at_end);
@@ -510,6 +514,7 @@ void remove_instruction_from_block(block_t *block, ocode_t *oc) {
 void opt_remove_block(block_t *block) {
   VRC_ASSERT(block->bblock == nullptr || block->bblock->type != OC_BFUNCT);
   for (ocode_t *oc = block->bblock; oc != nullptr;) {
+    ocode_fetch_ahead(oc);
     ocode_t *next = oc == block->eblock ? nullptr : oc->next;
     if (oc->type != OC_BFUNCT && oc->type != OC_EFUNCT) remove_instruction(oc);
     oc = next;

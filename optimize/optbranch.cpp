@@ -194,6 +194,7 @@ struct resolution_t {
   explicit resolution_t(ocode_t *first) : begins(s_begin_records(first)), sizes(first) {
     const sym_t *function = nullptr;
     for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
+      ocode_fetch_ahead(oc);
       if (oc->type == OC_BFUNCT) function = oc->data.funct.sym;
       if (oc->type == OC_EFUNCT) function = nullptr;
       if (is_call(oc) || is_pseudo_branch(oc)) candidates.push_back({oc, function});
@@ -392,6 +393,7 @@ ocode_t *s_resolve_branches(ocode_t *first) {
   bool has_asm = false;
   ocode_t *head = first;
   for (ocode_t *oc = first; oc != nullptr;) {
+    ocode_fetch_ahead(oc);
     ocode_t *next = oc->next;
     if (oc->type == OC_BFUNCT) has_asm = (oc->data.funct.sym->data.var.flags & SYM_HAS_ASM) != 0;
     if (oc->type == OC_EFUNCT) has_asm = false;

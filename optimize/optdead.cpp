@@ -92,6 +92,7 @@ int s_outlives(type_t *return_type, const defuse_ref_t *def) {
 void s_initialize_essential(type_t *return_type, block_t *blocks, defuse_map_t *defs, reach_finder_t *finder) {
   for (block_t *block = blocks; block != nullptr; block = block->next) {
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc == block->eblock ? nullptr : oc->next) {
+      ocode_fetch_ahead(oc);
       if (s_has_word2(oc)) oc->dce_marks |= DCE_WORD2;
       if (is_call(oc) || is_rcall(oc) || (vrc_extended_mode && is_callw(oc)) || s_is_tblwt(oc) || s_reads_volatile(oc)) s_mark(oc);
     }
@@ -126,11 +127,13 @@ struct worklist_item_t {
 std::vector<worklist_item_t> s_initialize_worklist(block_t *blocks) {
   std::vector<worklist_item_t> list;
   for (block_t *block = blocks; block != nullptr; block = block->next)
-    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc == block->eblock ? nullptr : oc->next)
+    for (ocode_t *oc = block->bblock; oc != nullptr; oc = oc == block->eblock ? nullptr : oc->next) {
+      ocode_fetch_ahead(oc);
       if (oc->dce_marks & DCE_ESSENTIAL) {
         oc->dce_marks |= DCE_QUEUED;
         list.push_back({block, oc});
       }
+    }
   return list;
 }
 
@@ -175,6 +178,7 @@ int opt_dead_code_removal(type_t *return_type, block_t *blocks, defuse_map_t *de
   for (block_t *block = blocks; block != nullptr;) {
     block_t *next_block = block->next;
     for (ocode_t *oc = block->bblock; oc != nullptr;) {
+      ocode_fetch_ahead(oc);
       ocode_t *next = oc == block->eblock ? nullptr : oc->next;
       if (!(oc->dce_marks & DCE_ESSENTIAL) && !oc->locked) {
         oc->reaching = nullptr;  // the definitions table's, as are the block's sets

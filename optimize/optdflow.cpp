@@ -779,6 +779,7 @@ template <typename F>
 void s_for_each_record(block_t *blocks, F visit) {
   for (block_t *block = blocks; block != nullptr; block = block->next) {
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
+      ocode_fetch_ahead(oc);
       const inst_row_t *row = nullptr;
       if (oc->type == OC_INST) row = s_inst_row(oc->data.inst.ins->opcode);
       visit(block, oc, row);
@@ -853,6 +854,7 @@ void s_for_each_tail_record(block_t *blocks, bool last_first, F visit) {
     if (passed.count(block->bblock) != 0) continue;
     int n = 0;
     for (ocode_t *oc = block->bblock; oc != nullptr && oc != head; oc = oc->next) {
+      ocode_fetch_ahead(oc);
       if (starts.count(oc) != 0) passed.insert(oc);
       visit(oc, n++);
     }
@@ -897,6 +899,7 @@ struct block_walk_t {
   void run(block_t *block, Visit visit) {
     ++walk;
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
+      ocode_fetch_ahead(oc);
       const unsigned from = next_def;
       while (next_def < defs->count && defs->ref[next_def]->record == oc) ++next_def;
       visit(oc, from, next_def);
@@ -1532,6 +1535,7 @@ reach_finder_t *opt_new_reach_finder(block_t *blocks, const defuse_map_t *defs) 
     f->first_def[b] = next_def;
     int n = 0;
     for (ocode_t *oc = block->bblock; oc != nullptr; oc = s_next_in_block(block, oc)) {
+      ocode_fetch_ahead(oc);
       VRC_ASSERT(oc->index == n++);  // as the definitions table numbered them
       f->boundary.push_back(next_def);
       while (next_def < defs->count && defs->ref[next_def]->record == oc) ++next_def;

@@ -182,6 +182,7 @@ uint64_t s_hash(const ocode_t *a) { return s_filtered(s_record_hash(a)); }
 void s_assign_keys(ocode_t *first) {
   std::unordered_map<uint64_t, std::vector<const ocode_t *>> latest;  // hash -> one record per class
   for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
+    ocode_fetch_ahead(oc);
     if (!s_is_code(oc)) {
       oc->pa_key = s_key++;
       continue;
@@ -233,6 +234,7 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first, ocode_t *&last_reco
   std::vector<std::pair<ocode_t *, ocode_t *>> branches;  // branch, the record it reaches
   leaders.push_back(first);
   for (ocode_t *oc = first; oc != nullptr; last_record = oc, oc = oc->next) {
+    ocode_fetch_ahead(oc);
     oc->index = records++;
     if (oc->type == OC_BFUNCT) {
       leaders.push_back(oc);
@@ -279,7 +281,7 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first, ocode_t *&last_reco
     const size_t led_at = static_cast<size_t>(b->b.bblock->index);
     ocode_t *stop = i + 1 < all.size() ? all[i + 1]->b.bblock : nullptr;
     ocode_t *last = b->b.bblock;
-    while (last->next != stop) last = last->next;
+    for (; last->next != stop; last = last->next) ocode_fetch_ahead(last);
     b->b.eblock = last;
     if (b->b.bblock->type == OC_BFUNCT && s_has_asm(b->b.bblock)) {
       by_leader[led_at] = nullptr;
@@ -288,6 +290,7 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first, ocode_t *&last_reco
     }
     // Labels go: branches name blocks until the pass ends.
     for (ocode_t *oc = b->b.bblock; oc != nullptr;) {
+      ocode_fetch_ahead(oc);
       ocode_t *next = oc == b->b.eblock ? nullptr : oc->next;
       if (oc->type == OC_LABEL) {
         if (oc == b->b.bblock) b->b.bblock = oc == b->b.eblock ? nullptr : oc->next;
@@ -1007,6 +1010,7 @@ pa_search_t::pa_search_t(const std::vector<pa_block_t *> &blocks) {
     // Whether a record may start a run is read with its instruction, in the one walk: a second
     // walk missed the cache again at every instruction of a long function.
     for (ocode_t *oc = b->b.bblock; oc != nullptr; oc = oc == b->b.eblock ? nullptr : oc->next) {
+      ocode_fetch_ahead(oc);
       s.recs.push_back(oc);
       can_start.push_back(!s_is_word2(oc));
       dict.seq_of.push_back(static_cast<uint32_t>(seqs.size()));

@@ -357,6 +357,7 @@ void s_begin_run(ocode_t *bfunct) {
   int records = 0;
   bool ended = false;
   for (ocode_t *oc = bfunct; oc != nullptr; oc = oc->next) {
+    ocode_fetch_ahead(oc);
     oc->index = records++;
     if (oc->type == OC_EFUNCT) ended = true;
     if (!ended && is_pseudo_branch(oc) && !oc->locked) s_run.branches.push_back(oc);

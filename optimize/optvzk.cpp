@@ -161,6 +161,7 @@ void s_normalize_operand(const register_set_t &aliased, inst_operand_t &op) {
 
 void s_normalize_list(const register_set_t &aliased, ocode_t *first) {
   for (ocode_t *oc = first; oc != nullptr; oc = oc->next) {
+    ocode_fetch_ahead(oc);
     if (oc->type == OC_BTFBS || oc->type == OC_BTFBC) {
       if (!ocode_bit_test_on_slot(oc))
         s_normalize_ref(aliased, &oc->data.branch.data.src, &oc->data.branch.data.src_offset);
@@ -268,6 +269,7 @@ void s_normalize_all_symrefs() {
 flist_t *s_build_function_list(ocode_t *first) {
   flist_t *head = nullptr, *tail = nullptr;
   for (ocode_t *oc = first; oc != nullptr;) {
+    ocode_fetch_ahead(oc);
     if (oc->type != OC_BFUNCT) {
       // Nothing outside a function survives optimization.
       ocode_t *next = oc->next;
