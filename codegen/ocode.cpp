@@ -386,6 +386,7 @@ ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
   std::vector<ocode_t *> order;
   size_t jumps = 0;  // steps back, or far ahead, from one record to the next
   for (ocode_t *oc = list; oc != nullptr; oc = oc->next) {
+    ocode_fetch_ahead(oc);
     order.push_back(oc);
     const uintptr_t here = reinterpret_cast<uintptr_t>(oc), next = reinterpret_cast<uintptr_t>(oc->next);
     if (oc->next != nullptr && (next < here || next - here > kNearRecords)) ++jumps;
@@ -424,6 +425,7 @@ ocode_t *ocode_lay_in_order(ocode_t *list, ocode_t **tail) {
   // The instructions likewise, which the walks read beside their records. Records that share
   // one (none do before the optimizer) keep them where they are.
   places_t<inst_t> insts;
+  insts.reserve(n);
   for (const auto &place : places)
     if (place.first->type == OC_INST && place.first->data.inst.ins != nullptr)
       insts.emplace_back(place.first->data.inst.ins, insts.size());
