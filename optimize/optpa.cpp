@@ -2170,7 +2170,7 @@ uint32_t pa_minima_t::after_last_below(uint32_t lo, uint32_t to, int x) const {
   if (to <= lo) return lo;
   uint32_t j = to - 1;
   if (from_start[j] >= x) {
-    const uint32_t before = lo / kPiece + 1;  // pieces before this one lie before lo
+    const uint32_t before = lo / kPiece + 1;  // from lo's piece down, the answer is lo
     uint32_t p = j / kPiece;  // pieces [p, j's piece) hold nothing below x
     size_t k = 0;
     for (; k < least.size() && p >= before && p >= (1u << k) && least[k][p - (1u << k)] >= x; ++k) p -= 1u << k;
