@@ -2159,7 +2159,7 @@ uint32_t pa_minima_t::first_below(uint32_t from, uint32_t to, int x) const {
     for (; k < least.size() && p < past && p + (1u << k) <= pieces && least[k][p] >= x; ++k) p += 1u << k;
     while (k-- > 0 && p < past)
       if (p + (1u << k) <= pieces && least[k][p] >= x) p += 1u << k;
-    if (p >= pieces || p * kPiece >= to) return to;
+    if (p >= past) return to;
     i = p * kPiece;
   }
   while (i < to && value[i] >= x) ++i;
@@ -2176,7 +2176,7 @@ uint32_t pa_minima_t::after_last_below(uint32_t lo, uint32_t to, int x) const {
     for (; k < least.size() && p >= before && p >= (1u << k) && least[k][p - (1u << k)] >= x; ++k) p -= 1u << k;
     while (k-- > 0 && p >= before)
       if (p >= (1u << k) && least[k][p - (1u << k)] >= x) p -= 1u << k;
-    if (p == 0 || p * kPiece <= lo) return lo;
+    if (p < before) return lo;
     j = p * kPiece - 1;
   }
   for (;; --j) {
