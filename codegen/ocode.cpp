@@ -16,13 +16,14 @@
 
 namespace {
 
-ocode_t *s_new(int type, long line, const char *file) {
-  ocode_t *oc = ocodeCreate();
+ocode_t *s_stamp(ocode_t *oc, int type, long line, const char *file) {
   oc->type = type;
   oc->line = line;
   oc->file = file;
   return oc;
 }
+
+ocode_t *s_new(int type, long line, const char *file) { return s_stamp(ocodeCreate(), type, line, file); }
 
 ocode_t *s_literal(int kind, long n, long line, const char *file) {
   ocode_t *oc = s_new(kind, line, file);
@@ -163,6 +164,13 @@ ocode_t *ocodeLabel(sym_t *sym, long line, const char *file) {
   oc->data.label.sym = sym;
   if (sym != nullptr) sym->data.label.ocode = oc;
   return oc;
+}
+
+ocode_t *ocodeLabelIn(ocode_t *record, long line, const char *file) {
+  // Made as ocodeCreate makes a record: zeroed, and counted as untagged.
+  if (record->rule != 0) ++s_untagged;
+  std::memset(static_cast<void *>(record), 0, sizeof *record);
+  return s_stamp(record, OC_LABEL, line, file);
 }
 
 ocode_t *ocodeBFunct(sym_t *sym, long line, const char *file) {

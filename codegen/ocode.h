@@ -169,12 +169,16 @@ struct block_t {
   numset_t *out;
   block_t *next;
   block_t *prev;
+  ocode_t *spare_labels;  // first block: the labels the cut took out, in list order, linked by next
 };
 
 // Creation; every constructor but ocodeCreate and ocodeNop stamps line and file.
 ocode_t *ocodeCreate();
 ocode_t *ocodeNop();
 ocode_t *ocodeLabel(sym_t *sym, long line, const char *file);
+// An unnamed label made, as ocodeLabel makes one, in a record taken out of its list: a pass that
+// takes labels out and puts as many back keeps them where the list was laid out.
+ocode_t *ocodeLabelIn(ocode_t *record, long line, const char *file);
 ocode_t *ocodeBFunct(sym_t *sym, long line, const char *file);
 ocode_t *ocodeEFunct(sym_t *sym, long line, const char *file);
 ocode_t *ocodeInst(inst_t *ins, long line, const char *file);

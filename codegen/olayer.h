@@ -62,8 +62,9 @@ inline ocode_t *objPopTemps(long line, const char *file) { return ocodePopTemps(
 
 // Joins the list `tail` after the last record of `list` (links, never copies); returns the head.
 ocode_t *objAppend(ocode_t *list, ocode_t *tail);
-// Links a new unnamed label, charged to next's line and file, right before `next`.
-ocode_t *objInsertLabel(ocode_t *next);
+// Links a new unnamed label, charged to next's line and file, right before `next`; made in
+// `spare`, a record taken out of its list, when one is given.
+ocode_t *objInsertLabel(ocode_t *next, ocode_t *spare = nullptr);
 void objFree(ocode_t *list);
 
 // The records of one in-line assembly block, in item order; errors 1250 to 1252.

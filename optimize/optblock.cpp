@@ -1,8 +1,10 @@
 #include "optimize/optblock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "codegen/inst.h"
@@ -15,15 +17,19 @@
 
 namespace {
 
-// Unlinks a record from its neighbours and frees it, leaving its instruction alone: other
-// records may still share it.
-void s_free_record(ocode_t *oc) {
+// Unlinks a record from its neighbours.
+void s_unlink_record(ocode_t *oc) {
   if (oc->prev != nullptr) oc->prev->next = oc->next;
   if (oc->next != nullptr) oc->next->prev = oc->prev;
   // A label symbol must not keep pointing at a record that is gone.
   if (oc->type == OC_LABEL && oc->data.label.sym != nullptr &&
       oc->data.label.sym->data.label.ocode == oc)
     oc->data.label.sym->data.label.ocode = nullptr;
+}
+
+// Unlinks a record and frees it, leaving its instruction alone: other records may still share it.
+void s_free_record(ocode_t *oc) {
+  s_unlink_record(oc);
   ocode_free_record(oc);
 }
 
@@ -89,10 +95,14 @@ block_t *s_new_block(ocode_t *leader, int *counter) {
 }
 
 // Splits the function's list at every block's leader, marks the blocks holding an immutable
-// record, and deletes the labels, in one walk of the list: the blocks are in record order, so
-// the next leader met is always the next block's.
+// record, and takes the labels out, in one walk of the list: the blocks are in record order, so
+// the next leader met is always the next block's. The labels are kept, in list order, for the
+// conversion that puts labels back: made in the same records, they stay where the list was laid
+// out, where new ones would lie wherever the pool gives them.
 void s_cut_blocks(block_t *blocks) {
   block_t *block = blocks;
+  ocode_t **spare = &blocks->spare_labels;
+  while (*spare != nullptr) spare = &(*spare)->next;
   for (ocode_t *oc = blocks->bblock; oc != nullptr;) {
     ocode_fetch_ahead(oc);
     ocode_t *next = oc->next;
@@ -107,7 +117,10 @@ void s_cut_blocks(block_t *blocks) {
     if (oc->type == OC_LABEL) {
       if (oc == block->bblock) s_label_in_block(oc);
       if (oc == block->eblock) block->eblock = oc->prev;
-      s_free_record(oc);
+      s_unlink_record(oc);
+      oc->prev = oc->next = nullptr;
+      *spare = oc;
+      spare = &oc->next;
     }
     if (cut) block = block->next;
     oc = next;
@@ -254,6 +267,15 @@ ocode_t *real_records_t::operator()(ocode_t *oc) {
 // ---- Block sets --------------------------------------------------------------------------------
 
 namespace {
+void s_free_spare_labels(block_t *block) {
+  for (ocode_t *oc = block->spare_labels; oc != nullptr;) {
+    ocode_t *next = oc->next;
+    ocode_free_record(oc);
+    oc = next;
+  }
+  block->spare_labels = nullptr;
+}
+
 // Blocks and edges are made and dropped by the hundred thousand as every round rebuilds them.
 record_pool_t s_blocks = record_pool_of<block_t>();
 record_pool_t s_edges = record_pool_of<blockset_t>();
@@ -269,6 +291,7 @@ void opt_free_block(block_t *block) {
   if (block == nullptr) return;
   free_blockset(block->succ);
   free_blockset(block->pred);
+  s_free_spare_labels(block);
   pool_give(s_blocks, block);
 }
 
@@ -446,14 +469,30 @@ void opt_convert_block_branches(block_t *blocks) {
     block->eblock->next = block->next->bblock;
     block->next->bblock->prev = block->eblock;
   }
+  // The kept labels go back in list order: the branches are taken by their targets' places, and
+  // those to one target in list order, as each label goes right before its target.
+  std::vector<std::pair<const block_t *, size_t>> places;  // by address
+  for (const block_t *block = blocks; block != nullptr; block = block->next) places.emplace_back(block, places.size());
+  std::sort(places.begin(), places.end());
+  std::vector<std::pair<size_t, ocode_t *>> branches;  // the target's place, the branch
   for (block_t *block = blocks; block != nullptr; block = block->next) {
     ocode_t *last = block->eblock;
     if (!is_branch(last)) continue;
     VRC_ASSERT(is_pseudo_branch(last) && last->data.branch.type == BLOCK_BRANCH);
-    ocode_t *label = objInsertLabel(last->data.branch.data.block->bblock);
+    const block_t *target = last->data.branch.data.block;
+    const auto at = std::lower_bound(places.begin(), places.end(), std::make_pair(target, size_t(0)));
+    branches.emplace_back(at != places.end() && at->first == target ? at->second : places.size(), last);
+  }
+  std::stable_sort(branches.begin(), branches.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (const auto &branch : branches) {
+    ocode_t *last = branch.second, *spare = blocks->spare_labels;
+    if (spare != nullptr) blocks->spare_labels = spare->next;
+    ocode_t *label = objInsertLabel(last->data.branch.data.block->bblock, spare);
     last->data.branch.type = LABEL_BRANCH;
     last->data.branch.data.label = label;
   }
+  s_free_spare_labels(blocks);
   // Only a block's last record branches, and none still names a block. A label inserted before
   // a block's first record lies between two blocks' records.
   block_t *block = blocks;
