@@ -13,13 +13,15 @@ ocode_t *opt_find_literal_branch_target(ocode_t *branch);
 void opt_do_convert_literal_branch(ocode_t *branch);
 
 // Cuts a function (begin record first) into blocks; every block made takes the next number
-// of *counter. Labels are deleted and every branch becomes a block branch.
+// of *counter. Labels are taken out, kept on the first block for the conversion below, and every
+// branch becomes a block branch.
 block_t *opt_calculate_basic_blocks(ocode_t *bfunct, int *counter);
 // The block that begins at `leader`, made and sorted into *blocks when new.
 block_t *opt_add_leader(block_t **blocks, ocode_t *leader, int *counter);
-// Joins the blocks into one list again; every branch gets a label of its own before its target.
+// Joins the blocks into one list again; every branch gets a label of its own before its target,
+// made in the records of the labels taken out while they last.
 void opt_convert_block_branches(block_t *blocks);
-// Frees the block records and their sets; the output-code records stay.
+// Frees the block records, their sets and the labels still kept; the output-code records stay.
 void opt_free_basic_blocks(block_t *blocks);
 // A zeroed block numbered from *counter, and the release of one and of its sets; blocks come
 // from a pool, as every round of every function makes and drops them all.
