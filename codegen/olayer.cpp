@@ -98,7 +98,8 @@ ocode_t *objInsertLabel(ocode_t *next, ocode_t *spare) {
   VRC_ASSERT(next != nullptr);
   VRC_ASSERT(next->prev == nullptr || next->prev->next == next);
   VRC_ASSERT(next->next == nullptr || next->next->prev == next);
-  ocode_t *label = spare != nullptr ? ocodeLabelIn(spare, next->line, next->file) : ocodeLabel(nullptr, next->line, next->file);
+  ocode_t *label =
+      spare != nullptr ? ocodeLabelIn(spare, next->line, next->file) : ocodeLabel(nullptr, next->line, next->file);
   label->prev = next->prev;
   label->next = next;
   if (next->prev != nullptr) next->prev->next = label;

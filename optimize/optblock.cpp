@@ -101,8 +101,7 @@ block_t *s_new_block(ocode_t *leader, int *counter) {
 // out, where new ones would lie wherever the pool gives them.
 void s_cut_blocks(block_t *blocks) {
   block_t *block = blocks;
-  ocode_t **spare = &blocks->spare_labels;
-  while (*spare != nullptr) spare = &(*spare)->next;
+  ocode_t **spare = &blocks->spare_labels;  // the blocks are new: none kept yet
   for (ocode_t *oc = blocks->bblock; oc != nullptr;) {
     ocode_fetch_ahead(oc);
     ocode_t *next = oc->next;
