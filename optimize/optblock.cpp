@@ -116,10 +116,7 @@ void s_cut_blocks(block_t *blocks) {
     if (oc->type == OC_LABEL) {
       if (oc == block->bblock) s_label_in_block(oc);
       if (oc == block->eblock) block->eblock = oc->prev;
-      s_unlink_record(oc);
-      oc->prev = oc->next = nullptr;
-      *spare = oc;
-      spare = &oc->next;
+      opt_keep_label(oc, spare);
     }
     if (cut) block = block->next;
     oc = next;
@@ -266,15 +263,6 @@ ocode_t *real_records_t::operator()(ocode_t *oc) {
 // ---- Block sets --------------------------------------------------------------------------------
 
 namespace {
-void s_free_spare_labels(block_t *block) {
-  for (ocode_t *oc = block->spare_labels; oc != nullptr;) {
-    ocode_t *next = oc->next;
-    ocode_free_record(oc);
-    oc = next;
-  }
-  block->spare_labels = nullptr;
-}
-
 // Blocks and edges are made and dropped by the hundred thousand as every round rebuilds them.
 record_pool_t s_blocks = record_pool_of<block_t>();
 record_pool_t s_edges = record_pool_of<blockset_t>();
@@ -290,7 +278,7 @@ void opt_free_block(block_t *block) {
   if (block == nullptr) return;
   free_blockset(block->succ);
   free_blockset(block->pred);
-  s_free_spare_labels(block);
+  opt_free_kept_labels(&block->spare_labels);
   pool_give(s_blocks, block);
 }
 
@@ -463,35 +451,63 @@ block_t *opt_calculate_basic_blocks(ocode_t *bfunct, int *counter) {
   return blocks;
 }
 
+void opt_keep_label(ocode_t *label, ocode_t **&kept_end) {
+  s_unlink_record(label);
+  label->prev = label->next = nullptr;
+  *kept_end = label;
+  kept_end = &label->next;
+}
+
+void opt_free_kept_labels(ocode_t **spare) {
+  for (ocode_t *oc = *spare; oc != nullptr;) {
+    ocode_t *next = oc->next;
+    ocode_free_record(oc);
+    oc = next;
+  }
+  *spare = nullptr;
+}
+
+void opt_label_block_branches(const std::vector<const block_t *> &order, const std::vector<ocode_t *> &branches,
+                              ocode_t **spare) {
+  // The kept labels go back in list order: the branches are taken by their targets' places, and
+  // those to one target as given, as each label goes right before its target.
+  std::vector<std::pair<const block_t *, size_t>> places;  // by address
+  places.reserve(order.size());
+  for (const block_t *block : order) places.emplace_back(block, places.size());
+  std::sort(places.begin(), places.end());
+  std::vector<std::pair<size_t, ocode_t *>> by_place;  // the target's place, the branch
+  by_place.reserve(branches.size());
+  for (ocode_t *branch : branches) {
+    const block_t *target = branch->data.branch.data.block;
+    const auto at = std::lower_bound(places.begin(), places.end(), std::make_pair(target, size_t(0)));
+    by_place.emplace_back(at != places.end() && at->first == target ? at->second : places.size(), branch);
+  }
+  std::stable_sort(by_place.begin(), by_place.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (const auto &entry : by_place) {
+    ocode_t *branch = entry.second, *record = *spare;
+    if (record != nullptr) *spare = record->next;
+    ocode_t *label = objInsertLabel(branch->data.branch.data.block->bblock, record);
+    branch->data.branch.type = LABEL_BRANCH;
+    branch->data.branch.data.label = label;
+  }
+  opt_free_kept_labels(spare);
+}
+
 void opt_convert_block_branches(block_t *blocks) {
   for (block_t *block = blocks; block != nullptr && block->next != nullptr; block = block->next) {
     block->eblock->next = block->next->bblock;
     block->next->bblock->prev = block->eblock;
   }
-  // The kept labels go back in list order: the branches are taken by their targets' places, and
-  // those to one target in list order, as each label goes right before its target.
-  std::vector<std::pair<const block_t *, size_t>> places;  // by address
-  for (const block_t *block = blocks; block != nullptr; block = block->next) places.emplace_back(block, places.size());
-  std::sort(places.begin(), places.end());
-  std::vector<std::pair<size_t, ocode_t *>> branches;  // the target's place, the branch
+  std::vector<const block_t *> order;
+  std::vector<ocode_t *> branches;
   for (block_t *block = blocks; block != nullptr; block = block->next) {
+    order.push_back(block);
     ocode_t *last = block->eblock;
     if (!is_branch(last)) continue;
     VRC_ASSERT(is_pseudo_branch(last) && last->data.branch.type == BLOCK_BRANCH);
-    const block_t *target = last->data.branch.data.block;
-    const auto at = std::lower_bound(places.begin(), places.end(), std::make_pair(target, size_t(0)));
-    branches.emplace_back(at != places.end() && at->first == target ? at->second : places.size(), last);
+    branches.push_back(last);
   }
-  std::stable_sort(branches.begin(), branches.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
-  for (const auto &branch : branches) {
-    ocode_t *last = branch.second, *spare = blocks->spare_labels;
-    if (spare != nullptr) blocks->spare_labels = spare->next;
-    ocode_t *label = objInsertLabel(last->data.branch.data.block->bblock, spare);
-    last->data.branch.type = LABEL_BRANCH;
-    last->data.branch.data.label = label;
-  }
-  s_free_spare_labels(blocks);
+  opt_label_block_branches(order, branches, &blocks->spare_labels);
   // Only a block's last record branches, and none still names a block. A label inserted before
   // a block's first record lies between two blocks' records.
   block_t *block = blocks;

@@ -21,6 +21,17 @@ block_t *opt_add_leader(block_t **blocks, ocode_t *leader, int *counter);
 // Joins the blocks into one list again; every branch gets a label of its own before its target,
 // made in the records of the labels taken out while they last.
 void opt_convert_block_branches(block_t *blocks);
+// Takes a label out of its list and keeps it at *kept_end, which then moves to its next: the
+// records of labels kept in list order and made again in list order stay where they lay.
+void opt_keep_label(ocode_t *label, ocode_t **&kept_end);
+// Makes a label before each branch's target block and turns the branch into a label branch. The
+// branches are taken by their targets' places in `order` (a target not there comes after every
+// one that is), those to one target as given; each label is made in the next of the records at
+// *spare while they last, and the records left over are freed.
+void opt_label_block_branches(const std::vector<const block_t *> &order, const std::vector<ocode_t *> &branches,
+                              ocode_t **spare);
+// Frees the kept labels' records at *spare.
+void opt_free_kept_labels(ocode_t **spare);
 // Frees the block records, their sets and the labels still kept; the output-code records stay.
 void opt_free_basic_blocks(block_t *blocks);
 // A zeroed block numbered from *counter, and the release of one and of its sets; blocks come

@@ -221,7 +221,7 @@ pa_block_t *s_new_block(ocode_t *first) {
 
 // The pass's blocks in record order; branches of the functions searched become block branches.
 // `last_record` is the list's last record.
-std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first, ocode_t *&last_record) {
+std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first, ocode_t *&last_record, ocode_t **&kept_end) {
   if (dump_procedural_abstraction) s_print_list("BEFORE PROCEDURAL ABSTRACTION", first);
   // Records are numbered on the same walk, so leaders ahead are placed once it is done. Where a
   // block may begin is noted as it is met, and its leader is the real record there.
@@ -288,14 +288,14 @@ std::vector<pa_block_t *> s_calculate_blocks(ocode_t *first, ocode_t *&last_reco
       std::free(b);
       continue;
     }
-    // Labels go: branches name blocks until the pass ends.
+    // Labels go, kept in list order to be made again: branches name blocks until the pass ends.
     for (ocode_t *oc = b->b.bblock; oc != nullptr;) {
       ocode_fetch_ahead(oc);
       ocode_t *next = oc == b->b.eblock ? nullptr : oc->next;
       if (oc->type == OC_LABEL) {
         if (oc == b->b.bblock) b->b.bblock = oc == b->b.eblock ? nullptr : oc->next;
         if (oc == b->b.eblock) b->b.eblock = oc->prev;
-        remove_instruction(oc);
+        if (!oc->locked) opt_keep_label(oc, kept_end);
       } else {
         ++b->count;
         if (oc->locked || (oc->type == OC_INST && oc->data.inst.ins->inline_asm)) b->not_abstractable = true;
@@ -2083,14 +2083,15 @@ bool s_perform_abstraction(std::vector<pa_block_t *> &blocks, pa_search_t &searc
   return changed;
 }
 
-void s_convert_branches(const std::vector<pa_block_t *> &blocks) {
+// `order` holds the blocks in list order as they were found; the procedures' blocks come after.
+void s_convert_branches(const std::vector<pa_block_t *> &blocks, const std::vector<const block_t *> &order,
+                        ocode_t **kept) {
+  std::vector<ocode_t *> branches;
   for (const pa_block_t *b : blocks) {
     ocode_t *br = b->b.eblock;
-    if (!is_pseudo_branch(br) || br->data.branch.type != BLOCK_BRANCH) continue;
-    ocode_t *label = objInsertLabel(br->data.branch.data.block->bblock);
-    br->data.branch.type = LABEL_BRANCH;
-    br->data.branch.data.label = label;
+    if (is_pseudo_branch(br) && br->data.branch.type == BLOCK_BRANCH) branches.push_back(br);
   }
+  opt_label_block_branches(order, branches, kept);
 }
 
 }  // namespace
@@ -2099,13 +2100,20 @@ int perform_procedural_abstraction(sym_t *section, ocode_t *first) {
   s_section = section;
   ocode_t *last = first;
   s_block_id = 0;
-  std::vector<pa_block_t *> blocks = s_calculate_blocks(first, last);
-  if (blocks.empty()) return 0;
+  ocode_t *kept = nullptr, **kept_end = &kept;
+  std::vector<pa_block_t *> blocks = s_calculate_blocks(first, last, kept_end);
+  if (blocks.empty()) {
+    opt_free_kept_labels(&kept);
+    return 0;
+  }
+  std::vector<const block_t *> order;
+  order.reserve(blocks.size());
+  for (const pa_block_t *b : blocks) order.push_back(&b->b);
   if (first->pa_key == 0) s_assign_keys(first);
   pa_search_t search(blocks);
   bool changed = s_perform_abstraction(blocks, search, last);
   if (dump_procedural_abstraction) s_print_list("AFTER PROCEDURAL ABSTRACTION", first);
-  s_convert_branches(blocks);
+  s_convert_branches(blocks, order, &kept);
   for (pa_block_t *b : blocks) std::free(b);
   return changed ? 1 : 0;
 }

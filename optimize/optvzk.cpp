@@ -375,12 +375,11 @@ void optimize_assembly() {
       scn->code = flist->bfunct;
       if (do_procedural_abstraction)
         for (int i = 0; i < procedural_abstraction_count; ++i) {
-          const bool changed = perform_procedural_abstraction(entry, scn->code);
-          // What abstraction keeps lies scattered among the records it freed, and even a round
-          // that changes nothing puts the labels back where the pool gives them: laid out again,
-          // the walks that follow stream once more.
+          // A round that changes nothing makes its labels again in the records it took them
+          // from; what a round that changes something keeps lies scattered among the records it
+          // freed: laid out again, the walks that follow stream once more.
+          if (!perform_procedural_abstraction(entry, scn->code)) break;
           scn->code = ocode_lay_in_order(scn->code, nullptr);
-          if (!changed) break;
         }
       s_post_process_peephole_optimizations(scn->code);
       s_free_function_list(flist);

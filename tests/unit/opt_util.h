@@ -242,4 +242,12 @@ inline std::string text(const ocode_t *oc) {
   return out;
 }
 
+// The list's label records, in list order.
+inline std::vector<ocode_t *> labels_of(ocode_t *head) {
+  std::vector<ocode_t *> found;
+  for (ocode_t *oc = head; oc != nullptr; oc = oc->next)
+    if (oc->type == OC_LABEL) found.push_back(oc);
+  return found;
+}
+
 }  // namespace opt_test

@@ -168,18 +168,12 @@ TEST_F(BasicBlocks, LabelsComeBackInTheRecordsTakenOut) {
   ocode_t *head = link(fn(f, {{top, I(ivzk_MOVLW(1)), ocodeBLabel(OC_BZ, end, 1, kFile), nop(), unused,
                                ocodeBLabel(OC_BNZ, end, 1, kFile), ocodeBLabel(OC_BRANCH, top, 1, kFile), end,
                                I(ivzk_RETURN(0))}}));
-  auto labels = [&] {
-    std::vector<ocode_t *> found;
-    for (ocode_t *oc = head; oc != nullptr; oc = oc->next)
-      if (oc->type == OC_LABEL) found.push_back(oc);
-    return found;
-  };
-  const std::vector<ocode_t *> before = labels();
+  const std::vector<ocode_t *> before = labels_of(head);
   block_t *blocks = opt_calculate_basic_blocks(head, &counter);
   opt_convert_block_branches(blocks);
   opt_free_basic_blocks(blocks);
   EXPECT_EQ(text(head), "{f; L; movlw 1; BZ->L; nop; BNZ->L; BRANCH->L; L*2; return 0; }f");
-  EXPECT_EQ(labels(), before);
+  EXPECT_EQ(labels_of(head), before);
   expect_labels_in_list(head);
 }
 

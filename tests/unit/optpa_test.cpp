@@ -137,6 +137,20 @@ TEST_F(Abstraction, OccurrencesBecomeBranchesOrCalls) {
             "{__pa_N; movlw 1; movwf x, 1; movlw 2; movwf y, 1; movlw 3; movwf z, 1; movlw 4; return 0; }__pa_N");
 }
 
+// A pass that changes nothing makes its labels again in the records it took them from, in list
+// order: one that no branch needs goes, and a target two branches reach has two.
+TEST_F(Abstraction, LabelsComeBackInTheRecordsTakenOut) {
+  ocode_t *top = label(), *unused = label(), *end = label();
+  ocode_t *head = link(fn(function("f"), {{top, movlw(1), ocodeBLabel(OC_BZ, end, 1, kFile), movwf(x), unused,
+                                           ocodeBLabel(OC_BNZ, end, 1, kFile), ocodeBLabel(OC_BRANCH, top, 1, kFile),
+                                           end, ret()}}));
+  code_section()->code = head;
+  const std::vector<ocode_t *> before = labels_of(head);
+  EXPECT_EQ(perform_procedural_abstraction(code_section()->symbol, head), 0);
+  EXPECT_EQ(text(head), "{f; L; movlw 1; BZ->L; movwf x, 1; BNZ->L; BRANCH->L; L*2; return 0; }f");
+  EXPECT_EQ(labels_of(head), before);
+}
+
 // A shared tail ending in RETLW is a transfer too: jumps into a procedure without an added
 // return.
 TEST_F(Abstraction, RetlwEndedTailAndBitTests) {
