@@ -282,7 +282,8 @@ void ovzk_code_t::add(ocode_t *list) {
     head = list;
   else
     objAppend(tail, list);
-  tail = list;
+  // A list whose end is known is not walked from its head.
+  tail = list->near_end != nullptr ? ocode_last(list) : list;
   while (tail->next != nullptr) tail = tail->next;
 }
 

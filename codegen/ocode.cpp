@@ -308,6 +308,11 @@ void ocode_ends_at(ocode_t *list, ocode_t *last) {
   if (s_remember && list != nullptr) s_note_end(list, last);
 }
 
+void ocode_ends_near(ocode_t *list, ocode_t *end) {
+  VRC_ASSERT(!s_remember && list != nullptr);
+  list->near_end = end;
+}
+
 void ocode_joined(ocode_t *list, ocode_t *tail) {
   if (!s_remember) return;
   s_note_end(list, tail->near_end != nullptr ? tail->near_end : tail);

@@ -238,6 +238,10 @@ void ocode_remember_ends(bool on);
 ocode_t *ocode_last(ocode_t *list);
 void ocode_joined(ocode_t *list, ocode_t *tail);
 void ocode_ends_at(ocode_t *list, ocode_t *last);
+// Outside a statement's selection: a record near the end of a list, its last as a rule, for the
+// appends of a caller that already knows it (null forgets it again). While told, the list's end
+// is searched from there.
+void ocode_ends_near(ocode_t *list, ocode_t *end);
 // Numbers the records 0, 1, 2 ... checking the links; returns the count.
 int ocode_enumerate(ocode_t *list);
 // Moves the records of a whole list among the places they hold so that the list runs up through

@@ -356,12 +356,13 @@ void optimize_assembly() {
   s_normalize_all_symrefs();
   s_begin_section_fit_cache();
   s_for_each_code_section([](sym_t *entry, section_t *scn) {
+    // Every pass below walks the lists, the conversion of literal branches first: laid out in
+    // list order, records and instructions stream from memory.
+    if (global_optimize_flag) scn->code = ocode_lay_in_order(scn->code, &scn->code_tail);
     opt_convert_literal_branches(scn->code);
     // A label inserted before the first record becomes the head.
     while (scn->code->prev != nullptr) scn->code = scn->code->prev;
     if (global_optimize_flag) {
-      // Every pass below walks the lists: laid out in list order, they stream from memory.
-      scn->code = ocode_lay_in_order(scn->code, &scn->code_tail);
       flist_t *flist = s_build_function_list(scn->code);
       VRC_ASSERT(flist != nullptr);
       for (flist_t *item = flist; item != nullptr; item = item->next)

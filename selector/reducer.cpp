@@ -29,6 +29,7 @@ attrib_t *s_attrib_stack = s_attrib_records.data();
 attrib_t *s_attrib_stack_tos = s_attrib_stack;
 
 namespace {
+ocode_t *s_statement_end = nullptr;  // the last record of the statement selected last
 
 // Pushes a record and returns its index, growing the stack first when the kids' records that
 // actions write before pushing them would not fit.
@@ -423,6 +424,8 @@ void sReduce(pcodell_t *p, int goal) {
   if (own == s_attrib_stack) {
     if (goal == BRG_GOAL) tmp_clear();
     s_attrib_stack_tos = own;
+    // Found from the end last joined while it is still known: a long statement is not walked.
+    s_statement_end = ocode_last(own->ilist);
     ocode_remember_ends(false);
   }
 }
@@ -448,13 +451,16 @@ void s_free_states(pcodell_t *p) {
   }
 }
 
-ocode_t *s_select(pcodell_t *tree) {
+// The tree's code; *end, when asked for, is its last record.
+ocode_t *s_select(pcodell_t *tree, ocode_t **end = nullptr) {
   _label(tree);
   brg_release_costs();
   sReduce(tree, BRG_GOAL);
   s_free_states(tree);
   brg_release_states();
   ocode_t *code = s_attrib_stack[0].ilist;
+  if (end != nullptr) *end = s_statement_end;
+  VRC_ASSERT(code == nullptr ? s_statement_end == nullptr : s_statement_end->next == nullptr);
   // A deep tree's records go with it, not kept for the rest of the compile.
   if (s_attrib_records.size() > 8 * static_cast<size_t>(sATTRIBSTACKSIZE + sATTRIBSTACKSPARE)) {
     std::vector<attrib_t>(sATTRIBSTACKSIZE + sATTRIBSTACKSPARE).swap(s_attrib_records);
@@ -476,14 +482,15 @@ arena_t s_states = s_arena_of_large_chunks();
 arena_t s_costs = s_arena_of_large_chunks();
 
 // Appends at the section's last record, which only this driver adds to, so that a section's code
-// costs time in proportion to its length.
-void s_append(section_t *scn, ocode_t *list) {
+// costs time in proportion to its length. The new end is searched from `inside`, a record of the
+// list known to lie near its end, or from its head.
+void s_append(section_t *scn, ocode_t *list, ocode_t *inside = nullptr) {
   if (list == nullptr) return;
   if (scn->code == nullptr)
     scn->code = list;
   else
     objAppend(scn->code_tail, list);
-  scn->code_tail = list;
+  scn->code_tail = inside != nullptr ? inside : list;
   while (scn->code_tail->next != nullptr) scn->code_tail = scn->code_tail->next;
 }
 
@@ -549,20 +556,26 @@ void generate_code(stmt_t *list) {
         stmtFreeTree(stmt);
         continue;
       }
-      ocode_t *code = s_select(stmt->tree);
+      ocode_t *end = nullptr;
+      ocode_t *code = s_select(stmt->tree, &end);
       stmtFreeTree(stmt);
       if (code == nullptr) continue;
       if (body == nullptr)
         body = code;
       else
         objAppend(last, code);
-      for (last = code; last->next != nullptr;) last = last->next;
+      last = end;
     }
     VRC_ASSERT(stmt != nullptr && stmt->tree->opcode == I_EFUNCT);
     pcodell_t *end = stmt->tree;
-    s_append(scn, ovzkProcessFunction(body, static_cast<int>(end->data.funct.locals),
-                                      static_cast<int>(end->data.funct.params), end->data.funct.sym, line,
-                                      file, end->line, end->file));
+    // The wrapping keeps the body's records and adds its epilogue after the last: neither it
+    // nor the append walks the body again.
+    if (body != nullptr) ocode_ends_near(body, last);
+    ocode_t *wrapped = ovzkProcessFunction(body, static_cast<int>(end->data.funct.locals),
+                                           static_cast<int>(end->data.funct.params), end->data.funct.sym, line,
+                                           file, end->line, end->file);
+    if (body != nullptr) ocode_ends_near(body, nullptr);
+    s_append(scn, wrapped, last);
     s_append(scn, s_select(end));
     stmtFreeTree(stmt);
     if (interrupt != nullptr) tmp_exit_int(interrupt->tmp_section);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/genvzk.h"
 #include "codegen/inst.h"
 #include "codegen/ocode.h"
 #include "codegen/olayer.h"
@@ -213,6 +214,31 @@ TEST(ObjAppend, RememberedEndsFollowJoinsAndFrees) {
   EXPECT_EQ(ocode_last(a), d);
   EXPECT_EQ(ocode_last(c), d);  // a list that was joined ends where its joiner ends
   ocode_remember_ends(false);
+  objFree(a);
+}
+
+// Outside a selection, an end told by a caller that knows it is searched from, by the joins of
+// the code builder too, until it is forgotten; a selection keeps its own ends.
+TEST(ObjAppend, EndToldOutsideASelectionIsSearchedFrom) {
+  ocode_t *a = ocodeNop(), *b = ocodeNop(), *c = ocodeNop();
+  objAppend(a, b);
+  objAppend(a, c);  // a b c
+  ocode_ends_near(a, b);
+  EXPECT_EQ(ocode_last(a), c);
+  a->next = nullptr;  // a walk from the head would stop at once
+  EXPECT_EQ(ocode_last(a), c);
+  ovzk_code_t code(1, "t.c");
+  code.add(a);
+  EXPECT_EQ(code.tail, c);
+  ocode_ends_near(a, nullptr);
+  EXPECT_EQ(ocode_last(a), a);
+  a->next = b;
+  EXPECT_DEATH(
+      {
+        ocode_remember_ends(true);
+        ocode_ends_near(a, c);
+      },
+      kDeath);
   objFree(a);
 }
 
