@@ -169,7 +169,7 @@ struct block_t {
   numset_t *out;
   block_t *next;
   block_t *prev;
-  ocode_t *spare_labels;  // first block: the labels the cut took out, in list order, linked by next
+  ocode_t *kept_labels;  // first block: the labels the cut took out, in list order, linked by next
 };
 
 // Creation; every constructor but ocodeCreate and ocodeNop stamps line and file.

@@ -101,7 +101,7 @@ block_t *s_new_block(ocode_t *leader, int *counter) {
 // out, where new ones would lie wherever the pool gives them.
 void s_cut_blocks(block_t *blocks) {
   block_t *block = blocks;
-  ocode_t **spare = &blocks->spare_labels;  // the blocks are new: none kept yet
+  ocode_t **kept_end = &blocks->kept_labels;  // the blocks are new: none kept yet
   for (ocode_t *oc = blocks->bblock; oc != nullptr;) {
     ocode_fetch_ahead(oc);
     ocode_t *next = oc->next;
@@ -116,7 +116,7 @@ void s_cut_blocks(block_t *blocks) {
     if (oc->type == OC_LABEL) {
       if (oc == block->bblock) s_label_in_block(oc);
       if (oc == block->eblock) block->eblock = oc->prev;
-      opt_keep_label(oc, spare);
+      opt_keep_label(oc, kept_end);
     }
     if (cut) block = block->next;
     oc = next;
@@ -278,7 +278,7 @@ void opt_free_block(block_t *block) {
   if (block == nullptr) return;
   free_blockset(block->succ);
   free_blockset(block->pred);
-  opt_free_kept_labels(&block->spare_labels);
+  opt_free_kept_labels(&block->kept_labels);
   pool_give(s_blocks, block);
 }
 
@@ -458,17 +458,17 @@ void opt_keep_label(ocode_t *label, ocode_t **&kept_end) {
   kept_end = &label->next;
 }
 
-void opt_free_kept_labels(ocode_t **spare) {
-  for (ocode_t *oc = *spare; oc != nullptr;) {
+void opt_free_kept_labels(ocode_t **kept) {
+  for (ocode_t *oc = *kept; oc != nullptr;) {
     ocode_t *next = oc->next;
     ocode_free_record(oc);
     oc = next;
   }
-  *spare = nullptr;
+  *kept = nullptr;
 }
 
 void opt_label_block_branches(const std::vector<const block_t *> &order, const std::vector<ocode_t *> &branches,
-                              ocode_t **spare) {
+                              ocode_t **kept) {
   // The kept labels go back in list order: the branches are taken by their targets' places, and
   // those to one target as given, as each label goes right before its target.
   std::vector<std::pair<const block_t *, size_t>> places;  // by address
@@ -484,13 +484,13 @@ void opt_label_block_branches(const std::vector<const block_t *> &order, const s
   }
   std::stable_sort(by_place.begin(), by_place.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   for (const auto &entry : by_place) {
-    ocode_t *branch = entry.second, *record = *spare;
-    if (record != nullptr) *spare = record->next;
+    ocode_t *branch = entry.second, *record = *kept;
+    if (record != nullptr) *kept = record->next;
     ocode_t *label = objInsertLabel(branch->data.branch.data.block->bblock, record);
     branch->data.branch.type = LABEL_BRANCH;
     branch->data.branch.data.label = label;
   }
-  opt_free_kept_labels(spare);
+  opt_free_kept_labels(kept);
 }
 
 void opt_convert_block_branches(block_t *blocks) {
@@ -507,7 +507,7 @@ void opt_convert_block_branches(block_t *blocks) {
     VRC_ASSERT(is_pseudo_branch(last) && last->data.branch.type == BLOCK_BRANCH);
     branches.push_back(last);
   }
-  opt_label_block_branches(order, branches, &blocks->spare_labels);
+  opt_label_block_branches(order, branches, &blocks->kept_labels);
   // Only a block's last record branches, and none still names a block. A label inserted before
   // a block's first record lies between two blocks' records.
   block_t *block = blocks;

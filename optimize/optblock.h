@@ -27,11 +27,11 @@ void opt_keep_label(ocode_t *label, ocode_t **&kept_end);
 // Makes a label before each branch's target block and turns the branch into a label branch. The
 // branches are taken by their targets' places in `order` (a target not there comes after every
 // one that is), those to one target as given; each label is made in the next of the records at
-// *spare while they last, and the records left over are freed.
+// *kept while they last, and the records left over are freed.
 void opt_label_block_branches(const std::vector<const block_t *> &order, const std::vector<ocode_t *> &branches,
-                              ocode_t **spare);
-// Frees the kept labels' records at *spare.
-void opt_free_kept_labels(ocode_t **spare);
+                              ocode_t **kept);
+// Frees the kept labels' records at *kept.
+void opt_free_kept_labels(ocode_t **kept);
 // Frees the block records, their sets and the labels still kept; the output-code records stay.
 void opt_free_basic_blocks(block_t *blocks);
 // A zeroed block numbered from *counter, and the release of one and of its sets; blocks come
