@@ -33,7 +33,7 @@ chains of unary operators, rom tables of structs, many prototypes); the preproce
 (a header included many times, without a guard and inside one, and many macro definitions). An
 empty list leaves a kind out; --only names the kinds to run and leaves the others out.
 Prints the best processor time (user + system) of --repeat runs and the peak memory (maxrss of
-the child) of each, and the growth of both between sizes.
+the child) of each, and the growth of both between sizes, gcc's too.
 The generated files stay in --keep DIR when it is given.
 """
 import argparse
@@ -561,10 +561,13 @@ def compare(name, text, work, bindir, programs, opts, label, options=("", "-O-")
         f.write(text)
     gcc = shutil.which("gcc")
     gcol = "%19s" % "-"
+    times = {}
     if gcc:
         # gcc has no 24-bit type nor rom: there "short long" reads as "long", rom as const.
-        gcol = cell(measure([gcc, "-O0", "-c", "-w"] + GCC_DEFINES + ["-o", "gcc.o", name], work, opts.repeat))
-    times = {}
+        # Its growth is printed beside ours: what the same machine makes of the same sizes.
+        times[("gcc -O0", "")] = measure([gcc, "-O0", "-c", "-w"] + GCC_DEFINES + ["-o", "gcc.o", name], work,
+                                         opts.repeat)
+        gcol = cell(times[("gcc -O0", "")])
     for p in programs:
         if p in WAITING:
             print("%-14s %6d  %-20s skipped: %s" % (label, text.count("\n"), p, WAITING[p]), flush=True)
