@@ -49,7 +49,6 @@ constexpr int32_t kTempOrderBound = 32;
 // The kids of the nodes being reduced, BRG_MAX_KIDS per level: kept off the machine stack, so
 // that a deep tree's reduction takes little of it per level.
 std::vector<pcodell_t *> s_kids;
-long s_untagged_before;  // records awaiting a rule number when the statement's reduction began
 
 // Tables that tests put in place of the grammar's.
 const brg_action_t *s_pre_override, *s_in_override, *s_post_override;
@@ -106,7 +105,6 @@ long s_visit(ocode_t *o, int rule) {
 // The helpers below are not inlined: the reducer's own frame stays small, so that a deep tree
 // fits the machine stack.
 [[gnu::noinline]] void s_begin_statement() {
-  s_untagged_before = ocode_untagged();
   ocode_remember_ends(true);
   s_kids.clear();
 }
@@ -119,11 +117,13 @@ long s_visit(ocode_t *o, int rule) {
   return at;
 }
 
-// Gives the rule number to the records of `list` that have none. Only records made during this
-// statement await one, and an action's own records lie mostly at either end of its list: the
-// walk runs in from both ends and stops once it has met them all.
-[[gnu::noinline]] void s_tag(ocode_t *list, int rule) {
-  long awaiting = ocode_untagged() - s_untagged_before;
+// Gives the rule number to the records of `list` that have none. Only records made since the
+// node's reduction began (`untagged_before` awaited one then) await one, and an action's own
+// records lie mostly at either end of its list: the walk runs in from both ends and stops once it
+// has met them all. What the enclosing nodes made before it began is not counted: a call makes a
+// record before its arguments, and each of a thousand nested calls walked all the code within it.
+[[gnu::noinline]] void s_tag(ocode_t *list, int rule, long untagged_before) {
+  long awaiting = ocode_untagged() - untagged_before;
   if (list == nullptr || awaiting <= 0) return;
   ocode_t *front = list, *back = ocode_last(list);
   for (;;) {
@@ -388,6 +388,7 @@ void sReduce(pcodell_t *p, int goal) {
   const unsigned temps_before = tmp_taken();
   ++level;
   if (own_index == 0) s_begin_statement();
+  const long untagged_before = ocode_untagged();
   const size_t kids = s_take_kids(p, rule);
   _action_0(rule, p);
   int nkids = 0;
@@ -418,7 +419,7 @@ void sReduce(pcodell_t *p, int goal) {
       own->ilist = tmp_save_and_restore(tmp_reuse(head, p));
     if (!stack_multi_bank_flag) s_check_stack(own->ilist, p);
   }
-  s_tag(own->ilist, rule);
+  s_tag(own->ilist, rule, untagged_before);
   --level;
 
   if (own == s_attrib_stack) {

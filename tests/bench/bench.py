@@ -17,7 +17,8 @@ optimizations and with -O-, beside `gcc -O0 -c` on the same file.
         [--wideterms 4000,16000] [--romints 10000,100000] [--ramarrays 1000,3600]
         [--romstrings 1000,10000] [--smallfns 2000,8000] [--structcopies 1000,4000]
         [--structptrs 1000,4000] [--floats 1000,4000] [--unary 10000,40000]
-        [--romstructs 20000,80000] [--prototypes 10000,40000] [--repeat 3] [--keep DIR]
+        [--nestedcalls 1200,4800] [--romstructs 20000,80000] [--prototypes 10000,40000]
+        [--repeat 3] [--keep DIR]
         [--only KIND,...]
 
 Files of growing size spread over code sections; files with all functions in one section (the
@@ -29,9 +30,10 @@ many like statements through pointers and of one repeated statement; shapes of o
 else-if chains, nested loops and ifs, struct pointer chains, two functions of one repeated
 statement, mixed-width terms, one statement summing thousands of products or of terms of every
 width, large rom and RAM data, many small functions, struct copies, `float` statements, long
-chains of unary operators, rom tables of structs, many prototypes); the preprocessor's shapes
-(a header included many times, without a guard and inside one, and many macro definitions). An
-empty list leaves a kind out; --only names the kinds to run and leaves the others out.
+chains of unary operators and of nested calls, rom tables of structs, many prototypes); the
+preprocessor's shapes (a header included many times, without a guard and inside one, and many
+macro definitions). An empty list leaves a kind out; --only names the kinds to run and leaves the
+others out.
 Prints the best processor time (user + system) of --repeat runs and the peak memory (maxrss of
 the child) of each, and the growth of both between sizes, gcc's too.
 The generated files stay in --keep DIR when it is given.
@@ -418,6 +420,14 @@ def unary_operators(n):
     return "int x, y;\nvoid f(void)\n{\n  x = " + "\n    ".join(lines) + " y;\n}\n"
 
 
+def nested_calls(n):
+    """One expression of `n` nested calls `f(f(...f(x)...))`, 100 a line."""
+    opening = ["f(" * min(100, n - k) for k in range(0, n, 100)]
+    closing = [")" * min(100, n - k) for k in range(0, n, 100)]
+    return ("int x;\nint f(int a) { return a + 1; }\nvoid main(void)\n{\n  x = " + "\n    ".join(opening) + "\n    x\n    "
+            + "\n    ".join(closing) + ";\n}\n")
+
+
 def rom_structs(n):
     """A `rom` table of `n` nested struct initializers `{{a, b}, c}`, 20 a line."""
     values = ["{{%d, %d}, %d}" % (k & 127, k % 30000, k & 255) for k in range(n)]
@@ -504,6 +514,7 @@ SHAPES = [  # option, default sizes, file name, label, source of a size
      lambda n: struct_copies(n, "*p = *q;")),
     ("floats", "1000,4000", "floats", "float stmts", float_statements),
     ("unary", "10000,40000", "unary", "unary ops", unary_operators),
+    ("nestedcalls", "1200,4800", "nestedcalls", "nested calls", nested_calls),
     ("romstructs", "20000,80000", "romstructs", "rom structs", rom_structs),
     ("prototypes", "10000,40000", "prototypes", "prototypes", prototypes),
 ]

@@ -29,6 +29,12 @@ std::string nested_calls(int n) {
   return "int x;\nint f(int a, int b) { return a + b; }\nvoid main(void) { x = " + repeat("f(", n) + "0" +
          repeat(", 1)", n) + "; }\n";
 }
+// f(f(...f(x)...)), a hundred calls a line: nothing waits on the stack, and the code of each
+// call holds that of every call within it.
+std::string nested_calls_of_one(int n) {
+  return "int x;\nint f(int a) { return a + 1; }\nvoid main(void) { x =\n" + repeat(repeat("f(", 100) + "\n", n / 100) +
+         "x\n" + repeat(repeat(")", 100) + "\n", n / 100) + "; }\n";
+}
 const char *const kStackPastItsBank = ":3:Error [1000] statement takes 257 bytes of software stack, more than one bank (256)";
 
 // A macro doubled 11 times: 2,048 statements on one line.
@@ -110,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A statement whose pushes would wrap the stack inside its bank, unless it spans banks.
         large_case{"calls_nested_126", nested_calls(126), {}, 0, ""},
         large_case{"calls_nested_127", nested_calls(127), {}, 1, kStackPastItsBank},
-        large_case{"calls_nested_127_large_stack", nested_calls(127), {"-ls"}, 0, ""}),
+        large_case{"calls_nested_127_large_stack", nested_calls(127), {"-ls"}, 0, ""},
+        large_case{"calls_of_one_nested_40000", nested_calls_of_one(40000), {}, 0, "", nullptr, 30}),
     [](const ::testing::TestParamInfo<large_case> &i) { return i.param.name; });
 
 // Statements are selected once the whole file is read: the errors of one past its bank name the
