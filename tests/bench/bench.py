@@ -424,8 +424,8 @@ def nested_calls(n):
     """One expression of `n` nested calls `f(f(...f(x)...))`, 100 a line."""
     opening = ["f(" * min(100, n - k) for k in range(0, n, 100)]
     closing = [")" * min(100, n - k) for k in range(0, n, 100)]
-    return ("int x;\nint f(int a) { return a + 1; }\nvoid main(void)\n{\n  x = " + "\n    ".join(opening) + "\n    x\n    "
-            + "\n    ".join(closing) + ";\n}\n")
+    return ("int x;\nint f(int a) { return a + 1; }\nvoid main(void)\n{\n  x = "
+            + "\n    ".join(opening) + "\n    x\n    " + "\n    ".join(closing) + ";\n}\n")
 
 
 def rom_structs(n):
