@@ -256,17 +256,17 @@ def else_if_chain(n):
     return "\n".join(out + ["}"]) + "\n"
 
 
-def closing(n):
-    """`n` closing braces, 1,000 a line: a line of 100,000 would pass the preprocessor's line
+def runs(text, n, per_line=1000):
+    """`text` `n` times, `per_line` a line: a line of 100,000 would pass the preprocessor's line
     length."""
-    return ["}" * min(1000, n - k) for k in range(0, n, 1000)]
+    return [text * min(per_line, n - k) for k in range(0, n, per_line)]
 
 
 def nest(n, opener, decls="unsigned char x, y;", inner=("y = 0;",)):
     """`n` statements opened by `opener`, each %d in it the level K (0 to 255), each inside the
     one before, closed after `inner`."""
     out = [decls, "void f(void)", "{"] + [opener.replace("%d", str(k & 255)) for k in range(n)]
-    return "\n".join(out + list(inner) + closing(n) + ["}"]) + "\n"
+    return "\n".join(out + list(inner) + runs("}", n) + ["}"]) + "\n"
 
 
 def nested_whiles(n):
@@ -422,10 +422,9 @@ def unary_operators(n):
 
 def nested_calls(n):
     """One expression of `n` nested calls `f(f(...f(x)...))`, 100 a line."""
-    opening = ["f(" * min(100, n - k) for k in range(0, n, 100)]
-    closing = [")" * min(100, n - k) for k in range(0, n, 100)]
     return ("int x;\nint f(int a) { return a + 1; }\nvoid main(void)\n{\n  x = "
-            + "\n    ".join(opening) + "\n    x\n    " + "\n    ".join(closing) + ";\n}\n")
+            + "\n    ".join(runs("f(", n, 100)) + "\n    x\n    "
+            + "\n    ".join(runs(")", n, 100)) + ";\n}\n")
 
 
 def rom_structs(n):
