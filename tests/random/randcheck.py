@@ -21,11 +21,12 @@ The objects are linked as a linker keeps data: each data section inside one 256-
 Outcomes: agree, disagree, compile error (counted by message), internal error, run error
 (step limit and simulator notes included), time-out, generator failed, and beyond a bank: the
 program's data does not fit one bank per section, or its stack outgrows its bank without -ls
-(FSR1 not back at the stack base), which the program asks of the target, not the compiler's
-fault. Every input that does not agree is kept
-in the --keep directory (seed-N/: the program, the header, each compile's output, what
-happened). Exit status: 0 when nothing disagreed, crashed, failed to run or timed out (with
---strict: when every seed agreed); 1 otherwise; 77 when csmith is missing.
+(FSR1 not back at the stack base or, where the checksums differ, a stack of 256 bytes or more
+when compiled with -ls), which the program asks of the target, not the compiler's fault. Every
+input that does not agree is kept in the --keep directory (seed-N/: the program, the header,
+each compile's output, what happened). Exit status: 0 when nothing disagreed, crashed, failed
+to run or timed out (with --strict: when every seed agreed); 1 otherwise; 77 when csmith is
+missing.
 """
 import argparse, collections, concurrent.futures, os, re, shutil, subprocess, sys, tempfile
 
@@ -180,11 +181,12 @@ def check(seed, a):
         for name, _ in SETTINGS:
             if statuses[name] != 0:
                 return "compile error", first_error(outputs[name]), keep(tmp, outputs)
-        failed, beyond = [], []
+        failed, beyond, bases = [], [], {}
         for name, _ in SETTINGS:
             try:
                 r = run([os.path.join(tmp, name + ".o")], dump=["rand_sum"], steps=a.steps, multibank=False)
                 sums[name] = r["rand_sum"]
+                bases[name] = r["$image"].stack_base
                 steps[name] = r["$steps"]
                 # The checked helpers never divide by zero: any other note (the stack pointer
                 # not back at the end with -ls, an access-bank operand outside the bank) is a fault.
@@ -195,6 +197,18 @@ def check(seed, a):
             except Exception as e:  # link or simulator error, the step limit included
                 over = SECTION_TOO_LARGE.search(str(e))
                 (beyond if over else failed).append("%s: %s: %s" % (name, type(e).__name__, e))
+        if len(sums) == len(SETTINGS) and len(set(sums.values())) > 1 and "-ls" not in a.option:
+            # A stack past its bank wraps within it and may yet end at its base, having spoiled
+            # what it wrapped onto: the program compiled with -ls shows how deep it goes.
+            for name, options in SETTINGS:
+                obj = os.path.join(tmp, name + "-ls.o")
+                status, _ = compile_c(a.compiler, src, options + a.option + ["-ls"], obj, a.timeout)
+                try:
+                    depth = stack_depth(run, obj, a.steps, bases[name]) if status == 0 else 0
+                except Exception:  # as the run above, or -ls asks for more than the target has
+                    depth = 0
+                if depth >= 256:
+                    beyond.append("%s: the stack takes %d bytes with -ls" % (name, depth))
         found = ", ".join(["%s 0x%08X" % kv for kv in sums.items()] + beyond + failed)
         if beyond:
             return "beyond a bank", found, keep(tmp, outputs)
@@ -205,6 +219,23 @@ def check(seed, a):
         return "agree", "0x%08X, %s steps" % (sums["opt"], "/".join(str(steps[n]) for n, _ in SETTINGS)), {}
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
+
+
+def stack_depth(run, obj, steps, stack_base):
+    """The most bytes the software stack holds in a run: FSR1's greatest distance above the base
+    the start-up code sets. Read from code compiled with -ls, whose stack pointer crosses banks
+    as it grows; without -ls it wraps within its bank and its value tells nothing."""
+    started, most = [], [0]
+
+    def trace(sim, pc, name):
+        f1 = sim.fsr(1)
+        if started:
+            most[0] = max(most[0], f1 - stack_base)
+        elif f1 == stack_base:
+            started.append(True)
+
+    run([obj], dump=["rand_sum"], steps=steps, multibank=False, trace=trace)
+    return most[0]
 
 
 def keep(tmp, outputs):
