@@ -21,7 +21,7 @@ The objects are linked as a linker keeps data: each data section inside one 256-
 Outcomes: agree, disagree, compile error (counted by message), internal error, run error
 (step limit and simulator notes included), time-out, generator failed, and beyond a bank: the
 program's data does not fit one bank per section, or its stack outgrows its bank without -ls
-(FSR1 not back at the stack base or, where the checksums differ, a stack of 256 bytes or more
+(FSR1 not back at the stack base or, where the two runs differ, a stack of 256 bytes or more
 when compiled with -ls), which the program asks of the target, not the compiler's fault. Every
 input that does not agree is kept in the --keep directory (seed-N/: the program, the header,
 each compile's output, what happened). Exit status: 0 when nothing disagreed, crashed, failed
@@ -181,12 +181,12 @@ def check(seed, a):
         for name, _ in SETTINGS:
             if statuses[name] != 0:
                 return "compile error", first_error(outputs[name]), keep(tmp, outputs)
-        failed, beyond, bases = [], [], {}
+        failed, beyond, base = [], [], None
         for name, _ in SETTINGS:
             try:
                 r = run([os.path.join(tmp, name + ".o")], dump=["rand_sum"], steps=a.steps, multibank=False)
                 sums[name] = r["rand_sum"]
-                bases[name] = r["$image"].stack_base
+                base = r["$image"].stack_base
                 steps[name] = r["$steps"]
                 # The checked helpers never divide by zero: any other note (the stack pointer
                 # not back at the end with -ls, an access-bank operand outside the bank) is a fault.
@@ -197,16 +197,14 @@ def check(seed, a):
             except Exception as e:  # link or simulator error, the step limit included
                 over = SECTION_TOO_LARGE.search(str(e))
                 (beyond if over else failed).append("%s: %s: %s" % (name, type(e).__name__, e))
-        if len(sums) == len(SETTINGS) and len(set(sums.values())) > 1 and "-ls" not in a.option:
+        differ = len(set(sums.values())) > 1 or 0 < len(sums) < len(SETTINGS)
+        if differ and not beyond and "-ls" not in a.option:
             # A stack past its bank wraps within it and may yet end at its base, having spoiled
             # what it wrapped onto: the program compiled with -ls shows how deep it goes.
             for name, options in SETTINGS:
                 obj = os.path.join(tmp, name + "-ls.o")
                 status, _ = compile_c(a.compiler, src, options + a.option + ["-ls"], obj, a.timeout)
-                try:
-                    depth = stack_depth(run, obj, a.steps, bases[name]) if status == 0 else 0
-                except Exception:  # as the run above, or -ls asks for more than the target has
-                    depth = 0
+                depth = stack_depth(run, obj, a.steps, base) if status == 0 else 0
                 if depth >= 256:
                     beyond.append("%s: the stack takes %d bytes with -ls" % (name, depth))
         found = ", ".join(["%s 0x%08X" % kv for kv in sums.items()] + beyond + failed)
@@ -234,7 +232,10 @@ def stack_depth(run, obj, steps, stack_base):
         elif f1 == stack_base:
             started.append(True)
 
-    run([obj], dump=["rand_sum"], steps=steps, multibank=False, trace=trace)
+    try:
+        run([obj], dump=["rand_sum"], steps=steps, multibank=False, trace=trace)
+    except Exception:  # the step limit, say: the depth reached counts all the same
+        pass
     return most[0]
 
 
