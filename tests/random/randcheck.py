@@ -20,13 +20,13 @@ The objects are linked as a linker keeps data: each data section inside one 256-
 
 Outcomes: agree, disagree, compile error (counted by message), internal error, run error
 (step limit and simulator notes included), time-out, generator failed, and beyond a bank: the
-program's data does not fit one bank per section, or its stack outgrows its bank without -ls
-(FSR1 not back at the stack base or, where the two runs differ, a stack of 256 bytes or more
-when compiled with -ls), which the program asks of the target, not the compiler's fault. Every
-input that does not agree is kept in the --keep directory (seed-N/: the program, the header,
-each compile's output, what happened). Exit status: 0 when nothing disagreed, crashed, failed
-to run or timed out (with --strict: when every seed agreed); 1 otherwise; 77 when csmith is
-missing.
+program's data does not fit one bank per section or the memory, or its stack outgrows its bank
+without -ls (FSR1 not back at the stack base or, where the two runs differ, a stack of 256 bytes
+or more when compiled with -ls), which the program asks of the target, not the compiler's
+fault. Every input that does not agree is kept in the --keep directory (seed-N/: the program,
+the header, each compile's output, what happened). Exit status: 0 when nothing disagreed,
+crashed, failed to run or timed out (with --strict: when every seed agreed); 1 otherwise; 77
+when csmith is missing.
 """
 import argparse, collections, concurrent.futures, os, re, shutil, subprocess, sys, tempfile
 
@@ -46,8 +46,10 @@ CSMITH = ["--no-argc", "--concise", "--no-longlong", "--no-math64", "--no-float"
 SETTINGS = [("O0", ["-O-"]), ("opt", [])]
 OUTCOMES = ["agree", "disagree", "compile error", "internal error", "run error", "time-out",
             "generator failed", "beyond a bank"]
-# What a program that needs more than one bank for a data section or the stack runs into.
-SECTION_TOO_LARGE = re.compile(r"do not fit in one 256-byte bank")
+# What a program runs into whose data section needs more than one bank, or whose data more than
+# the memory holds (the access bank's 96 bytes with -Oa+, less the run-time routines' work bytes in
+# vrcvzk-nonextended).
+SECTION_TOO_LARGE = re.compile(r"do not fit in one 256-byte bank|data memory full")
 STACK_NOT_BACK = re.compile(r"^FSR1 is ")
 FRAME_TOO_LARGE = re.compile(r":(\d+):Error \[1300\]")
 LOCAL = re.compile(r"\b(l_\d+)\b")
