@@ -21,12 +21,12 @@ The objects are linked as a linker keeps data: each data section inside one 256-
 Outcomes: agree, disagree, compile error (counted by message), internal error, run error
 (step limit and simulator notes included), time-out, generator failed, and beyond a bank: the
 program's data does not fit one bank per section or the memory, or its stack outgrows its bank
-without -ls (FSR1 not back at the stack base or, where the two runs differ, a stack of 256 bytes
-or more when compiled with -ls), which the program asks of the target, not the compiler's
-fault. Every input that does not agree is kept in the --keep directory (seed-N/: the program,
-the header, each compile's output, what happened). Exit status: 0 when nothing disagreed,
-crashed, failed to run or timed out (with --strict: when every seed agreed); 1 otherwise; 77
-when csmith is missing.
+without -ls (FSR1 not back at the stack base or, where the runs do not agree and not both only
+reach the step limit, a stack of 256 bytes or more when compiled with -ls), which the program
+asks of the target, not the compiler's fault. Every input that does not agree is kept in the
+--keep directory (seed-N/: the program, the header, each compile's output, what happened). Exit
+status: 0 when nothing disagreed, crashed, failed to run or timed out (with --strict: when every
+seed agreed); 1 otherwise; 77 when csmith is missing.
 """
 import argparse, collections, concurrent.futures, os, re, shutil, subprocess, sys, tempfile
 
@@ -34,7 +34,7 @@ SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 HEADER = os.path.join(HERE, "randprog.h")
 sys.path.insert(0, os.path.join(HERE, "..", "sim"))
-from simtest import SIM, simulator_dir  # noqa: E402
+from simtest import SIM, STACK_SET, simulator_dir  # noqa: E402
 
 # Small programs: the target's frames hold about 96 bytes, data memory is 4 KB and the
 # simulator runs each instruction in Python.
@@ -183,12 +183,11 @@ def check(seed, a):
         for name, _ in SETTINGS:
             if statuses[name] != 0:
                 return "compile error", first_error(outputs[name]), keep(tmp, outputs)
-        failed, beyond, base = [], [], None
+        failed, beyond, limited = [], [], 0
         for name, _ in SETTINGS:
             try:
                 r = run([os.path.join(tmp, name + ".o")], dump=["rand_sum"], steps=a.steps, multibank=False)
                 sums[name] = r["rand_sum"]
-                base = r["$image"].stack_base
                 steps[name] = r["$steps"]
                 # The checked helpers never divide by zero: any other note (the stack pointer
                 # not back at the end with -ls, an access-bank operand outside the bank) is a fault.
@@ -197,16 +196,18 @@ def check(seed, a):
                     over = STACK_NOT_BACK.match(n) and "-ls" not in a.option
                     (beyond if over else failed).append("%s: note: %s" % (name, n))
             except Exception as e:  # link or simulator error, the step limit included
+                limited += "step limit" in str(e)
                 over = SECTION_TOO_LARGE.search(str(e))
                 (beyond if over else failed).append("%s: %s: %s" % (name, type(e).__name__, e))
-        differ = len(set(sums.values())) > 1 or 0 < len(sums) < len(SETTINGS)
-        if differ and not beyond and "-ls" not in a.option:
+        agreed = len(sums) == len(SETTINGS) and len(set(sums.values())) == 1 and not failed
+        if not agreed and not beyond and limited < len(SETTINGS) and "-ls" not in a.option:
             # A stack past its bank wraps within it and may yet end at its base, having spoiled
-            # what it wrapped onto: the program compiled with -ls shows how deep it goes.
+            # what it wrapped onto: the program compiled with -ls shows how deep it goes. Two
+            # runs that only reach the step limit are a program that does not end.
             for name, options in SETTINGS:
                 obj = os.path.join(tmp, name + "-ls.o")
                 status, _ = compile_c(a.compiler, src, options + a.option + ["-ls"], obj, a.timeout)
-                depth = stack_depth(run, obj, a.steps, base) if status == 0 else 0
+                depth = stack_depth(run, obj, a.steps) if status == 0 else 0
                 if depth >= 256:
                     beyond.append("%s: the stack takes %d bytes with -ls" % (name, depth))
         found = ", ".join(["%s 0x%08X" % kv for kv in sums.items()] + beyond + failed)
@@ -221,18 +222,17 @@ def check(seed, a):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
-def stack_depth(run, obj, steps, stack_base):
+def stack_depth(run, obj, steps):
     """The most bytes the software stack holds in a run: FSR1's greatest distance above the base
     the start-up code sets. Read from code compiled with -ls, whose stack pointer crosses banks
     as it grows; without -ls it wraps within its bank and its value tells nothing."""
-    started, most = [], [0]
+    base, most = [], [0]
 
     def trace(sim, pc, name):
-        f1 = sim.fsr(1)
-        if started:
-            most[0] = max(most[0], f1 - stack_base)
-        elif f1 == stack_base:
-            started.append(True)
+        if sim.steps == STACK_SET:
+            base.append(sim.fsr(1))
+        elif base:
+            most[0] = max(most[0], sim.fsr(1) - base[0])
 
     try:
         run([obj], dump=["rand_sum"], steps=steps, multibank=False, trace=trace)

@@ -40,9 +40,8 @@ def main():
                 print("%s: compile failed: %s" % (call, out))
                 failed += 1
                 continue
-            r = run([obj], dump=["rand_sum"])
-            got = r["rand_sum"]
-            depth = randcheck.stack_depth(run, obj, 100000, r["$image"].stack_base)
+            got = run([obj], dump=["rand_sum"])["rand_sum"]
+            depth = randcheck.stack_depth(run, obj, 100000)
             ok = got == value and fits(depth)
             print("%s: rand_sum %d, stack %d bytes: %s" % (call, got, depth, "ok" if ok else "WRONG"))
             failed += not ok
