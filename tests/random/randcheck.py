@@ -28,13 +28,13 @@ asks of the target, not the compiler's fault. Every input that does not agree is
 status: 0 when nothing disagreed, crashed, failed to run or timed out (with --strict: when every
 seed agreed); 1 otherwise; 77 when csmith is missing.
 """
-import argparse, collections, concurrent.futures, os, re, shutil, subprocess, sys, tempfile
+import argparse, array, collections, concurrent.futures, os, re, shutil, subprocess, sys, tempfile
 
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 HEADER = os.path.join(HERE, "randprog.h")
 sys.path.insert(0, os.path.join(HERE, "..", "sim"))
-from simtest import SIM, STACK_SET, simulator_dir  # noqa: E402
+from simtest import SIM, STACK_SET, simulator_dir, stack_top  # noqa: E402
 
 # Small programs: the target's frames hold about 96 bytes, data memory is 4 KB and the
 # simulator runs each instruction in Python.
@@ -223,22 +223,17 @@ def check(seed, a):
 
 
 def stack_depth(run, obj, steps):
-    """The most bytes the software stack holds in a run: FSR1's greatest distance above the base
-    the start-up code sets. Read from code compiled with -ls, whose stack pointer crosses banks
-    as it grows; without -ls it wraps within its bank and its value tells nothing."""
-    base, most = [], [0]
-
-    def trace(sim, pc, name):
-        if sim.steps == STACK_SET:
-            base.append(sim.fsr(1))
-        elif base:
-            most[0] = max(most[0], sim.fsr(1) - base[0])
+    """The most bytes the software stack holds in a run: its highest top above the base the
+    start-up code sets. Read from code compiled with -ls, whose stack pointer crosses banks as it
+    grows; without -ls it wraps within its bank and its value tells nothing."""
+    pointer = array.array("H")  # the stack pointer before each step
 
     try:
-        run([obj], dump=["rand_sum"], steps=steps, multibank=False, trace=trace)
+        run([obj], dump=["rand_sum"], steps=steps, multibank=False,
+            trace=lambda sim, pc, name: pointer.append(sim.fsr(1)))
     except Exception:  # the step limit, say: the depth reached counts all the same
         pass
-    return most[0]
+    return stack_top(pointer) - pointer[STACK_SET] if len(pointer) > STACK_SET else 0
 
 
 def keep(tmp, outputs):
